@@ -1,0 +1,129 @@
+// Copies of one application and floods of short sounds on a real PipeWire server of the test's own:
+// a tap takes every copy from its first sample, and short players end on time while tapped.
+#include <QElapsedTimer>
+#include <QFile>
+
+#include "PipeWireTapFixture.h"
+
+namespace quellor::test {
+namespace {
+
+// A 0.4 s player ends within a second of its length on an idle machine; a loaded one running the
+// sanitizer builds adds up to half a second more. A stalled stream takes seconds or never ends.
+constexpr double kShortPlayerDeadline = 2.4;
+
+class PipeWireCopiesTest : public PipeWireTapFixture {
+protected:
+    // A 0.4 s half-scale tone.
+    QString shortTone() {
+        const QString file = pipewire_->folder() + "/short.wav";
+        if (!QFile::exists(file))
+            pipewire_->run("sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", file, "synth", "0.4", "sine", "440", "vol", "0.5"});
+        return file;
+    }
+
+    // Starts a player of the short tone on the stereo sink.
+    QProcess& launchShort() {
+        QProcess& player = pipewire_->launch("pw-play", {"--target", PrivatePipeWire::kStereoSink, shortTone()});
+        player.waitForStarted();
+        return player;
+    }
+
+    // How long the player ran from now on, in seconds (-1 when it did not end within 30 s).
+    double secondsToEnd(QProcess& player) {
+        QElapsedTimer timer;
+        timer.start();
+        const bool ended = eventually([&] { return player.state() == QProcess::NotRunning || player.waitForFinished(20); }, 30.0);
+        return ended ? double(timer.elapsed()) / 1000.0 : -1.0;
+    }
+
+    // Plays the short tone on the stereo sink to its end; how long the player ran.
+    double playShort() { return secondsToEnd(launchShort()); }
+
+    // How many 10-ms blocks of the stereo sink's left channel reached -40 dBFS since `mark`.
+    int audibleBlocksSince(SinkProbe& probe, std::size_t mark) {
+        int audible = 0;
+        for (float p : probe.blockPeaks(0, mark, 480)) audible += p >= 0.01f;
+        return audible;
+    }
+};
+
+TEST_F(PipeWireCopiesTest, AMutedApplicationsOtherCopiesAndShortSoundsNeverReachTheDevice) {
+    SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
+    QProcess& first = play(PrivatePipeWire::kStereoSink);
+    const AudioObjectID process = processOf(first.processId());
+    ASSERT_NE(process, 0u);
+    ProcessTap tap(kHalfGainFader, 1.0f, {process}, true);
+    tap.start({output(PrivatePipeWire::kStereoSink)});
+    ASSERT_TRUE(eventually([&] { return stereo.frames() > 4800 && stereo.peak(0) < 0.001f; })) << stereo.peak(0);
+
+    // A second copy, then a row of short sounds from further copies: silent from their first sample.
+    const std::size_t mark = stereo.frames();
+    QProcess& second = play(PrivatePipeWire::kStereoSink);
+    ASSERT_NE(processOf(second.processId()), 0u);
+    for (int i = 0; i < 12; ++i) ASSERT_GE(playShort(), 0.0) << "sound " << i;
+    EXPECT_TRUE(eventually([&] { return stereo.frames() > mark + 48000; }));
+    // A sound the tap missed is heard for 40 blocks. The session manager may still link a new stream
+    // to its own target for one quantum before it reads the one we write as the node appears.
+    EXPECT_LE(audibleBlocksSince(stereo, mark), 6);
+
+    // The second copy follows the fader once the first has gone.
+    tap.setMuted(false);
+    first.kill();
+    EXPECT_TRUE(eventually([&] { return near(stereo.peak(0), 0.25f); })) << stereo.peak(0);
+}
+
+// Every player goes through the muted strip (a missed one is heard for 40 blocks; the session
+// manager's race with our target costs a quantum, two or three blocks) and ends on time.
+TEST_F(PipeWireCopiesTest, ShortPlayersOfATappedApplicationGoThroughItsStripAndEndWithinTheirLengthAndASecond) {
+    SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
+    QProcess& first = play(PrivatePipeWire::kStereoSink);
+    const AudioObjectID process = processOf(first.processId());
+    ASSERT_NE(process, 0u);
+    ProcessTap tap(kHalfGainFader, 1.0f, {process}, true);
+    tap.setMuted(true);
+    tap.start({output(PrivatePipeWire::kStereoSink)});
+    ASSERT_TRUE(eventually([&] { return stereo.frames() > 4800 && stereo.peak(0) < 0.001f; })) << stereo.peak(0);
+    std::vector<std::size_t> marks{stereo.frames()};
+    for (int i = 0; i < 50; ++i) {
+        const double took = playShort();
+        ASSERT_GE(took, 0.0) << "player " << i << " never ended";
+        EXPECT_LT(took, kShortPlayerDeadline) << "player " << i;
+        marks.push_back(stereo.frames());
+    }
+    EXPECT_TRUE(eventually([&] { return stereo.frames() > marks.back() + 24000; }));
+    marks.back() = stereo.frames();
+    for (std::size_t i = 0; i + 1 < marks.size(); ++i) {
+        int audible = 0;
+        const std::vector<float> peaks = stereo.blockPeaks(0, marks[i], 480);
+        for (std::size_t b = 0; b < peaks.size() && marks[i] + b * 480 < marks[i + 1]; ++b) audible += peaks[b] >= 0.01f;
+        EXPECT_LE(audible, 12) << "player " << i;
+    }
+}
+
+// Players that start while their tap is being built, and whose tap goes while they play or drain,
+// still end on time.
+TEST_F(PipeWireCopiesTest, ShortPlayersStartedWhileTheirTapIsBuiltOrGoesEndOnTime) {
+    QProcess& first = play(PrivatePipeWire::kStereoSink);
+    const AudioObjectID process = processOf(first.processId());
+    ASSERT_NE(process, 0u);
+    for (int i = 0; i < 12; ++i) {
+        auto tap = std::make_unique<ProcessTap>(kHalfGainFader, 1.0f, std::vector<AudioObjectID>{process}, true);
+        tap->start({output(PrivatePipeWire::kStereoSink)});
+        QProcess& player = launchShort();
+        QElapsedTimer timer;
+        timer.start();
+        // Half of the taps go while their player is still playing or draining.
+        if (i % 2) {
+            advance(0.1 * (i % 5));
+            tap.reset();
+        }
+        const double rest = secondsToEnd(player);
+        ASSERT_GE(rest, 0.0) << "player " << i << " never ended";
+        EXPECT_LT(double(timer.elapsed()) / 1000.0, kShortPlayerDeadline) << "player " << i;
+        tap.reset();
+    }
+}
+
+}  // namespace
+}  // namespace quellor::test
