@@ -2,7 +2,9 @@
 // The decisions of the main window that are not pixels: the sources column's width, its slide, and
 // the words of the setup naming prompt. SplitDrag follows the split handle's drag and SheetState
 // says which sheet the application's requests open.
+#include <QRect>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "app/SheetState.h"
@@ -12,6 +14,28 @@ namespace quellor {
 
 // The stored width, but never more than 27 % of the window unless that would be under 240.
 double sourcesColumnWidth(double storedWidth, double contentWidth);
+
+// Where the parts of the main window's content go. Left to right: the sources column, the 1-pixel
+// slot of the split handle, a hair line, the console column. While the sources column slides it
+// keeps its width and moves out to the left, the console following its edge. The notices sit at
+// the top of whichever column is in full view, inset by a margin, the column's content below them.
+struct MainWindowFrames {
+    bool sourcesShown = false;
+    bool handleShown = false;      // not while the column moves
+    int handleSlot = 0;            // x of the handle's slot
+    QRect sources;                 // in the content
+    QRect sourcesContent;          // in the sources column
+    QRect hairline;                // in the content
+    QRect console;                 // in the content
+    QRect topBar;                  // in the console column, with its hair line
+    QRect consoleContent;          // in the console column
+    std::optional<QRect> notices;  // in the content; none while they need no room
+};
+// `size`: the content's; `sourcesWidth`: sourcesColumnWidth() at that size; `sidebarShown`: how far
+// the sources column stands in (1) or out (0); `noticeHeight`: the height the notices need at a
+// width (0 for none).
+MainWindowFrames mainWindowFrames(QSize size, double sourcesWidth, double sidebarShown,
+                                  const std::function<int(int width)>& noticeHeight);
 
 // The sources column slides in and out over 0.2 s with ease-in-out timing.
 inline constexpr double kSidebarSlideSeconds = 0.2;
