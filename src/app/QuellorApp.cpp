@@ -164,8 +164,8 @@ void QuellorApp::build() {
                                                  [this](QMenuBar& bar) { installMenus(bar); }});
     recordingIndicator_->setEngine(engine_.get());
     recordingTray_ = std::make_unique<RecordingTray>(*recordingIndicator_, *engine_, services_.recorder, *recordings_,
-                                                     [this] { mainWindow_->show(); });
-    connect(instance_.get(), &SingleInstance::showRequested, this, [this] { mainWindow_->show(); });
+                                                     [this] { bringForward(); });
+    connect(instance_.get(), &SingleInstance::showRequested, this, &QuellorApp::bringForward);
 
     startup_ = std::make_unique<StartupScreenController>(StartupScreenController::Environment{
         defaults, *themes_, [](QWidget* parent) { return openSetupFilePanel(parent); }, [] { QCoreApplication::quit(); }});
@@ -233,6 +233,17 @@ void QuellorApp::presentStartupScreen() {
                    });
     // A permission window that came up first stays in front: it asks for something the screen needs.
     permissionWindow_->bringToFront();
+}
+
+void QuellorApp::bringForward() {
+    // The main window opened now would only stand behind the screen that is to choose its setup.
+    if (startupScreenTask_.pending()) {
+        startupScreenTask_.cancel();
+        presentStartupScreen();
+        return;
+    }
+    if (startup_ && startup_->bringForward()) return;
+    if (mainWindow_) mainWindow_->show();
 }
 
 void QuellorApp::postAfterShowingMainWindow(AppNotification notification) {

@@ -103,6 +103,11 @@ public:
     LatestRecordingModel& recordings() { return *recordings_; }
     UserNotices& userNotices() { return *userNotices_; }
 
+    // What a second launch, the tray's "Show Quellor" and a click on the tray icon ask for: the
+    // startup screen while it greets (or is about to), else the main window; either restored when
+    // minimised, raised and given the focus.
+    void bringForward();
+
     // Shows the main window, then posts the request (the menu commands that need the window).
     void postAfterShowingMainWindow(AppNotification notification);
 

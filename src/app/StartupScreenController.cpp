@@ -103,6 +103,14 @@ void StartupScreenController::goInAsItIs(StartupScreenView* view) {
     onOpen_();
 }
 
+bool StartupScreenController::bringForward() {
+    if (!window_ || !window_->isVisible()) return false;
+    showInFront(*window_);
+    // The sheet is the window that takes the keys while it is open.
+    if (namingSheet_ && namingSheet_->isVisible()) showInFront(*namingSheet_);
+    return true;
+}
+
 void StartupScreenController::close() {
     StartupScreenView* window = window_;
     window_ = nullptr;

@@ -57,6 +57,9 @@ public:
               std::function<void()> onOpen);
     // Closes the window, if there is one, and lets it go.
     void close();
+    // Brings the shown window forward, restored when minimised, with its naming sheet when that is
+    // open; false when no window shows.
+    bool bringForward();
 
     StartupScreenView* window() const { return window_; }
     PromptSheet* namingSheet() const { return namingSheet_; }

@@ -186,10 +186,43 @@ TEST_F(QuellorAppTest, ASecondCopyAsksTheFirstToShowItsWindowAndBuildsNothing) {
     EXPECT_EQ(second->instance().other()->executablePath, QFileInfo("/proc/self/exe").symLinkTarget());
     QSignalSpy shown(&first->instance(), &SingleInstance::showRequested);
     ASSERT_TRUE(shown.wait(5000));
-    ASSERT_TRUE(first->mainWindow().window());
-    EXPECT_TRUE(first->mainWindow().window()->isVisible());
+    // The first copy had yet to greet: its startup screen comes at once, in place of the main window.
+    ASSERT_TRUE(first->startupScreen().window());
+    EXPECT_TRUE(first->startupScreen().window()->isVisible());
+    EXPECT_FALSE(first->mainWindow().window());
     EXPECT_EQ(SingleInstance::informativeText(std::nullopt), "Another copy is running from another location.");
     EXPECT_EQ(SingleInstance::informativeText(QString("/opt/quellor/quellor")), "Another copy is running from /opt/quellor/quellor.");
+}
+
+TEST_F(QuellorAppTest, BringingForwardRestoresTheStartupScreenWhileItGreetsElseTheMainWindow) {
+    auto app = make();
+    ASSERT_TRUE(app->claimSingleInstance());
+    app->build();
+    app->bringForward();  // before the screen's moment: it comes now, and only once
+    StartupScreenView* screen = app->startupScreen().window();
+    ASSERT_TRUE(screen);
+    advance(QuellorApp::kStartupScreenDelay);
+    EXPECT_EQ(app->startupScreen().window(), screen);
+
+    screen->setWindowState(Qt::WindowMinimized);
+    app->startupScreen().namingSheet()->present({"New setup", "", "", {}});
+    app->bringForward();
+    EXPECT_FALSE(screen->windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(app->startupScreen().namingSheet()->isVisible());
+    EXPECT_FALSE(app->mainWindow().window()) << "no main window behind the screen";
+
+    QTest::keyClick(app->startupScreen().namingSheet(), Qt::Key_Escape);
+    QTest::keyClick(screen, Qt::Key_Escape);  // in with the current setup
+    QMainWindow* window = app->mainWindow().window();
+    ASSERT_TRUE(window);
+    for (bool closed : {false, true}) {
+        SCOPED_TRACE(closed);
+        window->setWindowState(Qt::WindowMinimized);
+        if (closed) window->close();
+        app->bringForward();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(window->windowState() & Qt::WindowMinimized);
+    }
 }
 
 TEST_F(QuellorAppTest, ALockFileLeftByAProcessThatIsGoneIsTakenOver) {

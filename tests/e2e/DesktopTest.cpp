@@ -270,6 +270,53 @@ TEST_F(Desktop, AClosedWindowLeavesTheProgramAnsweringAndASecondLaunchBringsItBa
     EXPECT_EQ(first.stop(SIGTERM), 0);
 }
 
+// The same under a window manager, which frames, stacks, minimises and focuses the windows.
+class ManagedDesktop : public Desktop {
+protected:
+    void SetUp() override {
+        Desktop::SetUp();
+        ASSERT_TRUE(display.startWindowManager()) << display.failure().toStdString();
+    }
+    // Launches another copy on `first`'s folders and expects `window` of `first` back: restored,
+    // directly below the alert of the new copy, and active once the alert is answered.
+    void launchAgainAndExpectInFront(QuellorProcess& first, const QString& window) {
+        QuellorProcess second;
+        second.useFoldersOf(first);
+        second.useDisplay(display.name());
+        second.start();
+        auto alert = display.waitForWindow(second.pid(), "Quellor");
+        ASSERT_TRUE(alert) << second.output().toStdString();
+        EXPECT_TRUE(display.waitUntil([&] { return !display.isMinimised(window); })) << first.output().toStdString();
+        EXPECT_TRUE(display.waitUntil([&] {
+            const QStringList order = display.clientStacking();  // bottom to top
+            return order.size() >= 2 && order.last() == *alert && order.at(order.size() - 2) == window;
+        })) << display.clientStacking().join(' ').toStdString();
+        ASSERT_TRUE(display.key(*alert, "Return"));
+        EXPECT_EQ(second.waitForExit(), 0) << second.output().toStdString();
+        EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == window; }));
+    }
+};
+
+TEST_F(ManagedDesktop, ASecondLaunchRestoresRaisesAndFocusesTheMinimisedStartupScreenOrMainWindow) {
+    QuellorProcess first;
+    first.seedDefaults({{"oscPort", port}});
+    first.useDisplay(display.name());
+    first.start();
+    auto screen = display.waitForWindow(first.pid(), "Quellor", isStartupScreen);
+    ASSERT_TRUE(screen) << first.output().toStdString();
+    ASSERT_TRUE(display.minimise(*screen));
+    // Still greeting: the screen comes back, and no main window opens behind it.
+    ASSERT_NO_FATAL_FAILURE(launchAgainAndExpectInFront(first, *screen));
+    EXPECT_TRUE(display.windows(first.pid(), "Quellor", isMainWindow).isEmpty());
+
+    ASSERT_TRUE(display.key(*screen, "Escape"));
+    auto window = display.waitForWindow(first.pid(), "Quellor", isMainWindow);
+    ASSERT_TRUE(window) << first.output().toStdString();
+    ASSERT_TRUE(display.minimise(*window));
+    ASSERT_NO_FATAL_FAILURE(launchAgainAndExpectInFront(first, *window));
+    EXPECT_EQ(first.stop(SIGTERM), 0) << first.output().toStdString();
+}
+
 TEST_F(Desktop, TheThemeSwitchRepaintsAtOnceAndStoresTheTheme) {
     QuellorProcess app;
     QString window = launch(app, {{"theme", "booth"}});

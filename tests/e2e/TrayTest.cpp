@@ -138,6 +138,26 @@ protected:
         if (reply.arguments().size() < 2) return {};
         return readNode(reply.arguments().at(1).value<QDBusArgument>());
     }
+    // Starts the program and finds its item on the bus.
+    void startAndFindItem() {
+        app.useDisplay(display.name());
+        app.environment().insert("DBUS_SESSION_BUS_ADDRESS", address);
+        app.start();
+        ASSERT_TRUE(app.waitUntil([&] { return !watcher.items().isEmpty(); })) << app.output().toStdString();
+        const QString registration = watcher.items().front();
+        const qsizetype slash = registration.indexOf('/');
+        service = registration.left(slash);
+        path = registration.mid(slash);
+        menuPath = itemProperty("Menu").value<QDBusObjectPath>().path();
+        ASSERT_FALSE(menuPath.isEmpty());
+    }
+    // What the panel sends when the user clicks entry `id` of the item's menu.
+    void clickEntry(int id) {
+        QDBusMessage click = QDBusMessage::createMethodCall(service, menuPath, "com.canonical.dbusmenu", "Event");
+        click << id << QString("clicked") << QVariant::fromValue(QDBusVariant(QVariant(0))) << 0u;
+        const QDBusMessage reply = client->call(click, QDBus::Block, 10000);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
     std::optional<MenuNode> entry(const QString& label) {
         for (const MenuNode& n : menu().children)
             if (n.label() == label) return n;
@@ -158,17 +178,7 @@ TEST_F(TrayTest, TheItemRegistersWithThePanelAndItsMenuStopsARecording) {
     const QString pin = "246810";
     const quint16 port = QuellorProcess::freeUdpPort();
     app.seedDefaults({{"companionPairingPIN", pin}, {"oscEnabled", true}, {"oscPort", port}});
-    app.useDisplay(display.name());
-    app.environment().insert("DBUS_SESSION_BUS_ADDRESS", address);
-    app.start();
-
-    ASSERT_TRUE(app.waitUntil([&] { return !watcher.items().isEmpty(); })) << app.output().toStdString();
-    const QString registration = watcher.items().front();
-    const qsizetype slash = registration.indexOf('/');
-    service = registration.left(slash);
-    path = registration.mid(slash);
-    menuPath = itemProperty("Menu").value<QDBusObjectPath>().path();
-    ASSERT_FALSE(menuPath.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(startAndFindItem());
     EXPECT_EQ(itemProperty("Status").toString(), "Active");
 
     std::optional<MenuNode> stop = entry("Stop Recording");
@@ -189,12 +199,35 @@ TEST_F(TrayTest, TheItemRegistersWithThePanelAndItsMenuStopsARecording) {
     ASSERT_TRUE(elapsed);
     EXPECT_TRUE(elapsed->visible());
 
-    stop = entry("Stop Recording");
-    QDBusMessage click = QDBusMessage::createMethodCall(service, menuPath, "com.canonical.dbusmenu", "Event");
-    click << stop->id << QString("clicked") << QVariant::fromValue(QDBusVariant(QVariant(0))) << 0u;
-    const QDBusMessage reply = client->call(click, QDBus::Block, 10000);
-    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    clickEntry(entry("Stop Recording")->id);
     EXPECT_TRUE(app.waitForLog("MixRecorder info: Recording closed")) << app.output().toStdString();
+}
+
+TEST_F(TrayTest, ShowQuellorAndAClickOnTheIconRestoreRaiseAndFocusTheMinimisedWindow) {
+    ASSERT_TRUE(display.startWindowManager()) << display.failure().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startAndFindItem());
+    auto screen = display.waitForWindow(app.pid(), "Quellor", [](const QRect& r) { return r.width() < 600; });
+    ASSERT_TRUE(screen) << app.output().toStdString();
+    ASSERT_TRUE(display.key(*screen, "Escape"));  // in with the current setup
+    auto window = display.waitForWindow(app.pid(), "Quellor", [](const QRect& r) { return r.width() >= 840; });
+    ASSERT_TRUE(window) << app.output().toStdString();
+
+    enum class Way { ShowQuellor, IconClick };
+    for (Way way : {Way::ShowQuellor, Way::IconClick}) {
+        SCOPED_TRACE(int(way));
+        ASSERT_TRUE(display.minimise(*window));
+        if (way == Way::ShowQuellor) {
+            clickEntry(entry("Show Quellor")->id);
+        } else {
+            QDBusMessage activate = QDBusMessage::createMethodCall(service, path, "org.kde.StatusNotifierItem", "Activate");
+            activate << 0 << 0;
+            const QDBusMessage reply = client->call(activate, QDBus::Block, 10000);
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        }
+        EXPECT_TRUE(display.waitUntil([&] { return !display.isMinimised(*window); })) << app.output().toStdString();
+        EXPECT_TRUE(display.waitUntil([&] { return display.clientStacking().value(display.clientStacking().size() - 1) == *window; }));
+        EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == *window; }));
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QThread>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace quellor::test {
@@ -40,6 +41,10 @@ XvfbDisplay::XvfbDisplay() {
 }
 
 XvfbDisplay::~XvfbDisplay() {
+    if (windowManager_.state() != QProcess::NotRunning) {
+        windowManager_.kill();
+        windowManager_.waitForFinished(5000);
+    }
     if (server_.state() != QProcess::NotRunning) {
         server_.terminate();
         if (!server_.waitForFinished(5000)) {
@@ -180,6 +185,75 @@ QStringList XvfbDisplay::stackingOrder() const {
     for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) order << QString::number(children[i]);
     std::free(tree);
     return order;
+}
+
+namespace {
+
+// The 32-bit values of a property of `window`; empty when it has none.
+std::vector<std::uint32_t> cardinals(const XConnection& x, xcb_window_t window, const char* property, xcb_atom_t type) {
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(x.c, xcb_get_property(x.c, 0, window, x.atom(property), type, 0, 4096), nullptr);
+    std::vector<std::uint32_t> values;
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+}  // namespace
+
+bool XvfbDisplay::startWindowManager() {
+    // A home of its own: openbox keeps its session and cache files there.
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", name_);
+    env.insert("HOME", windowManagerHome_.path());
+    env.insert("XDG_CONFIG_HOME", windowManagerHome_.path() + "/config");
+    env.insert("XDG_CACHE_HOME", windowManagerHome_.path() + "/cache");
+    windowManager_.setProcessEnvironment(env);
+    windowManager_.setProcessChannelMode(QProcess::MergedChannels);
+    windowManager_.start("openbox", {"--sm-disable"});
+    if (!windowManager_.waitForStarted(20000)) {
+        failure_ = QStringLiteral("openbox could not be started: ") + windowManager_.errorString();
+        return false;
+    }
+    const bool managing = waitUntil([&] {
+        XConnection x(name_);
+        return x.ok() && !cardinals(x, x.root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty();
+    }, 60);
+    if (!managing) failure_ = QStringLiteral("openbox did not take the display: ") + QString::fromLocal8Bit(windowManager_.readAll());
+    return managing;
+}
+
+QStringList XvfbDisplay::clientStacking() const {
+    XConnection x(name_);
+    if (!x.ok()) return {};
+    QStringList order;
+    for (std::uint32_t w : cardinals(x, x.root(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW)) order << QString::number(w);
+    return order;
+}
+
+std::optional<QString> XvfbDisplay::activeWindow() const {
+    XConnection x(name_);
+    if (!x.ok()) return std::nullopt;
+    const auto active = cardinals(x, x.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+    if (active.empty() || active[0] == XCB_WINDOW_NONE) return std::nullopt;
+    return QString::number(active[0]);
+}
+
+bool XvfbDisplay::isMinimised(const QString& window) const {
+    XConnection x(name_);
+    bool ok = false;
+    const xcb_window_t id = window.toUInt(&ok);
+    if (!ok || !x.ok()) return false;
+    // WM_STATE's first value: 1 normal, 3 iconic.
+    const auto state = cardinals(x, id, "WM_STATE", x.atom("WM_STATE"));
+    return !state.empty() && state[0] == 3;
+}
+
+bool XvfbDisplay::minimise(const QString& window) const {
+    return run("xdotool", {"windowminimize", "--sync", window}).has_value() && waitUntil([&] { return isMinimised(window); });
 }
 
 bool XvfbDisplay::type(const QString& window, const QString& text) const {

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QString>
+#include <QTemporaryDir>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -22,6 +23,9 @@ public:
     ~XvfbDisplay();
 
     bool isRunning() const { return !name_.isEmpty(); }
+    // Starts openbox on the display and waits until it manages windows; false (with failure()) when
+    // it does not. Without it no window has a frame, is minimised or is given the focus.
+    bool startWindowManager();
     // Why the server is not running: what Xvfb printed, or that it could not be started.
     QString failure() const { return failure_; }
     QString name() const { return name_; }  // ":N"
@@ -46,6 +50,14 @@ public:
     bool askToClose(const QString& window) const;
     // The windows directly under the root, bottom to top (the stacking order).
     QStringList stackingOrder() const;
+    // What the window manager publishes: its clients bottom to top, the active one, and whether a
+    // client is minimised (iconic).
+    QStringList clientStacking() const;
+    std::optional<QString> activeWindow() const;
+    bool isMinimised(const QString& window) const;
+    // Asks the window manager to minimise the window, as its title bar's button does, and waits
+    // until it has.
+    bool minimise(const QString& window) const;
     // Gives the window the input focus, then types the keys ("ctrl+n", "Return").
     bool key(const QString& window, const QString& keys) const;
     // Gives the window the input focus, then types the text.
@@ -58,6 +70,8 @@ public:
 
 private:
     QProcess server_;
+    QProcess windowManager_;
+    QTemporaryDir windowManagerHome_;
     QString name_;
     QString failure_;
 };

@@ -15,6 +15,9 @@ void centreOnPrimaryScreen(QWidget& window) {
 }
 
 void showInFront(QWidget& window) {
+    // show() leaves a minimised window iconic: its state has to drop the minimised flag, which maps
+    // it again on X11 and asks the compositor to restore it elsewhere.
+    if (window.windowState() & Qt::WindowMinimized) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.show();
     window.raise();
     window.activateWindow();

@@ -8,7 +8,8 @@ namespace quellor {
 
 // Moves the window so that its frame is centred on the primary screen's available area.
 void centreOnPrimaryScreen(QWidget& window);
-// Shows the window, brings it in front of the others and gives it the focus.
+// Shows the window (restoring it when minimised), brings it in front of the others and gives it the
+// focus.
 void showInFront(QWidget& window);
 
 }  // namespace quellor
