@@ -1,14 +1,18 @@
 // `cmake --install` of this build into fresh prefixes, as a user installs it: each installation's
-// menu entry starts its own program, and nothing is written into the build tree.
+// menu entry starts its own program, nothing is written into the build tree, and the icon is there
+// at every bitmap size a desktop draws, legible at each.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include "platform/LaunchAtLogin.h"
+#include "ui/style/AppIcon.h"
+#include "ui/style/ThemeMode.h"
 
 namespace quellor::test {
 namespace {
@@ -29,6 +33,19 @@ QString execLine(const QByteArray& entry) {
     for (const QByteArray& line : entry.split('\n'))
         if (line.startsWith("Exec=")) return QString::fromUtf8(line);
     return {};
+}
+
+// The pixels of `image` within 12 per channel of `colour`, fully opaque.
+int pixelsNear(const QImage& image, const QColor& colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.alpha() == 255 && std::abs(c.red() - colour.red()) <= 12 && std::abs(c.green() - colour.green()) <= 12 &&
+                     std::abs(c.blue() - colour.blue()) <= 12;
+        }
+    }
+    return count;
 }
 
 TEST(Install, EachPrefixGetsAnEntryForItsOwnProgramAndTheBuildTreeStaysAsItWas) {
@@ -57,6 +74,26 @@ TEST(Install, EachPrefixGetsAnEntryForItsOwnProgramAndTheBuildTreeStaysAsItWas) 
         if (file.lastModified() >= before) written << file.filePath();
     }
     EXPECT_TRUE(written.isEmpty()) << written.join(", ").toStdString();
+}
+
+TEST(Install, TheIconIsInstalledAtEveryBitmapSizeAndReadsAtEach) {
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    const auto failure = install(prefix.path());
+    ASSERT_FALSE(failure) << failure->toStdString();
+    for (int size : kAppIconSizes) {
+        SCOPED_TRACE(size);
+        const QImage icon(QStringLiteral("%1/share/icons/hicolor/%2x%2/apps/quellor.png").arg(prefix.path()).arg(size));
+        ASSERT_EQ(icon.size(), QSize(size, size));
+        // A rounded square: the corners clear, the middle opaque.
+        EXPECT_LT(icon.pixelColor(0, 0).alpha(), 64);
+        EXPECT_EQ(icon.pixelColor(size / 2, size / 2).alpha(), 255);
+        // The caps are solid blocks of their colours, not specks blurred into the body: at least a
+        // 3 x 2 block of whole pixels for the brand cap and twice that for the two light ones, more
+        // as the icon grows.
+        EXPECT_GE(pixelsNear(icon, brandOnDark()), std::max(6, size * size / 160));
+        EXPECT_GE(pixelsNear(icon, QColor(0xE8, 0xE8, 0xEA)), std::max(12, size * size / 80));
+    }
 }
 
 }  // namespace
