@@ -3,26 +3,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QPainter>
 #include <QPalette>
-#include <QPixmap>
 #include <QSystemTrayIcon>
 
-#include "app/MenuBarExportCard.h"
-#include "app/ShellMetrics.h"
 #include "app/RecordingStatusItem.h"
 #include "engine/MixerEngine.h"
 #include "recording/MixRecorder.h"
 #include "ui/settings/LatestRecordingModel.h"
 
 namespace quellor {
-
-namespace {
-// Panels are dark far more often than light: the card's ink follows the panel's usual dark, not
-// the window theme, which says nothing about the panel.
-constexpr bool kDarkPanel = true;
-constexpr int kImageScale = 2;
-}  // namespace
 
 RecordingTray::RecordingTray(RecordingStatusItem& item, MixerEngine& engine, const MixRecorder& recorder,
                              LatestRecordingModel& latest, std::function<void()> showWindow, bool withTray,
@@ -32,8 +21,8 @@ RecordingTray::RecordingTray(RecordingStatusItem& item, MixerEngine& engine, con
       engine_(engine),
       latest_(latest),
       showWindow_(std::move(showWindow)),
-      menu_(std::make_unique<QMenu>()),
-      card_(std::make_unique<MenuBarExportCard>()) {
+      recorder_(recorder),
+      menu_(std::make_unique<QMenu>()) {
     menu_->setObjectName(QStringLiteral("recording-tray-menu"));
     elapsed_ = menu_->addAction(RecordingStatusItem::elapsedTitle(0, 1));
     elapsed_->setData(RecordingStatusItem::kElapsedTimeTag);
@@ -64,27 +53,30 @@ RecordingTray::~RecordingTray() {
     delete tray_;
 }
 
+QImage RecordingTray::image(int side) const { return drawTrayIcon(state_, side); }
+
 void RecordingTray::refresh() {
     const bool recording = engine_.isRecording();
     elapsed_->setVisible(recording);
     stop_->setEnabled(recording);
-
-    MenuBarCardView& view = card_->view();
-    view.isRecording = recording;
-    view.readyFile.reset();
-    if (latest_.info()) view.readyFile = latest_.info()->file;
-    view.peaks = latest_.peaks();
-    const QSize size(int(ShellMetrics::MenuBarCard::kWidth), int(ShellMetrics::MenuBarCard::kHeight));
-    image_ = QImage(size * kImageScale, QImage::Format_ARGB32_Premultiplied);
-    image_.setDevicePixelRatio(kImageScale);
-    image_.fill(Qt::transparent);
-    {
-        QPainter painter(&image_);
-        view.drawCard(painter, QSizeF(size), card::colours(kDarkPanel));
+    state_ = TrayIconState{recording, latest_.info().has_value()};
+    // The elapsed time in the tooltip moves on each second, and only while recording.
+    if (recording && !toolTipTick_.pending()) {
+        toolTipTick_.set(Scheduler::current().every(1.0, [this] { refreshToolTip(); }));
+    } else if (!recording) {
+        toolTipTick_.cancel();
     }
-    if (!tray_) return;
-    tray_->setIcon(QIcon(QPixmap::fromImage(image_)));
-    tray_->setToolTip(recording ? QStringLiteral("Quellor — recording") : QStringLiteral("Quellor"));
+    refreshToolTip();
+    if (tray_) tray_->setIcon(makeTrayIcon(state_));
+}
+
+void RecordingTray::refreshToolTip() {
+    QString text = QStringLiteral("Quellor");
+    if (state_.recording)
+        text += QLatin1Char('\n') + RecordingStatusItem::elapsedTitle(recorder_.capturedFrames(), recorder_.sampleRate());
+    if (text == toolTip_) return;
+    toolTip_ = text;
+    if (tray_) tray_->setToolTip(toolTip_);
 }
 
 }  // namespace quellor

@@ -3,8 +3,9 @@
 // protocol over D-Bus where the panel hosts such items, and the older X embedding elsewhere; on a
 // desktop with neither (a bare GNOME panel) nothing is shown and the window's own controls remain.
 //
-// The icon is the recording card: red outline and full dot while recording, the latest take's
-// waveform once one is ready, a dim outline otherwise. Its menu:
+// The icon is the recording card drawn for the tray's square (TrayIconLook): the REC dot, a red
+// outline while recording, an amber one once a take is ready. Its tooltip names the program and,
+// while recording, the elapsed time, refreshed each second. Its menu:
 //   "Recording — mm:ss"  only while recording, refreshed each time the menu opens (not clickable)
 //   "Stop Recording"     enabled while recording; ends it through the status item
 //   ---
@@ -18,6 +19,9 @@
 #include <functional>
 #include <memory>
 
+#include "app/TrayIconLook.h"
+#include "base/Scheduler.h"
+
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
@@ -25,7 +29,6 @@ class QSystemTrayIcon;
 namespace quellor {
 
 class LatestRecordingModel;
-class MenuBarExportCard;
 class MixRecorder;
 class MixerEngine;
 class RecordingStatusItem;
@@ -46,23 +49,27 @@ public:
     QMenu& menu() { return *menu_; }
     QAction& elapsedAction() { return *elapsed_; }
     QAction& stopAction() { return *stop_; }
-    // The icon's image as last drawn (the card at twice its size).
-    const QImage& image() const { return image_; }
+    // The icon as the tray shows it in a square of `side` pixels.
+    QImage image(int side) const;
+    QString toolTip() const { return toolTip_; }
     // The tray entry, or none on a desktop without a tray.
     QSystemTrayIcon* trayIcon() const { return tray_; }
 
 private:
     void refresh();
+    void refreshToolTip();
 
     RecordingStatusItem& item_;
     MixerEngine& engine_;
     LatestRecordingModel& latest_;
     std::function<void()> showWindow_;
+    const MixRecorder& recorder_;
     std::unique_ptr<QMenu> menu_;
-    std::unique_ptr<MenuBarExportCard> card_;
     QAction* elapsed_;
     QAction* stop_;
-    QImage image_;
+    TrayIconState state_;
+    QString toolTip_;
+    TaskSlot toolTipTick_;
     QSystemTrayIcon* tray_ = nullptr;
 };
 

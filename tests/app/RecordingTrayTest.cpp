@@ -27,7 +27,7 @@ protected:
     }
     // How many pixels of the icon are mostly red (the recording outline and dot).
     int reddish() const {
-        const QImage image = tray->image().convertToFormat(QImage::Format_ARGB32);
+        const QImage image = tray->image(22).convertToFormat(QImage::Format_ARGB32);
         int count = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
@@ -65,6 +65,7 @@ TEST_F(RecordingTrayTest, TheMenuFollowsTheRecordingAndItsStopEndsIt) {
     EXPECT_EQ(tray->elapsedAction().data().toInt(), RecordingStatusItem::kElapsedTimeTag);
     EXPECT_TRUE(tray->stopAction().isEnabled());
     EXPECT_GT(reddish(), idleRed + 40) << "the card's outline turns red";
+    EXPECT_EQ(tray->toolTip(), "Quellor\nRecording — 00:00") << "the elapsed time shows on hovering";
 
     tray->elapsedAction().setText("stale");
     emit menu.aboutToShow();
@@ -74,6 +75,7 @@ TEST_F(RecordingTrayTest, TheMenuFollowsTheRecordingAndItsStopEndsIt) {
     EXPECT_FALSE(engine().isRecording());
     EXPECT_FALSE(tray->stopAction().isEnabled());
     EXPECT_EQ(reddish(), idleRed);
+    EXPECT_EQ(tray->toolTip(), "Quellor");
 
     menu.actions().back()->trigger();
     EXPECT_EQ(shows, 1);
