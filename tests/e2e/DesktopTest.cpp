@@ -317,6 +317,27 @@ TEST_F(ManagedDesktop, ASecondLaunchRestoresRaisesAndFocusesTheMinimisedStartupS
     EXPECT_EQ(first.stop(SIGTERM), 0) << first.output().toStdString();
 }
 
+TEST_F(ManagedDesktop, TheNewSetupSheetIsADialogOfTheStartupScreenAndStaysAboveIt) {
+    QuellorProcess app;
+    app.seedDefaults({{"oscPort", port}});
+    app.useDisplay(display.name());
+    app.start();
+    auto screen = display.waitForWindow(app.pid(), "Quellor", isStartupScreen);
+    ASSERT_TRUE(screen) << app.output().toStdString();
+    ASSERT_TRUE(display.key(*screen, "Return"));  // "New Setup…"
+    auto sheet = display.waitForWindow(app.pid(), "New setup");
+    ASSERT_TRUE(sheet) << app.output().toStdString();
+    EXPECT_EQ(display.transientFor(*sheet), *screen);
+    EXPECT_FALSE(display.allowedActions(*sheet).contains("_NET_WM_ACTION_MAXIMIZE_VERT"));
+    // A click on the screen beside the sheet raises the screen, and the sheet with it.
+    const QRect frame = *display.geometry(*screen);
+    ASSERT_TRUE(display.click(frame.bottomLeft() + QPoint(10, -4)));
+    ASSERT_TRUE(display.run("xdotool", {"windowraise", *screen}));
+    EXPECT_TRUE(display.waitUntil([&] { return display.clientStacking().value(display.clientStacking().size() - 1) == *sheet; }))
+        << display.clientStacking().join(' ').toStdString();
+    EXPECT_EQ(app.stop(SIGTERM), 0) << app.output().toStdString();
+}
+
 TEST_F(Desktop, TheThemeSwitchRepaintsAtOnceAndStoresTheTheme) {
     QuellorProcess app;
     QString window = launch(app, {{"theme", "booth"}});

@@ -252,6 +252,30 @@ bool XvfbDisplay::isMinimised(const QString& window) const {
     return !state.empty() && state[0] == 3;
 }
 
+std::optional<QString> XvfbDisplay::transientFor(const QString& window) const {
+    XConnection x(name_);
+    bool ok = false;
+    const xcb_window_t id = window.toUInt(&ok);
+    if (!ok || !x.ok()) return std::nullopt;
+    const auto parent = cardinals(x, id, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW);
+    if (parent.empty() || parent[0] == XCB_WINDOW_NONE) return std::nullopt;
+    return QString::number(parent[0]);
+}
+
+QStringList XvfbDisplay::allowedActions(const QString& window) const {
+    XConnection x(name_);
+    bool ok = false;
+    const xcb_window_t id = window.toUInt(&ok);
+    if (!ok || !x.ok()) return {};
+    QStringList names;
+    for (std::uint32_t atom : cardinals(x, id, "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM)) {
+        xcb_get_atom_name_reply_t* reply = xcb_get_atom_name_reply(x.c, xcb_get_atom_name(x.c, atom), nullptr);
+        if (reply) names << QString::fromLatin1(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
+        std::free(reply);
+    }
+    return names;
+}
+
 bool XvfbDisplay::minimise(const QString& window) const {
     return run("xdotool", {"windowminimize", "--sync", window}).has_value() && waitUntil([&] { return isMinimised(window); });
 }

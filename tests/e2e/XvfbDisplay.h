@@ -55,6 +55,10 @@ public:
     QStringList clientStacking() const;
     std::optional<QString> activeWindow() const;
     bool isMinimised(const QString& window) const;
+    // The window `window` is a dialog of (WM_TRANSIENT_FOR), if any.
+    std::optional<QString> transientFor(const QString& window) const;
+    // The actions the window manager offers for the window (_NET_WM_ALLOWED_ACTIONS), as atom names.
+    QStringList allowedActions(const QString& window) const;
     // Asks the window manager to minimise the window, as its title bar's button does, and waits
     // until it has.
     bool minimise(const QString& window) const;

@@ -12,6 +12,9 @@ namespace quellor {
 
 PromptSheet::PromptSheet(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("prompt-sheet"));
+    // A dialog of its parent's window: kept above it, modal to it, with a title and a close button
+    // but nothing to minimise or maximise it by.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowModality(Qt::WindowModal);
     setFixedWidth(320);
     auto* column = new QVBoxLayout(this);
@@ -47,7 +50,8 @@ void PromptSheet::present(Request request) {
     field_->setText(request.initial);
     onDone_ = std::move(request.onDone);
     setWindowTitle(request.title);
-    adjustSize();
+    // Fixed in both directions, so that no window manager offers to maximise it.
+    setFixedHeight(sizeHint().height());
     open();
     field_->setFocus();
 }

@@ -25,7 +25,8 @@ public:
 
     explicit PromptSheet(QWidget* parent = nullptr);
 
-    // Shows the sheet over its parent window (window-modal), replacing any request it showed.
+    // Shows the sheet over its parent window (transient for it and window-modal, so that a window
+    // manager keeps it above that window), replacing any request it showed.
     void present(Request request);
 
     QString title() const;

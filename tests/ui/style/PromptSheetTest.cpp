@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include "ui/style/PromptSheet.h"
 
@@ -61,4 +62,18 @@ TEST(PromptSheet, CancelCallsNothingAndTheNextPresentationStartsAfresh) {
     QTest::keyClick(p.sheet, Qt::Key_Escape);
     EXPECT_FALSE(p.sheet->isVisible());
     EXPECT_TRUE(p.done.empty());
+}
+
+TEST(PromptSheet, IsADialogOfItsParentsWindow) {
+    Prompt p;
+    p.window.show();
+    p.present("Mix");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.sheet));
+    const Qt::WindowFlags flags = p.sheet->windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(p.sheet->windowModality(), Qt::WindowModal);
+    ASSERT_TRUE(p.sheet->windowHandle());
+    EXPECT_EQ(p.sheet->windowHandle()->transientParent(), p.window.windowHandle());
+    EXPECT_EQ(p.sheet->minimumSize(), p.sheet->maximumSize()) << "nothing to resize or maximise";
 }
