@@ -44,9 +44,9 @@ class Desktop : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(display.isRunning()) << display.failure().toStdString(); }
 
-    // Starts `app` on the display with `defaults` (plus an OSC port and PIN), then opens the main
-    // window from the startup screen with its first recent setup; the main window's id.
-    QString launch(QuellorProcess& app, QJsonObject defaults = {}) {
+    // Starts `app` on the display with `defaults` (plus an OSC port and PIN); its startup screen's id,
+    // or none (a failure) when it shows none.
+    std::optional<QString> greet(QuellorProcess& app, QJsonObject defaults = {}) {
         defaults["oscPort"] = port;
         defaults["companionPairingPIN"] = kPin;
         app.seedDefaults(defaults);
@@ -62,8 +62,14 @@ protected:
             }
             ADD_FAILURE() << "no startup screen; windows: " << seen.join(", ").toStdString() << "\n"
                           << app.output().toStdString();
-            return {};
         }
+        return screen;
+    }
+    // greet(), then opens the main window from the startup screen with its first recent setup; the
+    // main window's id.
+    QString launch(QuellorProcess& app, QJsonObject defaults = {}) {
+        auto screen = greet(app, std::move(defaults));
+        if (!screen) return {};
         // A click that comes before the new window takes input is lost: click again until it opens.
         std::optional<QString> window;
         for (int attempt = 0; attempt < 4 && !window; ++attempt) {
@@ -299,11 +305,8 @@ protected:
 
 TEST_F(ManagedDesktop, ASecondLaunchRestoresRaisesAndFocusesTheMinimisedStartupScreenOrMainWindow) {
     QuellorProcess first;
-    first.seedDefaults({{"oscPort", port}});
-    first.useDisplay(display.name());
-    first.start();
-    auto screen = display.waitForWindow(first.pid(), "Quellor", isStartupScreen);
-    ASSERT_TRUE(screen) << first.output().toStdString();
+    auto screen = greet(first);
+    ASSERT_TRUE(screen);
     ASSERT_TRUE(display.minimise(*screen));
     // Still greeting: the screen comes back, and no main window opens behind it.
     ASSERT_NO_FATAL_FAILURE(launchAgainAndExpectInFront(first, *screen));
@@ -319,11 +322,8 @@ TEST_F(ManagedDesktop, ASecondLaunchRestoresRaisesAndFocusesTheMinimisedStartupS
 
 TEST_F(ManagedDesktop, TheNewSetupSheetIsADialogOfTheStartupScreenAndStaysAboveIt) {
     QuellorProcess app;
-    app.seedDefaults({{"oscPort", port}});
-    app.useDisplay(display.name());
-    app.start();
-    auto screen = display.waitForWindow(app.pid(), "Quellor", isStartupScreen);
-    ASSERT_TRUE(screen) << app.output().toStdString();
+    auto screen = greet(app);
+    ASSERT_TRUE(screen);
     ASSERT_TRUE(display.key(*screen, "Return"));  // "New Setup…"
     auto sheet = display.waitForWindow(app.pid(), "New setup");
     ASSERT_TRUE(sheet) << app.output().toStdString();

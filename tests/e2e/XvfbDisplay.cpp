@@ -202,6 +202,22 @@ std::vector<std::uint32_t> cardinals(const XConnection& x, xcb_window_t window, 
     return values;
 }
 
+// The values of a property of the root (an empty `window`) or of `window`, on a connection of its
+// own; empty when the window or the property is missing. `type` 0 is the property's own name.
+std::vector<std::uint32_t> property(const QString& display, const QString& window, const char* name, xcb_atom_t type) {
+    XConnection x(display);
+    if (!x.ok()) return {};
+    bool ok = true;
+    const xcb_window_t id = window.isEmpty() ? x.root() : window.toUInt(&ok);
+    if (!ok) return {};
+    return cardinals(x, id, name, type ? type : x.atom(name));
+}
+
+std::optional<QString> windowValue(const std::vector<std::uint32_t>& values) {
+    if (values.empty() || values[0] == XCB_WINDOW_NONE) return std::nullopt;
+    return QString::number(values[0]);
+}
+
 }  // namespace
 
 bool XvfbDisplay::startWindowManager() {
@@ -218,57 +234,37 @@ bool XvfbDisplay::startWindowManager() {
         failure_ = QStringLiteral("openbox could not be started: ") + windowManager_.errorString();
         return false;
     }
-    const bool managing = waitUntil([&] {
-        XConnection x(name_);
-        return x.ok() && !cardinals(x, x.root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty();
-    }, 60);
+    const bool managing =
+        waitUntil([&] { return !property(name_, {}, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); }, 60);
     if (!managing) failure_ = QStringLiteral("openbox did not take the display: ") + QString::fromLocal8Bit(windowManager_.readAll());
     return managing;
 }
 
 QStringList XvfbDisplay::clientStacking() const {
-    XConnection x(name_);
-    if (!x.ok()) return {};
     QStringList order;
-    for (std::uint32_t w : cardinals(x, x.root(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW)) order << QString::number(w);
+    for (std::uint32_t w : property(name_, {}, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW)) order << QString::number(w);
     return order;
 }
 
 std::optional<QString> XvfbDisplay::activeWindow() const {
-    XConnection x(name_);
-    if (!x.ok()) return std::nullopt;
-    const auto active = cardinals(x, x.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
-    if (active.empty() || active[0] == XCB_WINDOW_NONE) return std::nullopt;
-    return QString::number(active[0]);
+    return windowValue(property(name_, {}, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW));
 }
 
 bool XvfbDisplay::isMinimised(const QString& window) const {
-    XConnection x(name_);
-    bool ok = false;
-    const xcb_window_t id = window.toUInt(&ok);
-    if (!ok || !x.ok()) return false;
     // WM_STATE's first value: 1 normal, 3 iconic.
-    const auto state = cardinals(x, id, "WM_STATE", x.atom("WM_STATE"));
+    const auto state = property(name_, window, "WM_STATE", 0);
     return !state.empty() && state[0] == 3;
 }
 
 std::optional<QString> XvfbDisplay::transientFor(const QString& window) const {
-    XConnection x(name_);
-    bool ok = false;
-    const xcb_window_t id = window.toUInt(&ok);
-    if (!ok || !x.ok()) return std::nullopt;
-    const auto parent = cardinals(x, id, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW);
-    if (parent.empty() || parent[0] == XCB_WINDOW_NONE) return std::nullopt;
-    return QString::number(parent[0]);
+    return windowValue(property(name_, window, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW));
 }
 
 QStringList XvfbDisplay::allowedActions(const QString& window) const {
     XConnection x(name_);
-    bool ok = false;
-    const xcb_window_t id = window.toUInt(&ok);
-    if (!ok || !x.ok()) return {};
+    if (!x.ok()) return {};
     QStringList names;
-    for (std::uint32_t atom : cardinals(x, id, "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM)) {
+    for (std::uint32_t atom : property(name_, window, "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM)) {
         xcb_get_atom_name_reply_t* reply = xcb_get_atom_name_reply(x.c, xcb_get_atom_name(x.c, atom), nullptr);
         if (reply) names << QString::fromLatin1(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
         std::free(reply);
