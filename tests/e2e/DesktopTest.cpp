@@ -338,6 +338,26 @@ TEST_F(ManagedDesktop, TheNewSetupSheetIsADialogOfTheStartupScreenAndStaysAboveI
     EXPECT_EQ(app.stop(SIGTERM), 0) << app.output().toStdString();
 }
 
+TEST_F(ManagedDesktop, TheSettingsWindowReopensWhereItWas) {
+    QuellorProcess app;
+    const QString window = launch(app);
+    ASSERT_FALSE(window.isEmpty());
+    std::optional<QRect> first;
+    for (int presentation = 0; presentation < 3; ++presentation) {
+        SCOPED_TRACE(presentation);
+        ASSERT_TRUE(display.key(window, "ctrl+comma"));
+        auto settings = display.waitForWindow(app.pid(), "Settings");
+        ASSERT_TRUE(settings) << app.output().toStdString();
+        const auto frame = display.geometry(*settings);
+        ASSERT_TRUE(frame);
+        if (first) EXPECT_EQ(*frame, *first);
+        else first = frame;
+        ASSERT_TRUE(display.key(*settings, "Escape"));
+        ASSERT_TRUE(display.waitUntil([&] { return display.windows(app.pid(), "Settings").isEmpty(); }));
+    }
+    EXPECT_EQ(app.stop(SIGTERM), 0) << app.output().toStdString();
+}
+
 TEST_F(Desktop, TheThemeSwitchRepaintsAtOnceAndStoresTheTheme) {
     QuellorProcess app;
     QString window = launch(app, {{"theme", "booth"}});

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -110,7 +111,16 @@ void SettingsWindow::selectTab(SettingsTab tab) {
 
 void SettingsWindow::present() {
     selectTab(SettingsTab::General);
+    // Shown again, a window asks for its last client position with the gravity of a frame position,
+    // and a reparenting window manager puts the frame there: the panel would come back a title bar
+    // lower each time. Asking for the frame's own position puts it back where it was.
+    if (framePosition_) move(*framePosition_);
     open();
+}
+
+void SettingsWindow::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) framePosition_ = pos();
+    QDialog::hideEvent(event);
 }
 
 void SettingsWindow::reject() { emit closeRequested(); }

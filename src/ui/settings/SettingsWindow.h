@@ -4,12 +4,14 @@
 // pages acts at once; there is no apply step.
 //
 // The pages come from their owners through setPage(); until a page is given its tab shows an empty
-// placeholder. Each presentation starts on General. "Done" and Escape ask the presenter to close the
+// placeholder. Each presentation starts on General, where the panel last stood. "Done" and Escape ask the presenter to close the
 // panel through closeRequested; the presenter owns the panel and hides it.
 //
 // Threads: main thread only.
 #include <QDialog>
+#include <QPoint>
 #include <array>
+#include <optional>
 
 #include "ui/settings/SettingsTab.h"
 
@@ -43,6 +45,7 @@ signals:
 
 protected:
     void reject() override;
+    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent*) override;
 
 private:
@@ -53,6 +56,8 @@ private:
     QButtonGroup* tabs_;
     QStackedWidget* stack_;
     std::array<QScrollArea*, kAllSettingsTabs.size()> scrolls_{};
+    // Where the frame stood when the panel last closed.
+    std::optional<QPoint> framePosition_;
 };
 
 }  // namespace quellor
