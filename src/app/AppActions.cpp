@@ -2,10 +2,11 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "app/AppVersion.h"
+#include "app/PageOpener.h"
 #include "app/UpdateController.h"
 #include "platform/LaunchAtLogin.h"
 
@@ -13,7 +14,11 @@ namespace quellor {
 
 AppActions::AppActions(UpdateController& updater, MixerEngine* engine, Platform platform, QObject* parent)
     : QObject(parent), updater_(updater), engine_(engine), platform_(std::move(platform)) {
-    if (!platform_.openURL) platform_.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    if (!platform_.openURL) {
+        platform_.openURL = [this](const QUrl& url, std::function<void(bool)> done) {
+            openPageInBrowser(url, this, std::move(done), standardPageOpener());
+        };
+    }
     if (!platform_.copyText) {
         platform_.copyText = [](const QString& text) {
             QClipboard* clipboard = QGuiApplication::clipboard();
@@ -25,6 +30,17 @@ AppActions::AppActions(UpdateController& updater, MixerEngine* engine, Platform 
         platform_.showAboutPanel = [] {
             QMessageBox::about(nullptr, QStringLiteral("About Quellor"),
                                QStringLiteral("Quellor %1 (%2)").arg(appShortVersion(), appBuildNumber()));
+        };
+    }
+    if (!platform_.showPageNotOpened) {
+        platform_.showPageNotOpened = [copy = platform_.copyText](const QString& address) {
+            QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kPageNotOpenedTitle), pageNotOpenedText(address),
+                            QMessageBox::Ok, QApplication::activeWindow());
+            box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            QPushButton* copyButton = box.addButton(QString::fromLatin1(kCopyAddressTitle), QMessageBox::ActionRole);
+            box.setDefaultButton(QMessageBox::Ok);
+            box.exec();
+            if (box.clickedButton() == copyButton) copy(address);
         };
     }
     if (!platform_.quit) platform_.quit = [] { QCoreApplication::quit(); };
@@ -40,9 +56,16 @@ void AppActions::setLaunchAtLogin(bool enabled) {
 
 QString AppActions::updateMenuTitle() const { return updater_.menuTitle(); }
 
+QString AppActions::pageNotOpenedText(const QString& address) {
+    return QStringLiteral("No browser opened the page. To read it, copy its address into a browser:\n\n") + address;
+}
+
 void AppActions::openPage(const char* address) {
     const QUrl url(QString::fromLatin1(address), QUrl::StrictMode);
-    if (url.isValid() && !url.scheme().isEmpty()) platform_.openURL(url);
+    if (!url.isValid() || url.scheme().isEmpty()) return;
+    platform_.openURL(url, [weak = QPointer<AppActions>(this), text = url.toString()](bool opened) {
+        if (!opened && weak) weak->platform_.showPageNotOpened(text);
+    });
 }
 
 void AppActions::openSupportPage() { openPage(kSupportPageAddress); }

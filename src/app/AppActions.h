@@ -32,12 +32,20 @@ public:
     struct Platform {
         LaunchAtLogin& launchAtLogin;
         std::function<int()> midiMappingCount;         // empty: 0
-        std::function<void(const QUrl&)> openURL;      // the default browser
+        // Opens the page in the default browser, then tells whether a browser took it.
+        std::function<void(const QUrl&, std::function<void(bool opened)>)> openURL;
         std::function<void(const QString&)> copyText;  // the clipboard
         std::function<void()> showAboutPanel;
         std::function<void()> quit;                    // the ordinary quit
         std::function<SystemFacts()> systemFacts;      // the running system's
+        // Says that no browser opened the page, with its address to copy.
+        std::function<void(const QString& address)> showPageNotOpened = {};
     };
+
+    // What the user is told when no browser opened a page.
+    static constexpr const char* kPageNotOpenedTitle = "The page could not be opened";
+    static QString pageNotOpenedText(const QString& address);
+    static constexpr const char* kCopyAddressTitle = "Copy Address";
 
     AppActions(UpdateController& updater, MixerEngine* engine, Platform platform, QObject* parent = nullptr);
 
@@ -45,6 +53,7 @@ public:
     // Failures are not reported: the next read of launchAtLoginEnabled() tells what happened.
     void setLaunchAtLogin(bool enabled);
     QString updateMenuTitle() const;
+    // Open the page in the browser; when none opens it, the user is told, with the address.
     void openSupportPage();
     void openTermsPage();
     // Builds the diagnostics text and puts it on the clipboard.

@@ -27,9 +27,13 @@ protected:
     std::unique_ptr<AppActions> make(MixerEngine* engine) {
         return std::make_unique<AppActions>(
             updater, engine,
-            AppActions::Platform{launchAtLogin, [this] { return mappings; }, [this](const QUrl& url) { opened << url; },
+            AppActions::Platform{launchAtLogin, [this] { return mappings; },
+                                 [this](const QUrl& url, std::function<void(bool)> done) {
+                                     opened << url;
+                                     done(browserOpens);
+                                 },
                                  [this](const QString& text) { copied << text; }, {}, [this] { ++quits; },
-                                 [] { return kSystem; }});
+                                 [] { return kSystem; }, [this](const QString& address) { notOpened << address; }});
     }
 
     QTemporaryDir dir;
@@ -40,6 +44,8 @@ protected:
     UpdateController updater{backend, host, notifier, defaults()};
     int mappings = 0;
     QList<QUrl> opened;
+    bool browserOpens = true;
+    QStringList notOpened;
     QStringList copied;
     int quits = 0;
 };
@@ -108,6 +114,13 @@ TEST_F(AppActionsTest, PagesTitleAndQuit) {
     actions->openSupportPage();
     actions->openTermsPage();
     EXPECT_EQ(opened, (QList<QUrl>{QUrl(AppActions::kSupportPageAddress), QUrl(AppActions::kTermsPageAddress)}));
+    EXPECT_TRUE(notOpened.isEmpty());
+    // No browser took them: the user is told, with the address to copy.
+    browserOpens = false;
+    actions->openSupportPage();
+    actions->openTermsPage();
+    EXPECT_EQ(notOpened, QStringList({AppActions::kSupportPageAddress, AppActions::kTermsPageAddress}));
+    EXPECT_TRUE(AppActions::pageNotOpenedText(notOpened[0]).endsWith("\n" + notOpened[0]));
     EXPECT_EQ(actions->updateMenuTitle(), "Check for Updates…");
     backend.delegate->updaterDidFindValidUpdate("3.1");
     EXPECT_EQ(actions->updateMenuTitle(), "Update to 3.1…");

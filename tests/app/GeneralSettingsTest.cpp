@@ -25,7 +25,11 @@ protected:
     std::unique_ptr<GeneralSettingsSection> page(LaunchAtLogin& login) {
         actions = std::make_unique<AppActions>(
             updater, nullptr,
-            AppActions::Platform{login, {}, [this](const QUrl& url) { opened << url; },
+            AppActions::Platform{login, {},
+                                 [this](const QUrl& url, std::function<void(bool)> done) {
+                                     opened << url;
+                                     done(true);
+                                 },
                                  [this](const QString& text) { copied << text; }, [this] { ++abouts; },
                                  [this] { ++quits; }, [] { return SystemFacts{"0.1", "7", "Linux", "PC"}; }});
         std::unique_ptr<GeneralSettingsSection> p(makeGeneralSettingsSection(*actions, defaults(), themes));
