@@ -14,13 +14,31 @@ void execMenu(const MenuModel& model, QWidget* over, QPoint globalPos) {
     menu.exec(globalPos);
 }
 
+namespace {
+
+// Qt's own section is a separator that most styles (Fusion and style sheets among them) draw as a
+// bare line without its title. A section here is a line from the items above it, when there are
+// any, and its title in bold as an item that neither the pointer nor the keys select.
+void addSectionTitle(QMenu& menu, const MenuItem& item) {
+    if (!menu.actions().isEmpty()) menu.addSeparator();
+    QAction* title = menu.addAction(item.title);
+    title->setObjectName(item.objectName);
+    title->setEnabled(false);
+    title->setProperty(kMenuSectionProperty, true);
+    QFont font = menu.font();
+    font.setBold(true);
+    title->setFont(font);
+}
+
+}  // namespace
+
 void populateMenu(QMenu& menu, const MenuModel& model) {
     menu.clear();
     for (const MenuItem& item : model) {
         switch (item.kind) {
         case MenuItem::Kind::Separator:
             if (item.title.isEmpty()) menu.addSeparator();
-            else menu.addSection(item.title);
+            else addSectionTitle(menu, item);
             break;
         case MenuItem::Kind::Submenu: {
             QMenu* sub = menu.addMenu(item.title);

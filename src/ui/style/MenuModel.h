@@ -54,6 +54,9 @@ struct MenuItem {
 
 using MenuModel = std::vector<MenuItem>;
 
+// The property that marks the title of a section in a populated QMenu.
+inline constexpr char kMenuSectionProperty[] = "menuSection";
+
 // Replaces the menu's contents with the model. Submenus are built at once; actions keep a copy of
 // their item's closure, so the model may go away after the call.
 void populateMenu(QMenu& menu, const MenuModel& model);

@@ -42,6 +42,7 @@ QString popupStyleSheet(ThemeMode mode) {
                "QMenu::item { padding: 4px 22px 4px 8px; background-color: transparent; }\n"
                "QMenu::item:selected { background-color: %4; color: %1; }\n"
                "QMenu::item:disabled { color: %5; }\n"
+               "QMenu::icon { padding-left: 12px; }\n"
                "QMenu::separator { height: 1px; background-color: %3; margin: 4px 8px; }\n"
                "QToolTip { background-color: %1; color: %2; border: 1px solid %3; padding: 3px 5px; }\n")
         .arg(rgb(p.elevated), rgb(p.textPrimary), rgb(p.textMuted), rgb(p.brand), rgb(p.textMuted));

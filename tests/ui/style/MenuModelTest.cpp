@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QTest>
+#include <set>
 
 #include "ui/style/MenuModel.h"
+#include "ui/style/QtPalette.h"
+#include "ui/style/SymbolIcons.h"
+#include "ui/style/ThemeMode.h"
 
 using namespace quellor;
 
@@ -52,11 +58,59 @@ TEST(MenuModel, ABoundMenuIsBuiltAgainWhenItOpens) {
     EXPECT_TRUE(menu.actions().value(0)->isEnabled());
 }
 
-TEST(MenuModel, ASectionIsADividerCarryingItsTitle) {
-    QMenu menu;
-    populateMenu(menu, {MenuItem::command("Rename…", {}), MenuItem::section("Fade"), MenuItem::command("Stop fade", {})});
-    const auto actions = menu.actions();
-    ASSERT_EQ(actions.size(), 3);
-    EXPECT_TRUE(actions[1]->isSeparator());
-    EXPECT_EQ(actions[1]->text(), "Fade");
+// Pixels of `image` inside `rect` that differ from `ground` by more than 60 in some channel.
+static std::vector<QPoint> inked(const QImage& image, const QRect& rect, const QColor& ground) {
+    std::vector<QPoint> points;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - ground.red()) > 60 || std::abs(c.green() - ground.green()) > 60 ||
+                std::abs(c.blue() - ground.blue()) > 60)
+                points.push_back({x, y});
+        }
+    return points;
+}
+
+TEST(MenuModel, SectionsReadAsTitlesAndIconsKeepTheirMarginInEveryTheme) {
+    const QString sheet = qApp->styleSheet();
+    const QPalette colours = QApplication::palette();
+    for (ThemeMode theme : kAllThemes) {
+        SCOPED_TRACE(rawValue(theme).toStdString());
+        applyApplicationPalette(theme);
+        QMenu menu;
+        MenuItem phones = MenuItem::command("PHONES", {});
+        phones.symbol = "headphones";
+        ASSERT_TRUE(hasSymbol(phones.symbol));
+        populateMenu(menu, {MenuItem::section("Buses"), phones, MenuItem::section("System"), MenuItem::command("Input", {})});
+        const auto actions = menu.actions();
+        // No line above the first title; one between the sections.
+        ASSERT_EQ(actions.size(), 5);
+        for (int i : {0, 3}) {
+            EXPECT_FALSE(actions[i]->isSeparator());
+            EXPECT_FALSE(actions[i]->isEnabled()) << "a title is not a command";
+            EXPECT_TRUE(actions[i]->property(kMenuSectionProperty).toBool());
+            EXPECT_TRUE(actions[i]->font().bold());
+        }
+        EXPECT_EQ(actions[0]->text(), "Buses");
+        EXPECT_EQ(actions[3]->text(), "System");
+        EXPECT_TRUE(actions[2]->isSeparator());
+
+        menu.popup(QPoint(40, 40));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        const QImage image = menu.grab().toImage();
+        const QColor ground = palette(theme).elevated;
+        // The title is drawn as text: ink over several rows, not a one-pixel line.
+        std::set<int> rows;
+        for (const QPoint& p : inked(image, menu.actionGeometry(actions[3]), ground)) rows.insert(p.y());
+        EXPECT_GE(rows.size(), 5u);
+        // The icon stands clear of the menu's left edge (and its one-pixel border).
+        const QRect item = menu.actionGeometry(actions[1]);
+        const auto ink = inked(image, QRect(1, item.top(), 30, item.height()), ground);
+        ASSERT_FALSE(ink.empty());
+        const int left = std::min_element(ink.begin(), ink.end(), [](QPoint a, QPoint b) { return a.x() < b.x(); })->x();
+        EXPECT_GE(left, 8);
+        menu.close();
+    }
+    qApp->setStyleSheet(sheet);
+    QApplication::setPalette(colours);
 }
