@@ -3,11 +3,14 @@
 # program on a private X display (Xvfb), so that anyone can look at the windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# QUELLOR=<binary> shoots that program instead of building this one (a sanitized build, say).
-bash scripts/deps.sh
+# QUELLOR=<binary> shoots that program instead of building this one (a sanitized build, say);
+# QUELLOR_BUILD=<build folder> installs the icons from that build (default build/release).
+# The tray item is shot in trayer, an X system tray.
+bash scripts/deps.sh trayer
+build=${QUELLOR_BUILD:-build/release}
 if [ -z "${QUELLOR:-}" ]; then
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELLOR_BENCH=OFF > /dev/null
-  cmake --build build/release --target quellor
+  cmake --build build/release --target quellor quellor_icons
   QUELLOR=build/release/quellor
 fi
 QUELLOR=$(realpath "$QUELLOR")
@@ -15,6 +18,21 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 out="$PWD/build/screenshots"
 mkdir -p "$out"
 source scripts/xvfb-session.sh
+tray_pid=""
+trap 'cleanup; [ -n "$tray_pid" ] && kill "$tray_pid" 2>/dev/null || true' EXIT
+
+# The icon as a desktop installs it, every bitmap size on a dark and on a light ground, and the
+# small ones again at four times their size, pixel for pixel.
+cmake --install "$build" --prefix "$work/prefix" > /dev/null
+icons=()
+for size in 16 22 24 32 48 64 128 256; do icons+=("$work/prefix/share/icons/hicolor/${size}x${size}/apps/quellor.png"); done
+for ground in '#1d1f23' '#f2f2f2'; do
+  name=icons-$([ "$ground" = '#f2f2f2' ] && echo light || echo dark)
+  montage "${icons[@]}" -background "$ground" -gravity center -geometry +12+12 -tile x1 "$out/$name.png"
+  montage "${icons[@]:0:4}" -background "$ground" -filter point -resize 400% -gravity center -geometry +16+16 -tile x1 \
+    "$out/$name-magnified.png"
+  echo "$out/$name.png"
+done
 
 # The visible window of the program titled exactly $1 (and $2 pixels wide, when given), waiting
 # up to 20 s. The startup screen, the permission window and the main window share one title.
@@ -63,11 +81,33 @@ shoot() {  # window id, file name
   echo "$out/$2.png"
 }
 
+# The tray item in trayer's panel, magnified four times: $1 names the picture.
+shoot_tray() {
+  sleep 1
+  import -window "$tray" "$work/tray.png"
+  convert "$work/tray.png" -filter point -resize 400% "$out/$1.png"
+  echo "$out/$1.png"
+}
+pin=135790
+port=$((20000 + RANDOM % 20000))
+
 for theme in booth studio daylight; do
   home="$work/$theme"
   mkdir -p "$home/config/Quellor" "$home/data" "$home/runtime"
   chmod 700 "$home/runtime"
   strip_defaults "$theme" > "$home/config/Quellor/defaults.json"
+  # The companion's commands start and stop a recording for the tray's pictures.
+  sed -i "s/\"oscEnabled\": false/\"oscEnabled\": true, \"oscPort\": $port, \"companionPairingPIN\": \"$pin\"/" \
+    "$home/config/Quellor/defaults.json"
+  # A tray panel: dark and 22 high, dark and 16 high, light and 24 high.
+  case $theme in
+    booth) tint=0x202124 height=22 ;;
+    studio) tint=0x2b2b2b height=16 ;;
+    *) tint=0xf0f0f0 height=24 ;;
+  esac
+  trayer --edge top --align right --widthtype request --height "$height" --tint "$tint" --transparent true --alpha 0 \
+    --SetDockType false --SetPartialStrut false > /dev/null 2>&1 &
+  tray_pid=$!
   # The pictures show the built-in simulated world: no PipeWire server lives in the private runtime.
   HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
     PIPEWIRE_RUNTIME_DIR="$home/runtime" "$QUELLOR" > "$home/log" 2>&1 &
@@ -113,9 +153,18 @@ for theme in booth studio daylight; do
     shoot "$settings" "settings-$tab-$theme"
   done
   xdotool key Escape
+  # The tray item, idle and then recording.
+  tray=$(xdotool search --all --onlyvisible --pid "$tray_pid" --name . | head -n1)
+  shoot_tray "tray-$theme-$height"
+  oscsend 127.0.0.1 "$port" "/a/$pin/record" f 1
+  shoot_tray "tray-recording-$theme-$height"
+  oscsend 127.0.0.1 "$port" "/a/$pin/record" f 0
   kill -TERM "$app_pid"
   wait "$app_pid" || true
   app_pid=""
+  kill "$tray_pid"
+  wait "$tray_pid" || true
+  tray_pid=""
 
   # The permission window, on a machine that refuses capture.
   printf '{"theme": "%s", "oscEnabled": false}\n' "$theme" > "$home/config/Quellor/defaults.json"
@@ -123,7 +172,7 @@ for theme in booth studio daylight; do
     HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
     "$QUELLOR" > "$home/log-refused" 2>&1 &
   app_pid=$!
-  permission=$(window Quellor 420)
+  permission=$(window Quellor 420) || { cat "$home/log-refused" >&2; exit 1; }
   window Quellor 376 > /dev/null  # the startup screen comes up over it: bring it back on top
   xdotool windowraise "$permission"
   shoot "$permission" "permission-window-$theme"
