@@ -316,7 +316,23 @@ TEST_F(ManagedDesktop, ASecondLaunchRestoresRaisesAndFocusesTheMinimisedStartupS
     auto window = display.waitForWindow(first.pid(), "Quellor", isMainWindow);
     ASSERT_TRUE(window) << first.output().toStdString();
     ASSERT_TRUE(display.minimise(*window));
+    // Another program has the focus, clicked last, as on a desktop in use.
+    QProcess other;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display.name());
+    other.setProcessEnvironment(env);
+    other.start("xmessage", {"-name", "quellor-test-other", "another program"});
+    std::optional<QString> otherWindow;
+    ASSERT_TRUE(display.waitUntil([&] {
+        const auto found = display.run("xdotool", {"search", "--onlyvisible", "--classname", "quellor-test-other"});
+        if (found && !found->trimmed().isEmpty()) otherWindow = QString::fromUtf8(found->trimmed()).split('\n').last();
+        return otherWindow.has_value();
+    })) << "xmessage did not show";
+    ASSERT_TRUE(display.click(display.geometry(*otherWindow)->center()));
+    ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == *otherWindow; }));
     ASSERT_NO_FATAL_FAILURE(launchAgainAndExpectInFront(first, *window));
+    other.kill();
+    other.waitForFinished();
     EXPECT_EQ(first.stop(SIGTERM), 0) << first.output().toStdString();
 }
 
