@@ -8,6 +8,7 @@
 #include "app/AppVersion.h"
 #include "app/PageOpener.h"
 #include "app/UpdateController.h"
+#include "base/Scheduler.h"
 #include "platform/LaunchAtLogin.h"
 
 namespace quellor {
@@ -64,7 +65,12 @@ void AppActions::openPage(const char* address) {
     const QUrl url(QString::fromLatin1(address), QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty()) return;
     platform_.openURL(url, [weak = QPointer<AppActions>(this), text = url.toString()](bool opened) {
-        if (!opened && weak) weak->platform_.showPageNotOpened(text);
+        // The alert waits for its own turn of the event loop, outside the opener's signal.
+        if (!opened) {
+            Scheduler::current().post([weak, text] {
+                if (weak) weak->platform_.showPageNotOpened(text);
+            });
+        }
     });
 }
 

@@ -119,6 +119,7 @@ TEST_F(AppActionsTest, PagesTitleAndQuit) {
     browserOpens = false;
     actions->openSupportPage();
     actions->openTermsPage();
+    advance(0);
     EXPECT_EQ(notOpened, QStringList({AppActions::kSupportPageAddress, AppActions::kTermsPageAddress}));
     EXPECT_TRUE(AppActions::pageNotOpenedText(notOpened[0]).endsWith("\n" + notOpened[0]));
     EXPECT_EQ(actions->updateMenuTitle(), "Check for Updates…");

@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsWindow.h"
 
 #include <QButtonGroup>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QPainter>
@@ -114,7 +115,9 @@ void SettingsWindow::present() {
     // Shown again, a window asks for its last client position with the gravity of a frame position,
     // and a reparenting window manager puts the frame there: the panel would come back a title bar
     // lower each time. Asking for the frame's own position puts it back where it was.
-    if (framePosition_) move(*framePosition_);
+    // A place on a screen that has gone since (unplugged) is dropped for the usual one over the
+    // main window.
+    if (framePosition_ && QGuiApplication::screenAt(*framePosition_ + QPoint(width() / 2, 1))) move(*framePosition_);
     open();
 }
 
