@@ -1,8 +1,7 @@
 #pragma once
 // The 52 x 22 recording card for a status bar: a record dot and an outline that turns red while
 // recording, and once a take is ready, a 12-bar waveform of it; the ready file can be dragged out.
-// RecordingTray draws it as its tray icon, fed through its three fields; a tray icon is no drag
-// source, so its drag serves only where the view itself is shown.
+// The desktop's tray gets a square drawing of its own (TrayIconLook): the card does not fit there.
 //
 // Threads: main thread only.
 #include <QString>
