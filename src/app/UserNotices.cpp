@@ -24,6 +24,8 @@ void UserNotices::follow(UserDefaults& settings) {
     settingsSaveFailing(settings.saveFailing(), settings.saveError());
     connect(&settings, &UserDefaults::saveFailingChanged, this,
             [this, &settings] { settingsSaveFailing(settings.saveFailing(), settings.saveError()); });
+    connect(&settings, &UserDefaults::fileSetAside, this,
+            [this](const std::pair<QString, QString>& moved) { settingsDamagedWhileRunning(moved); });
 }
 
 void UserNotices::follow(MixRecorder& recorder) {
@@ -90,14 +92,20 @@ void UserNotices::setupsSetAside(const std::vector<std::pair<QString, QString>>&
 }
 
 void UserNotices::setupsDamagedWhileRunning(const std::pair<QString, QString>& moved) {
+    show({Kind::SetupsSetAside, tr("Your setups file was damaged"), damagedWhileRunning(moved, tr("your setups"))});
+}
+
+void UserNotices::settingsDamagedWhileRunning(const std::pair<QString, QString>& moved) {
+    show({Kind::SettingsSetAside, tr("Your settings file was damaged"), damagedWhileRunning(moved, tr("your settings"))});
+}
+
+QString UserNotices::damagedWhileRunning(const std::pair<QString, QString>& moved, const QString& what) {
     const auto& [from, to] = moved;
-    const QString detail =
-        to.isEmpty() ? tr("%1 no longer read and could not be moved aside; Quellor saved your setups over it.")
-                           .arg(QDir::toNativeSeparators(from))
-                     : tr("%1 no longer read; it was kept as %2 and Quellor saved your setups in its place. The "
-                          "backup copy was kept.")
-                           .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to));
-    show({Kind::SetupsSetAside, tr("Your setups file was damaged"), detail});
+    if (to.isEmpty())
+        return tr("%1 no longer read and could not be moved aside; Quellor saved %2 over it.")
+            .arg(QDir::toNativeSeparators(from), what);
+    return tr("%1 no longer read; it was kept as %2 and Quellor saved %3 in its place. The backup copy was kept.")
+        .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to), what);
 }
 
 void UserNotices::setupsSaveFailing(bool failing, const QString& error) {

@@ -60,6 +60,8 @@ public:
     void setupsSetAside(const std::vector<std::pair<QString, QString>>& setAside, bool startedAfresh);
     // A save found the setups file damaged and kept it aside (its path, where it was kept or empty).
     void setupsDamagedWhileRunning(const std::pair<QString, QString>& moved);
+    // The same for the settings file.
+    void settingsDamagedWhileRunning(const std::pair<QString, QString>& moved);
     void setupsSaveFailing(bool failing, const QString& error);
     // The settings at start: the files set aside, whether the backup was read or every value was
     // lost (then the mix came from the current setup, the companion's codes are new and no old
@@ -75,6 +77,8 @@ signals:
 private:
     void show(Notice notice);
     void remove(Kind kind);
+    // Where a file found damaged by a save went; `what` names what was saved in its place.
+    static QString damagedWhileRunning(const std::pair<QString, QString>& moved, const QString& what);
     // Shows `notice` (its detail the reason) when a save starts failing, removes it when it recovers.
     void saveFailingNotice(bool& told, bool failing, Notice notice);
 

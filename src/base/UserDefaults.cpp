@@ -322,6 +322,7 @@ void UserDefaults::noteDamagedWhileRunning(const BackedUpSave& saved) {
     log().error("Ignoring unreadable defaults file %s; %s", qPrintable(saved.damaged),
                 saved.keptAside.isEmpty() ? "it could not be kept aside"
                                           : qPrintable(QStringLiteral("kept as ") + saved.keptAside));
+    emit fileSetAside({saved.damaged, saved.keptAside});
 }
 
 void UserDefaults::scheduleWrite() {

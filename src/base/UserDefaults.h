@@ -114,6 +114,9 @@ public:
 signals:
     void changed(const QString& key);
     void saveFailingChanged();
+    // A save found the file damaged (changed by something else since it was written) and kept it
+    // aside before writing: (its path, where it was kept; empty when it could not be kept).
+    void fileSetAside(const std::pair<QString, QString>& moved);
 
 private:
     void load();

@@ -245,20 +245,32 @@ TEST_F(UserNoticesTest, ARecordingCutShortSaysHowMuchWasKeptAndWhere) {
     }
 }
 
-TEST_F(UserNoticesTest, ASetupsFileDamagedWhileRunningIsToldWhereItWasKept) {
+TEST_F(UserNoticesTest, ASetupsOrSettingsFileDamagedWhileRunningIsToldWhereItWasKept) {
     auto manager = start();
+    UserDefaults settings(folder() + "/defaults.json");
+    settings.setInteger("oscPort", 9100);
+    ASSERT_TRUE(settings.flush());
     notices.follow(*manager);
+    notices.follow(settings);
     manager->waitForWrites();
     ASSERT_TRUE(QFile(path()).resize(10));
+    ASSERT_TRUE(QFile(settings.filePath()).resize(10));
     manager->persist();
     manager->waitForWrites();
-    ASSERT_EQ(notices.notices().size(), 1u);
+    settings.setInteger("oscPort", 9200);
+    ASSERT_TRUE(settings.flush());
+    ASSERT_EQ(notices.notices().size(), 2u);
+    const std::pair<const char*, QString> told[] = {{"setups", path()}, {"settings", settings.filePath()}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& [what, file] = told[i];
+        EXPECT_EQ(notices.notices()[i].title, QString("Your %1 file was damaged").arg(what));
+        EXPECT_EQ(notices.notices()[i].detail,
+                  QDir::toNativeSeparators(file) + " no longer read; it was kept as " +
+                      QDir::toNativeSeparators(file + ".unreadable") + " and Quellor saved your " + what +
+                      " in its place. The backup copy was kept.");
+    }
     EXPECT_EQ(notices.notices()[0].kind, Kind::SetupsSetAside);
-    EXPECT_EQ(notices.notices()[0].title, "Your setups file was damaged");
-    EXPECT_EQ(notices.notices()[0].detail,
-              QDir::toNativeSeparators(path()) + " no longer read; it was kept as " +
-                  QDir::toNativeSeparators(path() + ".unreadable") +
-                  " and Quellor saved your setups in its place. The backup copy was kept.");
+    EXPECT_EQ(notices.notices()[1].kind, Kind::SettingsSetAside);
 }
 
 }  // namespace
