@@ -179,4 +179,20 @@ for theme in booth studio daylight; do
   kill -TERM "$app_pid"
   wait "$app_pid" || true
   app_pid=""
+
+  # The notices over the sources: the settings file cut short, so the main window says where it was
+  # kept and that its backup (written here) and the current setup came back.
+  printf '{"theme": "%s", "oscEnabled": fal' "$theme" > "$home/config/Quellor/defaults.json"
+  printf '{"theme": "%s", "oscEnabled": false}\n' "$theme" > "$home/config/Quellor/defaults.json.bak"
+  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
+    PIPEWIRE_RUNTIME_DIR="$home/runtime" "$QUELLOR" > "$home/log-notices" 2>&1 &
+  app_pid=$!
+  startup=$(window Quellor 376)
+  click_in "$startup" 188 215
+  main=$(window Quellor 1180)
+  sleep 1
+  shoot "$main" "notices-$theme"
+  kill -TERM "$app_pid"
+  wait "$app_pid" || true
+  app_pid=""
 done

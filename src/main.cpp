@@ -18,8 +18,6 @@
 #include "audio/VolumeWriteQueue.h"
 #include "engine/MixerEngine.h"
 #include "recording/MixRecorder.h"
-#include "recording/RecordingFolder.h"
-#include "recording/WavHeaderRepair.h"
 #include "setups/MixSessionStore.h"
 
 using namespace quellor;
@@ -91,7 +89,7 @@ int main(int argc, char** argv) {
 
     // Takes cut short by a crash or a kill keep the header of their last update: make them whole
     // before any new take is opened.
-    repairInterruptedTakes(RecordingFolder::current());
+    MixRecorder::repairInterruptedTakes();
     audio->populate();
     quellor->build();
 

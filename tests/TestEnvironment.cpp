@@ -1,7 +1,14 @@
 #include "TestEnvironment.h"
 
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
 #include <csignal>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace quellor::test {
 
@@ -40,6 +47,40 @@ FileSizeLimit::~FileSizeLimit() {
     limit.rlim_cur = rlim_t(previousLimit_);
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, previousHandler_);
+}
+
+SmallDisk::SmallDisk(qint64 bytes) {
+    EXPECT_TRUE(folder_.isValid());
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    mounted_ = ::mount("tmpfs", QFile::encodeName(folder_.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                       options.constData()) == 0;
+    ::testing::Test::RecordProperty("full_disk", mounted_ ? "tmpfs" : "file size limit");
+}
+
+SmallDisk::~SmallDisk() {
+    limit_.reset();
+    if (mounted_) ::umount2(QFile::encodeName(folder_.path()).constData(), MNT_DETACH);
+}
+
+void SmallDisk::fill() {
+    if (!mounted_) {
+        qint64 largest = 0;
+        for (QDirIterator it(path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+            largest = std::max(largest, QFileInfo(it.next()).size());
+        limit_ = std::make_unique<FileSizeLimit>(largest);
+        return;
+    }
+    const int fd = ::open(QFile::encodeName(filePath(".filler")).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    static const std::vector<char> block(4096, '\1');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+}
+
+void SmallDisk::free() {
+    limit_.reset();
+    QFile::remove(filePath(".filler"));
 }
 
 }  // namespace quellor::test

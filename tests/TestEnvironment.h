@@ -46,4 +46,30 @@ private:
     qint64 previousLimit_;
 };
 
+// A small disk for full-disk tests. Where the test may mount file systems (root, outside a container
+// that forbids it) it is a tmpfs of `bytes` on a temporary folder, filled by a file that takes every
+// free block; elsewhere a plain temporary folder, "filled" by a FileSizeLimit at the size of the
+// largest file in it (existing bytes may be rewritten, nothing may grow), as a full disk behaves.
+// Either way the test runs: it never skips.
+class SmallDisk {
+public:
+    explicit SmallDisk(qint64 bytes = 4 << 20);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    QString path() const { return folder_.path(); }
+    QString filePath(const QString& name) const { return folder_.filePath(name); }
+    bool isTmpfs() const { return mounted_; }
+    // Takes all the room that is left.
+    void fill();
+    // Gives the room back.
+    void free();
+
+private:
+    QTemporaryDir folder_;
+    bool mounted_ = false;
+    std::unique_ptr<FileSizeLimit> limit_;
+};
+
 }  // namespace quellor::test

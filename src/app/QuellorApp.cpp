@@ -138,6 +138,7 @@ void QuellorApp::build() {
     };
     // What the user is told about work that could not be kept where it belongs.
     userNotices_ = std::make_unique<UserNotices>();
+    userNotices_->follow(defaults);
     userNotices_->follow(*sessions_);
     userNotices_->follow(services_.recorder);
     // The newest recordings, listed now and again whenever a take ends or the folder changes.
@@ -193,9 +194,11 @@ void QuellorApp::build() {
 }
 
 std::optional<MixerEngine::StartingMix> QuellorApp::startingMix() const {
-    // With the settings lost the engine would start blank, and its first mix change would write
-    // that blank mix over the current setup: the setup is what the user made, so it starts from it.
-    if (!services_.defaults.storedValuesLost() || !sessions_) return std::nullopt;
+    // With the settings lost the engine would start blank, and with the settings read from their
+    // backup it would start from the mix of the save before the last; either way its first mix change
+    // would write that over the current setup. The setup is the newest the user made: it wins.
+    const UserDefaults& settings = services_.defaults;
+    if (!(settings.storedValuesLost() || settings.readFromBackup()) || !sessions_) return std::nullopt;
     const auto current = sessions_->currentSession();
     if (!current) return std::nullopt;
     return MixerEngine::StartingMix{current->volumes, current->stripSlots, current->styles.value_or(StripStyleMap{})};

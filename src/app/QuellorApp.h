@@ -120,7 +120,8 @@ private:
     void presentStartupScreen();
     // The console's top bar with its cards.
     QWidget* consoleTopBar();
-    // The mix the engine starts from in place of the stored one, when the settings were lost.
+    // The mix the engine starts from in place of the stored one, when the settings were lost or read
+    // from their backup.
     std::optional<MixerEngine::StartingMix> startingMix() const;
 
     Services services_;

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <algorithm>
 
+#include "base/UserDefaults.h"
 #include "recording/MixRecorder.h"
 #include "setups/SessionManager.h"
 
@@ -14,6 +15,17 @@ void UserNotices::follow(SessionManager& sessions) {
     setupsSaveFailing(sessions.saveFailing(), sessions.saveError());
     connect(&sessions, &SessionManager::saveFailingChanged, this,
             [this, &sessions] { setupsSaveFailing(sessions.saveFailing(), sessions.saveError()); });
+    connect(&sessions, &SessionManager::fileSetAside, this,
+            [this](const std::pair<QString, QString>& moved) { setupsDamagedWhileRunning(moved); });
+}
+
+void UserNotices::follow(UserDefaults& settings) {
+    settingsSetAside(settings.setAsideAtStart(), settings.readFromBackup(), settings.storedValuesLost());
+    settingsSaveFailing(settings.saveFailing(), settings.saveError());
+    connect(&settings, &UserDefaults::saveFailingChanged, this,
+            [this, &settings] { settingsSaveFailing(settings.saveFailing(), settings.saveError()); });
+    connect(&settings, &UserDefaults::fileSetAside, this,
+            [this](const std::pair<QString, QString>& moved) { settingsDamagedWhileRunning(moved); });
 }
 
 void UserNotices::follow(MixRecorder& recorder) {
@@ -21,28 +33,83 @@ void UserNotices::follow(MixRecorder& recorder) {
     recorder.setRescueHandler([notices = QPointer<UserNotices>(this)](const RecordingLane::Rescue& rescue) {
         if (notices) notices->recordingRescued(rescue);
     });
+    recorder.setCutShortHandler([notices = QPointer<UserNotices>(this)](const MixRecorder::CutShort& cut) {
+        if (notices) notices->recordingCutShort(cut.path, cut.keptSeconds);
+    });
 }
 
-void UserNotices::setupsSetAside(const std::vector<std::pair<QString, QString>>& setAside, bool startedAfresh) {
-    if (setAside.empty()) return;
-    QStringList kept, notKept;
+namespace {
+
+// "The unreadable files were kept as A and B." and the like, for files set aside at start.
+QStringList whereFilesWent(const std::vector<std::pair<QString, QString>>& setAside) {
+    QStringList kept, notKept, sentences;
     for (const auto& [from, to] : setAside) {
         if (to.isEmpty()) notKept << QDir::toNativeSeparators(from);
         else kept << QDir::toNativeSeparators(to);
     }
-    QStringList detail{startedAfresh ? tr("Quellor started with a new setup.") : tr("Quellor opened their backup copy.")};
-    if (!kept.isEmpty()) detail << tr("The unreadable files were kept as %1.").arg(kept.join(tr(" and ")));
+    if (!kept.isEmpty()) sentences << UserNotices::tr("The unreadable files were kept as %1.").arg(kept.join(UserNotices::tr(" and ")));
     if (!notKept.isEmpty())
-        detail << tr("%1 could not be moved aside and will be replaced.").arg(notKept.join(tr(" and ")));
+        sentences << UserNotices::tr("%1 could not be moved aside and will be replaced.").arg(notKept.join(UserNotices::tr(" and ")));
+    return sentences;
+}
+
+}  // namespace
+
+void UserNotices::settingsSetAside(const std::vector<std::pair<QString, QString>>& setAside, bool readFromBackup,
+                                   bool lost) {
+    if ((setAside.empty() || !readFromBackup) && !lost) return;
+    QStringList detail;
+    if (lost) {
+        detail << tr("Quellor started with default settings and took your mix from the current setup.")
+               << whereFilesWent(setAside)
+               << tr("The companion must be paired again: its pairing code and control password are new.")
+               << tr("No old recording is deleted until the recording cap is set again.");
+    } else {
+        // Only the settings file itself was set aside: its backup read.
+        detail << tr("Quellor opened their backup copy and took your mix from the current setup.")
+               << whereFilesWent(setAside);
+    }
+    show({Kind::SettingsSetAside, tr("Your settings could not be read"), detail.join(QLatin1Char(' '))});
+}
+
+void UserNotices::settingsSaveFailing(bool failing, const QString& error) {
+    saveFailingNotice(settingsSaveFailing_, failing, {Kind::SettingsNotSaved, tr("Your settings cannot be saved"), error});
+}
+
+void UserNotices::saveFailingNotice(bool& told, bool failing, Notice notice) {
+    if (failing == told) return;
+    told = failing;
+    if (!failing) return remove(notice.kind);
+    notice.detail = tr("%1. Quellor keeps them and saves them as soon as it can.").arg(notice.detail);
+    show(std::move(notice));
+}
+
+void UserNotices::setupsSetAside(const std::vector<std::pair<QString, QString>>& setAside, bool startedAfresh) {
+    if (setAside.empty()) return;
+    QStringList detail{startedAfresh ? tr("Quellor started with a new setup.") : tr("Quellor opened their backup copy.")};
+    detail << whereFilesWent(setAside);
     show({Kind::SetupsSetAside, tr("Your setups could not be read"), detail.join(QLatin1Char(' '))});
 }
 
+void UserNotices::setupsDamagedWhileRunning(const std::pair<QString, QString>& moved) {
+    show({Kind::SetupsSetAside, tr("Your setups file was damaged"), damagedWhileRunning(moved, tr("your setups"))});
+}
+
+void UserNotices::settingsDamagedWhileRunning(const std::pair<QString, QString>& moved) {
+    show({Kind::SettingsSetAside, tr("Your settings file was damaged"), damagedWhileRunning(moved, tr("your settings"))});
+}
+
+QString UserNotices::damagedWhileRunning(const std::pair<QString, QString>& moved, const QString& what) {
+    const auto& [from, to] = moved;
+    if (to.isEmpty())
+        return tr("%1 no longer read and could not be moved aside; Quellor saved %2 over it.")
+            .arg(QDir::toNativeSeparators(from), what);
+    return tr("%1 no longer read; it was kept as %2 and Quellor saved %3 in its place. The backup copy was kept.")
+        .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to), what);
+}
+
 void UserNotices::setupsSaveFailing(bool failing, const QString& error) {
-    if (failing == saveFailing_) return;
-    saveFailing_ = failing;
-    if (!failing) return remove(Kind::SetupsNotSaved);
-    show({Kind::SetupsNotSaved, tr("Your setups cannot be saved"),
-          tr("%1. Quellor keeps them and saves them as soon as it can.").arg(error)});
+    saveFailingNotice(saveFailing_, failing, {Kind::SetupsNotSaved, tr("Your setups cannot be saved"), error});
 }
 
 void UserNotices::recordingRescued(const RecordingLane::Rescue& rescue) {
@@ -59,6 +126,15 @@ void UserNotices::recordingRescued(const RecordingLane::Rescue& rescue) {
         show({Kind::RecordingVanished, tr("A recording's folder disappeared"),
               tr("The take was kept in %1.").arg(QDir::toNativeSeparators(rescue.keptPath))});
     }
+}
+
+void UserNotices::recordingCutShort(const QString& path, double keptSeconds) {
+    const int seconds = int(keptSeconds);
+    const QString kept = seconds >= 60 ? tr("%1 min %2 s").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'))
+                                       : tr("%1 s").arg(QString::number(keptSeconds, 'f', 1));
+    show({Kind::RecordingCutShort, tr("A recording was cut short"),
+          tr("The recording could not be written any further (is the disk full?). Its first %1 were kept in %2.")
+              .arg(kept, QDir::toNativeSeparators(path))});
 }
 
 void UserNotices::dismiss(Kind kind) { remove(kind); }

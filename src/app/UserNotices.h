@@ -1,7 +1,8 @@
 #pragma once
 // What the main window tells the user about their work that could not be kept where it belongs:
-// setups files that could not be read at start (and where they were set aside), setups that cannot
-// be saved, and a recording whose folder vanished (where the take was kept, or that it was lost).
+// setups and settings files that could not be read at start (and where they were set aside), setups
+// and settings that cannot be saved, a recording whose folder vanished (where the take was kept, or that it was lost), and a
+// recording cut short because its writes failed (how much was kept, and where).
 // The log has the details; a notice says in a sentence what happened and where the user's files are.
 //
 // Each failure is told once: a notice stays until the user dismisses it, and a failure that repeats
@@ -21,11 +22,19 @@ namespace quellor {
 
 class SessionManager;
 class MixRecorder;
+class UserDefaults;
 
 class UserNotices : public QObject {
     Q_OBJECT
 public:
-    enum class Kind { SetupsSetAside, SetupsNotSaved, RecordingVanished };
+    enum class Kind {
+        SetupsSetAside,
+        SetupsNotSaved,
+        SettingsSetAside,
+        SettingsNotSaved,
+        RecordingVanished,
+        RecordingCutShort
+    };
     struct Notice {
         Kind kind;
         QString title;
@@ -37,7 +46,9 @@ public:
 
     // Follows the manager's save failures and tells what it set aside at start.
     void follow(SessionManager& sessions);
-    // Follows what becomes of takes whose file vanished.
+    // The same for the settings file.
+    void follow(UserDefaults& settings);
+    // Follows what becomes of takes whose file vanished or whose writes failed.
     void follow(MixRecorder& recorder);
 
     // The notices to show, oldest first.
@@ -47,8 +58,18 @@ public:
     // The decisions, fed by follow() and by tests.
     // `startedAfresh`: no setups file read, so a new setup was made; otherwise the backup loaded.
     void setupsSetAside(const std::vector<std::pair<QString, QString>>& setAside, bool startedAfresh);
+    // A save found the setups file damaged and kept it aside (its path, where it was kept or empty).
+    void setupsDamagedWhileRunning(const std::pair<QString, QString>& moved);
+    // The same for the settings file.
+    void settingsDamagedWhileRunning(const std::pair<QString, QString>& moved);
     void setupsSaveFailing(bool failing, const QString& error);
+    // The settings at start: the files set aside, whether the backup was read or every value was
+    // lost (then the mix came from the current setup, the companion's codes are new and no old
+    // recording is deleted until the recording cap is set again).
+    void settingsSetAside(const std::vector<std::pair<QString, QString>>& setAside, bool readFromBackup, bool lost);
+    void settingsSaveFailing(bool failing, const QString& error);
     void recordingRescued(const RecordingLane::Rescue& rescue);
+    void recordingCutShort(const QString& path, double keptSeconds);
 
 signals:
     void changed();
@@ -56,9 +77,14 @@ signals:
 private:
     void show(Notice notice);
     void remove(Kind kind);
+    // Where a file found damaged by a save went; `what` names what was saved in its place.
+    static QString damagedWhileRunning(const std::pair<QString, QString>& moved, const QString& what);
+    // Shows `notice` (its detail the reason) when a save starts failing, removes it when it recovers.
+    void saveFailingNotice(bool& told, bool failing, Notice notice);
 
     std::vector<Notice> notices_;
     bool saveFailing_ = false;
+    bool settingsSaveFailing_ = false;
 };
 
 }  // namespace quellor

@@ -85,7 +85,8 @@ int removeStaleTemporaries(const QString& requested) {
     return removed;
 }
 
-bool writeFileAtomically(const QString& requested, const QByteArray& data, QString* error) {
+bool writeFileAtomically(const QString& requested, const QByteArray& data, QString* error, FileAccess access) {
+    const bool isPrivate = access == FileAccess::Private;
     const QString path = resolvedTarget(requested);
     const QByteArray native = QFile::encodeName(path);
 
@@ -98,7 +99,7 @@ bool writeFileAtomically(const QString& requested, const QByteArray& data, QStri
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temporary = native + kTemporaryInfix + QByteArray::number(QRandomGenerator::global()->generate(), 16);
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, isPrivate ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return fail(error, path, reason(errno));
@@ -113,8 +114,10 @@ bool writeFileAtomically(const QString& requested, const QByteArray& data, QStri
         return done;
     };
     bool ok = writeAll(fd, data.constData(), data.size(), failure);
-    // The new file takes the old one's permissions; a new file keeps what the umask gave it.
-    if (ok && exists) ok = step(::fchmod(fd, existing.st_mode & 07777) == 0);
+    // The new file takes the old one's permissions; a new file keeps what the umask gave it. A
+    // private file is the owner's alone, even where an older one was readable by others.
+    if (ok && isPrivate) ok = step(::fchmod(fd, 0600) == 0);
+    else if (ok && exists) ok = step(::fchmod(fd, existing.st_mode & 07777) == 0);
     // Delayed allocation can report a full disk only here: the data must be on the disk before
     // the rename makes it the file.
     if (ok) ok = step(::fsync(fd) == 0);
@@ -125,6 +128,35 @@ bool writeFileAtomically(const QString& requested, const QByteArray& data, QStri
     return ok || fail(error, path, reason(failure));
 }
 
+std::optional<QString> danglingLinkTarget(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isSymLink() || info.exists()) return std::nullopt;
+    return info.symLinkTarget();
+}
+
+std::optional<QString> whyCannotSave(const QString& requested) {
+    const QString path = resolvedTarget(requested);
+    const QFileInfo target(path);
+    const QString folder = target.absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        if (QFileInfo::exists(folder)) return path + QStringLiteral(": ") + reason(ENOTDIR);
+        if (QFileInfo(requested).isSymLink()) return path + QStringLiteral(": ") + reason(ENOENT);
+        return std::nullopt;  // made by the save
+    }
+    const QByteArray native = QFile::encodeName(path);
+    if (target.exists() && ::access(native.constData(), W_OK) != 0) return path + QStringLiteral(": ") + reason(errno);
+    // The folder's permission bits do not stop root, and a read-only mount stops everyone: try.
+    const QByteArray probe = native + kTemporaryInfix + "0";
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST) return std::nullopt;
+        return path + QStringLiteral(": ") + reason(errno);
+    }
+    ::close(fd);
+    ::unlink(probe.constData());
+    return std::nullopt;
+}
+
 bool readWholeFile(const QString& path, QByteArray& data, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return fail(error, path, file.errorString());
@@ -133,18 +165,48 @@ bool readWholeFile(const QString& path, QByteArray& data, QString* error) {
     return true;
 }
 
-std::optional<QString> keepFileAside(const QString& path) {
+std::optional<QString> keepFileAside(const QString& path, FileAccess access) {
     QString target = path + QStringLiteral(".unreadable");
     for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
         target = path + QStringLiteral(".unreadable.") + QString::number(n);
     if (!QFile::rename(path, target)) return std::nullopt;
+    if (access == FileAccess::Private) {
+        const QByteArray native = QFile::encodeName(target);
+        struct stat info {};
+        if (::lstat(native.constData(), &info) == 0 && S_ISREG(info.st_mode)) ::chmod(native.constData(), 0600);
+    }
     return target;
+}
+
+BackedUpSave saveWithBackup(const QString& path, const QString& backupPath, const QByteArray& data,
+                            const std::function<bool(const QByteArray&)>& readsValid, FileAccess access) {
+    BackedUpSave result;
+    QByteArray previous;
+    bool hadPrevious = false;
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        hadPrevious = QFileInfo(path).isFile() && readWholeFile(path, previous) && readsValid(previous);
+        if (!hadPrevious && QFileInfo::exists(path)) {
+            // Damaged since it was read (or never read): the backup stays the last good version, and
+            // the damaged bytes are kept for the user rather than written over.
+            result.damaged = path;
+            result.keptAside = keepFileAside(path, access).value_or(QString());
+        }
+    }
+    result.ok = writeFileAtomically(path, data, &result.error, access);
+    if (result.ok && hadPrevious) writeFileAtomically(backupPath, previous, nullptr, access);
+    return result;
 }
 
 void FailureEpisode::failed(const QString& why) {
     if (!failing_) log_.error("Cannot save %s: %s", qPrintable(what_), qPrintable(why));
     failing_ = true;
     ++failures_;
+}
+
+double FailureEpisode::retryDelay() const {
+    double delay = kFirstRetry;
+    for (int i = 1; i < failures_ && delay < kLongestRetry; ++i) delay *= 2;
+    return std::min(delay, kLongestRetry);
 }
 
 void FailureEpisode::succeeded() {

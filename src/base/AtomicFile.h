@@ -15,38 +15,72 @@
 //
 // A target that exists but may not be written by this user is refused, as its owner made it so
 // (for example a file left by a run as another user). A symbolic link is followed: the file it
-// points to is replaced and the link stays. A replaced file keeps its permission bits.
+// points to is replaced and the link stays. A replaced file keeps its permission bits, unless it is
+// written as private (FileAccess::Private): then it, its temporary and what replaces it are readable
+// and writable by the owner alone (mode 0600), whatever they were before.
 //
 // FailureEpisode turns a failure that repeats on every attempt into one log line: the first failure
 // after a success is logged, the following ones are only counted, and the next success ends the
-// episode (logged at info level, so that the log says the data is safe again).
+// episode (logged at info level, so that the log says the data is safe again). While an episode
+// runs, its owner tries again by itself after retryDelay() (growing with each failure), so that what
+// waits is saved soon after room comes back, not only at the next change.
 //
 // Threads: any; the functions hold no state. A FailureEpisode belongs to its owner's thread.
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "base/Logger.h"
 
 namespace quellor {
 
+enum class FileAccess { Keep, Private };
+
 // True when `data` is now the whole content of `path`. On failure `error` (when given) receives
 // "<path>: <reason>".
-bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
+bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr,
+                         FileAccess access = FileAccess::Keep);
+
+// A file saved with its previous version kept beside it as a backup (the settings and the setups).
+// The bytes being replaced become the backup once the new file is in place, and only when they read
+// as valid (`readsValid`): a file damaged since it was read never replaces a good backup. Such a file
+// is moved aside first (keepFileAside) so that the save does not destroy what the user may still
+// recover from it. A failed save leaves the file and its backup as they were (a damaged file keeps
+// its new name).
+struct BackedUpSave {
+    bool ok = false;
+    QString error;      // why the save failed: "<path>: <reason>"
+    QString damaged;    // the damaged file found in the way, when there was one
+    QString keptAside;  // where it was moved; empty when it could not be moved (it was then replaced)
+};
+BackedUpSave saveWithBackup(const QString& path, const QString& backupPath, const QByteArray& data,
+                            const std::function<bool(const QByteArray&)>& readsValid,
+                            FileAccess access = FileAccess::Keep);
 
 // Removes the temporary files that interrupted writes of `path` left beside it: regular files
 // named "<name>.tmp-" followed by the hexadecimal digits the writer uses, whose writer is gone (no
 // lock held on them). Nothing else in the folder is touched. Returns how many were removed.
 int removeStaleTemporaries(const QString& path);
 
+// Why a save of `path` would fail before any byte is written, found by trying what the save does
+// first: a link is followed to the file it names, the folder must take a new file (a read-only
+// folder or file system does not, whoever runs the program), and an existing file must be writable.
+// A folder that does not exist yet is made by the save, unless the path is a link that points into
+// it (a dangling link: the save does not make folders elsewhere). Nothing when a save can start.
+// The answer is "<path>: <reason>" as a failed save gives it.
+std::optional<QString> whyCannotSave(const QString& path);
+// The file a link names, when `path` is a link whose file does not exist; nothing otherwise.
+std::optional<QString> danglingLinkTarget(const QString& path);
+
 // Reads the whole file; false (with the reason in `error`) when it cannot be opened or read.
 bool readWholeFile(const QString& path, QByteArray& data, QString* error = nullptr);
 
 // Moves a file that cannot be used out of the way of the next save, keeping its bytes for the user:
 // renames it to "<path>.unreadable" (or ".unreadable.2", ".3" ... when that is taken). Returns the
-// new path, or nothing when the rename failed.
-std::optional<QString> keepFileAside(const QString& path);
+// new path, or nothing when the rename failed. A private file kept aside is made the owner's alone.
+std::optional<QString> keepFileAside(const QString& path, FileAccess access = FileAccess::Keep);
 
 class FailureEpisode {
 public:
@@ -60,6 +94,11 @@ public:
     bool failing() const { return failing_; }
     // Failures since the episode began (the logged one included).
     int failures() const { return failures_; }
+    // Seconds from the latest failure to the next attempt: kFirstRetry after the first failure,
+    // doubling after each further one up to kLongestRetry.
+    static constexpr double kFirstRetry = 2.0;
+    static constexpr double kLongestRetry = 60.0;
+    double retryDelay() const;
 
 private:
     Logger log_;

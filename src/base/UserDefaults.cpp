@@ -161,14 +161,21 @@ void UserDefaults::load() {
         QString error;
         object = readObject(candidate, error);
         if (object) {
-            if (candidate != filePath_) log().notice("Read the defaults from the backup %s", qPrintable(candidate));
+            readFromBackup_ = candidate != filePath_;
+            if (readFromBackup_) log().notice("Read the defaults from the backup %s", qPrintable(candidate));
             break;
         }
         // A file that cannot be used would be replaced by a later save: keep it for the user.
-        const auto kept = keepFileAside(candidate);
+        const auto kept = keepFileAside(candidate, FileAccess::Private);
+        setAside_.emplace_back(candidate, kept.value_or(QString()));
         log().error("Ignoring unreadable defaults file %s; %s", qPrintable(error),
                     kept ? qPrintable(QStringLiteral("kept as ") + *kept) : "it could not be kept aside");
     }
+    if (const auto target = danglingLinkTarget(filePath_))
+        log().error("The defaults file %s is a link to %s, which does not exist", qPrintable(filePath_),
+                    qPrintable(*target));
+    // Told now rather than at the first save, which would fail and lose the session's settings.
+    if (const auto why = whyCannotSave(filePath_)) saveFailed(*why);
     if (!object) {
         storedValuesLost_ = anyExisted;
         return;
@@ -236,6 +243,36 @@ std::optional<QStringList> UserDefaults::stringArrayValue(const QString& key) co
     return out;
 }
 
+bool UserDefaults::boolOr(const QString& key, bool fallback) const {
+    if (auto v = boolValue(key)) return *v;
+    noteValueOfAnotherType(key, "a Boolean");
+    return fallback;
+}
+
+qint64 UserDefaults::integerOr(const QString& key, qint64 fallback) const {
+    if (auto v = integerValue(key)) return *v;
+    noteValueOfAnotherType(key, "a whole number");
+    return fallback;
+}
+
+double UserDefaults::doubleOr(const QString& key, double fallback) const {
+    if (auto v = doubleValue(key)) return *v;
+    noteValueOfAnotherType(key, "a number");
+    return fallback;
+}
+
+QString UserDefaults::stringOr(const QString& key, const QString& fallback) const {
+    if (auto v = stringValue(key)) return *v;
+    noteValueOfAnotherType(key, "text");
+    return fallback;
+}
+
+void UserDefaults::noteValueOfAnotherType(const QString& key, const char* expected) const {
+    if (!values_.contains(key) || reportedOfAnotherType_.contains(key)) return;
+    reportedOfAnotherType_.insert(key);
+    log().error("Ignoring \"%s\": it holds %s where %s belongs", qPrintable(key), qPrintable(kindOf(key)), expected);
+}
+
 QString UserDefaults::kindOf(const QString& key) const {
     switch (values_.value(key).typeId()) {
     case QMetaType::Bool: return QStringLiteral("a Boolean");
@@ -262,14 +299,30 @@ void UserDefaults::setValue(const QString& key, const QVariant& v) {
         return;
     }
     values_.insert(key, n);
+    reportedOfAnotherType_.remove(key);
     scheduleWrite();
     emit changed(key);
 }
 
 void UserDefaults::remove(const QString& key) {
     bool had = values_.remove(key) > 0;
+    reportedOfAnotherType_.remove(key);
     if (had) scheduleWrite();
     emit changed(key);
+}
+
+void UserDefaults::saveFailed(const QString& error) {
+    const bool wasFailing = saveFailures_.failing();
+    if (!wasFailing) saveError_ = error;
+    saveFailures_.failed(error);
+    if (!wasFailing) emit saveFailingChanged();
+}
+
+void UserDefaults::noteDamagedWhileRunning(const BackedUpSave& saved) {
+    log().error("Ignoring unreadable defaults file %s; %s", qPrintable(saved.damaged),
+                saved.keptAside.isEmpty() ? "it could not be kept aside"
+                                          : qPrintable(QStringLiteral("kept as ") + saved.keptAside));
+    emit fileSetAside({saved.damaged, saved.keptAside});
 }
 
 void UserDefaults::scheduleWrite() {
@@ -286,20 +339,24 @@ bool UserDefaults::flush() {
     QDir().mkpath(QFileInfo(filePath_).absolutePath());
     QJsonObject o;
     for (auto it = values_.begin(); it != values_.end(); ++it) o.insert(it.key(), toJson(it.value()));
-    // The bytes being replaced become the backup once the new file is in place; a failed save
-    // leaves both files as they were, and a file damaged since it was read never replaces a
-    // backup that reads.
-    QByteArray previous;
-    const bool hadPrevious = QFileInfo::exists(filePath_) && readWholeFile(filePath_, previous) &&
-                             QJsonDocument::fromJson(previous).isObject();
-    QString error;
-    if (!writeFileAtomically(filePath_, QJsonDocument(o).toJson(QJsonDocument::Indented), &error)) {
-        // The values stay in memory and dirty: the next change, or the flush at quit, tries again.
-        saveFailures_.failed(error);
+    const BackedUpSave saved =
+        saveWithBackup(filePath_, backupFilePath(), QJsonDocument(o).toJson(QJsonDocument::Indented),
+                       [](const QByteArray& bytes) { return QJsonDocument::fromJson(bytes).isObject(); },
+                       FileAccess::Private);
+    if (!saved.damaged.isEmpty()) noteDamagedWhileRunning(saved);
+    if (!saved.ok) {
+        // The values stay in memory and dirty: a retry, the next change or the flush at quit writes them.
+        saveFailed(saved.error);
+        retryTask_.set(Scheduler::current().after(saveFailures_.retryDelay(), alive_.guard([this] {
+            retryTask_.clear();
+            flush();
+        })));
         return false;
     }
-    if (hadPrevious) writeFileAtomically(backupFilePath(), previous);
+    retryTask_.cancel();
+    const bool wasFailing = saveFailures_.failing();
     saveFailures_.succeeded();
+    if (wasFailing) emit saveFailingChanged();
     dirty_ = false;
     return true;
 }

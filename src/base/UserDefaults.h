@@ -7,8 +7,10 @@
 // The standard store is a JSON file ($XDG_CONFIG_HOME/Quellor/defaults.json) written atomically
 // soon after each change and on flush()/destruction. A write that fails (a full disk, a file that may
 // not be written) leaves the previous file whole, is logged once until a write succeeds again, and
-// keeps the values in memory for the next attempt. Data values are written as {"$data": base64}.
-// A store with no file is in memory only (tests).
+// keeps the values in memory for the next attempt, which comes by itself after a growing delay.
+// Data values are written as {"$data": base64}.
+// A store with no file is in memory only (tests). The file holds the pairing PIN and the control
+// password: it, its backup, its temporaries and a damaged copy kept aside are the user's alone (0600).
 //
 // The previous version of the file is kept beside it as "defaults.json.bak", made the way the
 // setups file makes its backup: once the new file is in place, the bytes it replaced are written
@@ -22,11 +24,14 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "base/AtomicFile.h"
 #include "base/Scheduler.h"
@@ -51,6 +56,17 @@ public:
     // True when a settings file existed but neither it nor its backup could be read: every value
     // is missing although the user had set them.
     bool storedValuesLost() const { return storedValuesLost_; }
+    // True when the settings file could not be read and its backup was: the values are those of the
+    // save before the last, so whatever is kept newer elsewhere (the current setup's mix) wins.
+    bool readFromBackup() const { return readFromBackup_; }
+    // The files that could not be read at start and were set aside (old path, new path; the new
+    // path is empty when the rename failed), so that the user can be told where they are.
+    const std::vector<std::pair<QString, QString>>& setAsideAtStart() const { return setAside_; }
+    // True from a failed save (or a start that found the file cannot be saved: a dangling link, a
+    // read-only folder) until a save succeeds; saveError() says why the first failed.
+    // saveFailingChanged() marks the start and the end of such an episode.
+    bool saveFailing() const { return saveFailures_.failing(); }
+    const QString& saveError() const { return saveError_; }
 
     bool contains(const QString& key) const;
     QVariant value(const QString& key) const;  // invalid QVariant when absent
@@ -67,11 +83,16 @@ public:
     // "a list", "a dictionary"; "nothing" when absent.
     QString kindOf(const QString& key) const;
 
-    // Readers with a default, the common case.
-    bool boolOr(const QString& key, bool fallback) const { return boolValue(key).value_or(fallback); }
-    qint64 integerOr(const QString& key, qint64 fallback) const { return integerValue(key).value_or(fallback); }
-    double doubleOr(const QString& key, double fallback) const { return doubleValue(key).value_or(fallback); }
-    QString stringOr(const QString& key, const QString& fallback) const { return stringValue(key).value_or(fallback); }
+    // Readers with a default, the common case. A stored value of another type reads as absent, and
+    // is logged once with its key (until the key is set again), so that a hand-edited
+    // "oscEnabled": "false" does not silently leave the default in force.
+    bool boolOr(const QString& key, bool fallback) const;
+    qint64 integerOr(const QString& key, qint64 fallback) const;
+    double doubleOr(const QString& key, double fallback) const;
+    QString stringOr(const QString& key, const QString& fallback) const;
+    // Logs once that the value under `key`, when present, is not `expected` ("a whole number") and
+    // so reads as absent. The readers with a default call it; so may callers of the typed readers.
+    void noteValueOfAnotherType(const QString& key, const char* expected) const;
 
     void setBool(const QString& key, bool v) { setValue(key, QVariant(v)); }
     void setInteger(const QString& key, qint64 v) { setValue(key, QVariant(v)); }
@@ -92,19 +113,30 @@ public:
 
 signals:
     void changed(const QString& key);
+    void saveFailingChanged();
+    // A save found the file damaged (changed by something else since it was written) and kept it
+    // aside before writing: (its path, where it was kept; empty when it could not be kept).
+    void fileSetAside(const std::pair<QString, QString>& moved);
 
 private:
     void load();
     // The object in the file, or nothing (with the reason in `error`) when it cannot be used.
     std::optional<QJsonObject> readObject(const QString& path, QString& error) const;
     void scheduleWrite();
+    void noteDamagedWhileRunning(const BackedUpSave& saved);
+    void saveFailed(const QString& error);
 
     QString filePath_;
     QVariantMap values_;
     bool dirty_ = false;
     bool storedValuesLost_ = false;
+    bool readFromBackup_ = false;
+    std::vector<std::pair<QString, QString>> setAside_;
+    QString saveError_;
+    mutable QSet<QString> reportedOfAnotherType_;
     FailureEpisode saveFailures_{Logger(QStringLiteral("UserDefaults")), QStringLiteral("the user defaults")};
     TaskSlot writeTask_;
+    TaskSlot retryTask_;  // while saves fail
     Liveness alive_;
 };
 

@@ -62,7 +62,7 @@ void MixerEngine::start(std::optional<StartingMix> mix) {
     UserDefaults& defaults = defaults_;
 
     if (mix) {
-        Logger("MixerEngine").notice("The stored mix is lost; starting from the current setup's");
+        Logger("MixerEngine").notice("The stored mix is lost or older than the current setup; starting from the setup's");
         store_.save(mix->volumes);
         if (mix->consoleSlots.size() == kSlotCount || mix->consoleSlots.size() == 8)
             defaults.setStringArray(QStringLiteral("consoleSlots"), mix->consoleSlots);

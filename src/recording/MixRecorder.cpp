@@ -8,14 +8,31 @@
 
 #include "recording/RecordingFolder.h"
 #include "recording/RecordingRetention.h"
+#include "recording/WavHeaderRepair.h"
 
 namespace quellor {
 
 MixRecorder::MixRecorder(HostClock hostClock, qint64 sizeCeilingBytes)
     : hostClock_(std::move(hostClock)), mainLane_("MAIN", true, sizeCeilingBytes) {
     mainLane_.setSizeCeilingHandler([this](int serial) { onSizeCeiling(serial); });
+    mainLane_.setCutShortHandler([this](int serial) { onSizeCeiling(serial); });
     mainLane_.setRescueHandler([this](const RecordingLane::Rescue& rescue) { onRescue(rescue); });
-    mainLane_.setRescueFolder(QDir::homePath());
+    mainLane_.setRescueFolder(rescueFolder());
+}
+
+QString MixRecorder::rescueFolder() { return QDir::homePath(); }
+
+QStringList MixRecorder::repairInterruptedTakes() {
+    // A take rescued from a vanished folder and then cut short by a crash lies in the rescue folder.
+    QStringList repaired;
+    QStringList seen;
+    for (const QString& folder : {RecordingFolder::current(), rescueFolder()}) {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (canonical.isEmpty() || seen.contains(canonical)) continue;
+        seen << canonical;
+        repaired << quellor::repairInterruptedTakes(folder);
+    }
+    return repaired;
 }
 
 void MixRecorder::startCapture(double sampleRate) {
@@ -84,6 +101,14 @@ void MixRecorder::closeTake(qint64 endFrame, bool keepAll) {
     // has no file, and its old path may name someone else's.
     const QString path = mainLane_.takePath();
     if (!path.isEmpty()) recordingFile_ = path;
+    const RecordingLane::State closed = mainLane_.state();
+    if (closed.cutShort && !path.isEmpty()) {
+        // Not a plain close: the user must learn that the take ended early, and what it kept.
+        const double seconds = double(closed.keptFrames) / std::max(sampleRate_, 1.0);
+        log_.error("Recording cut short: the take's writes failed; %.1f s kept in %s", seconds, qPrintable(path));
+        if (cutShortHandler_) cutShortHandler_({path, seconds});
+        return;
+    }
     mainLane_.discardIfSilent();  // logs its own line when it removes the take
     // A file of no more than a header holds no audio, whatever the lane heard (a take cut back to
     // its start, say).

@@ -6,7 +6,9 @@
 // A take is the file "Quellor <yyyy-MM-dd HH-mm-ss>.wav" in the recordings folder (a number is added
 // when that name is taken). A take in which nothing was heard is removed when it closes. A take whose
 // file vanishes (its folder removed or unmounted) goes on in a new file, made in the same folder again
-// or else in the home folder; recordingFile() follows it there.
+// or else in the home folder; recordingFile() follows it there. A take whose writes fail for good (a
+// full disk) ends as at the size ceiling: the recording stops, the file keeps what was written, the
+// log says the take was cut short and the cut-short handler is told how much was kept and where.
 //
 // Threads: main thread, except mainLane()'s producer calls (realtime, see RecordingLane).
 
@@ -79,13 +81,27 @@ public:
     void setRescueHandler(std::function<void(const RecordingLane::Rescue&)> handler) {
         rescueHandler_ = std::move(handler);
     }
+    // What a take cut short kept: its file and the seconds of audio in it.
+    struct CutShort {
+        QString path;
+        double keptSeconds = 0;
+    };
+    // Told on the main thread, once the take has closed, that a take was cut short.
+    void setCutShortHandler(std::function<void(const CutShort&)> handler) { cutShortHandler_ = std::move(handler); }
     // Retention of the recordings folder.
     void pruneRecordings(const QString& folder) override;
+
+    // Where a take whose folder vanished is kept when its folder cannot be made again.
+    static QString rescueFolder();
+    // Repairs the takes that a crash or a kill cut short (see repairInterruptedTakes) wherever a
+    // take may be: the recordings folder and the rescue folder. Run before any take is opened.
+    static QStringList repairInterruptedTakes();
 
     // "Quellor <yyyy-MM-dd HH-mm-ss>.wav" in `folder`, or with " 2", " 3"... added when taken.
     static QString uniqueTakePath(const QString& folder, const QDateTime& when);
 
 private:
+    // Ends the recording of a take that can take no more frames (the size ceiling, failing writes).
     void onSizeCeiling(int takeSerial);
     void onRescue(const RecordingLane::Rescue& rescue);
     std::optional<QString> openInRecordingFolder(bool withPreRoll);
@@ -101,6 +117,7 @@ private:
 
     std::function<void()> requestStopRecording_;
     std::function<void(const RecordingLane::Rescue&)> rescueHandler_;
+    std::function<void(const CutShort&)> cutShortHandler_;
     bool autoTake_ = false;
     qint64 signalSeenUpTo_ = -1;
     qint64 autoRetryAtFrame_ = 0;

@@ -146,6 +146,8 @@ bool RecordingLane::openTake(const QString& path, bool withPreRoll) {
         bytesWritten_ = 0;
         clipFrames_ = 0;
         stoppedAtSizeLimit_ = false;
+        cutShort_ = false;
+        keptFrames_ = 0;
         writeFailed_ = false;
         clipStartFrame_ = drainedUpTo_.load(std::memory_order_relaxed);
 
@@ -189,6 +191,11 @@ void RecordingLane::close(qint64 endFrame, bool keepAll) {
     qint64 kept = 0;
     writer_->sync([&] {
         drain(true);
+        // The last frames could not be written: the take ends where its file does.
+        if (writeFailing_ && !vanished_ && !cutShort_) {
+            cutShort_ = true;
+            log_.error("Recording %s cut short: its last frames could not be written", qPrintable(url_));
+        }
         kept = keepAll ? clipFrames_ : std::clamp(endFrame - clipStartFrame_, qint64(0), clipFrames_);
         if (vanished_) {
             // The last attempt failed: the take goes with its descriptor. Its old path may name
@@ -204,6 +211,7 @@ void RecordingLane::close(qint64 endFrame, bool keepAll) {
         rescueFailing_ = false;
         // A failed write may have left part of a block past the last good frame.
         if (!path.isEmpty() && (kept < clipFrames_ || writeFailed_)) repairWavHeader(path, kept, 2);
+        keptFrames_ = kept;
     });
     takeOpen_ = false;
     log_.debug("Lane closed, %lld frames kept", static_cast<long long>(kept));
@@ -226,6 +234,8 @@ void RecordingLane::drainNow(bool final) {
 void RecordingLane::setSizeCeilingHandler(std::function<void(int)> handler) {
     ceilingHandler_ = std::move(handler);
 }
+
+void RecordingLane::setCutShortHandler(std::function<void(int)> handler) { cutShortHandler_ = std::move(handler); }
 
 void RecordingLane::setRescueHandler(std::function<void(const Rescue&)> handler) {
     rescueHandler_ = std::move(handler);
@@ -250,6 +260,8 @@ RecordingLane::State RecordingLane::state() const {
         s.clipFrames = clipFrames_;
         s.clipStartFrame = clipStartFrame_;
         s.stoppedAtSizeLimit = stoppedAtSizeLimit_;
+        s.cutShort = cutShort_;
+        s.keptFrames = keptFrames_;
         s.takeSerial = takeSerial_;
         s.url = url_;
     });
@@ -412,6 +424,17 @@ void RecordingLane::drain(bool final) {
     const qint64 lag = final ? 0 : qint64(sampleRate_.load(std::memory_order_relaxed));
     const qint64 target = end - lag;
     qint64 from = drainedUpTo_.load(std::memory_order_relaxed);
+    if (file_ && !stoppedAtSizeLimit_ && !cutShort_ && writeFailing_ && end - kRing >= from) {
+        // The writes have failed for as long as the ring holds frames: the producers drop what comes
+        // next. Rather than leave a gap in the take, it ends where its file does.
+        cutShort_ = true;
+        log_.error("Recording %s cut short: writing failed for %.1f s; %lld frames kept", qPrintable(url_),
+                   double(kRing) / std::max(sampleRate_.load(std::memory_order_relaxed), 1.0),
+                   static_cast<long long>(clipFrames_));
+        Scheduler::current().post(alive_.guard([this, serial = takeSerial_] {
+            if (cutShortHandler_) cutShortHandler_(serial);
+        }));
+    }
     if (from >= target) return;
 
     if (target - kRing > from) {
@@ -428,7 +451,7 @@ void RecordingLane::drain(bool final) {
     }
     qint64 n = target - from;
 
-    if (file_ && !stoppedAtSizeLimit_) {
+    if (file_ && !stoppedAtSizeLimit_ && !cutShort_) {
         // The file takes frames up to the ceiling and no further; what is left of this drain goes to
         // the pre-roll like any frames between takes, so a take opened next starts where this ended.
         const qint64 toFile = std::min(n, std::max<qint64>((sizeCeilingBytes_ - bytesWritten_) / 8, 0));

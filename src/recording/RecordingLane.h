@@ -13,6 +13,12 @@
 // failure is logged once until a write succeeds again. The WAV header of an open take is rewritten
 // after every drain that wrote frames, so that a take cut short by a crash says how long it is.
 //
+// Frames that cannot be written (a full disk) wait in the ring and are written in place once the
+// writes succeed again, so a take whose disk gets room back within the ring's span loses nothing.
+// When the writes still fail once the ring is full, the take is cut short: the file keeps the frames
+// written so far and takes no more, and the main thread is told (setCutShortHandler), as at the size
+// ceiling. A take whose last writes fail at its close is cut short too; state().cutShort says so.
+//
 // A take's file can vanish while it is written: its folder removed, moved or unmounted. The open
 // descriptor still holds everything written so far, so the writer goes on writing into it and, at
 // every drain, checks that the take's path still names the open file (the link count of the open
@@ -85,6 +91,9 @@ public:
     // once per take. From then on the file takes no more frames (they go to the pre-roll) until the
     // take is closed.
     void setSizeCeilingHandler(std::function<void(int takeSerial)> handler);
+    // Called on the main thread with the take's serial number when a take is cut short because its
+    // writes failed for as long as the ring could hold the frames, once per take.
+    void setCutShortHandler(std::function<void(int takeSerial)> handler);
 
     // What became of a take whose file vanished: `keptPath` is the new file holding the take (empty
     // while none could be made); `lost` is set when the take closed with no file to keep it.
@@ -129,6 +138,8 @@ public:
         qint64 clipFrames = 0;
         qint64 clipStartFrame = 0;
         bool stoppedAtSizeLimit = false;
+        bool cutShort = false;  // the open (or last) take lost frames it could not write
+        qint64 keptFrames = 0;  // frames the last closed take kept
         int takeSerial = 0;
         QString url;
     };
@@ -224,6 +235,8 @@ private:
     qint64 clipFrames_ = 0;
     qint64 clipStartFrame_ = 0;
     bool stoppedAtSizeLimit_ = false;
+    bool cutShort_ = false;
+    qint64 keptFrames_ = 0;
     bool writeFailed_ = false;   // this take had a failed write: its file is checked at close
     bool writeFailing_ = false;  // the last write failed: the failure has been logged
     int takeSerial_ = 0;
@@ -238,6 +251,7 @@ private:
     qint64 takeStart_ = 0;
     int takeSerialMain_ = 0;
     std::function<void(int)> ceilingHandler_;
+    std::function<void(int)> cutShortHandler_;
     std::function<void(const Rescue&)> rescueHandler_;
     QString rescueFolderMain_;
     TaskSlot writerTimer_;

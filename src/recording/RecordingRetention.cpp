@@ -41,7 +41,19 @@ std::vector<RecordingRetention::Recording> RecordingRetention::list(const QStrin
 
 qint64 RecordingRetention::capBytes() {
     constexpr qint64 kGB = 1'000'000'000;
-    const qint64 gb = UserDefaults::standard().integerOr(kCapKey, kDefaultCapGB);
+    const UserDefaults& defaults = UserDefaults::standard();
+    // Deleting is for good: a cap that was stored but cannot be read (text, a Boolean, a fraction),
+    // or one lost with the settings, deletes nothing rather than taking the default for the user's.
+    if (defaults.contains(kCapKey) && !defaults.integerValue(kCapKey)) {
+        defaults.noteValueOfAnotherType(kCapKey, "a whole number");
+        return 0;
+    }
+    if (!defaults.contains(kCapKey) && defaults.storedValuesLost()) {
+        static const Logger log("Retention");
+        log.notice("Keeping every recording: the recording cap was lost with the settings");
+        return 0;
+    }
+    const qint64 gb = defaults.integerOr(kCapKey, kDefaultCapGB);
     if (gb > std::numeric_limits<qint64>::max() / kGB) return std::numeric_limits<qint64>::max();
     if (gb < std::numeric_limits<qint64>::min() / kGB) return 0;
     return gb * kGB;

@@ -1,6 +1,8 @@
 #pragma once
 // Keeps the recordings folder under the size cap of the user default "recordingCapGB" (an integer
-// number of gigabytes of 1,000,000,000 bytes; 10 when absent; 0 or less turns pruning off).
+// number of gigabytes of 1,000,000,000 bytes; 10 when absent; 0 or less turns pruning off). A cap
+// that is stored but not an integer, or absent because the settings were lost, turns pruning off for
+// as long as it stays so (logged): a misread cap never deletes a recording.
 //
 // Recordings are the regular, not hidden files directly in the folder whose name begins with
 // "Quellor " and whose extension is "wav" in any case; the hidden waveform caches beside them are

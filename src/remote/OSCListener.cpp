@@ -102,7 +102,7 @@ OSCListener::OSCListener(QHostAddress bindAddress)
 
 OSCListener::~OSCListener() {
     stop();
-    reportNoArgumentCount(true);
+    reportRoutedCounts(true);
 }
 
 bool storedOSCEnabled(const UserDefaults& defaults) { return defaults.boolOr(QStringLiteral("oscEnabled"), true); }
@@ -352,21 +352,44 @@ void OSCListener::reportCounts(bool all) {
         log_.info("OSC: %ld more connection lines left out", *connections);
 }
 
-void OSCListener::scheduleNoArgumentReport() {
-    const auto due = noArgumentLines_.due();
-    if (!due || noArgumentReport_.pending()) return;
+namespace {
+
+// Text from outside (an address) as the log shows it: a sender can make it 65,000 characters long.
+constexpr qsizetype kShownTextLength = 200;
+QByteArray shown(const QString& text) {
+    if (text.size() <= kShownTextLength) return text.toUtf8();
+    return text.left(kShownTextLength).toUtf8() + "... (" + QByteArray::number(text.size()) + " characters)";
+}
+
+}  // namespace
+
+bool OSCListener::admitRoutedLine(RoutedLine kind) {
+    if (routedLines_[kind].admit(now())) return true;
+    scheduleRoutedReport();
+    return false;
+}
+
+void OSCListener::scheduleRoutedReport() {
+    std::optional<double> due;
+    for (const LimitedLine& line : routedLines_)
+        if (auto at = line.due(); at && (!due || *at < *due)) due = at;
+    if (!due || routedReport_.pending()) return;
     // A moment past the end of the window, so that the count is surely due when the task runs.
-    noArgumentReport_.set(scheduler_->after(std::max(0.0, *due - now()) + 0.001, liveness_.guard([this] {
-        noArgumentReport_.clear();
-        reportNoArgumentCount(false);
-        scheduleNoArgumentReport();
+    routedReport_.set(scheduler_->after(std::max(0.0, *due - now()) + 0.001, liveness_.guard([this] {
+        routedReport_.clear();
+        reportRoutedCounts(false);
+        scheduleRoutedReport();
     })));
 }
 
-void OSCListener::reportNoArgumentCount(bool all) {
+void OSCListener::reportRoutedCounts(bool all) {
     const double t = all ? std::numeric_limits<double>::infinity() : now();
-    if (auto count = noArgumentLines_.take(t))
+    if (auto count = routedLines_[CommandLine].take(t)) log_.debug("OSC: %ld more command lines left out", *count);
+    if (auto count = routedLines_[ValueLine].take(t)) log_.debug("OSC: %ld more value lines left out", *count);
+    if (auto count = routedLines_[NoArgumentLine].take(t))
         log_.notice("OSC: %ld more messages with no argument and not a command", *count);
+    if (auto count = routedLines_[UnknownAddressLine].take(t))
+        log_.notice("OSC: %ld more messages to unknown addresses", *count);
 }
 
 void OSCListener::receiveDatagram(const QByteArray& datagram, const NetworkEndpoint& sender, int interfaceIndex) {
@@ -410,15 +433,15 @@ bool OSCListener::isLevel(const OSCMessage& admitted) {
 void OSCListener::route(const OSCMessage& admitted, const NetworkEndpoint& sender) {
     const QString& address = admitted.address;
     if (auto command = OSCCommand::parse(address)) {
-        log_.debug("OSC cmd: %s", qPrintable(address));
+        if (admitRoutedLine(CommandLine)) log_.debug("OSC cmd: %s", shown(address).constData());
         if (onCommandReceived) onCommandReceived(*command, admitted.value);
         return;
     }
     if (!admitted.value) {
         // An authenticated sender can send these as fast as it likes: one line a second, and a
         // count of the rest once that second is over.
-        if (noArgumentLines_.admit(now())) log_.notice("OSC: no argument and not a command: %s", qPrintable(address));
-        else scheduleNoArgumentReport();
+        if (admitRoutedLine(NoArgumentLine))
+            log_.notice("OSC: no argument and not a command: %s", shown(address).constData());
         return;
     }
     if (onCompanionConnected) onCompanionConnected(sender);
@@ -426,7 +449,7 @@ void OSCListener::route(const OSCMessage& admitted, const NetworkEndpoint& sende
 }
 
 void OSCListener::dispatch(const QString& address, float value) {
-    log_.debug("OSC in: %s = %f", qPrintable(address), double(value));
+    if (admitRoutedLine(ValueLine)) log_.debug("OSC in: %s = %f", shown(address).constData(), double(value));
     const bool on = value >= 0.5f;
     auto rest = [&](qsizetype prefixLength) { return QStringView(address).mid(prefixLength); };
 
@@ -468,7 +491,7 @@ void OSCListener::dispatch(const QString& address, float value) {
         if (n && onSlotReceived) onSlotReceived(*n, tail.mid(slash + 1).toString());
         return;
     }
-    log_.notice("OSC: unknown address %s", qPrintable(address));
+    if (admitRoutedLine(UnknownAddressLine)) log_.notice("OSC: unknown address %s", shown(address).constData());
 }
 
 }  // namespace quellor

@@ -14,6 +14,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -78,8 +79,9 @@ public:
     std::optional<QString> admit(const QString& address, const QString& source);
     // The sender's key: its host without the port (IPv4-mapped addresses as dotted IPv4).
     static QString sourceKey(const NetworkEndpoint& endpoint) { return endpoint.hostText(); }
-    // Main thread: delivers one admitted message through the callbacks. A message that is neither a
-    // command nor carries a value is logged, one line a second at most and a count of the rest.
+    // Main thread: delivers one admitted message through the callbacks. Each kind of line it logs (a
+    // command, a value, a message that is neither, an unknown address) appears once a second at most,
+    // with a count of the rest, and shows at most the first 200 characters of the address.
     void route(const OSCMessage& admitted, const NetworkEndpoint& sender);
 
     // The listener thread's work for one datagram from `sender`, which came in through the network
@@ -123,8 +125,13 @@ private:
     void receive(Receiver& receiver);
     void receiverFailed(quint64 generation);
     void reportCounts(bool all);
-    void scheduleNoArgumentReport();        // main thread
-    void reportNoArgumentCount(bool all);  // main thread
+    // The lines an admitted sender can cause on the main thread, each kept to one a second and a
+    // count of the rest (a sender may send tens of thousands a second).
+    enum RoutedLine { CommandLine, ValueLine, NoArgumentLine, UnknownAddressLine, kRoutedLineKinds };
+    // True when this line is to be logged now; otherwise it is counted and its report scheduled.
+    bool admitRoutedLine(RoutedLine kind);
+    void scheduleRoutedReport();          // main thread
+    void reportRoutedCounts(bool all);    // main thread
     void deliverWaiting();
     double now() const { return scheduler_->now(); }
 
@@ -145,8 +152,8 @@ private:
     std::atomic<bool> pinRequired_{true};  // mirrors "oscPinRequired" for the listener thread
 
     QObject context_;  // receives the defaults' change signal on the main thread
-    LimitedLine noArgumentLines_;  // main thread
-    TaskSlot noArgumentReport_;
+    std::array<LimitedLine, kRoutedLineKinds> routedLines_;  // main thread
+    TaskSlot routedReport_;
     Liveness liveness_;
 };
 

@@ -44,21 +44,21 @@ std::optional<QByteArray> MixSessionStore::readAll(const QString& path) {
     return data;
 }
 
-bool MixSessionStore::save(const MixSessionFile& file, QString* error) const {
+bool MixSessionStore::save(const MixSessionFile& file, QString* error, std::pair<QString, QString>* damaged) const {
     QDir().mkpath(QFileInfo(path_).absolutePath());
     auto data = encode(file);
     if (!data) {
         if (error) *error = path_ + QStringLiteral(": the setups cannot be encoded");
         return false;
     }
-    // The previous bytes are read before the file is replaced and become the backup only after the
-    // new file is in place: a save that fails (a full disk, a file that may not be written) leaves
-    // both files as they were, and a backup that cannot be written leaves the older one.
-    QByteArray previous;
-    const bool hadPrevious = QFileInfo::exists(path_) && readWholeFile(path_, previous);
-    if (!writeFileAtomically(path_, *data, error)) return false;
-    if (hadPrevious) writeFileAtomically(backupPath(), previous);
-    return true;
+    // A file damaged while the program ran is kept aside rather than made the backup, so that the
+    // backup stays the last version that reads.
+    BackedUpSave saved = saveWithBackup(path_, backupPath(), *data, [](const QByteArray& bytes) {
+        return json::decode<MixSessionFile>(bytes).has_value();
+    });
+    if (error) *error = saved.error;
+    if (damaged && !saved.damaged.isEmpty()) *damaged = {saved.damaged, saved.keptAside};
+    return saved.ok;
 }
 
 MixSessionStore::Loaded MixSessionStore::load() const {

@@ -10,7 +10,9 @@
 // leaves everything on disk as it was), writes the new bytes aside and renames them into place, so
 // a reader never sees half a file, and then makes the previous bytes the backup. A failed write
 // (a full disk, a file that may not be written) changes neither file and is reported to the caller;
-// the setups in memory stay and the next save tries again.
+// a file that no longer reads (damaged while the program ran) never becomes the backup: it is kept
+// aside as at start, and the backup stays. After a failed save the setups in memory stay and the
+// next save tries again.
 //
 // load() tries the file, then its backup; the first that reads and decodes wins, even when it
 // holds no setups. Files that exist but cannot be read or decoded are listed, so that the caller
@@ -39,8 +41,11 @@ public:
     const QString& path() const { return path_; }
     QString backupPath() const { return path_ + QStringLiteral(".bak"); }
 
-    // True when the file now holds `file`; otherwise `error` says why.
-    bool save(const MixSessionFile& file, QString* error = nullptr) const;
+    // True when the file now holds `file`; otherwise `error` says why. A file found damaged in the
+    // way is kept aside, not made the backup: `damaged` receives (its path, where it was kept; empty
+    // when it could not be moved).
+    bool save(const MixSessionFile& file, QString* error = nullptr,
+              std::pair<QString, QString>* damaged = nullptr) const;
 
     struct Loaded {
         std::optional<MixSessionFile> file;  // nothing when no candidate decoded

@@ -28,7 +28,9 @@ SessionManager::SessionManager(SessionEngine& engine, MixSessionStore store, Clo
       store_(std::move(store)),
       clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
       scheduler_(Scheduler::current()),
-      writer_([store = store_](const MixSessionFile& file, QString* error) { return store.save(file, error); },
+      writer_([store = store_](const MixSessionFile& file, QString* error, std::pair<QString, QString>* damaged) {
+                  return store.save(file, error, damaged);
+              },
               [this, alive = alive_.weak()] {
           // On the writer thread: the outcome is taken on the main thread.
           scheduler_.post([this, alive] {
@@ -45,11 +47,14 @@ void SessionManager::loadAtStart() {
     // A file that cannot be read is kept aside even when its backup loaded: the first save would
     // otherwise replace it, and with it whatever the user can still recover from it.
     setAside_ = MixSessionStore::keepAside(loaded.unreadable);
-    for (const auto& [from, to] : setAside_) {
-        if (to.isEmpty())
-            log_.error("Setups file %s cannot be read and could not be kept aside", qPrintable(from));
-        else
-            log_.error("Setups file %s cannot be read; kept as %s", qPrintable(from), qPrintable(to));
+    for (const auto& moved : setAside_) logSetAside(moved);
+    if (const auto target = danglingLinkTarget(store_.path()))
+        log_.error("Setups file %s is a link to %s, which does not exist", qPrintable(store_.path()),
+                   qPrintable(*target));
+    // A file that cannot be saved is told now, not at the first change, whose save would fail.
+    if (const auto why = whyCannotSave(store_.path())) {
+        saveError_ = *why;
+        saveFailures_.failed(*why);
     }
     startedAfresh_ = !loaded.file;
     MixSessionFile file = loaded.file.value_or(MixSessionFile{});
@@ -67,6 +72,14 @@ void SessionManager::loadAtStart() {
     } else if (!currentSession()) {
         currentID_ = sessions_.front().id;
     }
+}
+
+void SessionManager::logSetAside(const std::pair<QString, QString>& moved) const {
+    const auto& [from, to] = moved;
+    if (to.isEmpty())
+        log_.error("Setups file %s cannot be read and could not be kept aside", qPrintable(from));
+    else
+        log_.error("Setups file %s cannot be read; kept as %s", qPrintable(from), qPrintable(to));
 }
 
 int SessionManager::currentIndex() const {
@@ -100,7 +113,12 @@ void SessionManager::persist() {
 
 void SessionManager::collectWrites() {
     const bool wasFailing = saveFailures_.failing();
+    bool failedNow = false;
     for (const SetupsFileWriter::Outcome& outcome : writer_.takeOutcomes()) {
+        if (!outcome.damaged.first.isEmpty()) {
+            logSetAside(outcome.damaged);
+            emit fileSetAside(outcome.damaged);
+        }
         if (outcome.ok) {
             unsaved_ = false;
             saveFailures_.succeeded();
@@ -109,7 +127,18 @@ void SessionManager::collectWrites() {
             unsaved_ = true;
             if (!saveFailures_.failing()) saveError_ = outcome.error;
             saveFailures_.failed(outcome.error);
+            failedNow = true;
         }
+    }
+    // Saves as soon as it can: while saves fail, try again by itself after a growing delay (a full
+    // disk that gets room back is written without waiting for the next change).
+    if (failedNow && unsaved_) {
+        retrySave_.set(scheduler_.after(saveFailures_.retryDelay(), alive_.guard([this] {
+            retrySave_.clear();
+            if (unsaved_ && !writer_.busy()) persist();
+        })));
+    } else if (!unsaved_) {
+        retrySave_.cancel();
     }
     if (saveFailures_.failing() != wasFailing) emit saveFailingChanged();
 }

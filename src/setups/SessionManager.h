@@ -23,7 +23,8 @@
 // removes the last setup. Every operation that changes the setups or the current id ends by
 // handing the file to the writer. Operations never throw; failures are no-ops or false. A save that
 // fails is logged (on the main thread, once its outcome is back) once until a save succeeds again;
-// the setups stay in memory and the next change, or the flush at quit, writes them.
+// the setups stay in memory and are written by a retry after a growing delay, by the next change or
+// by the flush at quit, whichever comes first.
 //
 // Threads: main thread only (the writer thread touches only its copy). The engine, the clock and
 // the scheduler installed at construction must outlive the manager.
@@ -99,7 +100,8 @@ public:
     // True while the setups in memory are not yet on disk (a save is scheduled or being written, or
     // the last failed).
     bool hasUnsavedChanges() const { return unsaved_ || captureSave_.pending() || writer_.busy(); }
-    // True from a failed save until a save succeeds; `saveError()` says why the first one failed.
+    // True from a failed save (or a start that found the file cannot be saved: a dangling link, a
+    // read-only folder) until a save succeeds; `saveError()` says why the first one failed.
     // saveFailingChanged() marks the start and the end of such an episode, not each failure.
     bool saveFailing() const { return saveFailures_.failing(); }
     const QString& saveError() const { return saveError_; }
@@ -117,6 +119,9 @@ signals:
     void sessionsChanged();
     void currentIDChanged();
     void saveFailingChanged();
+    // A save found the setups file damaged (changed by something else since it was written) and
+    // kept it aside before writing: (its path, where it was kept; empty when it could not be kept).
+    void fileSetAside(const std::pair<QString, QString>& moved);
 
 private:
     void loadAtStart();
@@ -126,6 +131,7 @@ private:
     int currentIndex() const;
     // Takes the outcomes of the writes that ended: logs failures and their end, notes unsaved.
     void collectWrites();
+    void logSetAside(const std::pair<QString, QString>& moved) const;
 
     SessionEngine& engine_;
     MixSessionStore store_;
@@ -140,6 +146,7 @@ private:
     bool unsaved_ = false;
     // A capture waits for the rest of its burst, but never longer than kCaptureSaveDelay.
     Debouncer captureSave_{kCaptureSaveDelay, kCaptureSaveDelay};
+    TaskSlot retrySave_;  // while saves fail
     Liveness alive_;
     Scheduler& scheduler_;
     SetupsFileWriter writer_;  // last: its thread reports to the members above

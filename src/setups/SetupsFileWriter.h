@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "setups/MixSessionFile.h"
@@ -30,10 +31,14 @@ public:
         std::uint64_t generation = 0;  // which handed-over content was written
         bool ok = false;
         QString error;  // why not, when !ok
+        // A damaged file the write found in its way (its path, where it was kept; empty when it
+        // could not be kept); an empty path when there was none.
+        std::pair<QString, QString> damaged;
     };
 
-    // How one content is written: true when it is on disk, otherwise `error` says why.
-    using Save = std::function<bool(const MixSessionFile& file, QString* error)>;
+    // How one content is written: true when it is on disk, otherwise `error` says why; `damaged` as
+    // in Outcome.
+    using Save = std::function<bool(const MixSessionFile& file, QString* error, std::pair<QString, QString>* damaged)>;
 
     SetupsFileWriter(Save save, std::function<void()> onWritten);
     ~SetupsFileWriter();

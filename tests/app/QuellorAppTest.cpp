@@ -70,8 +70,11 @@ TEST_F(QuellorAppTest, TheThemeComesFirstAndTheEngineStartsOnlyAfterTheStartUpRe
 TEST_F(QuellorAppTest, WithTheSettingsFileDamagedNoMixButTheUsersReachesTheCurrentSetup) {
     addOutputDevice("speakers", 2);
     addApp(101, test::kPlayer);
-    // The user's mix, in the current setup and (as the last save left them) in the settings.
-    const AppVolumeMap volumes{{test::kPlayer, AppVolume{0.3f, true, {}, false, 0.7f}}};
+    // The user's mix, in the current setup; the settings' backup is one save behind it (the second
+    // application's level was set in the last save), as a backup is.
+    const AppVolumeMap volumes{{test::kPlayer, AppVolume{0.3f, true, {}, false, 0.7f}},
+                               {"com.example.second", AppVolume{0.55f, false, {}, false, 1.0f}}};
+    const AppVolumeMap olderVolumes{{test::kPlayer, AppVolume{0.3f, true, {}, false, 0.7f}}};
     QStringList strips = defaultConsoleSlots();
     strips[2] = test::kPlayer;
     const StripStyleMap styles{{test::kPlayer, StripStyle{"Music", 3, std::nullopt}}};
@@ -84,9 +87,8 @@ TEST_F(QuellorAppTest, WithTheSettingsFileDamagedNoMixButTheUsersReachesTheCurre
     const QByteArray usersSettings = [&] {
         QTemporaryDir scratch;
         UserDefaults settings(scratch.filePath("defaults.json"));
-        VolumeStore(settings).save(volumes);
+        VolumeStore(settings).save(olderVolumes);
         settings.setStringArray("consoleSlots", strips);
-        JsonDefaults::save(styles, "stripStyles", settings);
         settings.setInteger("oscPort", 9100);
         settings.flush();
         return MixSessionStore::readAll(scratch.filePath("defaults.json")).value_or("");
@@ -97,7 +99,8 @@ TEST_F(QuellorAppTest, WithTheSettingsFileDamagedNoMixButTheUsersReachesTheCurre
         QByteArray backup;  // empty: none
         bool lost;
     };
-    // The main file stands in a directory's place: unreadable even to root, who runs the tests.
+    // The main file stands in a directory's place: unreadable even to root, who runs the tests. When
+    // the backup reads, its other settings are used but the current setup's mix wins over its older one.
     const Case cases[] = {{"the backup reads", usersSettings, false},
                           {"the backup is damaged too", "[", true},
                           {"there is no backup", "", true}};

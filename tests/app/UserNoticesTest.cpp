@@ -79,6 +79,80 @@ TEST_F(UserNoticesTest, UnreadableSetupsFilesAreToldWithWhereTheyWereKept) {
     }
 }
 
+// Damaged or lost settings are told where the setups' notices are: what was damaged, where it was
+// kept, what came back, and what follows from a loss (new companion codes, no pruning).
+TEST_F(UserNoticesTest, UnreadableOrLostSettingsAreToldWithWhatCameBack) {
+    const QString settings = folder() + "/defaults.json", backup = settings + ".bak";
+    const QString kept = QDir::toNativeSeparators(settings + ".unreadable");
+    const QString keptBackup = QDir::toNativeSeparators(backup + ".unreadable");
+    struct Case {
+        const char* name;
+        QByteArray file, backup;  // empty: none
+        QString detail;           // empty: no notice
+    };
+    const Case cases[] = {
+        {"the backup reads", "{ trunc", "{\"oscPort\": 9100}",
+         "Quellor opened their backup copy and took your mix from the current setup. The unreadable files were "
+         "kept as " + kept + "."},
+        {"both damaged", "{ trunc", "[]",
+         "Quellor started with default settings and took your mix from the current setup. The unreadable files "
+         "were kept as " + kept + " and " + keptBackup +
+             ". The companion must be paired again: its pairing code and control password are new. No old "
+             "recording is deleted until the recording cap is set again."},
+        {"a clean start", "{\"oscPort\": 9100}", "", ""},
+        {"a first start", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : QDir(folder()).entryList(QDir::Files)) QFile::remove(folder() + "/" + name);
+        if (!c.file.isEmpty()) write(settings, c.file);
+        if (!c.backup.isEmpty()) write(backup, c.backup);
+        UserDefaults stored(settings);
+        UserNotices told;
+        told.follow(stored);
+        if (c.detail.isEmpty()) {
+            EXPECT_TRUE(told.notices().empty());
+            continue;
+        }
+        ASSERT_EQ(told.notices().size(), 1u);
+        EXPECT_EQ(told.notices()[0].kind, Kind::SettingsSetAside);
+        EXPECT_EQ(told.notices()[0].title, "Your settings could not be read");
+        EXPECT_EQ(told.notices()[0].detail, c.detail);
+    }
+}
+
+// A settings or setups file that cannot be saved (a link to a folder that is gone, a folder that is
+// a file) is told at start, in the log and on screen, not at the first save; a save that succeeds
+// once the path is mended takes the notice down.
+TEST_F(UserNoticesTest, SettingsAndSetupsThatCannotBeSavedAreToldAtStart) {
+    const QString gone = dir.filePath("gone/away");
+    const QString settings = folder() + "/defaults.json";
+    ASSERT_TRUE(QFile::link(gone + "/defaults.json", settings));
+    ASSERT_TRUE(QFile::link(gone + "/sessions.json", path()));
+    UserDefaults stored(settings);
+    auto sessions = start();
+    sessions->waitForWrites();
+    UserNotices told;
+    told.follow(stored);
+    told.follow(*sessions);
+    ASSERT_EQ(told.notices().size(), 2u);
+    EXPECT_EQ(told.notices()[0].kind, Kind::SettingsNotSaved);
+    EXPECT_EQ(told.notices()[0].title, "Your settings cannot be saved");
+    EXPECT_EQ(told.notices()[0].detail, gone + "/defaults.json: No such file or directory. Quellor keeps them and "
+                                                "saves them as soon as it can.");
+    EXPECT_EQ(told.notices()[1].kind, Kind::SetupsNotSaved);
+    EXPECT_TRUE(logs.containsText("Cannot save the user defaults: " + gone + "/defaults.json: "));
+    EXPECT_TRUE(logs.containsText("The defaults file " + settings + " is a link to " + gone +
+                                  "/defaults.json, which does not exist"));
+    EXPECT_TRUE(logs.containsText("Setups file " + path() + " is a link to " + gone + "/sessions.json, which does not exist"));
+
+    ASSERT_TRUE(QDir().mkpath(gone));  // mended: the next save goes through the link and the notice goes
+    stored.setInteger("oscPort", 9100);
+    EXPECT_TRUE(stored.flush());
+    ASSERT_EQ(told.notices().size(), 1u);
+    EXPECT_EQ(told.notices()[0].kind, Kind::SetupsNotSaved);
+}
+
 // A save that fails on every change (a folder that cannot take the file) is told once; a dismissed
 // notice stays away while the failure lasts; a save that succeeds again takes the notice down, and
 // the next failure is told again.
@@ -154,6 +228,49 @@ TEST_F(UserNoticesTest, ARecordingWhoseFolderVanishedIsToldWhereItWasKeptOrThatI
         EXPECT_EQ(notices.notices()[0].detail, step.detail);
     }
     EXPECT_EQ(changes.count(), 3);
+}
+
+TEST_F(UserNoticesTest, ARecordingCutShortSaysHowMuchWasKeptAndWhere) {
+    const QString path = "/music/Quellor 2024-05-01 10-00-00.wav";
+    const std::pair<double, const char*> cases[] = {{1.84, "1.8 s"}, {125.2, "2 min 05 s"}};
+    for (const auto& [seconds, shown] : cases) {
+        notices.recordingCutShort(path, seconds);
+        ASSERT_EQ(notices.notices().size(), 1u);
+        EXPECT_EQ(notices.notices()[0].kind, Kind::RecordingCutShort);
+        EXPECT_EQ(notices.notices()[0].title, "A recording was cut short");
+        EXPECT_EQ(notices.notices()[0].detail,
+                  QString("The recording could not be written any further (is the disk full?). Its first %1 were kept "
+                          "in %2.")
+                      .arg(shown, path));
+    }
+}
+
+TEST_F(UserNoticesTest, ASetupsOrSettingsFileDamagedWhileRunningIsToldWhereItWasKept) {
+    auto manager = start();
+    UserDefaults settings(folder() + "/defaults.json");
+    settings.setInteger("oscPort", 9100);
+    ASSERT_TRUE(settings.flush());
+    notices.follow(*manager);
+    notices.follow(settings);
+    manager->waitForWrites();
+    ASSERT_TRUE(QFile(path()).resize(10));
+    ASSERT_TRUE(QFile(settings.filePath()).resize(10));
+    manager->persist();
+    manager->waitForWrites();
+    settings.setInteger("oscPort", 9200);
+    ASSERT_TRUE(settings.flush());
+    ASSERT_EQ(notices.notices().size(), 2u);
+    const std::pair<const char*, QString> told[] = {{"setups", path()}, {"settings", settings.filePath()}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& [what, file] = told[i];
+        EXPECT_EQ(notices.notices()[i].title, QString("Your %1 file was damaged").arg(what));
+        EXPECT_EQ(notices.notices()[i].detail,
+                  QDir::toNativeSeparators(file) + " no longer read; it was kept as " +
+                      QDir::toNativeSeparators(file + ".unreadable") + " and Quellor saved your " + what +
+                      " in its place. The backup copy was kept.");
+    }
+    EXPECT_EQ(notices.notices()[0].kind, Kind::SetupsSetAside);
+    EXPECT_EQ(notices.notices()[1].kind, Kind::SettingsSetAside);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <functional>
+#include <sys/stat.h>
 #include <vector>
 
 #include "TestEnvironment.h"
@@ -32,6 +33,26 @@ TEST_F(UserDefaultsTest, TypedReadersKeepTypesApart) {
     EXPECT_EQ(d.stringValue("blob"), std::nullopt);
     EXPECT_EQ(d.dataValue("blob"), QByteArray("\x00\x01", 2));
     EXPECT_EQ(d.boolOr("absent", true), true);
+}
+
+TEST_F(UserDefaultsTest, AValueOfAnotherTypeReadsAsAbsentAndIsLoggedOnceWithItsKey) {
+    UserDefaults d;
+    d.setString("oscEnabled", "false");
+    d.setDouble("oscPort", 9000.5);
+    EXPECT_TRUE(d.boolOr("oscEnabled", true));
+    EXPECT_TRUE(d.boolOr("oscEnabled", true));
+    EXPECT_EQ(d.integerOr("oscPort", 9000), 9000);
+    EXPECT_EQ(d.stringOr("absent", "x"), "x");  // absent is not of another type
+    const auto lines = logs.records("UserDefaults");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "Ignoring \"oscEnabled\": it holds text where a Boolean belongs");
+    EXPECT_EQ(lines[1].text, "Ignoring \"oscPort\": it holds a number where a whole number belongs");
+
+    d.setBool("oscEnabled", false);
+    EXPECT_FALSE(d.boolOr("oscEnabled", true));
+    d.setString("oscEnabled", "no");  // a new value of another type is told again
+    d.boolOr("oscEnabled", true);
+    EXPECT_EQ(logs.records("UserDefaults").size(), 3u);
 }
 
 TEST_F(UserDefaultsTest, PersistsAcrossARestartWithTypesIntact) {
@@ -108,6 +129,28 @@ TEST_F(UserDefaultsTest, ASaveOnAFullDiskKeepsThePreviousFileLogsOnceAndALaterSa
     EXPECT_TRUE(logs.contains("UserDefaults", LogLevel::Info, "Saved the user defaults again"));
 }
 
+TEST_F(UserDefaultsTest, AfterAFullDiskTheValuesAreSavedByThemselvesOnceThereIsRoom) {
+    test::SmallDisk disk;
+    const QString path = disk.filePath("defaults.json");
+    UserDefaults d(path);
+    d.setString("companionPairingPIN", "482913");
+    ASSERT_TRUE(d.flush());
+    disk.fill();
+    d.setString("oscControlPassword", "secret");
+    scheduler().runPending();  // the save after the change fails
+    EXPECT_EQ(logs.records("UserDefaults").size(), 1u);
+    advance(FailureEpisode::kFirstRetry);  // the first retry fails too; the next waits twice as long
+    disk.free();
+    advance(2 * FailureEpisode::kFirstRetry - 0.01);
+    EXPECT_FALSE(UserDefaults(path).contains("oscControlPassword"));
+    advance(0.01);  // no change and no flush: the retry saves it
+    EXPECT_EQ(UserDefaults(path).stringValue("oscControlPassword"), "secret");
+    EXPECT_TRUE(logs.contains("UserDefaults", LogLevel::Info, "Saved the user defaults again"));
+    const auto lines = logs.records("UserDefaults").size();
+    advance(10 * FailureEpisode::kLongestRetry);
+    EXPECT_EQ(logs.records("UserDefaults").size(), lines) << "no retries once saved";
+}
+
 QByteArray contents(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
@@ -172,7 +215,49 @@ TEST_F(UserDefaultsTest, EachSaveKeepsThePreviousFileAsTheBackupAndADamagedFileI
         ASSERT_TRUE(d.flush());
         EXPECT_EQ(UserDefaults(path).stringValue("companionPairingPIN"), "482913");
         EXPECT_EQ(contents(backup), previous);
+
+        // Damaged again while the program runs: the save keeps it aside too, and the backup stays.
+        ASSERT_TRUE(QFile::remove(path + ".unreadable") || QDir(path + ".unreadable").removeRecursively());
+        damage(path);
+        const QByteArray damagedWhileRunning = contents(path);
+        d.setBool("oscEnabled", false);
+        ASSERT_TRUE(d.flush());
+        EXPECT_EQ(contents(backup), previous);
+        EXPECT_EQ(contents(path + ".unreadable"), damagedWhileRunning);
+        EXPECT_EQ(UserDefaults(path).boolValue("oscEnabled"), false);
     }
+}
+
+TEST_F(UserDefaultsTest, TheFileItsBackupAndADamagedCopyAreReadableByTheOwnerAlone) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/defaults.json", backup = path + ".bak";
+    auto mode = [](const QString& p) { return QFileInfo(p).permissions(); };
+    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    // An earlier version wrote the file readable by everyone.
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("{\"companionPairingPIN\": \"482913\"}");
+    old.close();
+    ASSERT_TRUE(old.setPermissions(ownerOnly | QFile::ReadGroup | QFile::ReadOther));
+    const mode_t mask = ::umask(0);  // the widest umask: nothing but the code keeps others out
+    {
+        UserDefaults d(path);
+        d.setString("oscControlPassword", "secret");
+        EXPECT_TRUE(d.flush());
+        d.setInteger("oscPort", 9100);
+        EXPECT_TRUE(d.flush());
+    }
+    EXPECT_EQ(mode(path), ownerOnly);
+    EXPECT_EQ(mode(backup), ownerOnly);
+    // Damaged and readable by everyone: kept aside for the user alone.
+    QFile damaged(path);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("{\"companionPairingPIN\": \"48");
+    damaged.close();
+    ASSERT_TRUE(damaged.setPermissions(ownerOnly | QFile::ReadOther));
+    { UserDefaults d(path); }
+    ::umask(mask);
+    EXPECT_EQ(mode(path + ".unreadable"), ownerOnly);
 }
 
 TEST_F(UserDefaultsTest, LoadingRemovesWhatSavesCutShortLeftOfTheFileAndItsBackup) {

@@ -142,7 +142,9 @@ TEST_F(SetupsFiles, ASetupsFileThatMayNotBeWrittenIsReportedAndTheLiveSetupsAreW
     write(path(), setups, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     startAsAnOrdinaryUser();
 
-    ASSERT_TRUE(sendSlot(3, "system_input", [&] { return app.output().contains("Cannot save the setups file: "); }))
+    // Told at start, before the first change would fail to be saved.
+    ASSERT_TRUE(app.waitForLog("Cannot save the setups file: " + path() + ": ")) << app.output().toStdString();
+    ASSERT_TRUE(sendSlot(3, "system_input", [&] { return app.output().contains("OSC in: /slot/3/system_input"); }))
         << app.output().toStdString();
     EXPECT_EQ(MixSessionStore::readAll(path()), setups);
     EXPECT_FALSE(QFile::exists(path() + ".bak"));  // nothing refreshed while nothing could be saved

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -223,6 +224,88 @@ TEST_F(MixRecorderTest, SizeCeilingStopsTheRecordingOrClosesTheTakeItself) {
         EXPECT_TRUE(QFileInfo::exists(*small.recordingFile()));
         small.stopCapture();
     }
+}
+
+// The disk fills two seconds into a take. Room that comes back within the ring's span costs the take
+// nothing; a disk that stays full ends the take where its file does, stops the recording, and says
+// so. The next take records normally once there is room again.
+TEST_F(MixRecorderTest, ATakeOnAFullDiskResumesWhenRoomReturnsInTimeOrIsCutShortAndSaysSo) {
+    for (bool roomReturns : {true, false}) {
+        SCOPED_TRACE(roomReturns ? "room returns after 3 s" : "the disk stays full");
+        logs.clear();
+        test::SmallDisk disk(4 << 20);
+        MixRecorder rec([this] { return clock += 1000; });
+        int stopRequests = 0;
+        rec.setStopRequestHandler([&] {
+            ++stopRequests;
+            rec.closeTake(0, true);  // as the engine's stop does
+        });
+        std::vector<MixRecorder::CutShort> told;
+        rec.setCutShortHandler([&](const MixRecorder::CutShort& cut) { told.push_back(cut); });
+        position = 0;
+        rec.startCapture(kSecond);
+        const auto path = rec.openTake(disk.path());
+        ASSERT_TRUE(path);
+        play(rec, 2, 0.25f, false);
+        disk.fill();
+        if (roomReturns) {
+            play(rec, 3, 0.25f, false);
+            disk.free();
+            play(rec, 2, 0.25f, false);
+            rec.closeTake(0, true);
+            EXPECT_EQ(test::readWav(*path).frames(), 7 * kSecond) << "nothing lost";
+            EXPECT_TRUE(told.empty());
+            EXPECT_TRUE(logs.contains("MixRecorder", LogLevel::Info, "Recording closed"));
+            EXPECT_TRUE(logs.containsText("Recording writes succeed again"));
+        } else {
+            play(rec, 10, 0.25f, false);
+            scheduler().runPending();
+            EXPECT_EQ(stopRequests, 1);
+            EXPECT_FALSE(rec.isTakeOpen());
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0].path, *path);
+            const qint64 kept = test::readWav(*path).frames();
+            EXPECT_GE(kept, kSecond / 2) << "what was written before the disk filled (a second behind) stays";
+            EXPECT_LT(kept, 3 * kSecond);
+            EXPECT_NEAR(told[0].keptSeconds, double(kept) / kSecond, 1e-9) << "the header says what is kept";
+            EXPECT_TRUE(logs.containsText("Recording cut short: the take's writes failed;"));
+            EXPECT_FALSE(logs.contains("MixRecorder", LogLevel::Info, "Recording closed"));
+
+            disk.free();
+            const auto next = rec.openTake(disk.path());
+            ASSERT_TRUE(next);
+            play(rec, 2, 0.25f, false);
+            rec.closeTake(0, true);
+            EXPECT_EQ(test::readWav(*next).frames(), 2 * kSecond);
+            EXPECT_EQ(told.size(), 1u);
+        }
+        rec.stopCapture();
+    }
+}
+
+// A take kept in the rescue folder (the home folder) and then cut short by a crash is repaired at
+// start like one in the recordings folder.
+TEST_F(MixRecorderTest, TakesCutShortAreRepairedInTheRecordingsFolderAndWhereTakesAreRescued) {
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    ASSERT_EQ(MixRecorder::rescueFolder(), home.path());
+    const std::vector<float> samples(2 * 1000, 0.25f);
+    const QString rescued = home.filePath("Quellor 2026-12-10 10-00-00.wav");
+    const QString inFolder = dir.filePath("Quellor 2026-12-10 11-00-00.wav");
+    for (const QString& take : {rescued, inFolder}) {
+        ASSERT_TRUE(test::writeWav(take, samples));
+        QFile file(take);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(4));
+        file.write(QByteArray(4, '\0'));  // the header of an early update: the sizes say nothing
+    }
+    const QStringList repaired = MixRecorder::repairInterruptedTakes();
+    qputenv("HOME", oldHome);
+    EXPECT_EQ(repaired.size(), 2);
+    EXPECT_TRUE(repaired.contains(rescued));
+    EXPECT_EQ(test::readWav(rescued).frames(), 1000);
+    EXPECT_EQ(test::readWav(inFolder).frames(), 1000);
 }
 
 // The take's folder replaced by a file mid-take: the take goes on in the rescue folder, the recorder

@@ -99,10 +99,44 @@ TEST_F(RecordingRetentionTest, CapOfZeroNegativeOrWrongTypeIsHandled) {
     RecordingRetention::prune(dir.path());
     EXPECT_EQ(remaining().size(), 1);
 
-    defaults().setString(RecordingRetention::kCapKey, "3");  // not an integer: the default 10
+    defaults().remove(RecordingRetention::kCapKey);  // absent: the default 10 GB
     EXPECT_EQ(RecordingRetention::capBytes(), 10 * kGB);
+}
+
+TEST_F(RecordingRetentionTest, ACapThatCannotBeReadOrWasLostWithTheSettingsDeletesNothing) {
+    // A 3 GB take from long ago, and a folder over the 10 GB default.
+    make("Quellor 2020.wav", 3 * kGB, -1800);
+    make("Quellor new.wav", 9 * kGB, 1);
+    const QStringList all = remaining();
+    const std::pair<const char*, QVariant> unreadable[] = {
+        {"zero as text", QVariant("0")}, {"false", QVariant(false)}, {"a fraction", QVariant(2.5)},
+        {"a list", QVariant(QVariantList{1})}};
+    for (const auto& [name, value] : unreadable) {
+        SCOPED_TRACE(name);
+        logs.clear();
+        defaults().setValue(RecordingRetention::kCapKey, value);
+        RecordingRetention::prune(dir.path());
+        RecordingRetention::prune(dir.path());
+        EXPECT_EQ(remaining(), all);
+        const auto lines = logs.records("UserDefaults");
+        ASSERT_EQ(lines.size(), 1u) << "logged once, with its key";
+        EXPECT_TRUE(lines[0].text.startsWith("Ignoring \"recordingCapGB\": it holds ")) << lines[0].text.toStdString();
+    }
+
+    // The settings file and its backup could not be read: the cap the user chose is unknown.
+    QTemporaryDir settingsDir;
+    const QString settingsPath = settingsDir.filePath("defaults.json");
+    ASSERT_TRUE(QDir().mkdir(settingsPath));
+    UserDefaults lost(settingsPath);
+    ASSERT_TRUE(lost.storedValuesLost());
+    UserDefaults::installStandard(&lost);
     RecordingRetention::prune(dir.path());
-    EXPECT_TRUE(remaining().isEmpty());
+    EXPECT_EQ(remaining(), all);
+    EXPECT_TRUE(logs.containsText("Keeping every recording: the recording cap was lost with the settings"));
+    lost.setInteger(RecordingRetention::kCapKey, 10);  // chosen again in this run: it holds
+    RecordingRetention::prune(dir.path());
+    EXPECT_EQ(remaining(), QStringList{"Quellor new.wav"});
+    UserDefaults::installStandard(&defaults());
 }
 
 }  // namespace

@@ -139,6 +139,7 @@ TEST_F(OSCListenerTest, RoutesAdmittedMessagesToTheirCallbacks) {
         calls.lines.clear();
         listener.route(OSCMessage{c.address, c.value}, companion);
         EXPECT_EQ(calls.lines, c.expected) << c.address;
+        advance(1);  // each kind of line is logged once a second
     }
     EXPECT_TRUE(logs.contains("OSCListener", LogLevel::Default, "OSC: no argument and not a command: /panic"));
     EXPECT_TRUE(logs.contains("OSCListener", LogLevel::Default, "OSC: unknown address /elsewhere"));
@@ -263,7 +264,8 @@ TEST_F(OSCListenerTest, AFloodWaitsBoundedForTheMainThreadWithFadersAtTheirLates
     for (int i = 0; i < 20000; ++i) receive("/a/654321/quellor/strip/3/mute");
     receive("/a/123456/volume/com.example.b", 0.5f);
     EXPECT_EQ(listener.waitingCount(), OSCInbox::kCapacity);
-    EXPECT_EQ(scheduler().pendingCount(), 1u);
+    // One hop to the main thread, and the timer of the count of the lines the first pass left out.
+    EXPECT_EQ(scheduler().pendingCount(), 2u);
     calls.lines.clear();
     scheduler().runPending();
     EXPECT_EQ(calls.lines, std::vector<std::string>(OSCInbox::kCapacity, "command 1/3 none"));
@@ -331,6 +333,43 @@ TEST_F(OSCListenerTest, AnAuthenticatedFloodLogsEachKindOfLineOnceASecondAndCoun
                              "^OSC: (\\d+) more messages with no argument and not a command$"),
               kDatagrams);
     EXPECT_LE(logs.records("OSCListener").size(), 12u);
+}
+
+// An authenticated sender floods the main thread with commands, values, unknown and very long
+// addresses: each kind of line appears once a second with a count of the rest, and no line carries
+// more than a few hundred characters of what the sender wrote.
+TEST_F(OSCListenerTest, AdmittedMessagesOfEveryKindLogALineASecondAndCutLongAddresses) {
+    Calls calls;
+    OSCListener listener(QHostAddress::LocalHost);
+    calls.install(listener);
+    const NetworkEndpoint companion(QHostAddress("192.0.2.7"), 50000);
+    const QString longAddress = "/unknown/" + QString(65000, u'x');
+    struct Kind {
+        OSCMessage message;
+        QString line;          // the first line, as logged
+        QString countPattern;  // the count of the rest
+        int linesPerRound;     // a message with a value has its "OSC in" line as well
+    };
+    const Kind kinds[] = {
+        {{"/quellor/panic", std::nullopt}, "OSC cmd: /quellor/panic", "^OSC: (\\d+) more command lines left out$", 1},
+        {{"/volume/com.example.a", 0.5f}, "OSC in: /volume/com.example.a = 0.500000",
+         "^OSC: (\\d+) more value lines left out$", 2},
+        {{longAddress, 1.0f}, "OSC: unknown address /unknown/" + QString(191, u'x') + "... (65009 characters)",
+         "^OSC: (\\d+) more messages to unknown addresses$", 1},
+    };
+    constexpr int kRounds = 3000;  // for 3 s
+    for (int i = 0; i < kRounds; ++i) {
+        for (const Kind& kind : kinds) listener.route(kind.message, companion);
+        advance(1.0 / 1000);
+    }
+    advance(2);
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.line.left(40).toStdString());
+        EXPECT_EQ(logs.count(kind.line), 3);
+        EXPECT_EQ(linesAndCounts(logs, kind.line, kind.countPattern), kind.linesPerRound * kRounds);
+    }
+    for (const auto& record : logs.records("OSCListener")) EXPECT_LE(record.text.size(), 300);
+    EXPECT_LE(logs.records("OSCListener").size(), 30u);
 }
 
 TEST_F(OSCListenerTest, SettingsChooseWhetherAndWhereToListen) {

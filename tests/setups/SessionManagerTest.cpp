@@ -194,6 +194,34 @@ TEST_F(SessionManagerTest, ABurstOfMixChangesIsWrittenOnce) {
     EXPECT_EQ(contents(backup), before);  // one save: the backup is the file before the burst
 }
 
+TEST_F(SessionManagerTest, AFileDamagedWhileRunningIsKeptAsideAndNeverReplacesTheBackup) {
+    const MixSession a = setup("A", clock), b = setup("B", clock);
+    auto& m = startWith({a, b}, b.id);
+    QSignalSpy setAside(&m, &SessionManager::fileSetAside);
+    engine.setSlot("system_input", 3);
+    advance(SessionManager::kCaptureSaveDelay);
+    const QByteArray goodBackup = contents(backup);
+    ASSERT_TRUE(json::decode<MixSessionFile>(goodBackup));
+
+    // Something truncates the file while the program runs; the next save must not make it the backup.
+    ASSERT_TRUE(QFile(path).resize(QFileInfo(path).size() / 2));
+    const QByteArray damaged = contents(path);
+    engine.setSlot("bus:phones", 4);
+    advance(SessionManager::kCaptureSaveDelay);
+    EXPECT_EQ(contents(backup), goodBackup);
+    EXPECT_EQ(contents(path + ".unreadable"), damaged) << "kept for the user";
+    EXPECT_EQ(onDisk().sessions.at(1).stripSlots.mid(3, 2), (QStringList{"system_input", "bus:phones"}));
+    EXPECT_TRUE(logs.containsText("Setups file " + path + " cannot be read; kept as " + path + ".unreadable"));
+    ASSERT_EQ(setAside.count(), 1);
+    EXPECT_EQ((setAside.at(0).at(0).value<std::pair<QString, QString>>().second), path + ".unreadable");
+
+    // The file written in its place reads again: the next save makes it the backup as usual.
+    const QByteArray repaired = contents(path);
+    engine.setSlot("system_input", 5);
+    advance(SessionManager::kCaptureSaveDelay);
+    EXPECT_EQ(contents(backup), repaired);
+}
+
 TEST_F(SessionManagerTest, ASaveOnAFullDiskKeepsEveryFileAndLogsOnceAndTheFlushAtQuitWritesTheLiveSetups) {
     const MixSession a = setup("A", clock), b = setup("B", clock), c = setup("C", clock);
     auto& m = startWith({a, b, c}, c.id);
@@ -219,6 +247,37 @@ TEST_F(SessionManagerTest, ASaveOnAFullDiskKeepsEveryFileAndLogsOnceAndTheFlushA
     EXPECT_EQ(saved.sessions.at(2).stripSlots.mid(3, 2), (QStringList{"system_input", "bus:phones"}));
     EXPECT_EQ(contents(backup), original);
     EXPECT_TRUE(logs.contains("SessionManager", LogLevel::Info, "Saved the setups file again"));
+}
+
+TEST_F(SessionManagerTest, AfterAFullDiskTheSetupsAreSavedByThemselvesOnceThereIsRoom) {
+    test::SmallDisk disk;
+    const QString small = disk.filePath("sessions.json");
+    stop();
+    manager = std::make_unique<SessionManager>(engine, MixSessionStore(small), [this] { return clock; });
+    engine.onMixChanged = [m = manager.get()] { m->captureCurrent(); };
+    SessionManager& m = *manager;
+    m.waitForWrites();
+    QSignalSpy failing(&m, &SessionManager::saveFailingChanged);
+    disk.fill();
+    engine.setSlot("system_input", 3);
+    advance(SessionManager::kCaptureSaveDelay);
+    m.waitForWrites();
+    ASSERT_TRUE(m.saveFailing());
+    advance(FailureEpisode::kFirstRetry);  // the first retry fails too; the next waits twice as long
+    m.waitForWrites();
+    disk.free();
+    advance(2 * FailureEpisode::kFirstRetry - 0.01);
+    m.waitForWrites();
+    EXPECT_TRUE(m.saveFailing());
+    advance(0.01);  // no change and no flush: the retry saves the setups
+    m.waitForWrites();
+    EXPECT_FALSE(m.saveFailing());
+    EXPECT_FALSE(m.hasUnsavedChanges());
+    EXPECT_EQ(failing.count(), 2) << "the banner comes once and goes with the save";
+    const auto onSmallDisk = json::decode<MixSessionFile>(MixSessionStore::readAll(small).value_or(""));
+    ASSERT_TRUE(onSmallDisk);
+    EXPECT_EQ(onSmallDisk->sessions.at(0).stripSlots.value(3), "system_input");
+    stop();
 }
 
 // ---- switching and creating ----
