@@ -273,13 +273,16 @@ def churn(a, program, device, other, work, players, deadline, servers):
     durations = [0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5]
     for d in durations:
         sound(os.path.join(work, f"short-{d}.wav"), d, 440, 0.5)
-    kinds = {  # the faded application plays on the other sink, so that its device hears only it
-        f"{APP} (pw-cat)": lambda f: [os.path.join(work, "bin", APP), "--playback", "--target", other, f],
-        f"{APP} (paplay)": lambda f: [os.path.join(work, "pa", APP), f"--device={other}", f],
-        "pw-play": lambda f: ["pw-play", "--target", device, f],
+    # The faded application plays where the session manager sends it, on the default device, as a
+    # chat's notification would; the other players go to the other sink, so that the default device
+    # hears the faded application only.
+    kinds = {
+        f"{APP} (pw-cat)": lambda f: [os.path.join(work, "bin", APP), "--playback", f],
+        f"{APP} (paplay)": lambda f: [os.path.join(work, "pa", APP), f],
+        "pw-play": lambda f: ["pw-play", "--target", other, f],
     }
     weights = [0.5, 0.25, 0.25]
-    probe = Probe(other)
+    probe = Probe(device)
     results = Players()
     leaks, faded_sounds, launched, bursts = [], 0, 0, 0
     fader = 0.0

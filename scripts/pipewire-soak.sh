@@ -4,8 +4,9 @@
 # Release build) running on it. Two phases, each bounded in time (about 1.5 s a player and 30 s a
 # quit at the most), then it stops by itself and removes everything it made:
 # - churn: bursts of 5-9 short players (sounds of 0.05-0.5 s; copies of pw-cat and of paplay that
-#   are one application, which the program taps, beside plain pw-play), that application's fader
-#   jumping between 0 and 1 every burst (over OSC), players count (1000 unless given);
+#   are one application, which the program taps, playing on the default device, beside plain pw-play
+#   on the other sink), that application's fader jumping between 0 and 1 every burst (over OSC),
+#   players count (1000 unless given);
 # - quits: the program started again and again with three copies of that application playing, tapped
 #   at 0, then quitting, quits count (50 unless given): by SIGTERM (every copy must play again on
 #   its own device within 2 s), every fifth by SIGKILL (every copy must play on the default device
