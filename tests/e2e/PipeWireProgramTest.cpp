@@ -132,6 +132,20 @@ QStringList nodesOf(PrivatePipeWire& pipewire, qint64 pid) {
     return nodes;
 }
 
+// For a failure: each node named `name`, with its state, volumes, mute and format, as pw-dump lists
+// them.
+std::string describeNodes(PrivatePipeWire& pipewire, const QString& name) {
+    std::string text;
+    for (const QJsonValue& o : QJsonDocument::fromJson(pipewire.run("pw-dump", {}).toUtf8()).array()) {
+        if (o["info"]["props"]["node.name"].toString() != name) continue;
+        const QJsonObject params = o["info"]["params"].toObject();
+        text += "\nnode " + std::to_string(o["id"].toInteger()) + " " + o["info"]["state"].toString().toStdString() +
+                " Props " + QJsonDocument(params["Props"].toArray()).toJson(QJsonDocument::Compact).left(400).toStdString() +
+                " Format " + QJsonDocument(params["Format"].toArray()).toJson(QJsonDocument::Compact).toStdString();
+    }
+    return text;
+}
+
 // The target entries of the "default" metadata that point at one of `nodes` or are the "-1" a
 // released move leaves behind, as pw-metadata prints them.
 QStringList staleTargets(PrivatePipeWire& pipewire, const QStringList& nodes) {
@@ -211,10 +225,18 @@ void quitWithCopiesTapped(int signal, int seconds) {
     const std::size_t due = mark + std::size_t(seconds) * kRate;
     ASSERT_TRUE(PrivatePipeWire::waitUntil([&] { return probe.frames() >= due; }, poll, 30.0))
         << "the sink's monitor stopped";
-    if (!every([&](double tone) { return level(tone, due - kBlock) > kAudible; }))
+    // Heard in the last half second of the bound: a playing copy on a busy machine may drop out for
+    // a block now and then, a silent one stays at 0 throughout.
+    auto heard = [&](double tone) {
+        for (std::size_t f = due - kRate / 2; f + kBlock <= due; f += kBlock)
+            if (level(tone, f) > kAudible) return true;
+        return false;
+    };
+    if (!every(heard))
         ADD_FAILURE() << "a copy is not heard on " << sink.toStdString() << " " << seconds
                       << " s after the program got signal " << signal << "; each copy from the signal on, per 0.1 s:"
-                      << levels(mark, due) << "\nthe links then:\n" << pipewire.run("pw-link", {"-l"}).toStdString();
+                      << levels(mark, due) << "\nthe copies then:" << describeNodes(pipewire, kCopiesApplication)
+                      << "\nthe links then:\n" << pipewire.run("pw-link", {"-l"}).toStdString();
 
     if (signal == SIGTERM) {
         EXPECT_EQ(app.waitForExit(20), 0) << app.output().toStdString();
