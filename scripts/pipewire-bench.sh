@@ -14,12 +14,9 @@ cd "$(dirname "$0")/.."
 span="${1:-60}"
 players="${2:-8}"
 quantum="${3:-64}"
-quellor="${QUELLOR:-build/release/quellor}"
-if [ -z "${QUELLOR:-}" ]; then
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELLOR_BENCH=OFF > /dev/null
-  cmake --build build/release --target quellor -j3 > /dev/null
-fi
-quellor=$(realpath "$quellor")
+# shellcheck source=scripts/private-pipewire.sh
+source scripts/private-pipewire.sh
+quellor=$(program_to_measure)
 
 work=$(mktemp -d)
 pids=()
@@ -30,43 +27,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The private session, as tests/platform/PrivatePipeWire.cpp sets it up: one null sink, and a session
-# manager that keeps its hands off the machine's devices.
-runtime="$work/runtime"
-mkdir -p "$runtime" "$work/config/pipewire/pipewire.conf.d" "$work/state" "$work/home" \
-  "$work/config/wireplumber/main.lua.d" "$work/config/wireplumber/bluetooth.lua.d"
-chmod 700 "$runtime"
-cat > "$work/config/pipewire/pipewire.conf.d/bench-sink.conf" << 'EOF'
-context.objects = [
-  { factory = adapter
-    args = { factory.name = support.null-audio-sink node.name = "quellor-bench-sink"
-             node.description = "Bench Sink" media.class = Audio/Sink
-             audio.position = [ FL FR ] audio.rate = 48000 object.linger = true } }
-]
-EOF
-printf 'alsa_monitor.enabled = false\nv4l2_monitor.enabled = false\nlibcamera_monitor.enabled = false\n' \
-  > "$work/config/wireplumber/main.lua.d/51-private-bench-session.lua"
-printf 'bluez_monitor.enabled = false\n' > "$work/config/wireplumber/bluetooth.lua.d/51-private-bench-session.lua"
-export XDG_RUNTIME_DIR="$runtime" PIPEWIRE_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$work/config" \
-  XDG_STATE_HOME="$work/state" HOME="$work/home" DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus"
-unset PIPEWIRE_REMOTE PULSE_SERVER PULSE_RUNTIME_PATH DISPLAY WAYLAND_DISPLAY
-
-until_true() {  # seconds command...: polls every 0.1 s
-  local tries=$(($1 * 10)); shift
-  for _ in $(seq "$tries"); do "$@" > /dev/null 2>&1 && return 0; sleep 0.1; done
-  echo "gave up waiting for: $*" >&2; return 1
-}
-dbus-daemon --session --nofork --nopidfile --address="unix:path=$runtime/bus" > "$work/dbus.log" 2>&1 &
-pids+=($!)
-until_true 10 test -S "$runtime/bus"
-pipewire > "$work/pipewire.log" 2>&1 &
-server=$!
-pids+=("$server")
-until_true 10 test -S "$runtime/pipewire-0"
-wireplumber > "$work/wireplumber.log" 2>&1 &
-pids+=($!)
-until_true 20 sh -c 'pw-cli ls Node | grep -q quellor-bench-sink'
-until_true 20 sh -c 'pw-metadata -n settings | grep -q clock'
+# The private session: one null sink.
+private_pipewire "$work" "quellor-bench-sink|Bench Sink|"
 pw-metadata -n settings 0 clock.force-quantum "$quantum" > /dev/null
 
 tone="$work/tone.wav"

@@ -1,10 +1,16 @@
 // The whole program on a private PipeWire server: a player's tone recorded over OSC through the
-// program's taps, and the player left on its own sink when the program is killed.
+// program's taps, the player left on its own sink when the program is killed, and three copies of
+// an application tapped at 0 that play again when the program quits.
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cmath>
 
@@ -74,6 +80,181 @@ TEST(WholeProgramOnPipeWire, ATakeRecordedOverOscHoldsTheToneAndAKilledProgramLe
     EXPECT_TRUE(PrivatePipeWire::waitUntil([&] { return playerLinkedTo(pipewire, PrivatePipeWire::kStereoSink); }))
         << pipewire.run("pw-link", {"-l"}).toStdString();
     EXPECT_FALSE(pipewire.run("pw-cli", {"ls", "Node"}).contains("quellor."));
+}
+
+// Three copies of one application: copies of pw-cat under one name, each playing a tone of its own
+// frequency, so that a sink's monitor tells them apart.
+constexpr const char* kCopiesApplication = "copyplayer";
+constexpr std::array<double, 3> kCopyTones{500.0, 700.0, 1100.0};
+constexpr int kRate = 48000;
+constexpr int kBlock = kRate / 10;  // a whole number of cycles of every tone
+constexpr float kAudible = 0.1f;    // each tone plays at 0.25
+constexpr float kSilent = 0.01f;    // a copy tapped at 0 gives exact zeros
+// What the program does on SIGTERM before the copies play again runs several times slower under
+// AddressSanitizer (the program under test is of the same build as this test): there it has twice the
+// time a user's optimized build has.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSanitizerSlowdown = 2;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kSanitizerSlowdown = 2;
+#else
+constexpr int kSanitizerSlowdown = 1;
+#endif
+#else
+constexpr int kSanitizerSlowdown = 1;
+#endif
+
+// The node.name of the session manager's default sink: one of the two test sinks.
+QString defaultSink(PrivatePipeWire& pipewire) {
+    const QString inspected = pipewire.run("wpctl", {"inspect", "@DEFAULT_AUDIO_SINK@"});
+    for (const char* sink : {PrivatePipeWire::kStereoSink, PrivatePipeWire::kQuadSink})
+        if (inspected.contains(QStringLiteral("node.name = \"%1\"").arg(sink))) return sink;
+    return {};
+}
+
+// The ids, serials and names of the nodes that the process `pid` made: a node names its client, the
+// client its process.
+QStringList nodesOf(PrivatePipeWire& pipewire, qint64 pid) {
+    const QJsonArray objects = QJsonDocument::fromJson(pipewire.run("pw-dump", {}).toUtf8()).array();
+    QList<qint64> clients;
+    for (const QJsonValue& o : objects)
+        if (o["type"].toString().endsWith(":Client") &&
+            o["info"]["props"]["application.process.id"].toVariant().toLongLong() == pid)
+            clients << o["id"].toInteger();
+    QStringList nodes;
+    for (const QJsonValue& o : objects) {
+        const QJsonObject props = o["info"]["props"].toObject();
+        if (o["type"].toString().endsWith(":Node") && clients.contains(props["client.id"].toInteger()))
+            nodes << QString::number(o["id"].toInteger()) << QString::number(props["object.serial"].toInteger())
+                  << props["node.name"].toString();
+    }
+    return nodes;
+}
+
+// For a failure: each node named `name`, with its state, volumes, mute and format, as pw-dump lists
+// them.
+std::string describeNodes(PrivatePipeWire& pipewire, const QString& name) {
+    std::string text;
+    for (const QJsonValue& o : QJsonDocument::fromJson(pipewire.run("pw-dump", {}).toUtf8()).array()) {
+        if (o["info"]["props"]["node.name"].toString() != name) continue;
+        const QJsonObject params = o["info"]["params"].toObject();
+        text += "\nnode " + std::to_string(o["id"].toInteger()) + " " + o["info"]["state"].toString().toStdString() +
+                " Props " + QJsonDocument(params["Props"].toArray()).toJson(QJsonDocument::Compact).left(400).toStdString() +
+                " Format " + QJsonDocument(params["Format"].toArray()).toJson(QJsonDocument::Compact).toStdString();
+    }
+    return text;
+}
+
+// The target entries of the "default" metadata that point at one of `nodes` or are the "-1" a
+// released move leaves behind, as pw-metadata prints them.
+QStringList staleTargets(PrivatePipeWire& pipewire, const QStringList& nodes) {
+    static const QRegularExpression entry(R"(id:(\d+) key:'(target\.(?:node|object))' value:'([^']*)')");
+    QStringList stale;
+    for (const auto& m : entry.globalMatch(pipewire.run("pw-metadata", {"-n", "default"}))) {
+        const QString value = m.captured(3);
+        if (value == "-1" || nodes.contains(value) || value.startsWith("quellor.")) stale << m.captured(0);
+    }
+    return stale;
+}
+
+// Three copies tapped at fader 0 on a sink, then the program goes by `signal`: within `seconds` of it
+// (counted in the sink's own frames, not in the test's wall time; for SIGTERM times the sanitizers'
+// slowdown) every copy must be heard again on that sink. After SIGTERM the copies play on a sink other than the default one, so that a copy
+// wrongly sent to the default device does not pass; after SIGKILL nothing of the program is left to
+// send them anywhere, and they play on the default device, where the session manager takes them.
+void quitWithCopiesTapped(int signal, int seconds) {
+    if (auto missing = PrivatePipeWire::missingProgram())
+        FAIL() << "cannot run: needs " << missing->toStdString() << " (bash scripts/deps.sh installs it)";
+    PrivatePipeWire pipewire;
+    ASSERT_TRUE(pipewire.ok()) << pipewire.error().toStdString();
+    const QString fallback = defaultSink(pipewire);
+    ASSERT_FALSE(fallback.isEmpty()) << pipewire.run("wpctl", {"status"}).toStdString();
+    const QString other = fallback == PrivatePipeWire::kStereoSink ? PrivatePipeWire::kQuadSink : PrivatePipeWire::kStereoSink;
+    const QString sink = signal == SIGKILL ? fallback : other;
+    SinkProbe probe(pipewire.environment(), sink, sink == PrivatePipeWire::kQuadSink ? 4 : 2);
+    auto level = [&](double tone, std::size_t from) { return probe.toneLevel(0, from, kBlock, tone); };
+    auto levels = [&](std::size_t from, std::size_t to) {  // each copy's, block by block, for a failure
+        std::string text;
+        for (double tone : kCopyTones) {
+            text += "\n" + std::to_string(int(tone)) + " Hz:";
+            for (std::size_t f = from; f + kBlock <= to; f += kBlock) text += " " + std::to_string(level(tone, f)).substr(0, 5);
+        }
+        return text;
+    };
+    auto latest = [&](std::size_t frames) { return probe.frames() < frames ? 0 : probe.frames() - frames; };
+    auto every = [&](auto&& test) { return std::all_of(kCopyTones.begin(), kCopyTones.end(), test); };
+    auto poll = [&] { probe.poll(); };
+
+    const QString binary = pipewire.folder() + "/" + kCopiesApplication;
+    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable("pw-cat"), binary));
+    QFile::setPermissions(binary, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    for (double tone : kCopyTones) {
+        const QString file = pipewire.folder() + QStringLiteral("/copy-%1.wav").arg(tone);
+        pipewire.run("sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", file, "synth", "180", "sine",
+                             QString::number(tone), "vol", "0.25"});
+        pipewire.launch(binary, {"--playback", "--target", sink, file});
+    }
+    ASSERT_TRUE(PrivatePipeWire::waitUntil(
+        [&] { return every([&](double tone) { return level(tone, latest(kBlock)) > kAudible; }); }, poll))
+        << "the copies never played" << levels(latest(kRate), probe.frames());
+
+    QuellorProcess app;
+    const QByteArray volumes = QStringLiteral(R"({"%1":{"volume":0}})").arg(kCopiesApplication).toUtf8();
+    app.seedDefaults({{"appVolumes", QJsonObject{{"$data", QString::fromLatin1(volumes.toBase64())}}}});
+    app.environment().insert("PIPEWIRE_RUNTIME_DIR", pipewire.environment().value("PIPEWIRE_RUNTIME_DIR"));
+    app.start();
+    ASSERT_TRUE(app.waitForLog("Quellor started", 60)) << app.output().toStdString();
+    // Tapped at 0: no copy is heard for half a second.
+    auto silent = [&] {
+        probe.poll();
+        return probe.frames() > std::size_t(kRate) && every([&](double tone) {
+            for (std::size_t f = latest(kRate / 2); f + kBlock <= probe.frames(); f += kBlock)
+                if (level(tone, f) > kSilent) return false;
+            return true;
+        });
+    };
+    ASSERT_TRUE(app.waitUntil(silent, 30)) << app.output().toStdString() << levels(latest(kRate), probe.frames());
+    const QStringList nodes = nodesOf(pipewire, app.pid());
+    ASSERT_FALSE(nodes.isEmpty()) << pipewire.run("pw-dump", {}).toStdString();
+
+    probe.poll();
+    const std::size_t mark = probe.frames();
+    ::kill(pid_t(app.pid()), signal);
+    if (signal == SIGTERM) seconds *= kSanitizerSlowdown;
+    const std::size_t due = mark + std::size_t(seconds) * kRate;
+    ASSERT_TRUE(PrivatePipeWire::waitUntil([&] { return probe.frames() >= due; }, poll, 30.0))
+        << "the sink's monitor stopped";
+    // Heard in the last half second of the bound: a playing copy on a busy machine may drop out for
+    // a block now and then, a silent one stays at 0 throughout.
+    auto heard = [&](double tone) {
+        for (std::size_t f = due - kRate / 2; f + kBlock <= due; f += kBlock)
+            if (level(tone, f) > kAudible) return true;
+        return false;
+    };
+    if (!every(heard))
+        ADD_FAILURE() << "a copy is not heard on " << sink.toStdString() << " " << seconds
+                      << " s after the program got signal " << signal << "; each copy from the signal on, per 0.1 s:"
+                      << levels(mark, due) << "\nthe copies then:" << describeNodes(pipewire, kCopiesApplication)
+                      << "\nthe links then:\n" << pipewire.run("pw-link", {"-l"}).toStdString();
+
+    if (signal == SIGTERM) {
+        EXPECT_EQ(app.waitForExit(20), 0) << app.output().toStdString();
+        QStringList stale;
+        EXPECT_TRUE(PrivatePipeWire::waitUntil([&] { return (stale = staleTargets(pipewire, nodes)).isEmpty(); }, poll, 5.0))
+            << "left in the \"default\" metadata:\n" << stale.join('\n').toStdString();
+    }
+}
+
+// The program quits while it taps three copies of an application at 0: each plays on its own device
+// again within 2 s, and the program leaves no target of its own in the session manager's metadata.
+TEST(WholeProgramOnPipeWire, AfterSigtermEveryTappedCopyPlaysOnItsDeviceWithinTwoSecondsAndNoTargetIsLeft) {
+    quitWithCopiesTapped(SIGTERM, 2);
+}
+
+// Killed while it taps them: each copy plays on the default device within 3 s.
+TEST(WholeProgramOnPipeWire, AfterSigkillEveryTappedCopyPlaysOnTheDefaultDeviceWithinThreeSeconds) {
+    quitWithCopiesTapped(SIGKILL, 3);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "PrivatePipeWire.h"
 
+#include <gtest/gtest.h>
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -23,6 +25,22 @@ QString sinkObject(const char* name, const char* description, const char* positi
                           "             node.description = \"%2\" media.class = Audio/Sink\n"
                           "             audio.position = [ %3 ] audio.rate = 48000 object.linger = true } }\n")
         .arg(name, description, positions);
+}
+
+// How a server ended; nothing while it runs. A child that died stays a zombie until Qt reaps it, so
+// the kernel's word on the process counts, not only QProcess's state.
+std::optional<QString> ending(QProcess& server) {
+    if (server.state() != QProcess::NotRunning) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(server.processId()));
+        if (stat.open(QIODevice::ReadOnly)) {
+            const QByteArray text = stat.readAll();
+            const qsizetype end = text.lastIndexOf(')');
+            if (end > 0 && end + 2 < text.size() && text[end + 2] != 'Z' && text[end + 2] != 'X') return std::nullopt;
+        }
+        server.waitForFinished(5000);  // reaps it, which tells how it ended
+    }
+    if (server.exitStatus() == QProcess::CrashExit) return QStringLiteral("was killed by signal %1").arg(server.exitCode());
+    return QStringLiteral("exited with status %1").arg(server.exitCode());
 }
 
 }  // namespace
@@ -115,7 +133,22 @@ QProcess& PrivatePipeWire::start(const QString& program, const QStringList& argu
     return *process.release();
 }
 
+QStringList PrivatePipeWire::deadServers() {
+    QStringList dead;
+    for (std::size_t i = 0; i < servers_.size(); ++i)
+        if (auto how = ending(*servers_[i]))
+            dead << QStringLiteral("%1 (pid %2) %3").arg(QFileInfo(servers_[i]->program()).fileName()).arg(serverPids_[i]).arg(*how);
+    return dead;
+}
+
 bool PrivatePipeWire::stopServers() {
+    for (const QString& dead : deadServers()) {
+        const QString name = dead.section(' ', 0, 0);
+        QFile log(folder_.path() + "/" + name + ".log");
+        const QByteArray said = log.open(QIODevice::ReadOnly) ? log.readAll().right(2000) : QByteArray();
+        ADD_FAILURE() << "the private " << dead.toStdString() << " while the test ran; the end of its log:\n"
+                      << said.toStdString();
+    }
     // The session manager and the PulseAudio server go before the server they are clients of.
     for (auto it = servers_.rbegin(); it != servers_.rend(); ++it) {
         (*it)->terminate();
@@ -125,15 +158,20 @@ bool PrivatePipeWire::stopServers() {
         }
     }
     servers_.clear();
+    serverPids_.clear();
     return true;
 }
 
 bool PrivatePipeWire::startServers() {
     const QString socket = env_.value("PIPEWIRE_RUNTIME_DIR") + "/pipewire-0";
-    servers_.emplace_back(&start("pipewire", {}));
+    auto launch = [&](const char* program) {
+        servers_.emplace_back(&start(program, {}));
+        serverPids_.push_back(servers_.back()->processId());
+    };
+    launch("pipewire");
     if (!waitUntil([&] { return QFile::exists(socket); }, {}, 10.0)) return false;
-    servers_.emplace_back(&start("wireplumber", {}));
-    servers_.emplace_back(&start("pipewire-pulse", {}));
+    launch("wireplumber");
+    launch("pipewire-pulse");
     return waitUntil([&] { return serversReady(); });
 }
 

@@ -6,7 +6,8 @@
 // here, and this test process while the fixture lives, see only the private folders, and the
 // session manager leaves the machine's sound cards, cameras and Bluetooth alone.
 //
-// Waits are bounded polls on what the servers report, never fixed sleeps.
+// Waits are bounded polls on what the servers report, never fixed sleeps. The servers must outlive
+// the test: one that died meanwhile fails it (see stopServers).
 //
 // Threads: the test's thread.
 
@@ -42,9 +43,13 @@ public:
     QString error() const { return error_; }
 
     // Stops the servers (the session bus stays) and starts them again; false when they did not
-    // come back.
+    // come back. A server that is found dead when it is to be stopped (here or as the fixture goes,
+    // at the end of every test) fails the running test: a client must never bring the server or the
+    // session manager down.
     bool stopServers();
     bool startServers();
+    // The servers that no longer run, each with its pid and how it ended; empty while all run.
+    QStringList deadServers();
 
     // Runs a tool in the private session to its end; its standard output (empty on failure).
     QString run(const QString& program, const QStringList& arguments);
@@ -69,6 +74,7 @@ private:
     QProcessEnvironment env_;
     std::unique_ptr<QProcess> bus_;
     std::vector<std::unique_ptr<QProcess>> servers_;
+    std::vector<qint64> serverPids_;  // as they started: a reaped QProcess forgets its pid
     std::vector<std::unique_ptr<QProcess>> tools_;
     QByteArray savedRuntime_, savedRemote_;
     bool hadRuntime_ = false, hadRemote_ = false;

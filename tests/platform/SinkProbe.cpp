@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace quellor::test {
 
@@ -49,6 +50,20 @@ std::vector<float> SinkProbe::blockPeaks(int channel, std::size_t from, int bloc
         peaks.push_back(p);
     }
     return peaks;
+}
+
+float SinkProbe::toneLevel(int channel, std::size_t from, int frames, double frequency) const {
+    if (frames <= 0 || from + std::size_t(frames) > this->frames()) return 0.0f;
+    // Goertzel: one bin of the discrete Fourier transform.
+    const double coefficient = 2.0 * std::cos(2.0 * std::numbers::pi * frequency / 48000.0);
+    double s1 = 0.0, s2 = 0.0;
+    for (std::size_t f = from; f < from + std::size_t(frames); ++f) {
+        const double s0 = samples_[f * std::size_t(channels_) + std::size_t(channel)] + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    return float(2.0 * std::sqrt(std::max(power, 0.0)) / frames);
 }
 
 }  // namespace quellor::test

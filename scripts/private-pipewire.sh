@@ -1,0 +1,76 @@
+# A private PipeWire session for the scripts that measure the program on PipeWire, set up as
+# tests/platform/PrivatePipeWire.cpp sets one up: a session bus, PipeWire and WirePlumber with their
+# runtime, configuration and state folders in a folder of the caller's, null sinks from a
+# configuration drop-in, and a session manager that keeps its hands off the machine's sound cards,
+# cameras and Bluetooth. Sourced, not run:
+#   source scripts/private-pipewire.sh
+#   private_pipewire <folder> <sink>...   # each sink "node.name|description|extra properties"
+# It exports the session's environment (this shell and everything it starts then see only the private
+# server), appends every process it starts to the caller's array `pids`, and sets `server`,
+# `session_manager` and, with PRIVATE_PULSE=1, `pulse` to their pids. Waits are bounded polls.
+#   quellor=$(program_to_measure)         # $QUELLOR, or a Release build of this tree
+
+program_to_measure() {  # from the tree's top folder
+  if [ -z "${QUELLOR:-}" ]; then
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELLOR_BENCH=OFF > /dev/null || return 1
+    cmake --build build/release --target quellor -j3 > /dev/null || return 1
+  fi
+  realpath "${QUELLOR:-build/release/quellor}"
+}
+
+until_true() {  # seconds command...: polls every 0.1 s
+  local tries=$(($1 * 10)); shift
+  for _ in $(seq "$tries"); do "$@" > /dev/null 2>&1 && return 0; sleep 0.1; done
+  echo "gave up waiting for: $*" >&2; return 1
+}
+
+private_pipewire() {
+  local work=$1 sink name description extra
+  shift
+  local runtime="$work/runtime"
+  mkdir -p "$runtime" "$work/config/pipewire/pipewire.conf.d" "$work/state" "$work/home" \
+    "$work/config/wireplumber/main.lua.d" "$work/config/wireplumber/bluetooth.lua.d"
+  chmod 700 "$runtime"
+  {
+    echo "context.objects = ["
+    for sink in "$@"; do
+      IFS='|' read -r name description extra <<< "$sink"
+      cat << EOF2
+  { factory = adapter
+    args = { factory.name = support.null-audio-sink node.name = "$name"
+             node.description = "$description" media.class = Audio/Sink
+             audio.position = [ FL FR ] audio.rate = 48000 object.linger = true $extra } }
+EOF2
+    done
+    echo "]"
+  } > "$work/config/pipewire/pipewire.conf.d/private-sinks.conf"
+  printf 'alsa_monitor.enabled = false\nv4l2_monitor.enabled = false\nlibcamera_monitor.enabled = false\n' \
+    > "$work/config/wireplumber/main.lua.d/51-private-session.lua"
+  printf 'bluez_monitor.enabled = false\n' > "$work/config/wireplumber/bluetooth.lua.d/51-private-session.lua"
+  export XDG_RUNTIME_DIR="$runtime" PIPEWIRE_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$work/config" \
+    XDG_STATE_HOME="$work/state" HOME="$work/home" DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus"
+  unset PIPEWIRE_REMOTE PULSE_SERVER PULSE_RUNTIME_PATH DISPLAY WAYLAND_DISPLAY
+
+  dbus-daemon --session --nofork --nopidfile --address="unix:path=$runtime/bus" > "$work/dbus.log" 2>&1 &
+  pids+=($!)
+  until_true 10 test -S "$runtime/bus"
+  pipewire > "$work/pipewire.log" 2>&1 &
+  server=$!
+  pids+=("$server")
+  until_true 10 test -S "$runtime/pipewire-0"
+  wireplumber > "$work/wireplumber.log" 2>&1 &
+  session_manager=$!
+  pids+=("$session_manager")
+  if [ "${PRIVATE_PULSE:-0}" = 1 ]; then
+    pipewire-pulse > "$work/pipewire-pulse.log" 2>&1 &
+    pulse=$!
+    pids+=("$pulse")
+    until_true 20 test -S "$runtime/pulse/native"
+  fi
+  for sink in "$@"; do
+    name=${sink%%|*}
+    until_true 20 sh -c "pw-cli ls Node | grep -q '\"$name\"'"
+  done
+  until_true 20 sh -c 'pw-metadata -n settings | grep -q clock'
+  until_true 20 wpctl inspect @DEFAULT_AUDIO_SINK@
+}
