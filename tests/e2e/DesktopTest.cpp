@@ -22,7 +22,7 @@
 #include "platform/SimulatedWorld.h"
 #include "platform/StreamConfiguration.h"
 #include "setups/MixSessionStore.h"
-#include "ui/console/ConsoleColors.h"
+#include "ui/style/StandardColors.h"
 #include "ui/console/ConsoleLayout.h"
 #include "ui/console/ConsoleStripWidget.h"
 #include "ui/panels/PanelMetrics.h"

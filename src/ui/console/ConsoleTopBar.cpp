@@ -4,7 +4,7 @@
 
 #include "engine/MeterSource.h"
 #include "engine/MixerEngine.h"
-#include "ui/console/ConsoleColors.h"
+#include "ui/style/StandardColors.h"
 #include "ui/console/ConsoleLock.h"
 #include "ui/style/ThemeController.h"
 

@@ -1,6 +1,6 @@
 #include "ui/console/StripButtons.h"
 
-#include "ui/console/ConsoleColors.h"
+#include "ui/style/StandardColors.h"
 #include "ui/console/StripModel.h"
 
 namespace quellor {

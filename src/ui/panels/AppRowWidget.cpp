@@ -18,7 +18,7 @@
 #include "engine/MixerEngine.h"
 #include "remote/MIDIMappingManager.h"
 #include "ui/common/ViewRefresh.h"
-#include "ui/console/ConsoleColors.h"
+#include "ui/style/StandardColors.h"
 #include "ui/console/ControlSliderWidget.h"
 #include "ui/panels/DropZoneBoard.h"
 #include "ui/panels/LevelRowWidget.h"

@@ -2,7 +2,7 @@
 #include <QSignalSpy>
 
 #include "ConsoleFixture.h"
-#include "ui/console/ConsoleColors.h"
+#include "ui/style/StandardColors.h"
 #include "ui/console/ConsoleLock.h"
 #include "ui/console/MainMute.h"
 #include "ui/console/StoredStripCount.h"

@@ -1,7 +1,7 @@
 // The console top bar: its rows and which one fits, CLEAR SOLO, the lock, sidebar and settings
 // buttons, and the more-menu.
 #include "ConsoleFixture.h"
-#include "ui/console/ConsoleColors.h"
+#include "ui/style/StandardColors.h"
 #include "ui/console/ConsoleTopBar.h"
 #include "ui/style/ThemeController.h"
 

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "TestEnvironment.h"
-#include "ui/console/ConsoleColors.h"
+#include "ui/style/StandardColors.h"
 #include "ui/console/SlideSwitch.h"
 #include "ui/console/SlideSwitchWidget.h"
 #include "ui/style/ThemeController.h"

@@ -1,6 +1,6 @@
 // The CUE, SOLO and MUTE buttons of strips on the simulated world.
 #include "ConsoleFixture.h"
-#include "ui/console/ConsoleColors.h"
+#include "ui/style/StandardColors.h"
 #include "ui/console/StripButtons.h"
 
 namespace quellor::test {

@@ -1,4 +1,4 @@
-#include "ui/console/ConsoleColors.h"
+#include "ui/style/StandardColors.h"
 
 namespace quellor {
 
