@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "ui/console/SlideSwitchWidget.h"
+#include "ui/settings/SlideSwitchWidget.h"
 #include "ui/settings/SettingCardLook.h"
 
 namespace quellor {

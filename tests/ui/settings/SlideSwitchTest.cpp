@@ -6,8 +6,8 @@
 
 #include "TestEnvironment.h"
 #include "ui/style/StandardColors.h"
-#include "ui/console/SlideSwitch.h"
-#include "ui/console/SlideSwitchWidget.h"
+#include "ui/settings/SlideSwitch.h"
+#include "ui/settings/SlideSwitchWidget.h"
 #include "ui/style/ThemeController.h"
 
 namespace quellor::test {

@@ -1,4 +1,4 @@
-#include "ui/console/SlideSwitch.h"
+#include "ui/settings/SlideSwitch.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ui/console/SlideSwitchWidget.h"
+#include "ui/settings/SlideSwitchWidget.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

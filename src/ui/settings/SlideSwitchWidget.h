@@ -15,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-#include "ui/console/SlideSwitch.h"
+#include "ui/settings/SlideSwitch.h"
 
 namespace quellor {
 
