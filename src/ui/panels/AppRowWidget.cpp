@@ -19,7 +19,7 @@
 #include "remote/MIDIMappingManager.h"
 #include "ui/common/ViewRefresh.h"
 #include "ui/style/StandardColors.h"
-#include "ui/console/ControlSliderWidget.h"
+#include "ui/panels/ControlSliderWidget.h"
 #include "ui/panels/DropZoneBoard.h"
 #include "ui/panels/LevelRowWidget.h"
 #include "ui/panels/PaintedView.h"

@@ -1,4 +1,4 @@
-#include "ui/console/ControlSlider.h"
+#include "ui/panels/ControlSlider.h"
 
 #include <algorithm>
 #include <cmath>

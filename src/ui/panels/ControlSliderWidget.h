@@ -14,7 +14,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "ui/console/ControlSlider.h"
+#include "ui/panels/ControlSlider.h"
 
 namespace quellor {
 

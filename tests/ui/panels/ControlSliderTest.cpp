@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "TestEnvironment.h"
-#include "ui/console/ControlSlider.h"
-#include "ui/console/ControlSliderWidget.h"
+#include "ui/panels/ControlSlider.h"
+#include "ui/panels/ControlSliderWidget.h"
 
 namespace quellor::test {
 namespace {

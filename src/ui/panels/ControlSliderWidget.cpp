@@ -1,4 +1,4 @@
-#include "ui/console/ControlSliderWidget.h"
+#include "ui/panels/ControlSliderWidget.h"
 
 #include <QMouseEvent>
 #include <QPainter>
