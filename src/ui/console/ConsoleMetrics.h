@@ -134,7 +134,7 @@ struct ConsoleMetrics {
         static constexpr double kPreviewRadius = 4;
     };
 
-    // The tiny MIDI label (MIDIStatusBadge, MIDIBadgeLabel).
+    // The tiny MIDI label (MIDIStatusBadge, MIDIStatusBadgeWidget).
     struct MIDIBadge {
         static constexpr int kFontSize = 8;  // medium, bold while learning
     };

@@ -32,7 +32,7 @@ namespace quellor {
 
 class ConsoleFaderWidget;
 class ConsoleFades;
-class MIDIBadgeLabel;
+class MIDIStatusBadgeWidget;
 class MIDIMappingManager;
 class MixerEngine;
 class StripButtonRow;
@@ -94,7 +94,7 @@ private:
     StripReadoutWidget* readout_;
     StripButtonAreaWidget* buttonArea_;
     StripButtonRow* buttons_;
-    MIDIBadgeLabel* cueBadge_;
+    MIDIStatusBadgeWidget* cueBadge_;
     ConsoleFaderWidget* fader_;
     StripTitleBlockWidget* title_;
 };

@@ -1,4 +1,4 @@
-#include "ui/console/MIDIBadgeLabel.h"
+#include "ui/console/MIDIStatusBadgeWidget.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -10,18 +10,18 @@
 
 namespace quellor {
 
-MIDIBadgeLabel::MIDIBadgeLabel(ThemeController& themes, bool onDark, QWidget* parent)
+MIDIStatusBadgeWidget::MIDIStatusBadgeWidget(ThemeController& themes, bool onDark, QWidget* parent)
     : QWidget(parent), themes_(themes), onDark_(onDark) {
     setObjectName(QStringLiteral("midi-badge"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
 }
 
-QFont MIDIBadgeLabel::font() const {
+QFont MIDIStatusBadgeWidget::font() const {
     return systemFont(ConsoleMetrics::MIDIBadge::kFontSize, badge_.isBold() ? QFont::Bold : QFont::Medium);
 }
 
-void MIDIBadgeLabel::setBadge(const MIDIStatusBadge& badge) {
+void MIDIStatusBadgeWidget::setBadge(const MIDIStatusBadge& badge) {
     const bool changed = badge.state != badge_.state || badge.ccNumber != badge_.ccNumber;
     badge_ = badge;
     setAccessibleName(badge.text());
@@ -32,13 +32,13 @@ void MIDIBadgeLabel::setBadge(const MIDIStatusBadge& badge) {
     }
 }
 
-QSize MIDIBadgeLabel::sizeHint() const {
+QSize MIDIStatusBadgeWidget::sizeHint() const {
     if (!badge_.isShown()) return {0, 0};
     const QFontMetricsF metrics(font());
     return {int(std::ceil(metrics.horizontalAdvance(badge_.text()))), int(std::ceil(metrics.height()))};
 }
 
-void MIDIBadgeLabel::paintEvent(QPaintEvent*) {
+void MIDIStatusBadgeWidget::paintEvent(QPaintEvent*) {
     if (!badge_.isShown()) return;
     QPainter painter(this);
     painter.setFont(font());

@@ -12,10 +12,10 @@ namespace quellor {
 
 class ThemeController;
 
-class MIDIBadgeLabel : public QWidget {
+class MIDIStatusBadgeWidget : public QWidget {
     Q_OBJECT
 public:
-    MIDIBadgeLabel(ThemeController& themes, bool onDark, QWidget* parent = nullptr);
+    MIDIStatusBadgeWidget(ThemeController& themes, bool onDark, QWidget* parent = nullptr);
 
     void setBadge(const MIDIStatusBadge& badge);
     const MIDIStatusBadge& badge() const { return badge_; }
