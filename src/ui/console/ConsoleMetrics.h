@@ -55,7 +55,7 @@ struct ConsoleMetrics {
         static constexpr int kFontSize = 10;  // monospaced, semibold (regular on an inactive daylight strip)
     };
 
-    // The CUE, SOLO and MUTE buttons (StripButtons, StripButtonRow).
+    // The CUE, SOLO and MUTE buttons (StripButtons, StripButtonRowWidget).
     struct Button {
         static constexpr double kHeight = 18;
         static constexpr double kNarrowMaxWidth = 22;  // CUE at most

@@ -9,7 +9,7 @@
 #include "ui/console/ConsoleFaderWidget.h"
 #include "ui/console/MIDIStatusBadgeWidget.h"
 #include "ui/console/StripButtonAreaWidget.h"
-#include "ui/console/StripButtonRow.h"
+#include "ui/console/StripButtonRowWidget.h"
 #include "ui/console/StripButtons.h"
 #include "ui/console/StripDragPayload.h"
 #include "ui/console/StripFadeMenu.h"
@@ -25,7 +25,7 @@ ConsoleStripWidget::ConsoleStripWidget(ConsoleStripEnvironment environment, QWid
     : QWidget(parent), env_(std::move(environment)) {
     readout_ = new StripReadoutWidget(env_.themes, this);
     buttonArea_ = new StripButtonAreaWidget(env_.themes, this);
-    buttons_ = new StripButtonRow(env_.themes, buttonArea_);
+    buttons_ = new StripButtonRowWidget(env_.themes, buttonArea_);
     fader_ = new ConsoleFaderWidget(env_.clock, env_.themes, this);
     title_ = new StripTitleBlockWidget(env_.themes, this);
     cueBadge_ = new MIDIStatusBadgeWidget(env_.themes, /*onDark*/ false, this);

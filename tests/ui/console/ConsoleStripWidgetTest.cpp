@@ -12,7 +12,7 @@
 #include "ui/console/MeterRepaintClock.h"
 #include "ui/console/MIDIStatusBadgeWidget.h"
 #include "ui/console/SlotSourceMenu.h"
-#include "ui/console/StripButtonRow.h"
+#include "ui/console/StripButtonRowWidget.h"
 #include "ui/console/StripReadout.h"
 #include "ui/console/StripStyleEdit.h"
 #include "ui/style/ThemeController.h"

@@ -11,7 +11,7 @@
 #include "ui/console/ConsoleStripWidget.h"
 #include "ui/console/ConsoleTopBarWidget.h"
 #include "ui/console/ConsoleView.h"
-#include "ui/console/StripButtonRow.h"
+#include "ui/console/StripButtonRowWidget.h"
 #include "ui/style/ThemeController.h"
 #include "ui/style/ThemeSwitch.h"
 

@@ -37,10 +37,10 @@ private:
     StripButton face_;
 };
 
-class StripButtonRow : public QWidget {
+class StripButtonRowWidget : public QWidget {
     Q_OBJECT
 public:
-    StripButtonRow(ThemeController& themes, QWidget* parent = nullptr);
+    StripButtonRowWidget(ThemeController& themes, QWidget* parent = nullptr);
 
     // The buttons the strip's model offers, in the order CUE, SOLO, MUTE.
     void setButtons(const std::vector<StripButton>& faces);

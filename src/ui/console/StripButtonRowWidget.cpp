@@ -1,4 +1,4 @@
-#include "ui/console/StripButtonRow.h"
+#include "ui/console/StripButtonRowWidget.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -65,7 +65,7 @@ void StripButtonWidget::paintEvent(QPaintEvent*) {
     }
 }
 
-StripButtonRow::StripButtonRow(ThemeController& themes, QWidget* parent) : QWidget(parent) {
+StripButtonRowWidget::StripButtonRowWidget(ThemeController& themes, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("strip-buttons"));
     for (StripButton::Role role : {StripButton::Role::Cue, StripButton::Role::Solo, StripButton::Role::Mute}) {
         auto* b = new StripButtonWidget(role, themes, this);
@@ -74,7 +74,7 @@ StripButtonRow::StripButtonRow(ThemeController& themes, QWidget* parent) : QWidg
     }
 }
 
-std::vector<QRect> StripButtonRow::layout(const std::vector<StripButton>& faces, QSize size) {
+std::vector<QRect> StripButtonRowWidget::layout(const std::vector<StripButton>& faces, QSize size) {
     std::vector<QRect> rects;
     if (faces.empty()) return rects;
     const int inner = std::max(0, size.width() - 2 * B::kRowPadding - B::kRowSpacing * int(faces.size() - 1));
@@ -103,7 +103,7 @@ std::vector<QRect> StripButtonRow::layout(const std::vector<StripButton>& faces,
     return rects;
 }
 
-void StripButtonRow::setButtons(const std::vector<StripButton>& faces) {
+void StripButtonRowWidget::setButtons(const std::vector<StripButton>& faces) {
     faces_ = faces;
     for (StripButtonWidget* b : buttons_) b->hide();
     for (const StripButton& f : faces) {
@@ -114,9 +114,9 @@ void StripButtonRow::setButtons(const std::vector<StripButton>& faces) {
     relayout();
 }
 
-void StripButtonRow::resizeEvent(QResizeEvent*) { relayout(); }
+void StripButtonRowWidget::resizeEvent(QResizeEvent*) { relayout(); }
 
-void StripButtonRow::relayout() {
+void StripButtonRowWidget::relayout() {
     const std::vector<QRect> rects = layout(faces_, size());
     for (std::size_t i = 0; i < faces_.size(); ++i) button(faces_[i].role)->setGeometry(rects[i]);
 }
