@@ -37,7 +37,7 @@
 #include "setups/MixSessionStore.h"
 #include "setups/MixerEngineSessionEngine.h"
 #include "setups/SessionManager.h"
-#include "ui/console/ConsolePane.h"
+#include "ui/console/ConsolePaneWidget.h"
 #include "ui/console/ConsoleTopBarWidget.h"
 #include "ui/panels/DevicesPageView.h"
 #include "ui/settings/AudioSettingsView.h"
@@ -150,7 +150,7 @@ void QuellorApp::build() {
                                                      RemoteServices* remote = services_.remote;
                                                      view_->setConsoleContent(
                                                          consoleTopBar(),
-                                                         new ConsolePane(*engine_,
+                                                         new ConsolePaneWidget(*engine_,
                                                                          remote ? &remote->midiMapping() : nullptr,
                                                                          services_.defaults, *themes_));
                                                      auto* sources = new SourcesColumn(

@@ -22,10 +22,10 @@ class MixerEngine;
 class ThemeController;
 class UserDefaults;
 
-class MainMuteButton : public QAbstractButton {
+class MainMuteWidget : public QAbstractButton {
     Q_OBJECT
 public:
-    MainMuteButton(MixerEngine& engine, ThemeController& themes, QWidget* parent = nullptr);
+    MainMuteWidget(MixerEngine& engine, ThemeController& themes, QWidget* parent = nullptr);
     const MainMuteFace& face() const { return face_; }
 
 protected:
@@ -40,15 +40,15 @@ private:
     MainMuteFace face_;
 };
 
-class ConsolePane : public QWidget {
+class ConsolePaneWidget : public QWidget {
     Q_OBJECT
 public:
     // `mappings` none: the grid reads the stored MIDI mappings through a manager of its own.
-    ConsolePane(MixerEngine& engine, MIDIMappingManager* mappings, UserDefaults& defaults, ThemeController& themes,
+    ConsolePaneWidget(MixerEngine& engine, MIDIMappingManager* mappings, UserDefaults& defaults, ThemeController& themes,
                 QWidget* parent = nullptr);
 
     ConsoleView* view() const { return view_; }
-    MainMuteButton* mainMute() const { return mainMute_; }
+    MainMuteWidget* mainMute() const { return mainMute_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -61,7 +61,7 @@ private:
     UserDefaults& defaults_;
     ThemeController& themes_;
     ConsoleView* view_;
-    MainMuteButton* mainMute_;
+    MainMuteWidget* mainMute_;
 };
 
 }  // namespace quellor

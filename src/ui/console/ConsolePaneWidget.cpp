@@ -1,4 +1,4 @@
-#include "ui/console/ConsolePane.h"
+#include "ui/console/ConsolePaneWidget.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -14,26 +14,26 @@
 
 namespace quellor {
 
-MainMuteButton::MainMuteButton(MixerEngine& engine, ThemeController& themes, QWidget* parent)
+MainMuteWidget::MainMuteWidget(MixerEngine& engine, ThemeController& themes, QWidget* parent)
     : QAbstractButton(parent), engine_(engine), themes_(themes) {
     setObjectName(MainMuteFace::kObjectName);
     setFocusPolicy(Qt::NoFocus);
-    connect(&engine_, &MixerEngine::isPanickedChanged, this, &MainMuteButton::refresh);
-    connect(&themes_, &ThemeController::themeChanged, this, &MainMuteButton::refresh);
+    connect(&engine_, &MixerEngine::isPanickedChanged, this, &MainMuteWidget::refresh);
+    connect(&themes_, &ThemeController::themeChanged, this, &MainMuteWidget::refresh);
     connect(this, &QAbstractButton::clicked, this, [this] { face_.click(engine_); });
     refresh();
 }
 
-void MainMuteButton::refresh() {
+void MainMuteWidget::refresh() {
     face_ = MainMuteFace::of(engine_.isPanicked(), themes_.current());
     setToolTip(face_.help);
     setAccessibleName(face_.accessibilityLabel);
     update();
 }
 
-bool MainMuteButton::hitButton(const QPoint& pos) const { return width() > 0 && rect().contains(pos); }
+bool MainMuteWidget::hitButton(const QPoint& pos) const { return width() > 0 && rect().contains(pos); }
 
-void MainMuteButton::paintEvent(QPaintEvent*) {
+void MainMuteWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     using M = ConsoleMetrics::MainMute;
@@ -54,29 +54,29 @@ void MainMuteButton::paintEvent(QPaintEvent*) {
     painter.drawText(rect(), Qt::AlignCenter, MainMuteFace::kText);
 }
 
-ConsolePane::ConsolePane(MixerEngine& engine, MIDIMappingManager* mappings, UserDefaults& defaults,
+ConsolePaneWidget::ConsolePaneWidget(MixerEngine& engine, MIDIMappingManager* mappings, UserDefaults& defaults,
                          ThemeController& themes, QWidget* parent)
     : QWidget(parent),
       engine_(engine),
       defaults_(defaults),
       themes_(themes),
       view_(new ConsoleView(engine, mappings, defaults, themes, this)),
-      mainMute_(new MainMuteButton(engine, themes, this)) {
+      mainMute_(new MainMuteWidget(engine, themes, this)) {
     setObjectName(QStringLiteral("console-pane"));
     mainMute_->hide();
-    connect(view_, &ConsoleView::cellsPlaced, this, &ConsolePane::placeMainMute);
-    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, &ConsolePane::placeMainMute);
+    connect(view_, &ConsoleView::cellsPlaced, this, &ConsolePaneWidget::placeMainMute);
+    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, &ConsolePaneWidget::placeMainMute);
     connect(&themes_, &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
 }
 
-void ConsolePane::resizeEvent(QResizeEvent*) {
+void ConsolePaneWidget::resizeEvent(QResizeEvent*) {
     view_->setGeometry(rect());
     placeMainMute();
 }
 
-void ConsolePane::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), themes_.palette().void_); }
+void ConsolePaneWidget::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), themes_.palette().void_); }
 
-void ConsolePane::placeMainMute() {
+void ConsolePaneWidget::placeMainMute() {
     std::optional<QRectF> band;
     if (const auto slot = mainMuteSlot(engine_.consoleSlots(), storedStripCount(defaults_)))
         if (ConsoleStripWidget* strip = view_->strip(*slot))
