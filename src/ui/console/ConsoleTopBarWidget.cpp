@@ -36,7 +36,7 @@ QFont barFont(double tracking) {
 
 }  // namespace
 
-TopBarButton::TopBarButton(Shape shape, double symbolSize, double tracking, std::function<TopBarButtonFace()> face,
+TopBarButtonWidget::TopBarButtonWidget(Shape shape, double symbolSize, double tracking, std::function<TopBarButtonFace()> face,
                            QWidget* parent)
     : QToolButton(parent), shape_(shape), symbolSize_(symbolSize), tracking_(tracking), faceOf_(std::move(face)) {
     setCursor(Qt::ArrowCursor);
@@ -44,12 +44,12 @@ TopBarButton::TopBarButton(Shape shape, double symbolSize, double tracking, std:
     refresh();
 }
 
-void TopBarButton::setPadding(double padding) {
+void TopBarButtonWidget::setPadding(double padding) {
     padding_ = padding;
     updateGeometry();
 }
 
-void TopBarButton::refresh() {
+void TopBarButtonWidget::refresh() {
     face_ = faceOf_();
     setObjectName(face_.objectName);
     setToolTip(face_.help);
@@ -58,9 +58,9 @@ void TopBarButton::refresh() {
     update();
 }
 
-QFont TopBarButton::textFont() const { return barFont(tracking_); }
+QFont TopBarButtonWidget::textFont() const { return barFont(tracking_); }
 
-QSize TopBarButton::sizeHint() const {
+QSize TopBarButtonWidget::sizeHint() const {
     if (shape_ == Shape::Glyph) {
         const int side = int(T::kIconGlyphSize);
         return {side, side};
@@ -75,7 +75,7 @@ QSize TopBarButton::sizeHint() const {
     return {int(std::ceil(width)), int(std::ceil(height))};
 }
 
-void TopBarButton::paintEvent(QPaintEvent*) {
+void TopBarButtonWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = rect();
@@ -106,15 +106,15 @@ ConsoleTopBarWidget::ConsoleTopBarWidget(MixerEngine& engine, UserDefaults& defa
                                          std::function<void()> onSettings, QWidget* parent)
     : QWidget(parent), model_(engine, defaults, themes, std::move(onSettings)), themes_(themes) {
     setObjectName(QStringLiteral("console-top-bar"));
-    lock_ = new TopBarButton(TopBarButton::Shape::Pill, T::kLockSymbolSize, T::kLockTracking,
+    lock_ = new TopBarButtonWidget(TopBarButtonWidget::Shape::Pill, T::kLockSymbolSize, T::kLockTracking,
                              [this] { return model_.lockButton(isCompact(row_)); }, this);
-    clearSolo_ = new TopBarButton(TopBarButton::Shape::Text, 0, T::kLockTracking, [this] { return model_.clearSoloButton(); },
+    clearSolo_ = new TopBarButtonWidget(TopBarButtonWidget::Shape::Text, 0, T::kLockTracking, [this] { return model_.clearSoloButton(); },
                                   this);
-    more_ = new TopBarButton(TopBarButton::Shape::Glyph, T::kGlyphSymbolSize, 0, [this] { return model_.moreMenuButton(); },
+    more_ = new TopBarButtonWidget(TopBarButtonWidget::Shape::Glyph, T::kGlyphSymbolSize, 0, [this] { return model_.moreMenuButton(); },
                              this);
-    sidebar_ = new TopBarButton(TopBarButton::Shape::Glyph, T::kGlyphSymbolSize, 0,
+    sidebar_ = new TopBarButtonWidget(TopBarButtonWidget::Shape::Glyph, T::kGlyphSymbolSize, 0,
                                 [this] { return model_.sidebarToggle(); }, this);
-    settings_ = new TopBarButton(TopBarButton::Shape::Glyph, T::kGlyphSymbolSize, 0,
+    settings_ = new TopBarButtonWidget(TopBarButtonWidget::Shape::Glyph, T::kGlyphSymbolSize, 0,
                                  [this] { return model_.settingsButton(); }, this);
     themeSwitch_ = new ThemeSwitch(themes, this);
 
@@ -176,7 +176,7 @@ QFont ConsoleTopBarWidget::titleFont() const { return barFont(T::kTitleTracking)
 void ConsoleTopBarWidget::refresh() {
     // The lock's form depends on the row, and the row on the lock's width: take the faces, choose
     // the row, then take the lock's face again in the form that row shows.
-    for (TopBarButton* button : {lock_, clearSolo_, more_, sidebar_, settings_}) button->refresh();
+    for (TopBarButtonWidget* button : {lock_, clearSolo_, more_, sidebar_, settings_}) button->refresh();
     place();
     lock_->refresh();
     update();

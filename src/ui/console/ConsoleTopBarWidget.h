@@ -23,7 +23,7 @@ class ThemeSwitch;
 
 // A plain button that paints a TopBarButtonFace: an optional symbol and an optional text on an
 // optional rounded background, with the face's tool tip, accessible name and object name.
-class TopBarButton : public QToolButton {
+class TopBarButtonWidget : public QToolButton {
     Q_OBJECT
 public:
     enum class Shape {
@@ -31,7 +31,7 @@ public:
         Pill,   // 22 high, padded across (the lock)
         Text,   // the text alone (CLEAR SOLO)
     };
-    TopBarButton(Shape shape, double symbolSize, double tracking, std::function<TopBarButtonFace()> face,
+    TopBarButtonWidget(Shape shape, double symbolSize, double tracking, std::function<TopBarButtonFace()> face,
                  QWidget* parent = nullptr);
     void setPadding(double padding);
     // Takes the face again (state or theme changed).
@@ -67,11 +67,11 @@ public:
 
     const ConsoleTopBar& model() const { return model_; }
     ConsoleTopBar::Row row() const { return row_; }
-    TopBarButton* lockButton() const { return lock_; }
-    TopBarButton* clearSoloButton() const { return clearSolo_; }
-    TopBarButton* moreMenuButton() const { return more_; }
-    TopBarButton* sidebarButton() const { return sidebar_; }
-    TopBarButton* settingsButton() const { return settings_; }
+    TopBarButtonWidget* lockButton() const { return lock_; }
+    TopBarButtonWidget* clearSoloButton() const { return clearSolo_; }
+    TopBarButtonWidget* moreMenuButton() const { return more_; }
+    TopBarButtonWidget* sidebarButton() const { return sidebar_; }
+    TopBarButtonWidget* settingsButton() const { return settings_; }
     ThemeSwitch* themeSwitch() const { return themeSwitch_; }
     QSize sizeHint() const override;
 
@@ -94,11 +94,11 @@ private:
     QPointer<QWidget> recCard_;
     QPointer<QWidget> recCardCompact_;
     QPointer<QWidget> mainRecordingCard_;
-    TopBarButton* lock_;  // its full form in rows A and B, its compact form in C and D
-    TopBarButton* clearSolo_;
-    TopBarButton* more_;
-    TopBarButton* sidebar_;
-    TopBarButton* settings_;
+    TopBarButtonWidget* lock_;  // its full form in rows A and B, its compact form in C and D
+    TopBarButtonWidget* clearSolo_;
+    TopBarButtonWidget* more_;
+    TopBarButtonWidget* sidebar_;
+    TopBarButtonWidget* settings_;
     ThemeSwitch* themeSwitch_;
     QRectF title_;
     std::vector<QRectF> dividers_;
