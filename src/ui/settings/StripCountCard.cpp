@@ -6,7 +6,7 @@
 namespace quellor {
 
 StripCountCard::StripCountCard(UserDefaults& defaults, ThemeController& themes, QWidget* parent)
-    : SettingCard(defaults, themes, QString::fromLatin1(kConsoleStripsKey), stripCountSwitch, SettingCardLook::stripIcon(),
+    : SettingCardWidget(defaults, themes, QString::fromLatin1(kConsoleStripsKey), stripCountSwitch, SettingCardLook::stripIcon(),
                   parent) {
     setObjectName(QStringLiteral("strip-count-card"));
 }

@@ -1,4 +1,4 @@
-#include "ui/settings/SettingCard.h"
+#include "ui/settings/SettingCardWidget.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -13,7 +13,7 @@ namespace quellor {
 
 using M = SettingsMetrics::SettingCard;
 
-SettingCard::SettingCard(UserDefaults& defaults, ThemeController& themes, const QString& key, SwitchOptions options,
+SettingCardWidget::SettingCardWidget(UserDefaults& defaults, ThemeController& themes, const QString& key, SwitchOptions options,
                          std::vector<SettingCardLook::IconShape> icon, QWidget* parent)
     : QWidget(parent),
       defaults_(defaults),
@@ -31,17 +31,17 @@ SettingCard::SettingCard(UserDefaults& defaults, ThemeController& themes, const 
     connect(&defaults, &UserDefaults::changed, this, [this, key](const QString& changed) {
         if (changed == key) follow();
     });
-    connect(&themes, &ThemeController::themeChanged, this, &SettingCard::follow);
+    connect(&themes, &ThemeController::themeChanged, this, &SettingCardWidget::follow);
 }
 
-void SettingCard::follow() {
+void SettingCardWidget::follow() {
     switch_->setOptions(options_(defaults_, themes_.palette()));
     update();
 }
 
-QSize SettingCard::sizeHint() const { return {QWidget::sizeHint().width(), int(M::kHeight)}; }
+QSize SettingCardWidget::sizeHint() const { return {QWidget::sizeHint().width(), int(M::kHeight)}; }
 
-void SettingCard::paintEvent(QPaintEvent*) {
+void SettingCardWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const Palette palette = themes_.palette();
     paintOutlinedFrame(painter, rect(), palette.hair, palette.elevated, M::kCornerRadius);

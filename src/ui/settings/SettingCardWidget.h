@@ -16,12 +16,12 @@ namespace quellor {
 class ThemeController;
 class UserDefaults;
 
-class SettingCard : public QWidget {
+class SettingCardWidget : public QWidget {
     Q_OBJECT
 public:
     using SwitchOptions = std::function<SlideSwitchWidget::Options(UserDefaults&, const Palette&)>;
 
-    SettingCard(UserDefaults& defaults, ThemeController& themes, const QString& key, SwitchOptions options,
+    SettingCardWidget(UserDefaults& defaults, ThemeController& themes, const QString& key, SwitchOptions options,
                 std::vector<SettingCardLook::IconShape> icon, QWidget* parent = nullptr);
     SlideSwitchWidget* slideSwitch() const { return switch_; }
 
