@@ -12,7 +12,7 @@
 #include "ui/settings/SegmentedControl.h"
 #include "ui/settings/SettingsMetrics.h"
 #include "ui/settings/SettingsStyle.h"
-#include "ui/settings/SwitchToggle.h"
+#include "ui/settings/SwitchToggleWidget.h"
 #include "ui/style/Fonts.h"
 #include "ui/style/ThemeController.h"
 
@@ -66,14 +66,14 @@ GeneralSettingsSection::GeneralSettingsSection(GeneralSettingsActions actions, U
                                 11, secondary, this));
 
     auto* startup = section(column, themes, QStringLiteral("Startup"), this);
-    launchAtLogin_ = new SwitchToggle(themes, QStringLiteral("Launch at login"), this);
+    launchAtLogin_ = new SwitchToggleWidget(themes, QStringLiteral("Launch at login"), this);
     launchAtLogin_->setObjectName(QStringLiteral("settings-launch-at-login"));
     addLeading(startup, launchAtLogin_);
 
     auto* updates = section(column, themes, QStringLiteral("Updates"), this);
     update_ = button(QString(), "settings-update", this);
     addLeading(updates, update_);
-    autoUpdate_ = new SwitchToggle(themes, QStringLiteral("Update automatically"), this);
+    autoUpdate_ = new SwitchToggleWidget(themes, QStringLiteral("Update automatically"), this);
     autoUpdate_->setObjectName(QStringLiteral("settings-update-automatically"));
     addLeading(updates, autoUpdate_);
 

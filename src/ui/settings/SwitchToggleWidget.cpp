@@ -1,4 +1,4 @@
-#include "ui/settings/SwitchToggle.h"
+#include "ui/settings/SwitchToggleWidget.h"
 
 #include <QPainter>
 
@@ -9,20 +9,20 @@ namespace quellor {
 
 using M = SettingsMetrics::Toggle;
 
-SwitchToggle::SwitchToggle(ThemeController& themes, const QString& title, QWidget* parent)
+SwitchToggleWidget::SwitchToggleWidget(ThemeController& themes, const QString& title, QWidget* parent)
     : QCheckBox(title, parent), themes_(themes) {
     setCursor(Qt::PointingHandCursor);
     connect(&themes_, &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
 }
 
-QSize SwitchToggle::sizeHint() const {
+QSize SwitchToggleWidget::sizeHint() const {
     const QFontMetrics m = fontMetrics();
     return {M::kTrackWidth + M::kGap + m.horizontalAdvance(text()) + 2, std::max(M::kTrackHeight, m.height()) + 4};
 }
 
-bool SwitchToggle::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+bool SwitchToggleWidget::hitButton(const QPoint& pos) const { return rect().contains(pos); }
 
-void SwitchToggle::paintEvent(QPaintEvent*) {
+void SwitchToggleWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Palette colours = themes_.palette();

@@ -9,10 +9,10 @@ namespace quellor {
 
 class ThemeController;
 
-class SwitchToggle : public QCheckBox {
+class SwitchToggleWidget : public QCheckBox {
     Q_OBJECT
 public:
-    SwitchToggle(ThemeController& themes, const QString& title, QWidget* parent = nullptr);
+    SwitchToggleWidget(ThemeController& themes, const QString& title, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
