@@ -9,7 +9,7 @@
 
 #include "base/UserDefaults.h"
 #include "ui/console/StoredStripCount.h"
-#include "ui/settings/SegmentedControl.h"
+#include "ui/settings/SegmentedControlWidget.h"
 #include "ui/settings/SettingsMetrics.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/SwitchToggleWidget.h"
@@ -53,7 +53,7 @@ GeneralSettingsSection::GeneralSettingsSection(GeneralSettingsActions actions, U
     auto* stripsRow = new QHBoxLayout;
     stripsRow->setSpacing(SettingsMetrics::GeneralPage::kStripsSpacing);
     stripsRow->addWidget(new QLabel(QStringLiteral("Strips"), this));
-    auto* segments = new SegmentedControl(themes, this);
+    auto* segments = new SegmentedControlWidget(themes, this);
     segments->setMaximumWidth(SettingsMetrics::GeneralPage::kStripsMaxWidth);
     strips8_ = segments->addSegment(QStringLiteral("8"), QStringLiteral("settings-strips-8"));
     strips16_ = segments->addSegment(QStringLiteral("16"), QStringLiteral("settings-strips-16"));

@@ -8,7 +8,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "ui/settings/SegmentedControl.h"
+#include "ui/settings/SegmentedControlWidget.h"
 #include "ui/settings/SettingsMetrics.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/style/QtPalette.h"
@@ -43,7 +43,7 @@ SettingsWindow::SettingsWindow(ThemeController& themes, QWidget* parent) : QDial
     auto* top = new QHBoxLayout;
     constexpr int padding = SettingsMetrics::Window::kTopBarPadding;
     top->setContentsMargins(padding, padding, padding, padding);
-    auto* segments = new SegmentedControl(themes, this);
+    auto* segments = new SegmentedControlWidget(themes, this);
     segments->setObjectName(QStringLiteral("settings-tabs"));
     segments->setMaximumWidth(SettingsMetrics::Window::kTabBarMaxWidth);
     for (SettingsTab tab : kAllSettingsTabs)

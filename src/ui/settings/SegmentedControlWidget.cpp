@@ -1,4 +1,4 @@
-#include "ui/settings/SegmentedControl.h"
+#include "ui/settings/SegmentedControlWidget.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -13,7 +13,7 @@ namespace quellor {
 
 using M = SettingsMetrics::Segmented;
 
-SegmentedControl::SegmentedControl(ThemeController& themes, QWidget* parent) : QWidget(parent), themes_(themes) {
+SegmentedControlWidget::SegmentedControlWidget(ThemeController& themes, QWidget* parent) : QWidget(parent), themes_(themes) {
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(0);
@@ -26,7 +26,7 @@ SegmentedControl::SegmentedControl(ThemeController& themes, QWidget* parent) : Q
     });
 }
 
-QPushButton* SegmentedControl::addSegment(const QString& title, const QString& objectName) {
+QPushButton* SegmentedControlWidget::addSegment(const QString& title, const QString& objectName) {
     auto* segment = new SegmentWidget(themes_, title, this);
     segment->setObjectName(objectName);
     group_->addButton(segment, int(group_->buttons().size()));
@@ -34,7 +34,7 @@ QPushButton* SegmentedControl::addSegment(const QString& title, const QString& o
     return segment;
 }
 
-void SegmentedControl::paintEvent(QPaintEvent*) {
+void SegmentedControlWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Palette colours = themes_.palette();
     // The hairlines below keep the frame's pen.

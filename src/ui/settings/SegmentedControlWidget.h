@@ -13,10 +13,10 @@ namespace quellor {
 
 class ThemeController;
 
-class SegmentedControl : public QWidget {
+class SegmentedControlWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit SegmentedControl(ThemeController& themes, QWidget* parent = nullptr);
+    explicit SegmentedControlWidget(ThemeController& themes, QWidget* parent = nullptr);
 
     // Appends a checkable segment; its id in group() is its position.
     QPushButton* addSegment(const QString& title, const QString& objectName);
