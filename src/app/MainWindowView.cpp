@@ -14,7 +14,7 @@
 #include "setups/SessionManager.h"
 #include "ui/settings/GeneralSettingsSection.h"
 #include "ui/settings/SettingsWindow.h"
-#include "ui/style/PromptSheet.h"
+#include "ui/style/PromptSheetView.h"
 
 namespace quellor {
 
@@ -34,7 +34,7 @@ MainWindowView::MainWindowView(SessionManager& sessions, UserDefaults& defaults,
         ShellMetrics::SourcesColumn::kMinimumWidth, ShellMetrics::SourcesColumn::kMaximumWidth, /*growsAway*/ false,
         /*visible*/ false, this);
 
-    prompt_ = new PromptSheet(this);
+    prompt_ = new PromptSheetView(this);
     connect(prompt_, &QDialog::finished, this, [this] {
         // Closing the sheet (OK, Cancel, Escape) ends the request it showed.
         if (shownPrompt_ == sheets_.setupPrompt) sheets_.setupPrompt.reset();

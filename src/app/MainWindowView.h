@@ -25,7 +25,7 @@ class GeneralSettingsSection;
 class NoticeBanners;
 class PalettePanel;
 class UserNotices;
-class PromptSheet;
+class PromptSheetView;
 class SessionManager;
 class SettingsWindow;
 class SplitHandle;
@@ -58,7 +58,7 @@ public:
     NoticeBanners* noticeBanners() const { return notices_; }
 
     const SheetState& sheets() const { return sheets_; }
-    PromptSheet* promptSheet() const { return prompt_; }
+    PromptSheetView* promptSheet() const { return prompt_; }
     QDialog* settingsSheet() const;
     // The settings panel, to which the application gives the pages that need more than this view
     // holds.
@@ -96,7 +96,7 @@ private:
     QWidget* topBar_ = nullptr;
     QWidget* sourcesContent_ = nullptr;
     NoticeBanners* notices_ = nullptr;
-    PromptSheet* prompt_;
+    PromptSheetView* prompt_;
     GeneralSettingsSection* general_ = nullptr;
     SettingsWindow* settings_;
 };

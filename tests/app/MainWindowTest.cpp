@@ -18,7 +18,7 @@
 #include "app/SplitHandle.h"
 #include "setups/SessionManager.h"
 #include "ui/style/InlineBanner.h"
-#include "ui/style/PromptSheet.h"
+#include "ui/style/PromptSheetView.h"
 
 using namespace quellor;
 
@@ -100,7 +100,7 @@ TEST_F(MainWindowTest, ToggleClosesTheFocusedWindowAndOtherwiseShowsIt) {
 TEST_F(MainWindowTest, RequestsOpenThePromptsAndOKNamesTheSetup) {
     controller().show();
     post(AppNotification::RenameSetup);
-    PromptSheet* prompt = view->promptSheet();
+    PromptSheetView* prompt = view->promptSheet();
     ASSERT_TRUE(prompt->isVisible());
     EXPECT_EQ(prompt->title(), "Rename setup");
     EXPECT_EQ(prompt->text(), sessions->currentSession()->name);

@@ -30,7 +30,7 @@
 #include "setups/MixSessionStore.h"
 #include "setups/SessionManager.h"
 #include "ui/settings/SettingsWindow.h"
-#include "ui/style/PromptSheet.h"
+#include "ui/style/PromptSheetView.h"
 #include "ui/style/ThemeController.h"
 
 using namespace quellor;

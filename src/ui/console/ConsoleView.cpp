@@ -28,7 +28,7 @@
 #include "ui/console/StripModelRefresh.h"
 #include "ui/console/StripStyleEdit.h"
 #include "ui/style/MenuModel.h"
-#include "ui/style/PromptSheet.h"
+#include "ui/style/PromptSheetView.h"
 #include "ui/style/SymbolIcons.h"
 #include "ui/style/ThemeController.h"
 
@@ -97,7 +97,7 @@ ConsoleView::ConsoleView(MixerEngine& engine, MIDIMappingManager* mappings, User
       defaults_(defaults),
       themes_(themes),
       refresh_(new ViewRefresh([this] { rebuild(); }, this)),
-      prompt_(new PromptSheet(this)),
+      prompt_(new PromptSheetView(this)),
       grid_(new QWidget),
       outline_(nullptr),
       lock_(new ConsoleLock(defaults, this)) {

@@ -13,7 +13,7 @@ class QPushButton;
 
 namespace quellor {
 
-class PromptSheet : public QDialog {
+class PromptSheetView : public QDialog {
     Q_OBJECT
 public:
     struct Request {
@@ -23,7 +23,7 @@ public:
         std::function<void(const QString&)> onDone;
     };
 
-    explicit PromptSheet(QWidget* parent = nullptr);
+    explicit PromptSheetView(QWidget* parent = nullptr);
 
     // Shows the sheet over its parent window (window-modal), replacing any request it showed.
     void present(Request request);

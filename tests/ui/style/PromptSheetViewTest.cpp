@@ -5,14 +5,14 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "ui/style/PromptSheet.h"
+#include "ui/style/PromptSheetView.h"
 
 using namespace quellor;
 
 namespace {
 struct Prompt {
     QWidget window;
-    PromptSheet* sheet = new PromptSheet(&window);
+    PromptSheetView* sheet = new PromptSheetView(&window);
     std::vector<QString> done;
 
     void present(const QString& initial) {
@@ -22,7 +22,7 @@ struct Prompt {
 };
 }  // namespace
 
-TEST(PromptSheet, ConfirmHandsBackTheFieldUntouched) {
+TEST(PromptSheetView, ConfirmHandsBackTheFieldUntouched) {
     struct Case {
         QString initial, typed;
         bool useReturn;
@@ -50,7 +50,7 @@ TEST(PromptSheet, ConfirmHandsBackTheFieldUntouched) {
     }
 }
 
-TEST(PromptSheet, CancelCallsNothingAndTheNextPresentationStartsAfresh) {
+TEST(PromptSheetView, CancelCallsNothingAndTheNextPresentationStartsAfresh) {
     Prompt p;
     p.present("Mix");
     QTest::keyClicks(p.sheet->field(), " typed");

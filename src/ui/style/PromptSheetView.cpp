@@ -1,4 +1,4 @@
-#include "ui/style/PromptSheet.h"
+#include "ui/style/PromptSheetView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,7 +10,7 @@
 
 namespace quellor {
 
-PromptSheet::PromptSheet(QWidget* parent) : QDialog(parent) {
+PromptSheetView::PromptSheetView(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("prompt-sheet"));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(320);
@@ -38,10 +38,10 @@ PromptSheet::PromptSheet(QWidget* parent) : QDialog(parent) {
     column->addLayout(buttons);
     // Escape is QDialog's reject(); Return in the field reaches the default button.
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ok_, &QPushButton::clicked, this, &PromptSheet::confirm);
+    connect(ok_, &QPushButton::clicked, this, &PromptSheetView::confirm);
 }
 
-void PromptSheet::present(Request request) {
+void PromptSheetView::present(Request request) {
     title_->setText(request.title);
     field_->setPlaceholderText(request.placeholder);
     field_->setText(request.initial);
@@ -52,10 +52,10 @@ void PromptSheet::present(Request request) {
     field_->setFocus();
 }
 
-QString PromptSheet::title() const { return title_->text(); }
-QString PromptSheet::text() const { return field_->text(); }
+QString PromptSheetView::title() const { return title_->text(); }
+QString PromptSheetView::text() const { return field_->text(); }
 
-void PromptSheet::confirm() {
+void PromptSheetView::confirm() {
     // The caller hears the text before the sheet closes; a second confirmation of the same
     // presentation calls nothing.
     auto done = std::move(onDone_);
