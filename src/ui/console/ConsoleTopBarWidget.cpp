@@ -14,7 +14,7 @@
 #include "ui/style/MenuModel.h"
 #include "ui/style/SymbolIcons.h"
 #include "ui/style/ThemeController.h"
-#include "ui/style/ThemeSwitch.h"
+#include "ui/style/ThemeSwitchWidget.h"
 
 namespace quellor {
 
@@ -116,7 +116,7 @@ ConsoleTopBarWidget::ConsoleTopBarWidget(MixerEngine& engine, UserDefaults& defa
                                 [this] { return model_.sidebarToggle(); }, this);
     settings_ = new TopBarButtonWidget(TopBarButtonWidget::Shape::Glyph, T::kGlyphSymbolSize, 0,
                                  [this] { return model_.settingsButton(); }, this);
-    themeSwitch_ = new ThemeSwitch(themes, this);
+    themeSwitch_ = new ThemeSwitchWidget(themes, this);
 
     auto* menu = new QMenu(more_);
     bindMenu(*menu, [this] { return model_.moreMenu(); });
@@ -211,7 +211,7 @@ QWidget* ConsoleTopBarWidget::widgetOf(Kind kind) const {
     case Kind::LockFull:
     case Kind::LockCompact: return lock_;
     case Kind::ClearSolo: return clearSolo_;
-    case Kind::ThemeSwitch: return themeSwitch_;
+    case Kind::ThemeSwitchWidget: return themeSwitch_;
     case Kind::MoreMenu: return more_;
     default: return nullptr;
     }

@@ -19,7 +19,7 @@
 
 namespace quellor {
 
-class ThemeSwitch;
+class ThemeSwitchWidget;
 
 // A plain button that paints a TopBarButtonFace: an optional symbol and an optional text on an
 // optional rounded background, with the face's tool tip, accessible name and object name.
@@ -72,7 +72,7 @@ public:
     TopBarButtonWidget* moreMenuButton() const { return more_; }
     TopBarButtonWidget* sidebarButton() const { return sidebar_; }
     TopBarButtonWidget* settingsButton() const { return settings_; }
-    ThemeSwitch* themeSwitch() const { return themeSwitch_; }
+    ThemeSwitchWidget* themeSwitch() const { return themeSwitch_; }
     QSize sizeHint() const override;
 
 protected:
@@ -99,7 +99,7 @@ private:
     TopBarButtonWidget* more_;
     TopBarButtonWidget* sidebar_;
     TopBarButtonWidget* settings_;
-    ThemeSwitch* themeSwitch_;
+    ThemeSwitchWidget* themeSwitch_;
     QRectF title_;
     std::vector<QRectF> dividers_;
 };

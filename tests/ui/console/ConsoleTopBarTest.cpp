@@ -20,7 +20,7 @@ std::vector<Kind> kinds(Bar::Row row, bool clearSolo) {
 TEST(ConsoleTopBarRows, EachRowHoldsItsItemsAndCLEARSOLOOnlyWhenShown) {
     const std::vector<Kind> wide{Kind::Title,     Kind::StripCountCard, Kind::FlexibleSpace,
                                  Kind::LockFull,  Kind::MeterCard,      Kind::Divider,
-                                 Kind::ThemeSwitch, Kind::Divider,      Kind::IconGroup};
+                                 Kind::ThemeSwitchWidget, Kind::Divider,      Kind::IconGroup};
     EXPECT_EQ(kinds(Bar::Row::A, false), wide);
     EXPECT_EQ(kinds(Bar::Row::B, false), wide);
     EXPECT_EQ(kinds(Bar::Row::C, false), (std::vector<Kind>{Kind::Title, Kind::StripCountCard, Kind::FlexibleSpace,

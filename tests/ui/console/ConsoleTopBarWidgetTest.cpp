@@ -13,7 +13,7 @@
 #include "ui/console/ConsoleView.h"
 #include "ui/console/StripButtonRowWidget.h"
 #include "ui/style/ThemeController.h"
-#include "ui/style/ThemeSwitch.h"
+#include "ui/style/ThemeSwitchWidget.h"
 
 namespace quellor::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/style/ThemeSwitch.h"
+#include "ui/style/ThemeSwitchWidget.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -43,7 +43,7 @@ void paintThemeGlyph(QPainter& painter, const QRectF& rect, ThemeMode mode, cons
     painter.restore();
 }
 
-ThemeSegment::ThemeSegment(ThemeMode mode, ThemeController& themes, QWidget* parent)
+ThemeSegmentWidget::ThemeSegmentWidget(ThemeMode mode, ThemeController& themes, QWidget* parent)
     : QAbstractButton(parent), mode_(mode), themes_(themes) {
     setObjectName(QStringLiteral("theme-") + rawValue(mode));
     setAccessibleName(QStringLiteral("Theme: ") + displayName(mode));
@@ -58,7 +58,7 @@ ThemeSegment::ThemeSegment(ThemeMode mode, ThemeController& themes, QWidget* par
     });
 }
 
-void ThemeSegment::paintEvent(QPaintEvent*) {
+void ThemeSegmentWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Palette pal = themes_.palette();
@@ -74,31 +74,31 @@ void ThemeSegment::paintEvent(QPaintEvent*) {
     paintThemeGlyph(painter, glyph, mode_, selected ? pal.brand : pal.textSecondary);
 }
 
-ThemeSwitch::ThemeSwitch(ThemeController& themes, QWidget* parent) : QWidget(parent), themes_(themes) {
+ThemeSwitchWidget::ThemeSwitchWidget(ThemeController& themes, QWidget* parent) : QWidget(parent), themes_(themes) {
     setObjectName(QStringLiteral("theme-switch"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     row->setSpacing(kSpacing);
     for (auto mode : kAllThemes) {
-        auto* seg = new ThemeSegment(mode, themes, this);
+        auto* seg = new ThemeSegmentWidget(mode, themes, this);
         segments_[size_t(mode)] = seg;
         row->addWidget(seg);
     }
     setFixedSize(sizeHint());
     follow(themes.current());
-    connect(&themes, &ThemeController::themeChanged, this, &ThemeSwitch::follow);
+    connect(&themes, &ThemeController::themeChanged, this, &ThemeSwitchWidget::follow);
 }
 
-QSize ThemeSwitch::sizeHint() const {
-    return {2 * kPadding + 3 * ThemeSegment::kWidth + 2 * kSpacing, 2 * kPadding + ThemeSegment::kHeight};
+QSize ThemeSwitchWidget::sizeHint() const {
+    return {2 * kPadding + 3 * ThemeSegmentWidget::kWidth + 2 * kSpacing, 2 * kPadding + ThemeSegmentWidget::kHeight};
 }
 
-void ThemeSwitch::follow(ThemeMode mode) {
+void ThemeSwitchWidget::follow(ThemeMode mode) {
     for (auto* seg : segments_) seg->setChecked(seg->mode() == mode);
     update();
 }
 
-void ThemeSwitch::paintEvent(QPaintEvent*) {
+void ThemeSwitchWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Palette pal = themes_.palette();

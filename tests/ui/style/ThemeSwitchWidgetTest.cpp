@@ -6,20 +6,20 @@
 #include <QTest>
 
 #include "TestEnvironment.h"
-#include "ui/style/ThemeSwitch.h"
+#include "ui/style/ThemeSwitchWidget.h"
 
 using namespace quellor;
 
-class ThemeSwitchTest : public test::QuellorTest {};
+class ThemeSwitchWidgetTest : public test::QuellorTest {};
 
-TEST_F(ThemeSwitchTest, SegmentsFollowTheThemeAndAClickChoosesAndStores) {
+TEST_F(ThemeSwitchWidgetTest, SegmentsFollowTheThemeAndAClickChoosesAndStores) {
     defaults().setString("theme", "studio");
     ThemeController themes(defaults());
-    ThemeSwitch control(themes);
+    ThemeSwitchWidget control(themes);
     EXPECT_EQ(control.size(), QSize(2 + 3 * 26 + 2 * 2 + 2, 28));
-    auto* booth = control.findChild<ThemeSegment*>("theme-booth");
-    auto* studio = control.findChild<ThemeSegment*>("theme-studio");
-    auto* daylight = control.findChild<ThemeSegment*>("theme-daylight");
+    auto* booth = control.findChild<ThemeSegmentWidget*>("theme-booth");
+    auto* studio = control.findChild<ThemeSegmentWidget*>("theme-studio");
+    auto* daylight = control.findChild<ThemeSegmentWidget*>("theme-daylight");
     ASSERT_TRUE(booth && studio && daylight);
     EXPECT_EQ(studio->accessibleName(), "Theme: Studio");
     EXPECT_EQ(daylight->toolTip(), "Daylight");
@@ -39,7 +39,7 @@ TEST_F(ThemeSwitchTest, SegmentsFollowTheThemeAndAClickChoosesAndStores) {
     EXPECT_EQ(themes.current(), ThemeMode::Daylight);
 }
 
-TEST_F(ThemeSwitchTest, GlyphsScaleWithTheirCanvas) {
+TEST_F(ThemeSwitchWidgetTest, GlyphsScaleWithTheirCanvas) {
     // At 48 pixels the 24-unit grid has s = 2: the sun's disc fills the centre, its rays end at
     // 21.5 units (43 px) and the crescent's bite leaves the top right empty.
     auto render = [](ThemeMode mode) {

@@ -15,14 +15,14 @@ namespace quellor {
 // Paints the glyph of `mode` into `rect` (square), scaled from a 24-unit grid.
 void paintThemeGlyph(QPainter& painter, const QRectF& rect, ThemeMode mode, const QColor& color);
 
-class ThemeSegment : public QAbstractButton {
+class ThemeSegmentWidget : public QAbstractButton {
     Q_OBJECT
 public:
     static constexpr int kWidth = 26;
     static constexpr int kHeight = 24;
     static constexpr int kGlyphSize = 14;
 
-    ThemeSegment(ThemeMode mode, ThemeController& themes, QWidget* parent = nullptr);
+    ThemeSegmentWidget(ThemeMode mode, ThemeController& themes, QWidget* parent = nullptr);
     ThemeMode mode() const { return mode_; }
     QSize sizeHint() const override { return {kWidth, kHeight}; }
 
@@ -34,15 +34,15 @@ private:
     ThemeController& themes_;
 };
 
-class ThemeSwitch : public QWidget {
+class ThemeSwitchWidget : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kSpacing = 2;
     static constexpr int kPadding = 2;
 
-    explicit ThemeSwitch(ThemeController& themes, QWidget* parent = nullptr);
+    explicit ThemeSwitchWidget(ThemeController& themes, QWidget* parent = nullptr);
     QSize sizeHint() const override;
-    ThemeSegment* segment(ThemeMode mode) const { return segments_[size_t(mode)]; }
+    ThemeSegmentWidget* segment(ThemeMode mode) const { return segments_[size_t(mode)]; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -51,7 +51,7 @@ private:
     void follow(ThemeMode mode);
 
     ThemeController& themes_;
-    std::array<ThemeSegment*, 3> segments_{};
+    std::array<ThemeSegmentWidget*, 3> segments_{};
 };
 
 }  // namespace quellor
