@@ -5,7 +5,7 @@
 
 #include "app/ShellMetrics.h"
 #include "app/WarningYellow.h"
-#include "ui/style/InlineBanner.h"
+#include "ui/style/InlineBannerWidget.h"
 #include "ui/style/ThemeController.h"
 
 namespace quellor {
@@ -34,7 +34,7 @@ void NoticeBanners::rebuild() {
         delete item;
     }
     for (const UserNotices::Notice& notice : notices_.notices()) {
-        auto* banner = new InlineBanner(themes_, QStringLiteral("exclamationmark.triangle.fill"), this);
+        auto* banner = new InlineBannerWidget(themes_, QStringLiteral("exclamationmark.triangle.fill"), this);
         banner->setObjectName(QStringLiteral("notice-banner"));
         banner->setTitle(notice.title);
         banner->setDetail(notice.detail);
@@ -42,7 +42,7 @@ void NoticeBanners::rebuild() {
         banner->setTint(warningYellow(themes_.current()));
         connect(&themes_, &ThemeController::themeChanged, banner,
                 [banner](ThemeMode mode) { banner->setTint(warningYellow(mode)); });
-        connect(banner, &InlineBanner::buttonClicked, this, [this, kind = notice.kind] { notices_.dismiss(kind); });
+        connect(banner, &InlineBannerWidget::buttonClicked, this, [this, kind = notice.kind] { notices_.dismiss(kind); });
         column->addWidget(banner);
     }
     setVisible(!notices_.notices().empty());

@@ -17,7 +17,7 @@
 #include "app/NoticeBanners.h"
 #include "app/SplitHandle.h"
 #include "setups/SessionManager.h"
-#include "ui/style/InlineBanner.h"
+#include "ui/style/InlineBannerWidget.h"
 #include "ui/style/PromptSheetView.h"
 
 using namespace quellor;
@@ -183,7 +183,7 @@ TEST_F(MainWindowTest, ANoticeShowsAtTheTopOfTheVisibleColumnUntilItIsDismissed)
     view->setConsoleContent(new QWidget, consoleContent);
     QWidget* sources = view->findChild<QWidget*>("sources-column");
     QWidget* console = view->findChild<QWidget*>("console-column");
-    auto banner = [&] { return view->findChild<InlineBanner*>("notice-banner"); };
+    auto banner = [&] { return view->findChild<InlineBannerWidget*>("notice-banner"); };
     EXPECT_FALSE(banner());
     EXPECT_EQ(sourcesContent->y(), 0);
 

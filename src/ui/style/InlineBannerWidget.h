@@ -17,7 +17,7 @@ namespace quellor {
 
 class ThemeController;
 
-class InlineBanner : public QWidget {
+class InlineBannerWidget : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kPadding = 8;
@@ -25,7 +25,7 @@ public:
     static constexpr int kCornerRadius = 8;
     static constexpr int kSymbolSize = 14;
 
-    InlineBanner(ThemeController& themes, QString symbol, QWidget* parent = nullptr);
+    InlineBannerWidget(ThemeController& themes, QString symbol, QWidget* parent = nullptr);
 
     void setTint(const QColor& tint);
     void setTitle(const QString& title);

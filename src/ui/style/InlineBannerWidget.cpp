@@ -1,4 +1,4 @@
-#include "ui/style/InlineBanner.h"
+#include "ui/style/InlineBannerWidget.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +13,7 @@
 
 namespace quellor {
 
-InlineBanner::InlineBanner(ThemeController& themes, QString symbol, QWidget* parent)
+InlineBannerWidget::InlineBannerWidget(ThemeController& themes, QString symbol, QWidget* parent)
     : QWidget(parent), themes_(themes), symbol_(std::move(symbol)), tint_(themes.palette().brand) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
@@ -44,12 +44,12 @@ InlineBanner::InlineBanner(ThemeController& themes, QString symbol, QWidget* par
     row->addWidget(symbolSlot_, 0, Qt::AlignVCenter);
     row->addLayout(texts, 1);
     row->addWidget(button_, 0, Qt::AlignVCenter);
-    connect(button_, &QPushButton::clicked, this, &InlineBanner::buttonClicked);
-    connect(&themes_, &ThemeController::themeChanged, this, &InlineBanner::applyTheme);
+    connect(button_, &QPushButton::clicked, this, &InlineBannerWidget::buttonClicked);
+    connect(&themes_, &ThemeController::themeChanged, this, &InlineBannerWidget::applyTheme);
     applyTheme();
 }
 
-void InlineBanner::applyTheme() {
+void InlineBannerWidget::applyTheme() {
     const Palette p = themes_.palette();
     QPalette titlePalette = title_->palette();
     titlePalette.setColor(QPalette::WindowText, p.textPrimary);
@@ -60,29 +60,29 @@ void InlineBanner::applyTheme() {
     update();
 }
 
-void InlineBanner::setTint(const QColor& tint) {
+void InlineBannerWidget::setTint(const QColor& tint) {
     tint_ = tint;
     update();
 }
 
-void InlineBanner::setTitle(const QString& title) { title_->setText(title); }
+void InlineBannerWidget::setTitle(const QString& title) { title_->setText(title); }
 
-void InlineBanner::setDetail(const QString& detail) {
+void InlineBannerWidget::setDetail(const QString& detail) {
     detail_->setText(detail);
     detail_->setVisible(!detail.isEmpty());
 }
 
-void InlineBanner::setButtonTitle(const QString& title) {
+void InlineBannerWidget::setButtonTitle(const QString& title) {
     button_->setText(title);
     // A small control: as wide as its title, not the platform's minimum width of a push button.
     button_->setFixedWidth(QFontMetrics(button_->font()).horizontalAdvance(title) + 2 * 10);
 }
 
-QString InlineBanner::title() const { return title_->text(); }
-QString InlineBanner::detail() const { return detail_->text(); }
-QString InlineBanner::buttonTitle() const { return button_->text(); }
+QString InlineBannerWidget::title() const { return title_->text(); }
+QString InlineBannerWidget::detail() const { return detail_->text(); }
+QString InlineBannerWidget::buttonTitle() const { return button_->text(); }
 
-void InlineBanner::paintEvent(QPaintEvent*) {
+void InlineBannerWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor fill = tint_;
