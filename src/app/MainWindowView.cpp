@@ -10,7 +10,7 @@
 #include "app/NoticeBanners.h"
 #include "app/PalettePanel.h"
 #include "app/SetupFilePanels.h"
-#include "app/SplitHandle.h"
+#include "app/SplitHandleWidget.h"
 #include "setups/SessionManager.h"
 #include "ui/settings/GeneralSettingsSection.h"
 #include "ui/settings/SettingsWindow.h"
@@ -28,8 +28,8 @@ MainWindowView::MainWindowView(SessionManager& sessions, UserDefaults& defaults,
     hairline_->setObjectName(QStringLiteral("sources-hairline"));
     console_ = new QWidget(this);
     console_->setObjectName(QStringLiteral("console-column"));
-    handle_ = new SplitHandle(
-        SplitHandle::Axis::Vertical,
+    handle_ = new SplitHandleWidget(
+        SplitHandleWidget::Axis::Vertical,
         {[this] { return storedLeftWidth(); }, [this](double w) { defaults_.setDouble(kLeftWidthKey, w); }},
         ShellMetrics::SourcesColumn::kMinimumWidth, ShellMetrics::SourcesColumn::kMaximumWidth, /*growsAway*/ false,
         /*visible*/ false, this);

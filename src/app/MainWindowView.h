@@ -28,7 +28,7 @@ class UserNotices;
 class PromptSheetView;
 class SessionManager;
 class SettingsWindow;
-class SplitHandle;
+class SplitHandleWidget;
 
 class MainWindowView : public QWidget {
     Q_OBJECT
@@ -89,7 +89,7 @@ private:
     std::optional<SetupPrompt> shownPrompt_;
 
     PalettePanel* sources_;
-    SplitHandle* handle_;
+    SplitHandleWidget* handle_;
     PalettePanel* hairline_;
     QWidget* console_;
     QWidget* consoleContent_ = nullptr;

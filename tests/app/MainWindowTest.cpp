@@ -15,7 +15,7 @@
 #include "app/MainWindowController.h"
 #include "app/MainWindowView.h"
 #include "app/NoticeBanners.h"
-#include "app/SplitHandle.h"
+#include "app/SplitHandleWidget.h"
 #include "setups/SessionManager.h"
 #include "ui/style/InlineBannerWidget.h"
 #include "ui/style/PromptSheetView.h"
@@ -137,7 +137,7 @@ TEST_F(MainWindowTest, TheHandleDragsTheColumnWithinItsRangeAndResizingNeverStor
     controller().window()->resize(1600, 1000);
     EXPECT_FALSE(defaults().contains(MainWindowView::kLeftWidthKey));
     EXPECT_NEAR(view->sourcesWidth(), 344, 1e-9);
-    auto* handle = view->findChild<SplitHandle*>();
+    auto* handle = view->findChild<SplitHandleWidget*>();
     ASSERT_TRUE(handle);
     EXPECT_EQ(handle->width(), 9);
     const QPoint grip(4, 100);

@@ -11,7 +11,7 @@
 
 namespace quellor {
 
-class SplitHandle : public QWidget {
+class SplitHandleWidget : public QWidget {
     Q_OBJECT
 public:
     enum class Axis { Vertical, Horizontal };  // a vertical bar moves left/right
@@ -21,7 +21,7 @@ public:
         std::function<void(double)> set;
     };
 
-    SplitHandle(Axis axis, Binding size, double lower, double upper, bool growsAway, bool visible, QWidget* parent = nullptr);
+    SplitHandleWidget(Axis axis, Binding size, double lower, double upper, bool growsAway, bool visible, QWidget* parent = nullptr);
 
     void setBarColor(const QColor& color);
     // Where the grip goes for a 1-pixel slot at `slot` (x for a vertical bar, y for a horizontal one).
