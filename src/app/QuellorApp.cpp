@@ -22,7 +22,7 @@
 #include "app/RemoteServices.h"
 #include "app/SetupFilePanels.h"
 #include "app/SingleInstance.h"
-#include "app/SourcesColumn.h"
+#include "app/SourcesColumnWidget.h"
 #include "app/StatusBanners.h"
 #include "app/StartupScreenController.h"
 #include "app/QtUpdateHost.h"
@@ -153,7 +153,7 @@ void QuellorApp::build() {
                                                          new ConsolePaneWidget(*engine_,
                                                                          remote ? &remote->midiMapping() : nullptr,
                                                                          services_.defaults, *themes_));
-                                                     auto* sources = new SourcesColumn(
+                                                     auto* sources = new SourcesColumnWidget(
                                                          new SourceGridView(*engine_, services_.defaults, *themes_));
                                                      new StatusBanners(*engine_, *updater_, *themes_, *sources);
                                                      view_->setSourcesContent(sources);

@@ -1,4 +1,4 @@
-#include "app/SourcesColumn.h"
+#include "app/SourcesColumnWidget.h"
 
 #include <QVBoxLayout>
 
@@ -6,7 +6,7 @@
 
 namespace quellor {
 
-SourcesColumn::SourcesColumn(QWidget* content, QWidget* parent)
+SourcesColumnWidget::SourcesColumnWidget(QWidget* content, QWidget* parent)
     : QWidget(parent), stack_(new BannerStackWidget(this)), content_(content) {
     setObjectName(QStringLiteral("sources-column"));
     stack_->setObjectName(QStringLiteral("sources-banners"));
@@ -18,8 +18,8 @@ SourcesColumn::SourcesColumn(QWidget* content, QWidget* parent)
     layout->addWidget(content_, 1);
 }
 
-void SourcesColumn::addBanner(QWidget* banner) { stack_->add(banner); }
+void SourcesColumnWidget::addBanner(QWidget* banner) { stack_->add(banner); }
 
-QWidget* SourcesColumn::bannerStack() const { return stack_; }
+QWidget* SourcesColumnWidget::bannerStack() const { return stack_; }
 
 }  // namespace quellor

@@ -9,7 +9,7 @@
 
 #include "EngineFixture.h"
 #include "FakeUpdateBackend.h"
-#include "app/SourcesColumn.h"
+#include "app/SourcesColumnWidget.h"
 #include "app/StatusBanners.h"
 #include "app/UpdateBanner.h"
 #include "app/UpdateController.h"
@@ -20,14 +20,14 @@ using quellor::test::kPlayer;
 
 namespace {
 
-class SourcesColumnTest : public test::EngineFixture {
+class SourcesColumnWidgetTest : public test::EngineFixture {
 protected:
-    SourcesColumnTest() {
+    SourcesColumnWidgetTest() {
         column.resize(300, 500);
         banners = new StatusBanners(engine(), updater, themes, column);
         column.show();
     }
-    ~SourcesColumnTest() override { scheduler().runPending(); }
+    ~SourcesColumnWidgetTest() override { scheduler().runPending(); }
     // Where the grid starts once the layouts have taken in what changed (on the next turn of the
     // event loop in the program).
     int contentTop() {
@@ -41,11 +41,11 @@ protected:
     test::FakeUpdateHost host;
     AppNotifier notifier;
     UpdateController updater{backend, host, notifier, defaults()};
-    SourcesColumn column{new QLabel("grid")};
+    SourcesColumnWidget column{new QLabel("grid")};
     StatusBanners* banners;
 };
 
-TEST_F(SourcesColumnTest, APermissionRefusedShowsItsBannerOverTheGridUntilGranted) {
+TEST_F(SourcesColumnWidgetTest, APermissionRefusedShowsItsBannerOverTheGridUntilGranted) {
     hardware.setDefaultOutputDevice(addOutputDevice("speakers", 2));
     hardware.io().setCapturePermission(false);
     startEngine();
@@ -69,7 +69,7 @@ TEST_F(SourcesColumnTest, APermissionRefusedShowsItsBannerOverTheGridUntilGrante
     EXPECT_EQ(contentTop(), 0);
 }
 
-TEST_F(SourcesColumnTest, TheUpdateBannerFollowsTheFoundAndThenTheStagedVersion) {
+TEST_F(SourcesColumnWidgetTest, TheUpdateBannerFollowsTheFoundAndThenTheStagedVersion) {
     EXPECT_EQ(banners->updateBanner(), nullptr);
     updater.checkForUpdates();
     backend.delegate->userDriverWillShowUpdate("2.2");

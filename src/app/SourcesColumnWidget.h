@@ -10,11 +10,11 @@ namespace quellor {
 
 class BannerStackWidget;
 
-class SourcesColumn : public QWidget {
+class SourcesColumnWidget : public QWidget {
     Q_OBJECT
 public:
     // `content` (taken over) fills the column under the banners.
-    explicit SourcesColumn(QWidget* content, QWidget* parent = nullptr);
+    explicit SourcesColumnWidget(QWidget* content, QWidget* parent = nullptr);
 
     // Takes `banner` over and places it under the banners already there.
     void addBanner(QWidget* banner);
