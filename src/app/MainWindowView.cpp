@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/GeneralSettingsWiring.h"
-#include "app/NoticeBanners.h"
+#include "app/NoticeBannersWidget.h"
 #include "app/PalettePanel.h"
 #include "app/SetupFilePanels.h"
 #include "app/SplitHandleWidget.h"
@@ -93,8 +93,8 @@ void MainWindowView::slideSidebar() {
 
 void MainWindowView::setNotices(UserNotices& notices) {
     delete notices_;
-    notices_ = new NoticeBanners(notices, themes_, this);
-    connect(notices_, &NoticeBanners::heightChanged, this, &MainWindowView::relayout);
+    notices_ = new NoticeBannersWidget(notices, themes_, this);
+    connect(notices_, &NoticeBannersWidget::heightChanged, this, &MainWindowView::relayout);
     relayout();
 }
 

@@ -22,7 +22,7 @@ namespace quellor {
 
 class AppActions;
 class GeneralSettingsSection;
-class NoticeBanners;
+class NoticeBannersWidget;
 class PalettePanel;
 class UserNotices;
 class PromptSheetView;
@@ -55,7 +55,7 @@ public:
     // Shows what `notices` has to tell the user at the top of the sources column, or of the console
     // column while the sources column is hidden, the content moving down to make room.
     void setNotices(UserNotices& notices);
-    NoticeBanners* noticeBanners() const { return notices_; }
+    NoticeBannersWidget* noticeBanners() const { return notices_; }
 
     const SheetState& sheets() const { return sheets_; }
     PromptSheetView* promptSheet() const { return prompt_; }
@@ -95,7 +95,7 @@ private:
     QWidget* consoleContent_ = nullptr;
     QWidget* topBar_ = nullptr;
     QWidget* sourcesContent_ = nullptr;
-    NoticeBanners* notices_ = nullptr;
+    NoticeBannersWidget* notices_ = nullptr;
     PromptSheetView* prompt_;
     GeneralSettingsSection* general_ = nullptr;
     SettingsWindow* settings_;

@@ -14,7 +14,7 @@
 #include "TestEnvironment.h"
 #include "app/MainWindowController.h"
 #include "app/MainWindowView.h"
-#include "app/NoticeBanners.h"
+#include "app/NoticeBannersWidget.h"
 #include "app/SplitHandleWidget.h"
 #include "setups/SessionManager.h"
 #include "ui/style/InlineBannerWidget.h"

@@ -12,10 +12,10 @@ namespace quellor {
 
 class ThemeController;
 
-class NoticeBanners : public QWidget {
+class NoticeBannersWidget : public QWidget {
     Q_OBJECT
 public:
-    NoticeBanners(UserNotices& notices, ThemeController& themes, QWidget* parent = nullptr);
+    NoticeBannersWidget(UserNotices& notices, ThemeController& themes, QWidget* parent = nullptr);
 
     // The height the banners need at `width` (0 when there is nothing to show).
     int heightFor(int width) const;

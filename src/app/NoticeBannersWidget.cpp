@@ -1,4 +1,4 @@
-#include "app/NoticeBanners.h"
+#include "app/NoticeBannersWidget.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -10,22 +10,22 @@
 
 namespace quellor {
 
-NoticeBanners::NoticeBanners(UserNotices& notices, ThemeController& themes, QWidget* parent)
+NoticeBannersWidget::NoticeBannersWidget(UserNotices& notices, ThemeController& themes, QWidget* parent)
     : QWidget(parent), notices_(notices), themes_(themes) {
     setObjectName(QStringLiteral("notice-banners"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(ShellMetrics::NoticeBanners::kSpacing);
-    connect(&notices_, &UserNotices::changed, this, &NoticeBanners::rebuild);
+    connect(&notices_, &UserNotices::changed, this, &NoticeBannersWidget::rebuild);
     rebuild();
 }
 
-int NoticeBanners::heightFor(int width) const {
+int NoticeBannersWidget::heightFor(int width) const {
     if (notices_.notices().empty()) return 0;
     return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : layout()->totalSizeHint().height();
 }
 
-void NoticeBanners::rebuild() {
+void NoticeBannersWidget::rebuild() {
     QLayout* column = layout();
     // A banner may be the one whose button asked for this rebuild: it goes once that has returned.
     while (QLayoutItem* item = column->takeAt(0)) {
