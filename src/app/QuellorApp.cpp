@@ -16,7 +16,7 @@
 #include "app/UserNotices.h"
 #include "app/MenuBarExportCard.h"
 #include "app/PermissionBanner.h"
-#include "app/PermissionWindow.h"
+#include "app/PermissionWindowController.h"
 #include "app/RecordingStatusItem.h"
 #include "app/RecordingTray.h"
 #include "app/RemoteServices.h"
@@ -173,7 +173,7 @@ void QuellorApp::build() {
         startupScreenTask_.clear();
         presentStartupScreen();
     }));
-    permissionWindow_ = std::make_unique<PermissionWindow>(*engine_, *themes_);
+    permissionWindow_ = std::make_unique<PermissionWindowController>(*engine_, *themes_);
 
     // The engine starts once the start-up has returned and the event loop turns; from then on what
     // the remote side receives reaches it. The engine belongs to this object: while it lives, so

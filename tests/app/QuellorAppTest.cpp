@@ -12,7 +12,7 @@
 
 #include "EngineFixture.h"
 #include "FakeUpdateBackend.h"
-#include "app/PermissionWindow.h"
+#include "app/PermissionWindowController.h"
 #include "app/StartupScreenController.h"
 #include "app/UpdateController.h"
 #include "app/MainWindowController.h"

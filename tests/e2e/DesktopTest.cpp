@@ -17,7 +17,7 @@
 #include "app/Diagnostics.h"
 #include "app/MainWindowLayout.h"
 #include "app/MainWindowView.h"
-#include "app/PermissionWindow.h"
+#include "app/PermissionWindowController.h"
 #include "app/StartupScreen.h"
 #include "platform/SimulatedWorld.h"
 #include "platform/StreamConfiguration.h"

@@ -1,4 +1,4 @@
-#include "app/PermissionWindow.h"
+#include "app/PermissionWindowController.h"
 
 #include "app/PermissionTexts.h"
 #include "engine/MixerEngine.h"
@@ -6,24 +6,24 @@
 
 namespace quellor {
 
-PermissionWindow::PermissionWindow(MixerEngine& engine, ThemeController& themes, QObject* parent)
-    : PermissionWindow([e = QPointer<MixerEngine>(&engine)] { return e && e->needsAudioCapturePermission(); }, themes,
+PermissionWindowController::PermissionWindowController(MixerEngine& engine, ThemeController& themes, QObject* parent)
+    : PermissionWindowController([e = QPointer<MixerEngine>(&engine)] { return e && e->needsAudioCapturePermission(); }, themes,
                        parent) {
-    connect(&engine, &MixerEngine::needsAudioCapturePermissionChanged, this, &PermissionWindow::flagChanged);
+    connect(&engine, &MixerEngine::needsAudioCapturePermissionChanged, this, &PermissionWindowController::flagChanged);
 }
 
-PermissionWindow::PermissionWindow(std::function<bool()> flag, ThemeController& themes, QObject* parent)
+PermissionWindowController::PermissionWindowController(std::function<bool()> flag, ThemeController& themes, QObject* parent)
     : QObject(parent), flag_(std::move(flag)), themes_(themes) {
     update();
 }
 
-PermissionWindow::~PermissionWindow() { delete window_.data(); }
+PermissionWindowController::~PermissionWindowController() { delete window_.data(); }
 
-void PermissionWindow::flagChanged() {
+void PermissionWindowController::flagChanged() {
     Scheduler::current().post(alive_.guard([this] { update(); }));
 }
 
-void PermissionWindow::update() {
+void PermissionWindowController::update() {
     if (!flag_()) {
         if (window_) log_.info("Audio capture is allowed again; closing the permission window");
         dropWindow();
@@ -44,13 +44,13 @@ void PermissionWindow::update() {
     window_ = view;
 }
 
-void PermissionWindow::close() { dropWindow(); }
+void PermissionWindowController::close() { dropWindow(); }
 
-void PermissionWindow::bringToFront() {
+void PermissionWindowController::bringToFront() {
     if (window_ && window_->isVisible()) showInFront(*window_);
 }
 
-void PermissionWindow::dropWindow() {
+void PermissionWindowController::dropWindow() {
     QWidget* window = window_;
     window_ = nullptr;
     // The window may be closing from one of its own buttons.

@@ -9,7 +9,7 @@
 #include "EngineFixture.h"
 #include "app/PermissionBanner.h"
 #include "app/PermissionTexts.h"
-#include "app/PermissionWindow.h"
+#include "app/PermissionWindowController.h"
 #include "app/WarningYellow.h"
 #include "ui/style/ThemeController.h"
 
@@ -17,10 +17,10 @@ using namespace quellor;
 
 namespace {
 
-class PermissionWindowTest : public test::EngineFixture {
+class PermissionWindowControllerTest : public test::EngineFixture {
 protected:
-    std::unique_ptr<PermissionWindow> watch() {
-        return std::make_unique<PermissionWindow>([this] { return needed; }, themes);
+    std::unique_ptr<PermissionWindowController> watch() {
+        return std::make_unique<PermissionWindowController>([this] { return needed; }, themes);
     }
     void set(bool value) {
         needed = value;
@@ -36,10 +36,10 @@ protected:
 
     bool needed = false;
     ThemeController themes{defaults()};
-    std::unique_ptr<PermissionWindow> window;
+    std::unique_ptr<PermissionWindowController> window;
 };
 
-TEST_F(PermissionWindowTest, AFlagAlreadySetShowsTheWindowAtOnceAndGrantingClosesIt) {
+TEST_F(PermissionWindowControllerTest, AFlagAlreadySetShowsTheWindowAtOnceAndGrantingClosesIt) {
     needed = true;
     window = watch();
     ASSERT_TRUE(open()) << "no turn of the event loop is needed";
@@ -63,7 +63,7 @@ TEST_F(PermissionWindowTest, AFlagAlreadySetShowsTheWindowAtOnceAndGrantingClose
     EXPECT_FALSE(window->window());
 }
 
-TEST_F(PermissionWindowTest, NotNowKeepsItAwayForTheRun) {
+TEST_F(PermissionWindowControllerTest, NotNowKeepsItAwayForTheRun) {
     window = watch();
     EXPECT_FALSE(window->window());
     set(true);
@@ -79,7 +79,7 @@ TEST_F(PermissionWindowTest, NotNowKeepsItAwayForTheRun) {
     EXPECT_TRUE(window->shownThisLaunch());
 }
 
-TEST_F(PermissionWindowTest, QuickChangesEndInTheLastValue) {
+TEST_F(PermissionWindowControllerTest, QuickChangesEndInTheLastValue) {
     window = watch();
     set(true);
     set(false);
@@ -93,7 +93,7 @@ TEST_F(PermissionWindowTest, QuickChangesEndInTheLastValue) {
     EXPECT_FALSE(window->window());
 }
 
-TEST_F(PermissionWindowTest, OpenPrivacySettingsClosesEvenThoughNothingOpens) {
+TEST_F(PermissionWindowControllerTest, OpenPrivacySettingsClosesEvenThoughNothingOpens) {
     needed = true;
     window = watch();
     click("permission-open-settings");
@@ -101,12 +101,12 @@ TEST_F(PermissionWindowTest, OpenPrivacySettingsClosesEvenThoughNothingOpens) {
     EXPECT_EQ(logs.count("No settings page for the audio-capture permission can be opened on this system"), 1);
 }
 
-TEST_F(PermissionWindowTest, TheEnginesRefusedCaptureShowsTheWindowOnce) {
+TEST_F(PermissionWindowControllerTest, TheEnginesRefusedCaptureShowsTheWindowOnce) {
     // With a PHONES pair every playing application gets a tap.
     addOutputDevice("interface", 8);
     addApp(101, test::kPlayer);
     hardware.io().setCapturePermission(false);
-    PermissionWindow engineWindow(engine(), themes);
+    PermissionWindowController engineWindow(engine(), themes);
     EXPECT_FALSE(engineWindow.window());
     startEngine();
     settle();
@@ -121,7 +121,7 @@ TEST_F(PermissionWindowTest, TheEnginesRefusedCaptureShowsTheWindowOnce) {
     EXPECT_TRUE(first->isVisible());
 }
 
-TEST_F(PermissionWindowTest, TheBannerReportsAndStays) {
+TEST_F(PermissionWindowControllerTest, TheBannerReportsAndStays) {
     PermissionBanner banner(themes);
     EXPECT_EQ(banner.title(), "Audio access needed");
     EXPECT_EQ(banner.detail(), "Allow Quellor to record system audio in Privacy & Security.");

@@ -23,13 +23,13 @@ namespace quellor {
 class MixerEngine;
 class ThemeController;
 
-class PermissionWindow : public QObject {
+class PermissionWindowController : public QObject {
     Q_OBJECT
 public:
-    PermissionWindow(MixerEngine& engine, ThemeController& themes, QObject* parent = nullptr);
+    PermissionWindowController(MixerEngine& engine, ThemeController& themes, QObject* parent = nullptr);
     // Watches any flag: `flag` is read at creation and after every flagChanged().
-    PermissionWindow(std::function<bool()> flag, ThemeController& themes, QObject* parent = nullptr);
-    ~PermissionWindow() override;
+    PermissionWindowController(std::function<bool()> flag, ThemeController& themes, QObject* parent = nullptr);
+    ~PermissionWindowController() override;
 
     // The flag changed: update() runs on the next turn of the main thread.
     void flagChanged();
