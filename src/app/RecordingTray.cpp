@@ -69,7 +69,7 @@ void RecordingTray::refresh() {
     elapsed_->setVisible(recording);
     stop_->setEnabled(recording);
 
-    MenuBarCardView& view = card_->view();
+    MenuBarCardWidget& view = card_->view();
     view.isRecording = recording;
     view.readyFile.reset();
     if (latest_.info()) view.readyFile = latest_.info()->file;

@@ -1,4 +1,4 @@
-#include "app/MenuBarCardView.h"
+#include "app/MenuBarCardWidget.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -22,12 +22,12 @@ QColor withAlpha(QColor c, double alpha) {
 bool darkAppearance() { return QApplication::palette().color(QPalette::Window).lightnessF() < 0.5; }
 }  // namespace
 
-MenuBarCardView::MenuBarCardView(QWidget* parent) : QWidget(parent) {
+MenuBarCardWidget::MenuBarCardWidget(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("menu-bar-card"));
     resize(sizeHint());
 }
 
-void MenuBarCardView::drawCard(QPainter& painter, QSizeF size, const card::Colours& c) const {
+void MenuBarCardWidget::drawCard(QPainter& painter, QSizeF size, const card::Colours& c) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(card::offset(size));
@@ -49,14 +49,14 @@ void MenuBarCardView::drawCard(QPainter& painter, QSizeF size, const card::Colou
     painter.restore();
 }
 
-void MenuBarCardView::paintEvent(QPaintEvent*) {
+void MenuBarCardWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     drawCard(painter, size(), card::colours(darkAppearance()));
 }
 
-void MenuBarCardView::mousePressEvent(QMouseEvent* event) { press_.down(event->position()); }
+void MenuBarCardWidget::mousePressEvent(QMouseEvent* event) { press_.down(event->position()); }
 
-void MenuBarCardView::mouseMoveEvent(QMouseEvent* event) {
+void MenuBarCardWidget::mouseMoveEvent(QMouseEvent* event) {
     if (!press_.moved(event->position(), isRecording, readyFile.has_value())) return;
     auto* mime = new QMimeData;
     mime->setUrls({QUrl::fromLocalFile(*readyFile)});
@@ -73,6 +73,6 @@ void MenuBarCardView::mouseMoveEvent(QMouseEvent* event) {
     drag->exec(Qt::CopyAction);
 }
 
-void MenuBarCardView::mouseReleaseEvent(QMouseEvent*) { press_.up(); }
+void MenuBarCardWidget::mouseReleaseEvent(QMouseEvent*) { press_.up(); }
 
 }  // namespace quellor

@@ -15,10 +15,10 @@
 
 namespace quellor {
 
-class MenuBarCardView : public QWidget {
+class MenuBarCardWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit MenuBarCardView(QWidget* parent = nullptr);
+    explicit MenuBarCardWidget(QWidget* parent = nullptr);
 
     std::optional<QString> readyFile;  // the finished recording offered for dragging
     bool isRecording = false;
