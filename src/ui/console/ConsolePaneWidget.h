@@ -9,10 +9,9 @@
 //
 // Threads: main thread only.
 
-#include <QAbstractButton>
 #include <QWidget>
 
-#include "ui/console/MainMute.h"
+#include "ui/console/MainMuteWidget.h"
 
 namespace quellor {
 
@@ -21,24 +20,6 @@ class MIDIMappingManager;
 class MixerEngine;
 class ThemeController;
 class UserDefaults;
-
-class MainMuteWidget : public QAbstractButton {
-    Q_OBJECT
-public:
-    MainMuteWidget(MixerEngine& engine, ThemeController& themes, QWidget* parent = nullptr);
-    const MainMuteFace& face() const { return face_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    bool hitButton(const QPoint& pos) const override;
-
-private:
-    void refresh();
-
-    MixerEngine& engine_;
-    ThemeController& themes_;
-    MainMuteFace face_;
-};
 
 class ConsolePaneWidget : public QWidget {
     Q_OBJECT
