@@ -11,47 +11,15 @@
 // Threads: main thread only.
 
 #include <QPointer>
-#include <QToolButton>
 #include <QWidget>
 #include <functional>
 
 #include "ui/console/ConsoleTopBar.h"
+#include "ui/console/TopBarButtonWidget.h"
 
 namespace quellor {
 
 class ThemeSwitchWidget;
-
-// A plain button that paints a TopBarButtonFace: an optional symbol and an optional text on an
-// optional rounded background, with the face's tool tip, accessible name and object name.
-class TopBarButtonWidget : public QToolButton {
-    Q_OBJECT
-public:
-    enum class Shape {
-        Glyph,  // a 26 by 26 icon frame (sidebar, settings, more-menu)
-        Pill,   // 22 high, padded across (the lock)
-        Text,   // the text alone (CLEAR SOLO)
-    };
-    TopBarButtonWidget(Shape shape, double symbolSize, double tracking, std::function<TopBarButtonFace()> face,
-                 QWidget* parent = nullptr);
-    void setPadding(double padding);
-    // Takes the face again (state or theme changed).
-    void refresh();
-    const TopBarButtonFace& face() const { return face_; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QFont textFont() const;
-
-    Shape shape_;
-    double symbolSize_;
-    double tracking_;
-    double padding_ = 0;
-    std::function<TopBarButtonFace()> faceOf_;
-    TopBarButtonFace face_;
-};
 
 class ConsoleTopBarWidget : public QWidget {
     Q_OBJECT
