@@ -4,35 +4,13 @@
 // controller's theme; choosing a segment goes through the controller, which stores "theme".
 //
 // Threads: main thread only.
-#include <QAbstractButton>
 #include <QWidget>
 #include <array>
 
 #include "ui/style/ThemeController.h"
+#include "ui/style/ThemeSegmentWidget.h"
 
 namespace quellor {
-
-// Paints the glyph of `mode` into `rect` (square), scaled from a 24-unit grid.
-void paintThemeGlyph(QPainter& painter, const QRectF& rect, ThemeMode mode, const QColor& color);
-
-class ThemeSegmentWidget : public QAbstractButton {
-    Q_OBJECT
-public:
-    static constexpr int kWidth = 26;
-    static constexpr int kHeight = 24;
-    static constexpr int kGlyphSize = 14;
-
-    ThemeSegmentWidget(ThemeMode mode, ThemeController& themes, QWidget* parent = nullptr);
-    ThemeMode mode() const { return mode_; }
-    QSize sizeHint() const override { return {kWidth, kHeight}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    ThemeMode mode_;
-    ThemeController& themes_;
-};
 
 class ThemeSwitchWidget : public QWidget {
     Q_OBJECT
