@@ -101,7 +101,6 @@ public:
     PermissionWindowController& permissionWindow() { return *permissionWindow_; }
     MainWindowView* mainWindowView() const { return view_; }
     LatestRecordingModel& recordings() { return *recordings_; }
-    UserNotices& userNotices() { return *userNotices_; }
 
     // Shows the main window, then posts the request (the menu commands that need the window).
     void postAfterShowingMainWindow(AppNotification notification);

@@ -20,6 +20,4 @@ SourcesColumnWidget::SourcesColumnWidget(QWidget* content, QWidget* parent)
 
 void SourcesColumnWidget::addBanner(QWidget* banner) { stack_->add(banner); }
 
-QWidget* SourcesColumnWidget::bannerStack() const { return stack_; }
-
 }  // namespace quellor

@@ -18,7 +18,6 @@ public:
 
     // Takes `banner` over and places it under the banners already there.
     void addBanner(QWidget* banner);
-    QWidget* bannerStack() const;
     QWidget* content() const { return content_; }
 
 private:
