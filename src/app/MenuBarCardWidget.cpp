@@ -33,17 +33,20 @@ void MenuBarCardWidget::drawCard(QPainter& painter, QSizeF size, const card::Col
     painter.translate(card::offset(size));
     // Coordinates below are the bottom-left layout's, flipped: y' = 22 - y - height.
     const QColor outline = isRecording ? withAlpha(c.alertRed, 0.95) : withAlpha(c.amber, readyFile ? 0.95 : 0.45);
-    painter.setPen(QPen(outline, 1));
+    painter.setPen(QPen(outline, M::kLineWidth));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(0.5, M::kHeight - 2.5 - 17, 51, 17), 2, 2);
-    painter.setPen(QPen(withAlpha(c.ink, 0.95), 1));
+    painter.drawRoundedRect(QRectF(M::kOutlineX, M::kHeight - M::kOutlineBottom - M::kOutlineHeight, M::kOutlineWidth,
+                                   M::kOutlineHeight),
+                            M::kOutlineCornerRadius, M::kOutlineCornerRadius);
+    painter.setPen(QPen(withAlpha(c.ink, 0.95), M::kLineWidth));
     painter.setBrush(withAlpha(c.dotRed, isRecording ? 1.0 : 0.75));
-    painter.drawEllipse(QRectF(6, M::kHeight - 7 - 8, 8, 8));
-    painter.setPen(QPen(withAlpha(c.ink, 0.45), 0.8));
-    painter.drawLine(QPointF(18.5, M::kHeight - 5), QPointF(18.5, M::kHeight - 17));
+    painter.drawEllipse(QRectF(M::kDotX, M::kHeight - M::kDotBottom - M::kDotSize, M::kDotSize, M::kDotSize));
+    painter.setPen(QPen(withAlpha(c.ink, 0.45), M::kDividerWidth));
+    painter.drawLine(QPointF(M::kDividerX, M::kHeight - M::kDividerBottom), QPointF(M::kDividerX, M::kHeight - M::kDividerTop));
     if (!isRecording && readyFile) {
         QPainterPath path;
-        for (const QRectF& bar : card::bars(LatestRecording::waveformEnvelope(peaks, 12))) path.addRoundedRect(bar, 0.352, 0.352);
+        for (const QRectF& bar : card::bars(LatestRecording::waveformEnvelope(peaks, 12)))
+            path.addRoundedRect(bar, M::kBarCornerRadius, M::kBarCornerRadius);
         painter.fillPath(path, c.amber);
     }
     painter.restore();

@@ -21,14 +21,14 @@
 #include <QRectF>
 #include <optional>
 
-#include "ui/console/ConsoleMetrics.h"
+#include "ui/panels/PanelMetrics.h"
 #include "ui/style/ThemeMode.h"
 
 namespace quellor {
 
 struct ControlSliderGeometry {
     double width = 0;
-    double height = ConsoleMetrics::ControlSlider::kHeight;
+    double height = PanelMetrics::ControlSlider::kHeight;
 
     // At least 1, so a control hardly wider than high still reaches both ends.
     double travel() const;
@@ -71,7 +71,7 @@ struct ControlSliderLook {
     QColor fill;    // white
     QColor knob;    // white
     QColor knobShadow;  // black at 25 %
-    double knobShadowBlur = ConsoleMetrics::ControlSlider::kKnobShadowBlur;  // more while dragging
+    double knobShadowBlur = PanelMetrics::ControlSlider::kKnobShadowBlur;  // more while dragging
     QColor icon;                // black at 60 %, 25 % when dimmed
 
     static ControlSliderLook of(ColorScheme scheme, bool isDragging, bool iconDimmed);

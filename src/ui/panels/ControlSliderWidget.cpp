@@ -8,7 +8,7 @@
 
 namespace quellor {
 
-using C = ConsoleMetrics::ControlSlider;
+using C = PanelMetrics::ControlSlider;
 
 ControlSliderWidget::ControlSliderWidget(QString icon, int height, QWidget* parent)
     : QWidget(parent), icon_(std::move(icon)) {

@@ -21,7 +21,7 @@ namespace quellor {
 class ControlSliderWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit ControlSliderWidget(QString icon, int height = ConsoleMetrics::ControlSlider::kHeight,
+    explicit ControlSliderWidget(QString icon, int height = PanelMetrics::ControlSlider::kHeight,
                                  QWidget* parent = nullptr);
 
     float level() const { return level_; }
@@ -32,7 +32,7 @@ public:
     std::function<void(float)> onLevel;
     std::function<void()> onIconTap;  // empty: a press on the icon is an ordinary slider press
 
-    QSize sizeHint() const override { return {ConsoleMetrics::ControlSlider::kPreferredWidth, height()}; }
+    QSize sizeHint() const override { return {PanelMetrics::ControlSlider::kPreferredWidth, height()}; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

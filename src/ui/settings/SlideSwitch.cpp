@@ -6,7 +6,7 @@
 
 namespace quellor {
 
-using L = ConsoleMetrics::SlideSwitch;
+using L = SettingsMetrics::SlideSwitch;
 
 SlideSwitchLook SlideSwitchLook::of(bool isRight, const QColor& lamp, ThemeMode theme) {
     const Palette p = palette(theme);

@@ -17,12 +17,12 @@
 #include <array>
 #include <optional>
 
-#include "ui/console/ConsoleMetrics.h"
+#include "ui/settings/SettingsMetrics.h"
 #include "ui/style/ThemeMode.h"
 
 namespace quellor {
 
-// Its sizes are ConsoleMetrics::SlideSwitch.
+// Its sizes are SettingsMetrics::SlideSwitch.
 struct SlideSwitchLook {
     struct Option {
         bool selected = false;

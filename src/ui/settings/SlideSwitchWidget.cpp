@@ -12,7 +12,7 @@
 
 namespace quellor {
 
-using L = ConsoleMetrics::SlideSwitch;
+using L = SettingsMetrics::SlideSwitch;
 
 namespace {
 

@@ -22,7 +22,7 @@ InlineBannerWidget::InlineBannerWidget(ThemeController& themes, QString symbol, 
     symbolSlot_->setFixedSize(kSymbolSize, kSymbolSize);
     symbolSlot_->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(StyleMetrics::InlineBanner::kTextSpacing);
     texts->setContentsMargins(0, 0, 0, 0);
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("banner-title"));
@@ -40,7 +40,7 @@ InlineBannerWidget::InlineBannerWidget(ThemeController& themes, QString symbol, 
     button_->setObjectName(QStringLiteral("banner-button"));
     // The small control size.
     button_->setFont(systemFont(11));
-    button_->setFixedHeight(22);
+    button_->setFixedHeight(StyleMetrics::InlineBanner::kButtonHeight);
     row->addWidget(symbolSlot_, 0, Qt::AlignVCenter);
     row->addLayout(texts, 1);
     row->addWidget(button_, 0, Qt::AlignVCenter);
@@ -75,7 +75,7 @@ void InlineBannerWidget::setDetail(const QString& detail) {
 void InlineBannerWidget::setButtonTitle(const QString& title) {
     button_->setText(title);
     // A small control: as wide as its title, not the platform's minimum width of a push button.
-    button_->setFixedWidth(QFontMetrics(button_->font()).horizontalAdvance(title) + 2 * 10);
+    button_->setFixedWidth(QFontMetrics(button_->font()).horizontalAdvance(title) + 2 * StyleMetrics::InlineBanner::kButtonPadding);
 }
 
 QString InlineBannerWidget::title() const { return title_->text(); }

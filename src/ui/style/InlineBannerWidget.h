@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "ui/style/StyleMetrics.h"
+
 class QLabel;
 class QPushButton;
 
@@ -20,10 +22,10 @@ class ThemeController;
 class InlineBannerWidget : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kPadding = 8;
-    static constexpr int kSpacing = 8;
-    static constexpr int kCornerRadius = 8;
-    static constexpr int kSymbolSize = 14;
+    static constexpr int kPadding = StyleMetrics::InlineBanner::kPadding;
+    static constexpr int kSpacing = StyleMetrics::InlineBanner::kSpacing;
+    static constexpr int kCornerRadius = StyleMetrics::InlineBanner::kCornerRadius;
+    static constexpr int kSymbolSize = StyleMetrics::InlineBanner::kSymbolSize;
 
     InlineBannerWidget(ThemeController& themes, QString symbol, QWidget* parent = nullptr);
 

@@ -7,16 +7,18 @@
 #include <QVBoxLayout>
 
 #include "ui/style/Fonts.h"
+#include "ui/style/StyleMetrics.h"
 
 namespace quellor {
 
 PromptSheetView::PromptSheetView(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("prompt-sheet"));
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(320);
+    using M = StyleMetrics::PromptSheet;
+    setFixedWidth(M::kWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(18, 18, 18, 18);
-    column->setSpacing(14);
+    column->setContentsMargins(M::kPadding, M::kPadding, M::kPadding, M::kPadding);
+    column->setSpacing(M::kSpacing);
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("prompt-title"));
     title_->setTextFormat(Qt::PlainText);

@@ -67,7 +67,8 @@ void ThemeSegmentWidget::paintEvent(QPaintEvent*) {
         tint.setAlphaF(0.18f);
         painter.setPen(Qt::NoPen);
         painter.setBrush(tint);
-        painter.drawRoundedRect(QRectF(rect()), 6, 6);
+        painter.drawRoundedRect(QRectF(rect()), StyleMetrics::ThemeSwitch::kSegmentCornerRadius,
+                                StyleMetrics::ThemeSwitch::kSegmentCornerRadius);
     }
     QRectF glyph((width() - kGlyphSize) / 2.0, (height() - kGlyphSize) / 2.0, kGlyphSize, kGlyphSize);
     paintThemeGlyph(painter, glyph, mode_, selected ? pal.brand : pal.textSecondary);

@@ -5,6 +5,7 @@
 // Threads: main thread only.
 #include <QAbstractButton>
 
+#include "ui/style/StyleMetrics.h"
 #include "ui/style/ThemeController.h"
 
 namespace quellor {
@@ -15,9 +16,9 @@ void paintThemeGlyph(QPainter& painter, const QRectF& rect, ThemeMode mode, cons
 class ThemeSegmentWidget : public QAbstractButton {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 26;
-    static constexpr int kHeight = 24;
-    static constexpr int kGlyphSize = 14;
+    static constexpr int kWidth = StyleMetrics::ThemeSwitch::kSegmentWidth;
+    static constexpr int kHeight = StyleMetrics::ThemeSwitch::kSegmentHeight;
+    static constexpr int kGlyphSize = StyleMetrics::ThemeSwitch::kGlyphSize;
 
     ThemeSegmentWidget(ThemeMode mode, ThemeController& themes, QWidget* parent = nullptr);
     ThemeMode mode() const { return mode_; }

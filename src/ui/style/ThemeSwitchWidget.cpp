@@ -33,10 +33,13 @@ void ThemeSwitchWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Palette pal = themes_.palette();
-    QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(pal.hair, 1));
+    using M = StyleMetrics::ThemeSwitch;
+    // The line is centred on the frame's edge, so it lies half a line inside the widget.
+    const double half = M::kLineWidth / 2;
+    QRectF frame = QRectF(rect()).adjusted(half, half, -half, -half);
+    painter.setPen(QPen(pal.hair, M::kLineWidth));
     painter.setBrush(pal.elevated);
-    painter.drawRoundedRect(frame, 9, 9);
+    painter.drawRoundedRect(frame, M::kCornerRadius, M::kCornerRadius);
 }
 
 }  // namespace quellor

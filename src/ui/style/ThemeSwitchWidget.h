@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <array>
 
+#include "ui/style/StyleMetrics.h"
 #include "ui/style/ThemeController.h"
 #include "ui/style/ThemeSegmentWidget.h"
 
@@ -15,8 +16,8 @@ namespace quellor {
 class ThemeSwitchWidget : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kSpacing = 2;
-    static constexpr int kPadding = 2;
+    static constexpr int kSpacing = StyleMetrics::ThemeSwitch::kSpacing;
+    static constexpr int kPadding = StyleMetrics::ThemeSwitch::kPadding;
 
     explicit ThemeSwitchWidget(ThemeController& themes, QWidget* parent = nullptr);
     QSize sizeHint() const override;
