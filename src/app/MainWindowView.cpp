@@ -13,7 +13,7 @@
 #include "app/SplitHandleWidget.h"
 #include "setups/SessionManager.h"
 #include "ui/settings/GeneralSettingsSection.h"
-#include "ui/settings/SettingsWindow.h"
+#include "ui/settings/SettingsWindowView.h"
 #include "ui/style/PromptSheetView.h"
 
 namespace quellor {
@@ -40,13 +40,13 @@ MainWindowView::MainWindowView(SessionManager& sessions, UserDefaults& defaults,
         if (shownPrompt_ == sheets_.setupPrompt) sheets_.setupPrompt.reset();
         shownPrompt_.reset();
     });
-    settings_ = new SettingsWindow(themes, this);
+    settings_ = new SettingsWindowView(themes, this);
     if (actions) {
         general_ = makeGeneralSettingsSection(*actions, defaults_, themes_);
         settings_->setPage(SettingsTab::General, general_);
     }
     // "Done", Escape or the window's close button end the request that showed the panel.
-    connect(settings_, &SettingsWindow::closeRequested, this, [this] {
+    connect(settings_, &SettingsWindowView::closeRequested, this, [this] {
         sheets_.showSettings = false;
         applySheets();
     });

@@ -27,7 +27,7 @@ class PalettePanel;
 class UserNotices;
 class PromptSheetView;
 class SessionManager;
-class SettingsWindow;
+class SettingsWindowView;
 class SplitHandleWidget;
 
 class MainWindowView : public QWidget {
@@ -62,7 +62,7 @@ public:
     QDialog* settingsSheet() const;
     // The settings panel, to which the application gives the pages that need more than this view
     // holds.
-    SettingsWindow* settingsWindow() const { return settings_; }
+    SettingsWindowView* settingsWindow() const { return settings_; }
     double sourcesWidth() const;
 
 protected:
@@ -98,7 +98,7 @@ private:
     NoticeBannersWidget* notices_ = nullptr;
     PromptSheetView* prompt_;
     GeneralSettingsSection* general_ = nullptr;
-    SettingsWindow* settings_;
+    SettingsWindowView* settings_;
 };
 
 }  // namespace quellor

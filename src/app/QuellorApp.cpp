@@ -42,7 +42,7 @@
 #include "ui/panels/DevicesPageView.h"
 #include "ui/settings/AudioSettingsView.h"
 #include "ui/settings/CompanionSettingsView.h"
-#include "ui/settings/SettingsWindow.h"
+#include "ui/settings/SettingsWindowView.h"
 #include "ui/settings/LatestRecordingModel.h"
 #include "ui/settings/MainRecordingCardWidget.h"
 #include "ui/settings/MeterCard.h"
@@ -257,7 +257,7 @@ QWidget* QuellorApp::makeMixerView(MIDIMappingManager& mappings) {
 }
 
 void QuellorApp::installSettingsPages() {
-    SettingsWindow* settings = view_->settingsWindow();
+    SettingsWindowView* settings = view_->settingsWindow();
     // The panel is a window of its own, where the main window's Quit item does not reach.
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), settings);
     connect(quit, &QShortcut::activated, this, [] { QCoreApplication::quit(); });

@@ -29,7 +29,7 @@
 #include "engine/VolumeStore.h"
 #include "setups/MixSessionStore.h"
 #include "setups/SessionManager.h"
-#include "ui/settings/SettingsWindow.h"
+#include "ui/settings/SettingsWindowView.h"
 #include "ui/style/PromptSheetView.h"
 #include "ui/style/ThemeController.h"
 
@@ -324,7 +324,7 @@ TEST_F(QuellorAppTest, TheTopBarsSettingsButtonOpensThePanelWithItsEnginePages) 
     auto* button = view->findChild<QAbstractButton*>("console-settings");
     ASSERT_TRUE(button);
     button->click();
-    SettingsWindow* settings = view->settingsWindow();
+    SettingsWindowView* settings = view->settingsWindow();
     EXPECT_TRUE(settings->isVisible());
     EXPECT_EQ(settings->currentTab(), SettingsTab::General);
     EXPECT_EQ(settings->page(SettingsTab::General)->objectName(), "settings-general");

@@ -1,4 +1,4 @@
-#include "ui/settings/SettingsWindow.h"
+#include "ui/settings/SettingsWindowView.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -31,7 +31,7 @@ QWidget* paddedPage(QWidget* page) {
 
 }  // namespace
 
-SettingsWindow::SettingsWindow(ThemeController& themes, QWidget* parent) : QDialog(parent), themes_(themes) {
+SettingsWindowView::SettingsWindowView(ThemeController& themes, QWidget* parent) : QDialog(parent), themes_(themes) {
     setObjectName(QStringLiteral("settings-sheet"));
     setWindowTitle(QStringLiteral("Settings"));
     setWindowModality(Qt::WindowModal);
@@ -80,44 +80,44 @@ SettingsWindow::SettingsWindow(ThemeController& themes, QWidget* parent) : QDial
     connect(tabs_, &QButtonGroup::idClicked, this, [this](int id) {
         if (id >= 0 && id < int(kAllSettingsTabs.size())) selectTab(kAllSettingsTabs[std::size_t(id)]);
     });
-    connect(done, &QPushButton::clicked, this, &SettingsWindow::closeRequested);
-    connect(&themes_, &ThemeController::themeChanged, this, &SettingsWindow::applyTheme);
+    connect(done, &QPushButton::clicked, this, &SettingsWindowView::closeRequested);
+    connect(&themes_, &ThemeController::themeChanged, this, &SettingsWindowView::applyTheme);
     applyTheme();
     selectTab(SettingsTab::General);
 }
 
-void SettingsWindow::setPage(SettingsTab tab, QWidget* page) {
+void SettingsWindowView::setPage(SettingsTab tab, QWidget* page) {
     QScrollArea* scroll = scrolls_[std::size_t(tabIndex(tab))];
     delete scroll->takeWidget();
     scroll->setWidget(paddedPage(page));
 }
 
-QWidget* SettingsWindow::page(SettingsTab tab) const {
+QWidget* SettingsWindowView::page(SettingsTab tab) const {
     QWidget* holder = scrolls_[std::size_t(tabIndex(tab))]->widget();
     if (!holder || !holder->layout() || !holder->layout()->itemAt(0)) return nullptr;
     return holder->layout()->itemAt(0)->widget();
 }
 
-QPushButton* SettingsWindow::tabButton(SettingsTab tab) const {
+QPushButton* SettingsWindowView::tabButton(SettingsTab tab) const {
     return static_cast<QPushButton*>(tabs_->button(tabIndex(tab)));
 }
 
-void SettingsWindow::selectTab(SettingsTab tab) {
+void SettingsWindowView::selectTab(SettingsTab tab) {
     current_ = tab;
     tabButton(tab)->setChecked(true);
     stack_->setCurrentIndex(tabIndex(tab));
 }
 
-void SettingsWindow::present() {
+void SettingsWindowView::present() {
     selectTab(SettingsTab::General);
     open();
 }
 
-void SettingsWindow::reject() { emit closeRequested(); }
+void SettingsWindowView::reject() { emit closeRequested(); }
 
-void SettingsWindow::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), themes_.palette().void_); }
+void SettingsWindowView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), themes_.palette().void_); }
 
-void SettingsWindow::applyTheme() {
+void SettingsWindowView::applyTheme() {
     // The panel's own colours: the theme's background and its brand colour as the accent.
     QPalette p = qtPalette(themes_.current());
     p.setColor(QPalette::Window, themes_.palette().void_);

@@ -22,10 +22,10 @@ namespace quellor {
 
 class ThemeController;
 
-class SettingsWindow : public QDialog {
+class SettingsWindowView : public QDialog {
     Q_OBJECT
 public:
-    explicit SettingsWindow(ThemeController& themes, QWidget* parent = nullptr);
+    explicit SettingsWindowView(ThemeController& themes, QWidget* parent = nullptr);
 
     // Shows `page` (taken over) as the content of `tab`; the page it replaces is deleted.
     void setPage(SettingsTab tab, QWidget* page);
