@@ -12,7 +12,7 @@
 #include "app/SetupFilePanels.h"
 #include "app/SplitHandleWidget.h"
 #include "setups/SessionManager.h"
-#include "ui/settings/GeneralSettingsSection.h"
+#include "ui/settings/GeneralSettingsView.h"
 #include "ui/settings/SettingsWindowView.h"
 #include "ui/style/PromptSheetView.h"
 

@@ -21,7 +21,7 @@
 namespace quellor {
 
 class AppActions;
-class GeneralSettingsSection;
+class GeneralSettingsView;
 class NoticeBannersWidget;
 class PalettePanel;
 class UserNotices;
@@ -97,7 +97,7 @@ private:
     QWidget* sourcesContent_ = nullptr;
     NoticeBannersWidget* notices_ = nullptr;
     PromptSheetView* prompt_;
-    GeneralSettingsSection* general_ = nullptr;
+    GeneralSettingsView* general_ = nullptr;
     SettingsWindowView* settings_;
 };
 

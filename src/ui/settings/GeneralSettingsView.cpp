@@ -1,4 +1,4 @@
-#include "ui/settings/GeneralSettingsSection.h"
+#include "ui/settings/GeneralSettingsView.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -40,7 +40,7 @@ void addLeading(QVBoxLayout* layout, QWidget* widget) { layout->addWidget(widget
 
 }  // namespace
 
-GeneralSettingsSection::GeneralSettingsSection(GeneralSettingsActions actions, UserDefaults& defaults,
+GeneralSettingsView::GeneralSettingsView(GeneralSettingsActions actions, UserDefaults& defaults,
                                                ThemeController& themes, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)), defaults_(defaults) {
     setObjectName(QStringLiteral("settings-general"));
@@ -122,7 +122,7 @@ GeneralSettingsSection::GeneralSettingsSection(GeneralSettingsActions actions, U
     reload();
 }
 
-void GeneralSettingsSection::reload() {
+void GeneralSettingsView::reload() {
     const QSignalBlocker blockLogin(launchAtLogin_), blockAuto(autoUpdate_);
     launchAtLogin_->setChecked(actions_.launchAtLoginEnabled());
     autoUpdate_->setChecked(actions_.automaticallyDownloadsUpdates());
@@ -132,6 +132,6 @@ void GeneralSettingsSection::reload() {
     strips16_->setChecked(sixteen);
 }
 
-void GeneralSettingsSection::retitleUpdate() { update_->setText(actions_.updateTitle()); }
+void GeneralSettingsView::retitleUpdate() { update_->setText(actions_.updateTitle()); }
 
 }  // namespace quellor

@@ -38,10 +38,10 @@ struct GeneralSettingsActions {
     std::function<void()> quit;
 };
 
-class GeneralSettingsSection : public QWidget {
+class GeneralSettingsView : public QWidget {
     Q_OBJECT
 public:
-    GeneralSettingsSection(GeneralSettingsActions actions, UserDefaults& defaults, ThemeController& themes,
+    GeneralSettingsView(GeneralSettingsActions actions, UserDefaults& defaults, ThemeController& themes,
                            QWidget* parent = nullptr);
 
     // Reads launch at login, the update title and the strip count afresh (the panel calls it when
