@@ -8,7 +8,7 @@
 
 #include "app/GeneralSettingsWiring.h"
 #include "app/NoticeBannersWidget.h"
-#include "app/PalettePanel.h"
+#include "app/PalettePanelWidget.h"
 #include "app/SetupFilePanels.h"
 #include "app/SplitHandleWidget.h"
 #include "setups/SessionManager.h"
@@ -22,9 +22,9 @@ MainWindowView::MainWindowView(SessionManager& sessions, UserDefaults& defaults,
                                AppNotifier& notifier, AppActions* actions, QWidget* parent)
     : QWidget(parent), sessions_(sessions), defaults_(defaults), themes_(themes) {
     setObjectName(QStringLiteral("main-window-view"));
-    sources_ = new PalettePanel(themes, &Palette::panel, this);
+    sources_ = new PalettePanelWidget(themes, &Palette::panel, this);
     sources_->setObjectName(QStringLiteral("sources-column"));
-    hairline_ = new PalettePanel(themes, &Palette::hair, this);
+    hairline_ = new PalettePanelWidget(themes, &Palette::hair, this);
     hairline_->setObjectName(QStringLiteral("sources-hairline"));
     console_ = new QWidget(this);
     console_->setObjectName(QStringLiteral("console-column"));

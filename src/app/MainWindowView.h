@@ -23,7 +23,7 @@ namespace quellor {
 class AppActions;
 class GeneralSettingsView;
 class NoticeBannersWidget;
-class PalettePanel;
+class PalettePanelWidget;
 class UserNotices;
 class PromptSheetView;
 class SessionManager;
@@ -88,9 +88,9 @@ private:
     Liveness alive_;
     std::optional<SetupPrompt> shownPrompt_;
 
-    PalettePanel* sources_;
+    PalettePanelWidget* sources_;
     SplitHandleWidget* handle_;
-    PalettePanel* hairline_;
+    PalettePanelWidget* hairline_;
     QWidget* console_;
     QWidget* consoleContent_ = nullptr;
     QWidget* topBar_ = nullptr;

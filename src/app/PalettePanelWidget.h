@@ -10,10 +10,10 @@
 namespace quellor {
 
 // A rectangle filled with one palette colour of the theme in force.
-class PalettePanel : public QWidget {
+class PalettePanelWidget : public QWidget {
     Q_OBJECT
 public:
-    PalettePanel(ThemeController& themes, QColor Palette::*role, QWidget* parent = nullptr);
+    PalettePanelWidget(ThemeController& themes, QColor Palette::*role, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent*) override;
