@@ -37,9 +37,9 @@ namespace quellor {
 namespace {
 
 // The "plus" over an empty slot's placeholder strip: the whole cell is its button.
-class PlusButton : public QToolButton {
+class PlusButtonWidget : public QToolButton {
 public:
-    PlusButton(ThemeController& themes, QWidget* parent) : QToolButton(parent), themes_(themes) {
+    PlusButtonWidget(ThemeController& themes, QWidget* parent) : QToolButton(parent), themes_(themes) {
         setCursor(Qt::PointingHandCursor);
         setAutoRaise(true);
     }
@@ -160,7 +160,7 @@ void ConsoleView::rebuild() {
         cell.strip->setObjectName(QStringLiteral("strip-%1").arg(slot.index + 1));
         if (slot.isEmpty()) {
             if (!cell.plus) {
-                auto* plus = new PlusButton(themes_, cell.strip);
+                auto* plus = new PlusButtonWidget(themes_, cell.strip);
                 connect(plus, &QToolButton::clicked, this, [this, plus] {
                     // The cell the button stands on now (widgets move between cells).
                     for (const Cell& c : cells_)
