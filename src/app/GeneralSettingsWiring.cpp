@@ -8,7 +8,7 @@
 namespace quellor {
 
 GeneralSettingsView* makeGeneralSettingsSection(AppActions& actions, UserDefaults& defaults,
-                                                   ThemeController& themes, QWidget* parent) {
+                                                ThemeController& themes, QWidget* parent) {
     AppActions* a = &actions;
     UpdateController* updater = &actions.updater();
     GeneralSettingsActions wired{

@@ -13,6 +13,6 @@ class ThemeController;
 class UserDefaults;
 
 GeneralSettingsView* makeGeneralSettingsSection(AppActions& actions, UserDefaults& defaults,
-                                                   ThemeController& themes, QWidget* parent = nullptr);
+                                                ThemeController& themes, QWidget* parent = nullptr);
 
 }  // namespace quellor

@@ -8,7 +8,7 @@ namespace quellor {
 
 PermissionWindowController::PermissionWindowController(MixerEngine& engine, ThemeController& themes, QObject* parent)
     : PermissionWindowController([e = QPointer<MixerEngine>(&engine)] { return e && e->needsAudioCapturePermission(); }, themes,
-                       parent) {
+                                 parent) {
     connect(&engine, &MixerEngine::needsAudioCapturePermissionChanged, this, &PermissionWindowController::flagChanged);
 }
 

@@ -151,8 +151,8 @@ void QuellorApp::build() {
                                                      view_->setConsoleContent(
                                                          consoleTopBar(),
                                                          new ConsolePaneWidget(*engine_,
-                                                                         remote ? &remote->midiMapping() : nullptr,
-                                                                         services_.defaults, *themes_));
+                                                                               remote ? &remote->midiMapping() : nullptr,
+                                                                               services_.defaults, *themes_));
                                                      auto* sources = new SourcesColumnWidget(
                                                          new SourceGridView(*engine_, services_.defaults, *themes_));
                                                      new StatusBanners(*engine_, *updater_, *themes_, *sources);

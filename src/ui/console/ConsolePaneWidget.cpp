@@ -13,7 +13,7 @@
 namespace quellor {
 
 ConsolePaneWidget::ConsolePaneWidget(MixerEngine& engine, MIDIMappingManager* mappings, UserDefaults& defaults,
-                         ThemeController& themes, QWidget* parent)
+                                     ThemeController& themes, QWidget* parent)
     : QWidget(parent),
       engine_(engine),
       defaults_(defaults),

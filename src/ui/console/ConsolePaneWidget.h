@@ -26,7 +26,7 @@ class ConsolePaneWidget : public QWidget {
 public:
     // `mappings` none: the grid reads the stored MIDI mappings through a manager of its own.
     ConsolePaneWidget(MixerEngine& engine, MIDIMappingManager* mappings, UserDefaults& defaults, ThemeController& themes,
-                QWidget* parent = nullptr);
+                      QWidget* parent = nullptr);
 
     ConsoleView* view() const { return view_; }
     MainMuteWidget* mainMute() const { return mainMute_; }

@@ -31,15 +31,15 @@ ConsoleTopBarWidget::ConsoleTopBarWidget(MixerEngine& engine, UserDefaults& defa
     : QWidget(parent), model_(engine, defaults, themes, std::move(onSettings)), themes_(themes) {
     setObjectName(QStringLiteral("console-top-bar"));
     lock_ = new TopBarButtonWidget(TopBarButtonWidget::Shape::Pill, T::kLockSymbolSize, T::kLockTracking,
-                             [this] { return model_.lockButton(isCompact(row_)); }, this);
+                                   [this] { return model_.lockButton(isCompact(row_)); }, this);
     clearSolo_ = new TopBarButtonWidget(TopBarButtonWidget::Shape::Text, 0, T::kLockTracking, [this] { return model_.clearSoloButton(); },
-                                  this);
+                                        this);
     more_ = new TopBarButtonWidget(TopBarButtonWidget::Shape::Glyph, T::kGlyphSymbolSize, 0, [this] { return model_.moreMenuButton(); },
-                             this);
+                                   this);
     sidebar_ = new TopBarButtonWidget(TopBarButtonWidget::Shape::Glyph, T::kGlyphSymbolSize, 0,
-                                [this] { return model_.sidebarToggle(); }, this);
+                                      [this] { return model_.sidebarToggle(); }, this);
     settings_ = new TopBarButtonWidget(TopBarButtonWidget::Shape::Glyph, T::kGlyphSymbolSize, 0,
-                                 [this] { return model_.settingsButton(); }, this);
+                                       [this] { return model_.settingsButton(); }, this);
     themeSwitch_ = new ThemeSwitchWidget(themes, this);
 
     auto* menu = new QMenu(more_);

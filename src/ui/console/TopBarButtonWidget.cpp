@@ -19,7 +19,7 @@ QFont TopBarButtonWidget::barFont(double tracking) {
 }
 
 TopBarButtonWidget::TopBarButtonWidget(Shape shape, double symbolSize, double tracking, std::function<TopBarButtonFace()> face,
-                           QWidget* parent)
+                                       QWidget* parent)
     : QToolButton(parent), shape_(shape), symbolSize_(symbolSize), tracking_(tracking), faceOf_(std::move(face)) {
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::NoFocus);

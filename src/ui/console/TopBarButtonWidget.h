@@ -21,7 +21,7 @@ public:
         Text,   // the text alone (CLEAR SOLO)
     };
     TopBarButtonWidget(Shape shape, double symbolSize, double tracking, std::function<TopBarButtonFace()> face,
-                 QWidget* parent = nullptr);
+                       QWidget* parent = nullptr);
     void setPadding(double padding);
     // Takes the face again (state or theme changed).
     void refresh();

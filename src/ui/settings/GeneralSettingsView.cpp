@@ -41,7 +41,7 @@ void addLeading(QVBoxLayout* layout, QWidget* widget) { layout->addWidget(widget
 }  // namespace
 
 GeneralSettingsView::GeneralSettingsView(GeneralSettingsActions actions, UserDefaults& defaults,
-                                               ThemeController& themes, QWidget* parent)
+                                         ThemeController& themes, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)), defaults_(defaults) {
     setObjectName(QStringLiteral("settings-general"));
     auto* column = new QVBoxLayout(this);

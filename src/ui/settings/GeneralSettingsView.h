@@ -42,7 +42,7 @@ class GeneralSettingsView : public QWidget {
     Q_OBJECT
 public:
     GeneralSettingsView(GeneralSettingsActions actions, UserDefaults& defaults, ThemeController& themes,
-                           QWidget* parent = nullptr);
+                        QWidget* parent = nullptr);
 
     // Reads launch at login, the update title and the strip count afresh (the panel calls it when
     // it opens).

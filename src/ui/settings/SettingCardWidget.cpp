@@ -14,7 +14,7 @@ namespace quellor {
 using M = SettingsMetrics::SettingCard;
 
 SettingCardWidget::SettingCardWidget(UserDefaults& defaults, ThemeController& themes, const QString& key, SwitchOptions options,
-                         std::vector<SettingCardLook::IconShape> icon, QWidget* parent)
+                                     std::vector<SettingCardLook::IconShape> icon, QWidget* parent)
     : QWidget(parent),
       defaults_(defaults),
       themes_(themes),

@@ -22,7 +22,7 @@ public:
     using SwitchOptions = std::function<SlideSwitchWidget::Options(UserDefaults&, const Palette&)>;
 
     SettingCardWidget(UserDefaults& defaults, ThemeController& themes, const QString& key, SwitchOptions options,
-                std::vector<SettingCardLook::IconShape> icon, QWidget* parent = nullptr);
+                      std::vector<SettingCardLook::IconShape> icon, QWidget* parent = nullptr);
     SlideSwitchWidget* slideSwitch() const { return switch_; }
 
     // As high as the card, whatever its row of children asks for.

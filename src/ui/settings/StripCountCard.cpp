@@ -7,7 +7,7 @@ namespace quellor {
 
 StripCountCard::StripCountCard(UserDefaults& defaults, ThemeController& themes, QWidget* parent)
     : SettingCardWidget(defaults, themes, QString::fromLatin1(kConsoleStripsKey), stripCountSwitch, SettingCardLook::stripIcon(),
-                  parent) {
+                        parent) {
     setObjectName(QStringLiteral("strip-count-card"));
 }
 
