@@ -25,9 +25,6 @@ public:
     void setButtons(const std::vector<StripButton>& faces);
     StripButtonWidget* button(StripButton::Role role) const { return buttons_[std::size_t(role)]; }
 
-    // Where each shown button goes in a row of `size`, in the order of `faces`.
-    static std::vector<QRect> layout(const std::vector<StripButton>& faces, QSize size);
-
 protected:
     void resizeEvent(QResizeEvent*) override;
 
