@@ -3,12 +3,12 @@
 #include "app/AppActions.h"
 #include "app/AppVersion.h"
 #include "app/UpdateController.h"
-#include "ui/settings/GeneralSettingsSection.h"
+#include "ui/settings/GeneralSettingsView.h"
 
 namespace quellor {
 
-GeneralSettingsSection* makeGeneralSettingsSection(AppActions& actions, UserDefaults& defaults,
-                                                   ThemeController& themes, QWidget* parent) {
+GeneralSettingsView* makeGeneralSettingsSection(AppActions& actions, UserDefaults& defaults,
+                                                ThemeController& themes, QWidget* parent) {
     AppActions* a = &actions;
     UpdateController* updater = &actions.updater();
     GeneralSettingsActions wired{
@@ -25,11 +25,11 @@ GeneralSettingsSection* makeGeneralSettingsSection(AppActions& actions, UserDefa
         [a] { a->openTermsPage(); },
         [a] { a->quit(); },
     };
-    auto* section = new GeneralSettingsSection(std::move(wired), defaults, themes, parent);
+    auto* section = new GeneralSettingsView(std::move(wired), defaults, themes, parent);
     QObject::connect(updater, &UpdateController::availableVersionChanged, section,
-                     &GeneralSettingsSection::retitleUpdate);
+                     &GeneralSettingsView::retitleUpdate);
     QObject::connect(updater, &UpdateController::stagedVersionChanged, section,
-                     &GeneralSettingsSection::retitleUpdate);
+                     &GeneralSettingsView::retitleUpdate);
     return section;
 }
 

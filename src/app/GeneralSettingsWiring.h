@@ -8,11 +8,11 @@
 namespace quellor {
 
 class AppActions;
-class GeneralSettingsSection;
+class GeneralSettingsView;
 class ThemeController;
 class UserDefaults;
 
-GeneralSettingsSection* makeGeneralSettingsSection(AppActions& actions, UserDefaults& defaults,
-                                                   ThemeController& themes, QWidget* parent = nullptr);
+GeneralSettingsView* makeGeneralSettingsSection(AppActions& actions, UserDefaults& defaults,
+                                                ThemeController& themes, QWidget* parent = nullptr);
 
 }  // namespace quellor

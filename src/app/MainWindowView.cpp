@@ -7,14 +7,14 @@
 #include <QVBoxLayout>
 
 #include "app/GeneralSettingsWiring.h"
-#include "app/NoticeBanners.h"
-#include "app/PalettePanel.h"
+#include "app/NoticeBannersWidget.h"
+#include "app/PalettePanelWidget.h"
 #include "app/SetupFilePanels.h"
-#include "app/SplitHandle.h"
+#include "app/SplitHandleWidget.h"
 #include "setups/SessionManager.h"
-#include "ui/settings/GeneralSettingsSection.h"
-#include "ui/settings/SettingsWindow.h"
-#include "ui/style/PromptSheet.h"
+#include "ui/settings/GeneralSettingsView.h"
+#include "ui/settings/SettingsWindowView.h"
+#include "ui/style/PromptSheetView.h"
 
 namespace quellor {
 
@@ -22,31 +22,31 @@ MainWindowView::MainWindowView(SessionManager& sessions, UserDefaults& defaults,
                                AppNotifier& notifier, AppActions* actions, QWidget* parent)
     : QWidget(parent), sessions_(sessions), defaults_(defaults), themes_(themes) {
     setObjectName(QStringLiteral("main-window-view"));
-    sources_ = new PalettePanel(themes, &Palette::panel, this);
+    sources_ = new PalettePanelWidget(themes, &Palette::panel, this);
     sources_->setObjectName(QStringLiteral("sources-column"));
-    hairline_ = new PalettePanel(themes, &Palette::hair, this);
+    hairline_ = new PalettePanelWidget(themes, &Palette::hair, this);
     hairline_->setObjectName(QStringLiteral("sources-hairline"));
     console_ = new QWidget(this);
     console_->setObjectName(QStringLiteral("console-column"));
-    handle_ = new SplitHandle(
-        SplitHandle::Axis::Vertical,
+    handle_ = new SplitHandleWidget(
+        SplitHandleWidget::Axis::Vertical,
         {[this] { return storedLeftWidth(); }, [this](double w) { defaults_.setDouble(kLeftWidthKey, w); }},
         ShellMetrics::SourcesColumn::kMinimumWidth, ShellMetrics::SourcesColumn::kMaximumWidth, /*growsAway*/ false,
         /*visible*/ false, this);
 
-    prompt_ = new PromptSheet(this);
+    prompt_ = new PromptSheetView(this);
     connect(prompt_, &QDialog::finished, this, [this] {
         // Closing the sheet (OK, Cancel, Escape) ends the request it showed.
         if (shownPrompt_ == sheets_.setupPrompt) sheets_.setupPrompt.reset();
         shownPrompt_.reset();
     });
-    settings_ = new SettingsWindow(themes, this);
+    settings_ = new SettingsWindowView(themes, this);
     if (actions) {
         general_ = makeGeneralSettingsSection(*actions, defaults_, themes_);
         settings_->setPage(SettingsTab::General, general_);
     }
     // "Done", Escape or the window's close button end the request that showed the panel.
-    connect(settings_, &SettingsWindow::closeRequested, this, [this] {
+    connect(settings_, &SettingsWindowView::closeRequested, this, [this] {
         sheets_.showSettings = false;
         applySheets();
     });
@@ -93,8 +93,8 @@ void MainWindowView::slideSidebar() {
 
 void MainWindowView::setNotices(UserNotices& notices) {
     delete notices_;
-    notices_ = new NoticeBanners(notices, themes_, this);
-    connect(notices_, &NoticeBanners::heightChanged, this, &MainWindowView::relayout);
+    notices_ = new NoticeBannersWidget(notices, themes_, this);
+    connect(notices_, &NoticeBannersWidget::heightChanged, this, &MainWindowView::relayout);
     relayout();
 }
 

@@ -21,14 +21,14 @@
 namespace quellor {
 
 class AppActions;
-class GeneralSettingsSection;
-class NoticeBanners;
-class PalettePanel;
+class GeneralSettingsView;
+class NoticeBannersWidget;
+class PalettePanelWidget;
 class UserNotices;
-class PromptSheet;
+class PromptSheetView;
 class SessionManager;
-class SettingsWindow;
-class SplitHandle;
+class SettingsWindowView;
+class SplitHandleWidget;
 
 class MainWindowView : public QWidget {
     Q_OBJECT
@@ -55,14 +55,14 @@ public:
     // Shows what `notices` has to tell the user at the top of the sources column, or of the console
     // column while the sources column is hidden, the content moving down to make room.
     void setNotices(UserNotices& notices);
-    NoticeBanners* noticeBanners() const { return notices_; }
+    NoticeBannersWidget* noticeBanners() const { return notices_; }
 
     const SheetState& sheets() const { return sheets_; }
-    PromptSheet* promptSheet() const { return prompt_; }
+    PromptSheetView* promptSheet() const { return prompt_; }
     QDialog* settingsSheet() const;
     // The settings panel, to which the application gives the pages that need more than this view
     // holds.
-    SettingsWindow* settingsWindow() const { return settings_; }
+    SettingsWindowView* settingsWindow() const { return settings_; }
     double sourcesWidth() const;
 
 protected:
@@ -88,17 +88,17 @@ private:
     Liveness alive_;
     std::optional<SetupPrompt> shownPrompt_;
 
-    PalettePanel* sources_;
-    SplitHandle* handle_;
-    PalettePanel* hairline_;
+    PalettePanelWidget* sources_;
+    SplitHandleWidget* handle_;
+    PalettePanelWidget* hairline_;
     QWidget* console_;
     QWidget* consoleContent_ = nullptr;
     QWidget* topBar_ = nullptr;
     QWidget* sourcesContent_ = nullptr;
-    NoticeBanners* notices_ = nullptr;
-    PromptSheet* prompt_;
-    GeneralSettingsSection* general_ = nullptr;
-    SettingsWindow* settings_;
+    NoticeBannersWidget* notices_ = nullptr;
+    PromptSheetView* prompt_;
+    GeneralSettingsView* general_ = nullptr;
+    SettingsWindowView* settings_;
 };
 
 }  // namespace quellor

@@ -17,18 +17,18 @@ QPointF offset(QSizeF bounds) {
 }
 
 std::vector<QRectF> bars(const std::vector<double>& envelope) {
-    // The waveform area (18, 2.5, 34, 17), from the bottom-left; bars are centred on its middle.
-    const double areaX = 18, areaWidth = 34, areaHeight = 17, mid = 2.5 + areaHeight / 2;
+    // The waveform area, from the bottom-left; bars are centred on its middle.
+    const double mid = M::kWaveBottom + M::kWaveHeight / 2;
     const double n = double(envelope.size());
-    const double span = n * 2.3 - 0.7;
-    const double x0 = areaX + (areaWidth - span) / 2;
+    const double span = n * M::kBarPitch - M::kBarGap;
+    const double x0 = M::kWaveX + (M::kWaveWidth - span) / 2;
     std::vector<QRectF> rects;
     rects.reserve(envelope.size());
     for (size_t i = 0; i < envelope.size(); ++i) {
         double v = std::clamp(envelope[i], 0.0, 1.0);
-        double h = std::max(v * std::min(areaHeight, 11.0), 1.6);
+        double h = std::max(v * std::min(M::kWaveHeight, M::kBarMaxHeight), M::kBarWidth);
         double bottom = mid - h / 2;
-        rects.emplace_back(x0 + 2.3 * double(i), M::kHeight - bottom - h, 1.6, h);
+        rects.emplace_back(x0 + M::kBarPitch * double(i), M::kHeight - bottom - h, M::kBarWidth, h);
     }
     return rects;
 }

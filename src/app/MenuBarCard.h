@@ -1,5 +1,5 @@
 #pragma once
-// The logic of the 52 x 22 recording card for a status bar (MenuBarCardView paints it): where it
+// The logic of the 52 x 22 recording card for a status bar (MenuBarCardWidget paints it): where it
 // sits, the bars of its waveform, its colours, and when a press becomes a drag of the ready file.
 //
 // Values only: any thread.

@@ -2,7 +2,7 @@
 
 namespace quellor {
 
-MenuBarExportCard::MenuBarExportCard() : view_(std::make_unique<MenuBarCardView>()) {}
+MenuBarExportCard::MenuBarExportCard() : view_(std::make_unique<MenuBarCardWidget>()) {}
 MenuBarExportCard::~MenuBarExportCard() = default;
 
 void seedStatusItemPositions(UserDefaults& defaults) {

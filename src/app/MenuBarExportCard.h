@@ -1,10 +1,10 @@
 #pragma once
-// Owns the status bar's recording card view (MenuBarCardView), which its owner feeds and draws.
+// Owns the status bar's recording card view (MenuBarCardWidget), which its owner feeds and draws.
 //
 // Threads: main thread only.
 #include <memory>
 
-#include "app/MenuBarCardView.h"
+#include "app/MenuBarCardWidget.h"
 #include "base/UserDefaults.h"
 
 namespace quellor {
@@ -13,10 +13,10 @@ class MenuBarExportCard {
 public:
     MenuBarExportCard();
     ~MenuBarExportCard();
-    MenuBarCardView& view() { return *view_; }
+    MenuBarCardWidget& view() { return *view_; }
 
 private:
-    std::unique_ptr<MenuBarCardView> view_;
+    std::unique_ptr<MenuBarCardWidget> view_;
 };
 
 // Writes the preferred menu-bar positions of the program's status items once; later launches keep

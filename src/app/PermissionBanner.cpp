@@ -8,14 +8,14 @@
 namespace quellor {
 
 PermissionBanner::PermissionBanner(ThemeController& themes, QWidget* parent)
-    : InlineBanner(themes, QStringLiteral("exclamationmark.triangle.fill"), parent) {
+    : InlineBannerWidget(themes, QStringLiteral("exclamationmark.triangle.fill"), parent) {
     setObjectName(QStringLiteral("permission-banner"));
     setTitle(permission::kBannerTitle);
     setDetail(permission::kBannerDetail);
     setButtonTitle(permission::kBannerButton);
     setTint(warningYellow(themes.current()));
     connect(&themes, &ThemeController::themeChanged, this, [this](ThemeMode mode) { setTint(warningYellow(mode)); });
-    connect(this, &InlineBanner::buttonClicked, this, [] { openAudioCapturePrivacySettings(); });
+    connect(this, &InlineBannerWidget::buttonClicked, this, [] { openAudioCapturePrivacySettings(); });
 }
 
 }  // namespace quellor

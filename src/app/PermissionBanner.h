@@ -5,11 +5,11 @@
 // sees the permission granted.
 //
 // Threads: main thread only.
-#include "ui/style/InlineBanner.h"
+#include "ui/style/InlineBannerWidget.h"
 
 namespace quellor {
 
-class PermissionBanner : public InlineBanner {
+class PermissionBanner : public InlineBannerWidget {
     Q_OBJECT
 public:
     explicit PermissionBanner(ThemeController& themes, QWidget* parent = nullptr);

@@ -1,5 +1,5 @@
 #pragma once
-// The permission window's content, painted in the theme's colours; PermissionWindow shows it and
+// The permission window's content, painted in the theme's colours; PermissionWindowController shows it and
 // closes it. Return is the default action ("Open Privacy Settings"), as in a dialog.
 //
 // Threads: main thread only.

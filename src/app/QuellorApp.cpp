@@ -16,13 +16,13 @@
 #include "app/UserNotices.h"
 #include "app/MenuBarExportCard.h"
 #include "app/PermissionBanner.h"
-#include "app/PermissionWindow.h"
+#include "app/PermissionWindowController.h"
 #include "app/RecordingStatusItem.h"
 #include "app/RecordingTray.h"
 #include "app/RemoteServices.h"
 #include "app/SetupFilePanels.h"
 #include "app/SingleInstance.h"
-#include "app/SourcesColumn.h"
+#include "app/SourcesColumnWidget.h"
 #include "app/StatusBanners.h"
 #include "app/StartupScreenController.h"
 #include "app/QtUpdateHost.h"
@@ -37,12 +37,12 @@
 #include "setups/MixSessionStore.h"
 #include "setups/MixerEngineSessionEngine.h"
 #include "setups/SessionManager.h"
-#include "ui/console/ConsolePane.h"
+#include "ui/console/ConsolePaneWidget.h"
 #include "ui/console/ConsoleTopBarWidget.h"
 #include "ui/panels/DevicesPageView.h"
 #include "ui/settings/AudioSettingsView.h"
 #include "ui/settings/CompanionSettingsView.h"
-#include "ui/settings/SettingsWindow.h"
+#include "ui/settings/SettingsWindowView.h"
 #include "ui/settings/LatestRecordingModel.h"
 #include "ui/settings/MainRecordingCardWidget.h"
 #include "ui/settings/MeterCard.h"
@@ -151,10 +151,10 @@ void QuellorApp::build() {
                                                      RemoteServices* remote = services_.remote;
                                                      view_->setConsoleContent(
                                                          consoleTopBar(),
-                                                         new ConsolePane(*engine_,
-                                                                         remote ? &remote->midiMapping() : nullptr,
-                                                                         services_.defaults, *themes_));
-                                                     auto* sources = new SourcesColumn(
+                                                         new ConsolePaneWidget(*engine_,
+                                                                               remote ? &remote->midiMapping() : nullptr,
+                                                                               services_.defaults, *themes_));
+                                                     auto* sources = new SourcesColumnWidget(
                                                          new SourceGridView(*engine_, services_.defaults, *themes_));
                                                      new StatusBanners(*engine_, *updater_, *themes_, *sources);
                                                      view_->setSourcesContent(sources);
@@ -174,7 +174,7 @@ void QuellorApp::build() {
         startupScreenTask_.clear();
         presentStartupScreen();
     }));
-    permissionWindow_ = std::make_unique<PermissionWindow>(*engine_, *themes_);
+    permissionWindow_ = std::make_unique<PermissionWindowController>(*engine_, *themes_);
 
     // The engine starts once the start-up has returned and the event loop turns; from then on what
     // the remote side receives reaches it. The engine belongs to this object: while it lives, so
@@ -271,7 +271,7 @@ QWidget* QuellorApp::makeMixerView(MIDIMappingManager& mappings) {
 }
 
 void QuellorApp::installSettingsPages() {
-    SettingsWindow* settings = view_->settingsWindow();
+    SettingsWindowView* settings = view_->settingsWindow();
     // The panel is a window of its own, where the main window's Quit item does not reach.
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), settings);
     connect(quit, &QShortcut::activated, this, [] { QCoreApplication::quit(); });

@@ -28,7 +28,7 @@ class LocalFeedUpdater;
 class MainWindowController;
 class MainWindowView;
 class MIDIMappingManager;
-class PermissionWindow;
+class PermissionWindowController;
 class RemoteServices;
 class StartupScreenController;
 class UpdateBackend;
@@ -98,10 +98,9 @@ public:
     UpdateController& updater() { return *updater_; }
     AppActions& actions() { return *actions_; }
     StartupScreenController& startupScreen() { return *startup_; }
-    PermissionWindow& permissionWindow() { return *permissionWindow_; }
+    PermissionWindowController& permissionWindow() { return *permissionWindow_; }
     MainWindowView* mainWindowView() const { return view_; }
     LatestRecordingModel& recordings() { return *recordings_; }
-    UserNotices& userNotices() { return *userNotices_; }
 
     // What a second launch, the tray's "Show Quellor" and a click on the tray icon ask for: the
     // startup screen while it greets (or is about to), else the main window; either restored when
@@ -142,7 +141,7 @@ private:
     std::unique_ptr<UserNotices> userNotices_;
     std::unique_ptr<MainWindowController> mainWindow_;
     std::unique_ptr<StartupScreenController> startup_;
-    std::unique_ptr<PermissionWindow> permissionWindow_;
+    std::unique_ptr<PermissionWindowController> permissionWindow_;
     // Shows the recording item in the desktop's tray; goes before the engine and recordings it reads.
     std::unique_ptr<RecordingTray> recordingTray_;
     TaskSlot startupScreenTask_;

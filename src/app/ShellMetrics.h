@@ -79,6 +79,33 @@ struct ShellMetrics {
         static constexpr double kWidth = 52;
         static constexpr double kHeight = 22;
         static constexpr double kDragThreshold = 3;
+        // Heights and bottoms below are the card's bottom-left layout's, flipped where drawn.
+        // The outline, and the waveform area inside it.
+        static constexpr double kOutlineX = 0.5;
+        static constexpr double kOutlineBottom = 2.5;
+        static constexpr double kOutlineWidth = 51;
+        static constexpr double kOutlineHeight = 17;
+        static constexpr double kOutlineCornerRadius = 2;
+        static constexpr double kLineWidth = 1;  // the outline and the record dot's ring
+        // The record dot.
+        static constexpr double kDotX = 6;
+        static constexpr double kDotBottom = 7;
+        static constexpr double kDotSize = 8;
+        // The line between the dot and the waveform.
+        static constexpr double kDividerX = 18.5;
+        static constexpr double kDividerBottom = 5;
+        static constexpr double kDividerTop = 17;
+        static constexpr double kDividerWidth = 0.8;
+        // The waveform: its area and its bars, centred on the area's middle.
+        static constexpr double kWaveX = 18;
+        static constexpr double kWaveWidth = 34;
+        static constexpr double kWaveHeight = 17;
+        static constexpr double kWaveBottom = 2.5;
+        static constexpr double kBarMaxHeight = 11;
+        static constexpr double kBarPitch = 2.3;
+        static constexpr double kBarGap = 0.7;
+        static constexpr double kBarWidth = 1.6;  // also a bar's least height
+        static constexpr double kBarCornerRadius = 0.352;
     };
 };
 

@@ -4,7 +4,7 @@
 
 #include "setups/SessionManager.h"
 #include "ui/common/ViewRefresh.h"
-#include "ui/style/PromptSheet.h"
+#include "ui/style/PromptSheetView.h"
 #include "ui/style/ThemeController.h"
 #include "ui/style/WindowPlacement.h"
 
@@ -39,7 +39,7 @@ void StartupScreenController::show(SessionManager& sessions, std::optional<QStri
         auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), view);
         connect(quit, &QShortcut::activated, this, [quit = env_.quit] { quit(); });
     }
-    namingSheet_ = new PromptSheet(view);
+    namingSheet_ = new PromptSheetView(view);
     // The list follows the setups and the stored collapsed state, rebuilt once per burst.
     auto* refresh = new ViewRefresh([this] { rebuild(); }, view);
     refresh->watch(&sessions, &SessionManager::sessionsChanged)

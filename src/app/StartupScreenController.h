@@ -28,7 +28,7 @@
 #include "app/StartupScreenView.h"
 #include "base/Scheduler.h"
 #include "base/UserDefaults.h"
-#include "ui/style/PromptSheet.h"
+#include "ui/style/PromptSheetView.h"
 
 namespace quellor {
 
@@ -62,7 +62,7 @@ public:
     bool bringForward();
 
     StartupScreenView* window() const { return window_; }
-    PromptSheet* namingSheet() const { return namingSheet_; }
+    PromptSheetView* namingSheet() const { return namingSheet_; }
 
 private:
     void rebuild();
@@ -73,7 +73,7 @@ private:
     Environment env_;
     QPointer<StartupScreenView> window_;
     RetiredWindows retired_;
-    QPointer<PromptSheet> namingSheet_;
+    QPointer<PromptSheetView> namingSheet_;
     SessionManager* sessions_ = nullptr;
     std::optional<QString> updateTitle_;
     std::function<void()> onUpdate_;

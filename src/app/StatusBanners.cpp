@@ -3,7 +3,7 @@
 #include <QVBoxLayout>
 
 #include "app/PermissionBanner.h"
-#include "app/SourcesColumn.h"
+#include "app/SourcesColumnWidget.h"
 #include "app/UpdateBanner.h"
 #include "app/UpdateController.h"
 #include "app/UpdateWording.h"
@@ -12,7 +12,7 @@
 namespace quellor {
 
 StatusBanners::StatusBanners(MixerEngine& engine, UpdateController& updater, ThemeController& themes,
-                             SourcesColumn& column)
+                             SourcesColumnWidget& column)
     : QObject(&column),
       engine_(engine),
       updater_(updater),

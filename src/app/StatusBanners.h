@@ -10,7 +10,7 @@
 namespace quellor {
 
 class MixerEngine;
-class SourcesColumn;
+class SourcesColumnWidget;
 class ThemeController;
 class UpdateBanner;
 class UpdateController;
@@ -18,7 +18,7 @@ class UpdateController;
 class StatusBanners : public QObject {
     Q_OBJECT
 public:
-    StatusBanners(MixerEngine& engine, UpdateController& updater, ThemeController& themes, SourcesColumn& column);
+    StatusBanners(MixerEngine& engine, UpdateController& updater, ThemeController& themes, SourcesColumnWidget& column);
 
     QWidget* permissionBanner() const { return permission_; }
     // None while there is no update to report.
@@ -30,7 +30,7 @@ private:
     MixerEngine& engine_;
     UpdateController& updater_;
     ThemeController& themes_;
-    SourcesColumn& column_;
+    SourcesColumnWidget& column_;
     QWidget* permission_;
     QWidget* updateSlot_;  // keeps the update banner's place in the stack
     UpdateBanner* update_ = nullptr;

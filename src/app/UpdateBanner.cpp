@@ -7,14 +7,14 @@
 namespace quellor {
 
 UpdateBanner::UpdateBanner(UpdateController& updater, ThemeController& themes, QString version, QWidget* parent)
-    : InlineBanner(themes, QStringLiteral("arrow.down.circle.fill"), parent),
+    : InlineBannerWidget(themes, QStringLiteral("arrow.down.circle.fill"), parent),
       updater_(updater),
       themes_(themes),
       version_(std::move(version)) {
     setObjectName(QStringLiteral("update-banner"));
     connect(&updater_, &UpdateController::stagedVersionChanged, this, &UpdateBanner::refresh);
     connect(&themes_, &ThemeController::themeChanged, this, &UpdateBanner::refresh);
-    connect(this, &InlineBanner::buttonClicked, this, [this] { updater_.checkForUpdates(); });
+    connect(this, &InlineBannerWidget::buttonClicked, this, [this] { updater_.checkForUpdates(); });
     refresh();
 }
 

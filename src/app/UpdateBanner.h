@@ -8,13 +8,13 @@
 // Threads: main thread only.
 #include <QString>
 
-#include "ui/style/InlineBanner.h"
+#include "ui/style/InlineBannerWidget.h"
 
 namespace quellor {
 
 class UpdateController;
 
-class UpdateBanner : public InlineBanner {
+class UpdateBanner : public InlineBannerWidget {
     Q_OBJECT
 public:
     UpdateBanner(UpdateController& updater, ThemeController& themes, QString version, QWidget* parent = nullptr);

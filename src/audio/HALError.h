@@ -27,7 +27,6 @@ public:
     Kind kind() const { return kind_; }
     OSStatus status() const { return status_; }
     std::uint32_t selector() const { return selector_; }    // osStatus only (0 otherwise)
-    const QString& operationName() const { return operation_; }  // operation only
     QString description() const;
     const char* what() const noexcept override { return what_.c_str(); }
 

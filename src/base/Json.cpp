@@ -58,26 +58,6 @@ std::optional<double> optionalNumber(const QJsonObject& o, const QString& key, b
     return v.toDouble();
 }
 
-std::optional<QString> optionalString(const QJsonObject& o, const QString& key, bool& ok) {
-    auto v = o.value(key);
-    if (v.isUndefined() || v.isNull()) return std::nullopt;
-    if (!v.isString()) {
-        ok = false;
-        return std::nullopt;
-    }
-    return v.toString();
-}
-
-std::optional<bool> optionalBool(const QJsonObject& o, const QString& key, bool& ok) {
-    auto v = o.value(key);
-    if (v.isUndefined() || v.isNull()) return std::nullopt;
-    if (!v.isBool()) {
-        ok = false;
-        return std::nullopt;
-    }
-    return v.toBool();
-}
-
 QByteArray compact(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
 
 }  // namespace quellor::json

@@ -26,11 +26,9 @@ QDateTime fromReferenceSeconds(double seconds);
 QString uuidText(const QUuid& id);                         // upper-case, hyphenated, no braces
 std::optional<QUuid> parseUuid(const QString& text);       // exactly 36 characters, either case
 
-// Lenient readers: nothing when the member is absent or null; `ok` turns false when present with
+// A lenient reader: nothing when the member is absent or null; `ok` turns false when present with
 // the wrong type (a decode failure for the caller).
 std::optional<double> optionalNumber(const QJsonObject& o, const QString& key, bool& ok);
-std::optional<QString> optionalString(const QJsonObject& o, const QString& key, bool& ok);
-std::optional<bool> optionalBool(const QJsonObject& o, const QString& key, bool& ok);
 
 // Compact JSON text of an object or array.
 QByteArray compact(const QJsonObject& o);

@@ -99,7 +99,6 @@ public:
     void setDouble(const QString& key, double v) { setValue(key, QVariant(v)); }
     void setString(const QString& key, const QString& v) { setValue(key, QVariant(v)); }
     void setData(const QString& key, const QByteArray& v) { setValue(key, QVariant(v)); }
-    void setArray(const QString& key, const QVariantList& v) { setValue(key, QVariant(v)); }
     void setStringArray(const QString& key, const QStringList& v);
     void setDictionary(const QString& key, const QVariantMap& v) { setValue(key, QVariant(v)); }
     // Accepts bool, integer types, float/double, QString, QByteArray, QVariantList, QVariantMap

@@ -36,7 +36,6 @@ public:
 
     // Where the companion was last heard from (its host and source port).
     const std::optional<NetworkEndpoint>& endpoint() const { return endpoint_; }
-    const MeterFeedGate& feedGate() const { return feedGate_; }
 
     // A datagram from the companion arrived: remember it (a new host replaces the old one and
     // drops its connection), reopen the feeds and send the application list.

@@ -124,7 +124,6 @@ public:
     BluetoothAudioMonitor& bluetooth() { return *bluetooth_; }
     RemoteLink* remote() const { return remote_; }
     const VolumeStore& store() const { return store_; }
-    const SnapshotStore& snapshotStore() const { return snapshotStore_; }
     TapSet& taps() { return taps_; }
     const TapSet& taps() const { return taps_; }
     CompanionFeeds& companion() { return companion_; }

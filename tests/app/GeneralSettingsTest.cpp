@@ -14,7 +14,7 @@
 #include "app/GeneralSettingsWiring.h"
 #include "app/UpdateController.h"
 #include "platform/LaunchAtLogin.h"
-#include "ui/settings/GeneralSettingsSection.h"
+#include "ui/settings/GeneralSettingsView.h"
 #include "ui/style/ThemeController.h"
 
 namespace quellor::test {
@@ -22,7 +22,7 @@ namespace {
 
 class GeneralSettingsTest : public QuellorTest {
 protected:
-    std::unique_ptr<GeneralSettingsSection> page(LaunchAtLogin& login) {
+    std::unique_ptr<GeneralSettingsView> page(LaunchAtLogin& login) {
         actions = std::make_unique<AppActions>(
             updater, nullptr,
             AppActions::Platform{login, {},
@@ -32,7 +32,7 @@ protected:
                                  },
                                  [this](const QString& text) { copied << text; }, [this] { ++abouts; },
                                  [this] { ++quits; }, [] { return SystemFacts{"0.1", "7", "Linux", "PC"}; }});
-        std::unique_ptr<GeneralSettingsSection> p(makeGeneralSettingsSection(*actions, defaults(), themes));
+        std::unique_ptr<GeneralSettingsView> p(makeGeneralSettingsSection(*actions, defaults(), themes));
         p->show();
         return p;
     }

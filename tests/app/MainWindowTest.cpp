@@ -14,11 +14,11 @@
 #include "TestEnvironment.h"
 #include "app/MainWindowController.h"
 #include "app/MainWindowView.h"
-#include "app/NoticeBanners.h"
-#include "app/SplitHandle.h"
+#include "app/NoticeBannersWidget.h"
+#include "app/SplitHandleWidget.h"
 #include "setups/SessionManager.h"
-#include "ui/style/InlineBanner.h"
-#include "ui/style/PromptSheet.h"
+#include "ui/style/InlineBannerWidget.h"
+#include "ui/style/PromptSheetView.h"
 
 using namespace quellor;
 
@@ -100,7 +100,7 @@ TEST_F(MainWindowTest, ToggleClosesTheFocusedWindowAndOtherwiseShowsIt) {
 TEST_F(MainWindowTest, RequestsOpenThePromptsAndOKNamesTheSetup) {
     controller().show();
     post(AppNotification::RenameSetup);
-    PromptSheet* prompt = view->promptSheet();
+    PromptSheetView* prompt = view->promptSheet();
     ASSERT_TRUE(prompt->isVisible());
     EXPECT_EQ(prompt->title(), "Rename setup");
     EXPECT_EQ(prompt->text(), sessions->currentSession()->name);
@@ -137,7 +137,7 @@ TEST_F(MainWindowTest, TheHandleDragsTheColumnWithinItsRangeAndResizingNeverStor
     controller().window()->resize(1600, 1000);
     EXPECT_FALSE(defaults().contains(MainWindowView::kLeftWidthKey));
     EXPECT_NEAR(view->sourcesWidth(), 344, 1e-9);
-    auto* handle = view->findChild<SplitHandle*>();
+    auto* handle = view->findChild<SplitHandleWidget*>();
     ASSERT_TRUE(handle);
     EXPECT_EQ(handle->width(), 9);
     const QPoint grip(4, 100);
@@ -183,7 +183,7 @@ TEST_F(MainWindowTest, ANoticeShowsAtTheTopOfTheVisibleColumnUntilItIsDismissed)
     view->setConsoleContent(new QWidget, consoleContent);
     QWidget* sources = view->findChild<QWidget*>("sources-column");
     QWidget* console = view->findChild<QWidget*>("console-column");
-    auto banner = [&] { return view->findChild<InlineBanner*>("notice-banner"); };
+    auto banner = [&] { return view->findChild<InlineBannerWidget*>("notice-banner"); };
     EXPECT_FALSE(banner());
     EXPECT_EQ(sourcesContent->y(), 0);
 

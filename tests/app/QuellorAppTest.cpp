@@ -12,7 +12,7 @@
 
 #include "EngineFixture.h"
 #include "FakeUpdateBackend.h"
-#include "app/PermissionWindow.h"
+#include "app/PermissionWindowController.h"
 #include "app/StartupScreenController.h"
 #include "app/UpdateController.h"
 #include "app/MainWindowController.h"
@@ -29,8 +29,8 @@
 #include "engine/VolumeStore.h"
 #include "setups/MixSessionStore.h"
 #include "setups/SessionManager.h"
-#include "ui/settings/SettingsWindow.h"
-#include "ui/style/PromptSheet.h"
+#include "ui/settings/SettingsWindowView.h"
+#include "ui/style/PromptSheetView.h"
 #include "ui/style/ThemeController.h"
 
 using namespace quellor;
@@ -360,7 +360,7 @@ TEST_F(QuellorAppTest, TheTopBarsSettingsButtonOpensThePanelWithItsEnginePages) 
     auto* button = view->findChild<QAbstractButton*>("console-settings");
     ASSERT_TRUE(button);
     button->click();
-    SettingsWindow* settings = view->settingsWindow();
+    SettingsWindowView* settings = view->settingsWindow();
     EXPECT_TRUE(settings->isVisible());
     EXPECT_EQ(settings->currentTab(), SettingsTab::General);
     EXPECT_EQ(settings->page(SettingsTab::General)->objectName(), "settings-general");

@@ -10,7 +10,7 @@
 #include "TestEnvironment.h"
 #include "app/StartupScreenController.h"
 #include "setups/SessionManager.h"
-#include "ui/style/PromptSheet.h"
+#include "ui/style/PromptSheetView.h"
 #include "ui/style/ThemeController.h"
 
 using namespace quellor;
@@ -230,7 +230,7 @@ TEST_F(StartupScreenTest, ANewSetupIsNamedInASheetAndAnEmptyNameStillCreatesIt) 
     load({setup("Live", kDay)});
     show();
     click(Element::NewSetup);
-    PromptSheet* sheet = controller->namingSheet();
+    PromptSheetView* sheet = controller->namingSheet();
     ASSERT_TRUE(sheet && sheet->isVisible());
     EXPECT_EQ(sheet->title(), "New setup");
     EXPECT_EQ(sheet->field()->placeholderText(), "Setup name");

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/Level.h"
-#include "ui/console/ConsoleColors.h"
+#include "ui/style/StandardColors.h"
 #include "ui/console/MeterBar.h"
 
 namespace quellor {

@@ -6,7 +6,7 @@
 //
 // The parts follow the console from the outside in: the grid of strips, the strip and its parts
 // (readout, buttons, fader, meter, title block), then what stands over or around the strips (the
-// main mute, the drop outline, the top bar, the two-position switch, the compact level slider).
+// main mute, the drop outline, the top bar).
 //
 // Threads: constants only.
 
@@ -55,7 +55,7 @@ struct ConsoleMetrics {
         static constexpr int kFontSize = 10;  // monospaced, semibold (regular on an inactive daylight strip)
     };
 
-    // The CUE, SOLO and MUTE buttons (StripButtons, StripButtonRow).
+    // The CUE, SOLO and MUTE buttons (StripButtons, StripButtonRowWidget).
     struct Button {
         static constexpr double kHeight = 18;
         static constexpr double kNarrowMaxWidth = 22;  // CUE at most
@@ -134,7 +134,7 @@ struct ConsoleMetrics {
         static constexpr double kPreviewRadius = 4;
     };
 
-    // The tiny MIDI label (MIDIStatusBadge, MIDIBadgeLabel).
+    // The tiny MIDI label (MIDIStatusBadge, MIDIStatusBadgeWidget).
     struct MIDIBadge {
         static constexpr int kFontSize = 8;  // medium, bold while learning
     };
@@ -199,44 +199,6 @@ struct ConsoleMetrics {
         static constexpr Room kTightRoom{8, 6, 4, 8, 6, 6};
         static constexpr double kNarrowRowSpacing = 8;  // between the items of row D
         static constexpr double kNarrowRowFlexibleMin = 4;
-    };
-
-    // The two-position switch of the cards around the console (SlideSwitchLook, SlideSwitchGeometry).
-    struct SlideSwitch {
-        static constexpr double kSpacing = 8;        // between caption, options and switch
-        static constexpr double kOptionSpacing = 5;  // lamp to text
-        static constexpr double kLampSize = 5;
-        static constexpr double kLampGlowRadius = 3;  // also the widget's room around the row for it
-        static constexpr double kWidthSlack = 1;      // one point of width beyond that room
-        static constexpr double kTrackWidth = 50;
-        static constexpr double kTrackHeight = 20;
-        static constexpr double kTrackRadius = 4;
-        static constexpr double kTrackStrokeWidth = 1;
-        static constexpr double kKnobWidth = 22;
-        static constexpr double kKnobHeight = 14;
-        static constexpr double kKnobRadius = 3;
-        static constexpr double kKnobPadding = 2;  // from the track's end; 3 from its top and bottom
-        static constexpr double kKnobShadowBlur = 1.5;
-        static constexpr double kKnobShadowDrop = 1;
-        static constexpr double kKnobTravel = kTrackWidth - kKnobWidth - 2 * kKnobPadding;  // 24
-        static constexpr double kGripWidth = 1;
-        static constexpr double kGripHeight = 9;
-        static constexpr double kGripSpacing = 2;
-        static constexpr int kCaptionFontSize = 9;  // semibold, monospaced
-        static constexpr double kCaptionTracking = 1;
-        static constexpr int kOptionFontSize = 10;  // bold, monospaced
-        static constexpr double kOptionTracking = 0.8;
-    };
-
-    // The compact horizontal level control of the device panels (ControlSlider).
-    struct ControlSlider {
-        static constexpr int kHeight = 22;  // also the knob's diameter and the icon's square
-        static constexpr int kPreferredWidth = 160;
-        static constexpr int kIconPointSize = 11;  // semibold
-        static constexpr double kBorderWidth = 0.5;
-        static constexpr double kKnobShadowBlur = 2;
-        static constexpr double kDraggingKnobShadowBlur = 4;
-        static constexpr double kKnobShadowDrop = 1;
     };
 };
 

@@ -1,6 +1,6 @@
 #include "ui/console/ConsoleSlotCell.h"
 
-#include "ui/console/ConsoleColors.h"
+#include "ui/style/StandardColors.h"
 #include "ui/console/StripDragPayload.h"
 
 namespace quellor {

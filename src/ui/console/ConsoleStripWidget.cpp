@@ -7,9 +7,9 @@
 #include "engine/MixerEngine.h"
 #include "remote/MIDIMappingManager.h"
 #include "ui/console/ConsoleFaderWidget.h"
-#include "ui/console/MIDIBadgeLabel.h"
+#include "ui/console/MIDIStatusBadgeWidget.h"
 #include "ui/console/StripButtonAreaWidget.h"
-#include "ui/console/StripButtonRow.h"
+#include "ui/console/StripButtonRowWidget.h"
 #include "ui/console/StripButtons.h"
 #include "ui/console/StripDragPayload.h"
 #include "ui/console/StripFadeMenu.h"
@@ -25,10 +25,10 @@ ConsoleStripWidget::ConsoleStripWidget(ConsoleStripEnvironment environment, QWid
     : QWidget(parent), env_(std::move(environment)) {
     readout_ = new StripReadoutWidget(env_.themes, this);
     buttonArea_ = new StripButtonAreaWidget(env_.themes, this);
-    buttons_ = new StripButtonRow(env_.themes, buttonArea_);
+    buttons_ = new StripButtonRowWidget(env_.themes, buttonArea_);
     fader_ = new ConsoleFaderWidget(env_.clock, env_.themes, this);
     title_ = new StripTitleBlockWidget(env_.themes, this);
-    cueBadge_ = new MIDIBadgeLabel(env_.themes, /*onDark*/ false, this);
+    cueBadge_ = new MIDIStatusBadgeWidget(env_.themes, /*onDark*/ false, this);
     cueBadge_->setObjectName(QStringLiteral("strip-cue-midi-badge"));
 
     // The unit is one setting for every strip; each follows it.

@@ -32,10 +32,10 @@ namespace quellor {
 
 class ConsoleFaderWidget;
 class ConsoleFades;
-class MIDIBadgeLabel;
+class MIDIStatusBadgeWidget;
 class MIDIMappingManager;
 class MixerEngine;
-class StripButtonRow;
+class StripButtonRowWidget;
 class StripButtonAreaWidget;
 class MeterRepaintClock;
 class StripReadoutWidget;
@@ -74,7 +74,7 @@ public:
     std::optional<QRect> mainMuteAnchor() const;
 
     ConsoleFaderWidget* fader() const { return fader_; }
-    StripButtonRow* buttons() const { return buttons_; }
+    StripButtonRowWidget* buttons() const { return buttons_; }
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -93,8 +93,8 @@ private:
 
     StripReadoutWidget* readout_;
     StripButtonAreaWidget* buttonArea_;
-    StripButtonRow* buttons_;
-    MIDIBadgeLabel* cueBadge_;
+    StripButtonRowWidget* buttons_;
+    MIDIStatusBadgeWidget* cueBadge_;
     ConsoleFaderWidget* fader_;
     StripTitleBlockWidget* title_;
 };

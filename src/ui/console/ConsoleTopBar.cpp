@@ -4,7 +4,7 @@
 
 #include "engine/MeterSource.h"
 #include "engine/MixerEngine.h"
-#include "ui/console/ConsoleColors.h"
+#include "ui/style/StandardColors.h"
 #include "ui/console/ConsoleLock.h"
 #include "ui/style/ThemeController.h"
 
@@ -23,7 +23,7 @@ double ConsoleTopBar::ItemWidths::of(Kind kind) const {
     case Kind::MeterCard: return meterCard;
     case Kind::ClearSolo: return clearSolo;
     case Kind::Divider: return T::kLineWidth;
-    case Kind::ThemeSwitch: return themeSwitch;
+    case Kind::ThemeSwitchWidget: return themeSwitch;
     case Kind::MoreMenu: return moreMenu;
     case Kind::IconGroup: return iconGroup;
     case Kind::RecCard: return recCard;
@@ -56,7 +56,7 @@ ConsoleTopBar::RowLayout ConsoleTopBar::rowLayout(Row row, bool showsClearSolo, 
         add(Kind::MeterCard);
         if (showsClearSolo) add(Kind::ClearSolo, room.clearSoloLeading);
         add(Kind::Divider, room.divider, room.divider);
-        add(Kind::ThemeSwitch);
+        add(Kind::ThemeSwitchWidget);
         add(Kind::Divider, room.divider, room.divider);
         add(Kind::IconGroup);
         break;

@@ -64,7 +64,7 @@ public:
             MeterCard,
             ClearSolo,
             Divider,
-            ThemeSwitch,
+            ThemeSwitchWidget,
             MoreMenu,
             IconGroup,
             // The recording cards, when the bar is given them: the REC card in full (with its

@@ -2,7 +2,6 @@
 
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
@@ -10,11 +9,9 @@
 #include "engine/MeterSource.h"
 #include "engine/MixerEngine.h"
 #include "ui/console/ConsoleLock.h"
-#include "ui/style/Fonts.h"
 #include "ui/style/MenuModel.h"
-#include "ui/style/SymbolIcons.h"
 #include "ui/style/ThemeController.h"
-#include "ui/style/ThemeSwitch.h"
+#include "ui/style/ThemeSwitchWidget.h"
 
 namespace quellor {
 
@@ -27,96 +24,23 @@ namespace {
 
 bool isCompact(Row row) { return row == Row::C || row == Row::D; }
 
-// The bar's texts: bold, monospaced, tracked.
-QFont barFont(double tracking) {
-    QFont font = monoFont(T::kFontSize, QFont::Bold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
-    return font;
-}
-
 }  // namespace
-
-TopBarButton::TopBarButton(Shape shape, double symbolSize, double tracking, std::function<TopBarButtonFace()> face,
-                           QWidget* parent)
-    : QToolButton(parent), shape_(shape), symbolSize_(symbolSize), tracking_(tracking), faceOf_(std::move(face)) {
-    setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::NoFocus);
-    refresh();
-}
-
-void TopBarButton::setPadding(double padding) {
-    padding_ = padding;
-    updateGeometry();
-}
-
-void TopBarButton::refresh() {
-    face_ = faceOf_();
-    setObjectName(face_.objectName);
-    setToolTip(face_.help);
-    setAccessibleName(face_.accessibilityLabel);
-    updateGeometry();
-    update();
-}
-
-QFont TopBarButton::textFont() const { return barFont(tracking_); }
-
-QSize TopBarButton::sizeHint() const {
-    if (shape_ == Shape::Glyph) {
-        const int side = int(T::kIconGlyphSize);
-        return {side, side};
-    }
-    double width = 2 * padding_;
-    if (!face_.symbol.isEmpty()) width += symbolSize_;
-    if (face_.text) {
-        if (!face_.symbol.isEmpty()) width += T::kSymbolTextSpacing;
-        width += QFontMetricsF(textFont()).horizontalAdvance(*face_.text);
-    }
-    const double height = shape_ == Shape::Pill ? T::kLockHeight : QFontMetricsF(textFont()).height();
-    return {int(std::ceil(width)), int(std::ceil(height))};
-}
-
-void TopBarButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = rect();
-    if (face_.background.alpha() > 0) {
-        QPainterPath path;
-        path.addRoundedRect(box, T::kLockCornerRadius, T::kLockCornerRadius);
-        painter.fillPath(path, face_.background);
-    }
-    if (shape_ == Shape::Glyph) {
-        const QRectF symbol(box.center() - QPointF(symbolSize_ / 2, symbolSize_ / 2), QSizeF(symbolSize_, symbolSize_));
-        paintSymbol(painter, symbol, face_.symbol, face_.color);
-        return;
-    }
-    double x = padding_;
-    if (!face_.symbol.isEmpty()) {
-        paintSymbol(painter, QRectF(x, box.center().y() - symbolSize_ / 2, symbolSize_, symbolSize_), face_.symbol,
-                    face_.color);
-        x += symbolSize_ + T::kSymbolTextSpacing;
-    }
-    if (face_.text) {
-        painter.setFont(textFont());
-        painter.setPen(face_.color);
-        painter.drawText(QRectF(x, 0, box.width() - x, box.height()), Qt::AlignVCenter | Qt::AlignLeft, *face_.text);
-    }
-}
 
 ConsoleTopBarWidget::ConsoleTopBarWidget(MixerEngine& engine, UserDefaults& defaults, ThemeController& themes,
                                          std::function<void()> onSettings, QWidget* parent)
     : QWidget(parent), model_(engine, defaults, themes, std::move(onSettings)), themes_(themes) {
     setObjectName(QStringLiteral("console-top-bar"));
-    lock_ = new TopBarButton(TopBarButton::Shape::Pill, T::kLockSymbolSize, T::kLockTracking,
-                             [this] { return model_.lockButton(isCompact(row_)); }, this);
-    clearSolo_ = new TopBarButton(TopBarButton::Shape::Text, 0, T::kLockTracking, [this] { return model_.clearSoloButton(); },
-                                  this);
-    more_ = new TopBarButton(TopBarButton::Shape::Glyph, T::kGlyphSymbolSize, 0, [this] { return model_.moreMenuButton(); },
-                             this);
-    sidebar_ = new TopBarButton(TopBarButton::Shape::Glyph, T::kGlyphSymbolSize, 0,
-                                [this] { return model_.sidebarToggle(); }, this);
-    settings_ = new TopBarButton(TopBarButton::Shape::Glyph, T::kGlyphSymbolSize, 0,
-                                 [this] { return model_.settingsButton(); }, this);
-    themeSwitch_ = new ThemeSwitch(themes, this);
+    lock_ = new TopBarButtonWidget(TopBarButtonWidget::Shape::Pill, T::kLockSymbolSize, T::kLockTracking,
+                                   [this] { return model_.lockButton(isCompact(row_)); }, this);
+    clearSolo_ = new TopBarButtonWidget(TopBarButtonWidget::Shape::Text, 0, T::kLockTracking, [this] { return model_.clearSoloButton(); },
+                                        this);
+    more_ = new TopBarButtonWidget(TopBarButtonWidget::Shape::Glyph, T::kGlyphSymbolSize, 0, [this] { return model_.moreMenuButton(); },
+                                   this);
+    sidebar_ = new TopBarButtonWidget(TopBarButtonWidget::Shape::Glyph, T::kGlyphSymbolSize, 0,
+                                      [this] { return model_.sidebarToggle(); }, this);
+    settings_ = new TopBarButtonWidget(TopBarButtonWidget::Shape::Glyph, T::kGlyphSymbolSize, 0,
+                                       [this] { return model_.settingsButton(); }, this);
+    themeSwitch_ = new ThemeSwitchWidget(themes, this);
 
     auto* menu = new QMenu(more_);
     bindMenu(*menu, [this] { return model_.moreMenu(); });
@@ -171,12 +95,12 @@ QSize ConsoleTopBarWidget::sizeHint() const {
     return {int(std::ceil(width)), int(T::kHeight + T::kLineWidth)};
 }
 
-QFont ConsoleTopBarWidget::titleFont() const { return barFont(T::kTitleTracking); }
+QFont ConsoleTopBarWidget::titleFont() const { return TopBarButtonWidget::barFont(T::kTitleTracking); }
 
 void ConsoleTopBarWidget::refresh() {
     // The lock's form depends on the row, and the row on the lock's width: take the faces, choose
     // the row, then take the lock's face again in the form that row shows.
-    for (TopBarButton* button : {lock_, clearSolo_, more_, sidebar_, settings_}) button->refresh();
+    for (TopBarButtonWidget* button : {lock_, clearSolo_, more_, sidebar_, settings_}) button->refresh();
     place();
     lock_->refresh();
     update();
@@ -190,7 +114,7 @@ ConsoleTopBar::ItemWidths ConsoleTopBarWidget::measure() const {
     widths.recCard = recCard_ ? recCard_->sizeHint().width() : 0;
     widths.recCardCompact = recCardCompact_ ? recCardCompact_->sizeHint().width() : 0;
     widths.mainRecordingCard = mainRecordingCard_ ? mainRecordingCard_->sizeHint().width() : 0;
-    const QFontMetricsF lockText(barFont(T::kLockTracking));
+    const QFontMetricsF lockText(TopBarButtonWidget::barFont(T::kLockTracking));
     // The full lock at its wider text, so the row does not flip when the lock is switched.
     const double text = std::max(lockText.horizontalAdvance(QStringLiteral("LOCKED")),
                                  lockText.horizontalAdvance(QStringLiteral("LOCK")));
@@ -211,7 +135,7 @@ QWidget* ConsoleTopBarWidget::widgetOf(Kind kind) const {
     case Kind::LockFull:
     case Kind::LockCompact: return lock_;
     case Kind::ClearSolo: return clearSolo_;
-    case Kind::ThemeSwitch: return themeSwitch_;
+    case Kind::ThemeSwitchWidget: return themeSwitch_;
     case Kind::MoreMenu: return more_;
     default: return nullptr;
     }

@@ -11,47 +11,15 @@
 // Threads: main thread only.
 
 #include <QPointer>
-#include <QToolButton>
 #include <QWidget>
 #include <functional>
 
 #include "ui/console/ConsoleTopBar.h"
+#include "ui/console/TopBarButtonWidget.h"
 
 namespace quellor {
 
-class ThemeSwitch;
-
-// A plain button that paints a TopBarButtonFace: an optional symbol and an optional text on an
-// optional rounded background, with the face's tool tip, accessible name and object name.
-class TopBarButton : public QToolButton {
-    Q_OBJECT
-public:
-    enum class Shape {
-        Glyph,  // a 26 by 26 icon frame (sidebar, settings, more-menu)
-        Pill,   // 22 high, padded across (the lock)
-        Text,   // the text alone (CLEAR SOLO)
-    };
-    TopBarButton(Shape shape, double symbolSize, double tracking, std::function<TopBarButtonFace()> face,
-                 QWidget* parent = nullptr);
-    void setPadding(double padding);
-    // Takes the face again (state or theme changed).
-    void refresh();
-    const TopBarButtonFace& face() const { return face_; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QFont textFont() const;
-
-    Shape shape_;
-    double symbolSize_;
-    double tracking_;
-    double padding_ = 0;
-    std::function<TopBarButtonFace()> faceOf_;
-    TopBarButtonFace face_;
-};
+class ThemeSwitchWidget;
 
 class ConsoleTopBarWidget : public QWidget {
     Q_OBJECT
@@ -67,12 +35,12 @@ public:
 
     const ConsoleTopBar& model() const { return model_; }
     ConsoleTopBar::Row row() const { return row_; }
-    TopBarButton* lockButton() const { return lock_; }
-    TopBarButton* clearSoloButton() const { return clearSolo_; }
-    TopBarButton* moreMenuButton() const { return more_; }
-    TopBarButton* sidebarButton() const { return sidebar_; }
-    TopBarButton* settingsButton() const { return settings_; }
-    ThemeSwitch* themeSwitch() const { return themeSwitch_; }
+    TopBarButtonWidget* lockButton() const { return lock_; }
+    TopBarButtonWidget* clearSoloButton() const { return clearSolo_; }
+    TopBarButtonWidget* moreMenuButton() const { return more_; }
+    TopBarButtonWidget* sidebarButton() const { return sidebar_; }
+    TopBarButtonWidget* settingsButton() const { return settings_; }
+    ThemeSwitchWidget* themeSwitch() const { return themeSwitch_; }
     QSize sizeHint() const override;
 
 protected:
@@ -94,12 +62,12 @@ private:
     QPointer<QWidget> recCard_;
     QPointer<QWidget> recCardCompact_;
     QPointer<QWidget> mainRecordingCard_;
-    TopBarButton* lock_;  // its full form in rows A and B, its compact form in C and D
-    TopBarButton* clearSolo_;
-    TopBarButton* more_;
-    TopBarButton* sidebar_;
-    TopBarButton* settings_;
-    ThemeSwitch* themeSwitch_;
+    TopBarButtonWidget* lock_;  // its full form in rows A and B, its compact form in C and D
+    TopBarButtonWidget* clearSolo_;
+    TopBarButtonWidget* more_;
+    TopBarButtonWidget* sidebar_;
+    TopBarButtonWidget* settings_;
+    ThemeSwitchWidget* themeSwitch_;
     QRectF title_;
     std::vector<QRectF> dividers_;
 };

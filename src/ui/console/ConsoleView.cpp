@@ -28,7 +28,7 @@
 #include "ui/console/StripModelRefresh.h"
 #include "ui/console/StripStyleEdit.h"
 #include "ui/style/MenuModel.h"
-#include "ui/style/PromptSheet.h"
+#include "ui/style/PromptSheetView.h"
 #include "ui/style/SymbolIcons.h"
 #include "ui/style/ThemeController.h"
 
@@ -37,9 +37,9 @@ namespace quellor {
 namespace {
 
 // The "plus" over an empty slot's placeholder strip: the whole cell is its button.
-class PlusButton : public QToolButton {
+class PlusButtonWidget : public QToolButton {
 public:
-    PlusButton(ThemeController& themes, QWidget* parent) : QToolButton(parent), themes_(themes) {
+    PlusButtonWidget(ThemeController& themes, QWidget* parent) : QToolButton(parent), themes_(themes) {
         setCursor(Qt::PointingHandCursor);
         setAutoRaise(true);
     }
@@ -97,7 +97,7 @@ ConsoleView::ConsoleView(MixerEngine& engine, MIDIMappingManager* mappings, User
       defaults_(defaults),
       themes_(themes),
       refresh_(new ViewRefresh([this] { rebuild(); }, this)),
-      prompt_(new PromptSheet(this)),
+      prompt_(new PromptSheetView(this)),
       grid_(new QWidget),
       outline_(nullptr),
       lock_(new ConsoleLock(defaults, this)) {
@@ -160,7 +160,7 @@ void ConsoleView::rebuild() {
         cell.strip->setObjectName(QStringLiteral("strip-%1").arg(slot.index + 1));
         if (slot.isEmpty()) {
             if (!cell.plus) {
-                auto* plus = new PlusButton(themes_, cell.strip);
+                auto* plus = new PlusButtonWidget(themes_, cell.strip);
                 connect(plus, &QToolButton::clicked, this, [this, plus] {
                     // The cell the button stands on now (widgets move between cells).
                     for (const Cell& c : cells_)

@@ -31,7 +31,7 @@ class ConsoleLock;
 class ConsoleStripWidget;
 class MIDIMappingManager;
 class MixerEngine;
-class PromptSheet;
+class PromptSheetView;
 class ThemeController;
 class UserDefaults;
 class ViewRefresh;
@@ -93,7 +93,7 @@ private:
     ThemeController& themes_;
     MeterRepaintClock clock_;
     ViewRefresh* refresh_;
-    PromptSheet* prompt_;
+    PromptSheetView* prompt_;
     QWidget* grid_;
     Outline* outline_;
     ConsoleLock* lock_;

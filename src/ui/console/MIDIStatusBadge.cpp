@@ -1,7 +1,7 @@
 #include "ui/console/MIDIStatusBadge.h"
 
 #include "remote/MIDIMappingManager.h"
-#include "ui/console/ConsoleColors.h"
+#include "ui/style/StandardColors.h"
 
 namespace quellor {
 

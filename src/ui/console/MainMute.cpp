@@ -4,7 +4,7 @@
 
 #include "engine/MixerEngine.h"
 #include "engine/RouteID.h"
-#include "ui/console/ConsoleColors.h"
+#include "ui/style/StandardColors.h"
 #include "ui/console/ConsoleMetrics.h"
 
 namespace quellor {

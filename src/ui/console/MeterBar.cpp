@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/console/ConsoleColors.h"
+#include "ui/style/StandardColors.h"
 
 namespace quellor {
 

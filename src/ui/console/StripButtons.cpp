@@ -1,7 +1,10 @@
 #include "ui/console/StripButtons.h"
 
-#include "ui/console/ConsoleColors.h"
+#include <algorithm>
+
+#include "ui/console/ConsoleMetrics.h"
 #include "ui/console/StripModel.h"
+#include "ui/style/StandardColors.h"
 
 namespace quellor {
 
@@ -48,6 +51,36 @@ std::vector<StripButton> stripButtons(const StripModel& model, ThemeMode theme) 
                                  withOpacity(standardRed(theme), 0.85), QStringLiteral("Mute"), QStringLiteral("Unmute"),
                                  model.toggleMute));
     return buttons;
+}
+
+std::vector<QRect> stripButtonRects(const std::vector<StripButton>& faces, QSize size) {
+    using B = ConsoleMetrics::Button;
+    std::vector<QRect> rects;
+    if (faces.empty()) return rects;
+    const int inner = std::max(0, size.width() - 2 * B::kRowPadding - B::kRowSpacing * int(faces.size() - 1));
+    int narrow = 0, wide = 0;
+    for (const StripButton& f : faces) (f.wide ? wide : narrow)++;
+    // A narrow face takes at most its maximum; the wide ones share the rest.
+    const int narrowWidth = wide ? std::min(int(B::kNarrowMaxWidth), inner / int(faces.size()))
+                                 : std::min(int(B::kNarrowMaxWidth), inner / std::max(narrow, 1));
+    const int wideTotal = inner - narrow * narrowWidth;
+    const int height = int(B::kHeight);
+    const int y = (size.height() - height) / 2;
+    // Narrow faces alone stand in the middle of the row.
+    int x = wide ? B::kRowPadding : (size.width() - narrow * narrowWidth - B::kRowSpacing * (narrow - 1)) / 2;
+    int wideLeft = wide;
+    int wideSpace = wideTotal;
+    for (const StripButton& f : faces) {
+        int w = narrowWidth;
+        if (f.wide) {
+            w = wideSpace / wideLeft;  // the last wide face takes any odd pixel
+            wideSpace -= w;
+            --wideLeft;
+        }
+        rects.emplace_back(x, y, w, height);
+        x += w + B::kRowSpacing;
+    }
+    return rects;
 }
 
 }  // namespace quellor

@@ -12,6 +12,8 @@
 // Threads: values only; actions run on the main thread.
 
 #include <QColor>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -42,5 +44,10 @@ struct StripButton {
 
 // The buttons the model offers, in the order CUE, SOLO, MUTE.
 std::vector<StripButton> stripButtons(const StripModel& model, ThemeMode theme);
+
+// Where each face goes in a row of `size`, in the order of `faces`: 3 points in from each end and 3
+// apart, a narrow face at most 22 wide and the wide ones sharing what is left (the last of them
+// takes any odd pixel); narrow faces alone stand in the middle. All are centred in the height.
+std::vector<QRect> stripButtonRects(const std::vector<StripButton>& faces, QSize size);
 
 }  // namespace quellor

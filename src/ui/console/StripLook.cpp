@@ -1,7 +1,7 @@
 #include "ui/console/StripLook.h"
 
 #include "engine/RouteID.h"
-#include "ui/console/ConsoleColors.h"
+#include "ui/style/StandardColors.h"
 #include "ui/console/StripModel.h"
 
 namespace quellor {

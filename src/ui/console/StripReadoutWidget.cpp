@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "ui/console/ConsoleMetrics.h"
-#include "ui/console/MIDIBadgeLabel.h"
+#include "ui/console/MIDIStatusBadgeWidget.h"
 #include "ui/console/StripReadout.h"
 #include "ui/console/StripShapes.h"
 #include "ui/style/Fonts.h"
@@ -18,7 +18,7 @@ namespace quellor {
 using R = ConsoleMetrics::Readout;
 
 StripReadoutWidget::StripReadoutWidget(ThemeController& themes, QWidget* parent)
-    : QWidget(parent), themes_(themes), badge_(new MIDIBadgeLabel(themes, /*onDark*/ true, this)) {
+    : QWidget(parent), themes_(themes), badge_(new MIDIStatusBadgeWidget(themes, /*onDark*/ true, this)) {
     setObjectName(QStringLiteral("strip-readout"));
     setToolTip(kReadoutHelp);
     badge_->setObjectName(QStringLiteral("strip-fader-midi-badge"));

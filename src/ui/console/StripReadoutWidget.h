@@ -16,7 +16,7 @@
 
 namespace quellor {
 
-class MIDIBadgeLabel;
+class MIDIStatusBadgeWidget;
 class ThemeController;
 
 class StripReadoutWidget : public QWidget {
@@ -40,7 +40,7 @@ private:
     void relayout();
 
     ThemeController& themes_;
-    MIDIBadgeLabel* badge_;
+    MIDIStatusBadgeWidget* badge_;
     QString text_;
     StripLook look_;
 };

@@ -6,7 +6,7 @@
 
 #include "audio/BluetoothAudioMonitor.h"
 #include "engine/MixerEngine.h"
-#include "ui/console/ConsoleColors.h"
+#include "ui/style/StandardColors.h"
 #include "ui/panels/PanelMetrics.h"
 #include "ui/panels/PanelParts.h"
 #include "ui/style/Fonts.h"

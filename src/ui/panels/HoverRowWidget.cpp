@@ -2,7 +2,7 @@
 
 #include <QEnterEvent>
 
-#include "ui/console/ConsoleColors.h"
+#include "ui/style/StandardColors.h"
 
 namespace quellor {
 

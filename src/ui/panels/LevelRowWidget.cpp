@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "ui/console/ControlSliderWidget.h"
+#include "ui/panels/ControlSliderWidget.h"
 #include "ui/panels/PanelMetrics.h"
 #include "ui/panels/PanelParts.h"
 #include "ui/style/ThemeController.h"

@@ -8,7 +8,7 @@
 
 #include "audio/SystemVolumeController.h"
 #include "engine/MixerEngine.h"
-#include "ui/console/ConsoleColors.h"
+#include "ui/style/StandardColors.h"
 #include "ui/panels/BusCardParts.h"
 #include "ui/panels/DropZoneBoard.h"
 #include "ui/panels/LevelRowWidget.h"

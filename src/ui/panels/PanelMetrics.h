@@ -1,6 +1,6 @@
 #pragma once
 // The geometry of the panels family (the devices page, the sources list and grid, and the cards,
-// rows and tiles they hold), in logical pixels: sizes, paddings, spacings and corner radii. The
+// rows, tiles and level sliders they hold), in logical pixels: sizes, paddings, spacings and corner radii. The
 // logic classes read it to place things; the widgets take the numbers of their layouts from it and
 // paint. Type sizes stay with the texts they set.
 //
@@ -185,6 +185,17 @@ struct PanelMetrics {
         static constexpr int kBadgeInset = 4;
         static constexpr int kBadgeMinimum = 14;
         static constexpr int kBadgePadding = 4;
+    };
+
+    // The compact horizontal level control of the device panels (ControlSlider).
+    struct ControlSlider {
+        static constexpr int kHeight = 22;  // also the knob's diameter and the icon's square
+        static constexpr int kPreferredWidth = 160;
+        static constexpr int kIconPointSize = 11;  // semibold
+        static constexpr double kBorderWidth = 0.5;
+        static constexpr double kKnobShadowBlur = 2;
+        static constexpr double kDraggingKnobShadowBlur = 4;
+        static constexpr double kKnobShadowDrop = 1;
     };
 };
 

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "ui/console/ConsoleColors.h"
+#include "ui/style/StandardColors.h"
 #include "ui/panels/PanelMetrics.h"
 #include "ui/panels/PanelParts.h"
 #include "ui/style/ThemeController.h"

@@ -7,7 +7,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "ui/settings/SwitchToggle.h"
+#include "ui/settings/SwitchToggleWidget.h"
 #include "ui/settings/SettingsMetrics.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/style/Fonts.h"
@@ -43,7 +43,7 @@ AudioSettingsView::AudioSettingsView(MixerEngine& engine, UserDefaults& defaults
     row->addWidget(latency_);
     column->addLayout(row);
 
-    minLatency_ = new SwitchToggle(themes, QStringLiteral("Minimum latency (experimental)"), this);
+    minLatency_ = new SwitchToggleWidget(themes, QStringLiteral("Minimum latency (experimental)"), this);
     minLatency_->setObjectName(QStringLiteral("settings-min-latency"));
     column->addWidget(minLatency_, 0, Qt::AlignLeft);
     column->addWidget(makeNote(

@@ -86,8 +86,6 @@ public:
     bool isPhoneConnected() const;
     QString statusText() const;
 
-    bool isRevealed() const { return revealed_; }
-    bool isPasswordRevealed() const { return passwordRevealed_; }
     // Spaced digits while revealed, otherwise the mask.
     QString pinText() const;
     QString passwordText() const;

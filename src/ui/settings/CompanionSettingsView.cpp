@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "ui/settings/SwitchToggle.h"
+#include "ui/settings/SwitchToggleWidget.h"
 #include "ui/settings/CompanionStatusDotWidget.h"
 #include "ui/settings/SettingsMetrics.h"
 #include "ui/settings/SettingsStyle.h"
@@ -78,7 +78,7 @@ CompanionSettingsView::CompanionSettingsView(MixerEngine& engine, UserDefaults& 
     // OSC reception and its port.
     auto* oscGroup = group(column);
     oscGroup->addWidget(makeSectionTitle(themes, CompanionSettings::kOSCTitle, secondary, this));
-    oscEnabled_ = new SwitchToggle(themes, CompanionSettings::kOSCEnabledLabel, this);
+    oscEnabled_ = new SwitchToggleWidget(themes, CompanionSettings::kOSCEnabledLabel, this);
     oscEnabled_->setObjectName(QStringLiteral("companion-osc-enabled"));
     oscGroup->addWidget(oscEnabled_, 0, Qt::AlignLeft);
     auto* portRow = new QHBoxLayout;
@@ -111,7 +111,7 @@ CompanionSettingsView::CompanionSettingsView(MixerEngine& engine, UserDefaults& 
         themes,
         CompanionSettings::kPasswordNote,
         11, secondary, this));
-    pinRequired_ = new SwitchToggle(themes, CompanionSettings::kRequirePasswordLabel, this);
+    pinRequired_ = new SwitchToggleWidget(themes, CompanionSettings::kRequirePasswordLabel, this);
     pinRequired_->setObjectName(QStringLiteral("companion-require-password"));
     passwordGroup->addWidget(pinRequired_, 0, Qt::AlignLeft);
     openWarning_ = new QLabel(CompanionSettings::kOpenWarning, this);

@@ -6,7 +6,7 @@
 namespace quellor {
 
 MeterCard::MeterCard(UserDefaults& defaults, ThemeController& themes, QWidget* parent)
-    : SettingCard(defaults, themes, MeterSources::kDefaultsKey, meterSourceSwitch, SettingCardLook::meterIcon(), parent) {
+    : SettingCardWidget(defaults, themes, MeterSources::kDefaultsKey, meterSourceSwitch, SettingCardLook::meterIcon(), parent) {
     setObjectName(QStringLiteral("meter-card"));
 }
 

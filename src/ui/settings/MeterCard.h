@@ -3,11 +3,11 @@
 // under "meterSource".
 //
 // Threads: main thread only. The defaults and the theme controller must outlive the card.
-#include "ui/settings/SettingCard.h"
+#include "ui/settings/SettingCardWidget.h"
 
 namespace quellor {
 
-class MeterCard : public SettingCard {
+class MeterCard : public SettingCardWidget {
     Q_OBJECT
 public:
     MeterCard(UserDefaults& defaults, ThemeController& themes, QWidget* parent = nullptr);

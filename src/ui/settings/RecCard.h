@@ -17,7 +17,7 @@
 #include <functional>
 #include <optional>
 
-#include "ui/console/SlideSwitchWidget.h"
+#include "ui/settings/SlideSwitchWidget.h"
 #include "ui/style/MenuModel.h"
 #include "ui/style/ThemeMode.h"
 

@@ -9,7 +9,7 @@
 #include "base/UserDefaults.h"
 #include "engine/MixerEngine.h"
 #include "recording/RecordingFolder.h"
-#include "ui/console/SlideSwitchWidget.h"
+#include "ui/settings/SlideSwitchWidget.h"
 #include "ui/settings/LatestRecordingModel.h"
 #include "ui/settings/RecBallWidget.h"
 #include "ui/settings/RecordingCardLook.h"

@@ -6,7 +6,7 @@
 //
 // Threads: main thread only (the user defaults store).
 
-#include "ui/console/SlideSwitchWidget.h"
+#include "ui/settings/SlideSwitchWidget.h"
 #include "ui/style/ThemeMode.h"
 
 namespace quellor {

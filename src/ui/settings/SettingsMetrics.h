@@ -1,7 +1,8 @@
 #pragma once
 // The geometry of the settings family, in logical pixels: the settings window and its pages, their
-// two painted controls, and the setting and recording cards of the console's top bar. The logic
-// and the views read these entries; no view lays out with a number of its own.
+// two painted controls, the setting and recording cards of the console's top bar and the
+// two-position switch they carry. The logic and the views read these entries; no view lays out
+// with a number of its own.
 //
 // Values only: any thread.
 #include <QSizeF>
@@ -106,6 +107,34 @@ struct SettingsMetrics {
         static constexpr double kBarWidth = 1.5;
         static constexpr double kBarMinHeight = 1.5;
         static constexpr double kBarMaxHeight = 13;
+        static constexpr double kBarCornerRadius = 0.33;
+    };
+
+    // The two-position switch of the cards around the console (SlideSwitchLook, SlideSwitchGeometry).
+    struct SlideSwitch {
+        static constexpr double kSpacing = 8;        // between caption, options and switch
+        static constexpr double kOptionSpacing = 5;  // lamp to text
+        static constexpr double kLampSize = 5;
+        static constexpr double kLampGlowRadius = 3;  // also the widget's room around the row for it
+        static constexpr double kWidthSlack = 1;      // one point of width beyond that room
+        static constexpr double kTrackWidth = 50;
+        static constexpr double kTrackHeight = 20;
+        static constexpr double kTrackRadius = 4;
+        static constexpr double kTrackStrokeWidth = 1;
+        static constexpr double kKnobWidth = 22;
+        static constexpr double kKnobHeight = 14;
+        static constexpr double kKnobRadius = 3;
+        static constexpr double kKnobPadding = 2;  // from the track's end; 3 from its top and bottom
+        static constexpr double kKnobShadowBlur = 1.5;
+        static constexpr double kKnobShadowDrop = 1;
+        static constexpr double kKnobTravel = kTrackWidth - kKnobWidth - 2 * kKnobPadding;  // 24
+        static constexpr double kGripWidth = 1;
+        static constexpr double kGripHeight = 9;
+        static constexpr double kGripSpacing = 2;
+        static constexpr int kCaptionFontSize = 9;  // semibold, monospaced
+        static constexpr double kCaptionTracking = 1;
+        static constexpr int kOptionFontSize = 10;  // bold, monospaced
+        static constexpr double kOptionTracking = 0.8;
     };
 };
 

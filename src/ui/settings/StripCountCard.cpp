@@ -6,8 +6,8 @@
 namespace quellor {
 
 StripCountCard::StripCountCard(UserDefaults& defaults, ThemeController& themes, QWidget* parent)
-    : SettingCard(defaults, themes, QString::fromLatin1(kConsoleStripsKey), stripCountSwitch, SettingCardLook::stripIcon(),
-                  parent) {
+    : SettingCardWidget(defaults, themes, QString::fromLatin1(kConsoleStripsKey), stripCountSwitch, SettingCardLook::stripIcon(),
+                        parent) {
     setObjectName(QStringLiteral("strip-count-card"));
 }
 

@@ -3,11 +3,11 @@
 // under "consoleStrips".
 //
 // Threads: main thread only. The defaults and the theme controller must outlive the card.
-#include "ui/settings/SettingCard.h"
+#include "ui/settings/SettingCardWidget.h"
 
 namespace quellor {
 
-class StripCountCard : public SettingCard {
+class StripCountCard : public SettingCardWidget {
     Q_OBJECT
 public:
     StripCountCard(UserDefaults& defaults, ThemeController& themes, QWidget* parent = nullptr);

@@ -55,7 +55,8 @@ void TakeAreaWidget::paintEvent(QPaintEvent*) {
         const QRectF canvas = MainRecordingCard::canvasRect(height());
         QPainterPath bars;
         for (const QRectF& bar : MainRecordingCard::waveformBars(recordings_.peaks(), canvas))
-            bars.addRoundedRect(bar, 0.33, 0.33);
+            bars.addRoundedRect(bar, SettingsMetrics::MainRecordingCard::kBarCornerRadius,
+                                 SettingsMetrics::MainRecordingCard::kBarCornerRadius);
         painter.fillPath(bars, RecordingCardLook::kAmber);
         painter.setPen(palette.textPrimary);
         painter.drawText(MainRecordingCard::lengthRect(canvas, height()), Qt::AlignCenter, model_.lengthText());

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "ui/console/ConsoleColors.h"
+#include "ui/style/StandardColors.h"
 #include "ui/console/ConsoleFader.h"
 
 namespace quellor {

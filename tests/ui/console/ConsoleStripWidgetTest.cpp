@@ -10,9 +10,9 @@
 #include "ui/console/ConsoleFades.h"
 #include "ui/console/ConsoleStripWidget.h"
 #include "ui/console/MeterRepaintClock.h"
-#include "ui/console/MIDIBadgeLabel.h"
+#include "ui/console/MIDIStatusBadgeWidget.h"
 #include "ui/console/SlotSourceMenu.h"
-#include "ui/console/StripButtonRow.h"
+#include "ui/console/StripButtonRowWidget.h"
 #include "ui/console/StripReadout.h"
 #include "ui/console/StripStyleEdit.h"
 #include "ui/style/ThemeController.h"
@@ -101,7 +101,7 @@ TEST_F(ConsoleStripWidgetTest, TheContextMenusHoldTheirItemsAndActOnTheEngine) {
     findMenuItem(s->contextMenu(), "Learn PFL MIDI")->action();
     EXPECT_EQ(mappings.learningTarget(), "cue:" + kPlayer);
     rebuild(*s, kPlayer, 3);
-    auto* badge = s->findChild<MIDIBadgeLabel*>("strip-cue-midi-badge");
+    auto* badge = s->findChild<MIDIStatusBadgeWidget*>("strip-cue-midi-badge");
     ASSERT_TRUE(badge);
     EXPECT_TRUE(badge->isVisible());
     EXPECT_EQ(badge->text(), "LEARN");

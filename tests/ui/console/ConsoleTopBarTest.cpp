@@ -1,7 +1,7 @@
 // The console top bar: its rows and which one fits, CLEAR SOLO, the lock, sidebar and settings
 // buttons, and the more-menu.
 #include "ConsoleFixture.h"
-#include "ui/console/ConsoleColors.h"
+#include "ui/style/StandardColors.h"
 #include "ui/console/ConsoleTopBar.h"
 #include "ui/style/ThemeController.h"
 
@@ -20,7 +20,7 @@ std::vector<Kind> kinds(Bar::Row row, bool clearSolo) {
 TEST(ConsoleTopBarRows, EachRowHoldsItsItemsAndCLEARSOLOOnlyWhenShown) {
     const std::vector<Kind> wide{Kind::Title,     Kind::StripCountCard, Kind::FlexibleSpace,
                                  Kind::LockFull,  Kind::MeterCard,      Kind::Divider,
-                                 Kind::ThemeSwitch, Kind::Divider,      Kind::IconGroup};
+                                 Kind::ThemeSwitchWidget, Kind::Divider,      Kind::IconGroup};
     EXPECT_EQ(kinds(Bar::Row::A, false), wide);
     EXPECT_EQ(kinds(Bar::Row::B, false), wide);
     EXPECT_EQ(kinds(Bar::Row::C, false), (std::vector<Kind>{Kind::Title, Kind::StripCountCard, Kind::FlexibleSpace,

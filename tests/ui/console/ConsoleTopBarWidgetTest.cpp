@@ -6,14 +6,14 @@
 #include <QTest>
 
 #include "ConsoleFixture.h"
-#include "ui/console/ConsolePane.h"
+#include "ui/console/ConsolePaneWidget.h"
 #include "ui/console/ConsoleFaderWidget.h"
 #include "ui/console/ConsoleStripWidget.h"
 #include "ui/console/ConsoleTopBarWidget.h"
 #include "ui/console/ConsoleView.h"
-#include "ui/console/StripButtonRow.h"
+#include "ui/console/StripButtonRowWidget.h"
 #include "ui/style/ThemeController.h"
-#include "ui/style/ThemeSwitch.h"
+#include "ui/style/ThemeSwitchWidget.h"
 
 namespace quellor::test {
 namespace {
@@ -151,17 +151,17 @@ TEST_F(ConsoleTopBarWidgetTest, RecordingCardsShowInFullWhereThereIsRoomAndTheBa
               ConsoleTopBar::idealWidth(ConsoleTopBar::rowLayout(ConsoleTopBar::Row::A, false), {}));
 }
 
-class ConsolePaneTest : public ConsoleFixture {
+class ConsolePaneWidgetTest : public ConsoleFixture {
 protected:
-    std::unique_ptr<ConsolePane> pane(QSize size) {
-        auto p = std::make_unique<ConsolePane>(engine(), nullptr, defaults(), themes);
+    std::unique_ptr<ConsolePaneWidget> pane(QSize size) {
+        auto p = std::make_unique<ConsolePaneWidget>(engine(), nullptr, defaults(), themes);
         p->resize(size);
         p->show();
         settle();
         return p;
     }
     // The MAIN strip's free band in the pane's coordinates.
-    static QRect bandOf(const ConsolePane& p, int index) {
+    static QRect bandOf(const ConsolePaneWidget& p, int index) {
         ConsoleStripWidget* strip = p.view()->strip(index);
         const QRect band = *strip->mainMuteAnchor();
         return QRect(strip->mapTo(&p, band.topLeft()), band.size());
@@ -170,10 +170,10 @@ protected:
     ThemeController themes{defaults()};
 };
 
-TEST_F(ConsolePaneTest, TheMainMuteSitsOnTheMainStripAndFollowsItThroughASwap) {
+TEST_F(ConsolePaneWidgetTest, TheMainMuteSitsOnTheMainStripAndFollowsItThroughASwap) {
     ASSERT_EQ(engine().consoleSlots().indexOf(RouteID::kMainBus), 0);
     auto p = pane({900, 500});
-    MainMuteButton* mute = p->mainMute();
+    MainMuteWidget* mute = p->mainMute();
     ASSERT_TRUE(mute->isVisible());
     const QRect band = bandOf(*p, 0);
     EXPECT_EQ(mute->geometry().center().x(), band.center().x());
@@ -189,7 +189,7 @@ TEST_F(ConsolePaneTest, TheMainMuteSitsOnTheMainStripAndFollowsItThroughASwap) {
     EXPECT_EQ(mute->geometry().center().x(), bandOf(*p, 3).center().x());
 }
 
-TEST_F(ConsolePaneTest, WhileLockedAFaderClickDoesNothingAndTheMainMuteStillWorks) {
+TEST_F(ConsolePaneWidgetTest, WhileLockedAFaderClickDoesNothingAndTheMainMuteStillWorks) {
     defaults().setBool("consoleLocked", true);
     auto p = pane({900, 500});
     const QString id = engine().consoleSlots()[1];
@@ -210,7 +210,7 @@ TEST_F(ConsolePaneTest, WhileLockedAFaderClickDoesNothingAndTheMainMuteStillWork
     EXPECT_FALSE(engine().isPanicked());
 }
 
-TEST_F(ConsolePaneTest, TheMainMuteHidesWhileItsStripIsScrolledOutOfView) {
+TEST_F(ConsolePaneWidgetTest, TheMainMuteHidesWhileItsStripIsScrolledOutOfView) {
     defaults().setInteger("consoleStrips", 16);
     auto p = pane({420, 300});  // narrow and low: the grid scrolls
     QScrollBar* bar = p->view()->verticalScrollBar();

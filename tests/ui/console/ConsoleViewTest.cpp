@@ -11,7 +11,7 @@
 #include "ConsoleFixture.h"
 #include "ui/console/ConsoleLock.h"
 #include "ui/console/ConsoleStripWidget.h"
-#include "ui/console/StripButtonRow.h"
+#include "ui/console/StripButtonRowWidget.h"
 #include "ui/console/ConsoleView.h"
 #include "ui/style/ThemeController.h"
 

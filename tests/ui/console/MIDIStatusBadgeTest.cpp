@@ -1,7 +1,7 @@
 // The MIDI badge of a control follows learning and the stored mappings.
 #include "TestEnvironment.h"
 #include "remote/MIDIMappingManager.h"
-#include "ui/console/ConsoleColors.h"
+#include "ui/style/StandardColors.h"
 #include "ui/console/MIDIStatusBadge.h"
 
 namespace quellor::test {

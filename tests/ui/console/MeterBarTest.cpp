@@ -1,7 +1,7 @@
 // The strip meter: its column, the peak hold and clip lamp on the monotonic clock, and the shared
 // meter clock, all on virtual time.
 #include "TestEnvironment.h"
-#include "ui/console/ConsoleColors.h"
+#include "ui/style/StandardColors.h"
 #include "ui/console/MeterBar.h"
 #include "ui/console/MeterRepaintClock.h"
 

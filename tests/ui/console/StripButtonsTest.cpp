@@ -1,7 +1,7 @@
 // The CUE, SOLO and MUTE buttons of strips on the simulated world.
 #include "ConsoleFixture.h"
-#include "ui/console/ConsoleColors.h"
 #include "ui/console/StripButtons.h"
+#include "ui/style/StandardColors.h"
 
 namespace quellor::test {
 namespace {
@@ -102,6 +102,29 @@ TEST_F(StripButtons, APhonesStripMuteIsOneWideButton) {
     buttons[0].action();
     EXPECT_TRUE(engine().phonesBusVolume().isMuted());
     EXPECT_EQ(stripButtons(model("bus:phones"), ThemeMode::Booth)[0].help, "Unmute");
+}
+
+TEST(StripButtonRects, NarrowFacesKeepTheirWidthAndTheWideOnesShareTheRest) {
+    auto face = [](Role role, bool wide) {
+        StripButton b;
+        b.role = role;
+        b.wide = wide;
+        return b;
+    };
+    const StripButton cue = face(Role::Cue, false), solo = face(Role::Solo, true), mute = face(Role::Mute, true);
+    struct Case {
+        std::vector<StripButton> faces;
+        QSize size;
+        std::vector<QRect> rects;
+    };
+    const Case cases[] = {
+        {{cue, solo, mute}, {80, 24}, {{3, 3, 22, 18}, {28, 3, 23, 18}, {54, 3, 23, 18}}},
+        {{cue, solo, mute}, {81, 24}, {{3, 3, 22, 18}, {28, 3, 23, 18}, {54, 3, 24, 18}}},  // the odd pixel
+        {{mute}, {80, 24}, {{3, 3, 74, 18}}},
+        {{cue}, {80, 24}, {{29, 3, 22, 18}}},  // alone, in the middle
+        {{}, {80, 24}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(stripButtonRects(c.faces, c.size), c.rects) << c.size.width();
 }
 
 }  // namespace

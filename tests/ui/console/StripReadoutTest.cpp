@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/UserDefaults.h"
-#include "ui/console/ConsoleColors.h"
+#include "ui/style/StandardColors.h"
 #include "ui/console/StripLook.h"
 #include "ui/console/StripModel.h"
 #include "ui/console/StripReadout.h"

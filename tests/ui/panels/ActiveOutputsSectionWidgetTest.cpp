@@ -8,7 +8,7 @@
 
 #include "PanelsFixture.h"
 #include "audio/SystemVolumeController.h"
-#include "ui/console/ControlSliderWidget.h"
+#include "ui/panels/ControlSliderWidget.h"
 #include "ui/panels/ActiveOutputsSectionWidget.h"
 #include "ui/panels/DropZoneBoard.h"
 #include "ui/panels/LevelRowWidget.h"

@@ -7,7 +7,7 @@
 #include <QToolButton>
 
 #include "PanelsFixture.h"
-#include "ui/console/ControlSliderWidget.h"
+#include "ui/panels/ControlSliderWidget.h"
 #include "ui/panels/AppRowWidget.h"
 #include "ui/panels/DropZoneBoard.h"
 #include "ui/panels/LevelRowWidget.h"

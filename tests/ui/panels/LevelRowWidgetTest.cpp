@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "PanelsFixture.h"
-#include "ui/console/ControlSliderWidget.h"
+#include "ui/panels/ControlSliderWidget.h"
 #include "ui/panels/LevelRowWidget.h"
 #include "ui/style/ThemeController.h"
 

@@ -8,7 +8,7 @@
 #include "EngineFixture.h"
 #include "FakeRecorder.h"
 #include "recording/RecordingFolder.h"
-#include "ui/console/SlideSwitchWidget.h"
+#include "ui/settings/SlideSwitchWidget.h"
 #include "ui/settings/LatestRecordingModel.h"
 #include "ui/settings/MainRecordingCardWidget.h"
 #include "ui/settings/MeterCard.h"

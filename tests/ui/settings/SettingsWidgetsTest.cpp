@@ -13,7 +13,7 @@
 #include "EngineFixture.h"
 #include "ui/settings/AudioSettingsView.h"
 #include "ui/settings/CompanionSettingsView.h"
-#include "ui/settings/SettingsWindow.h"
+#include "ui/settings/SettingsWindowView.h"
 #include "ui/style/ThemeController.h"
 
 namespace quellor::test {
@@ -33,7 +33,7 @@ protected:
 };
 
 TEST_F(SettingsWidgetsTest, TheWindowShowsItsTabsInOrderAndStartsEachPresentationOnGeneral) {
-    SettingsWindow window(themes);
+    SettingsWindowView window(themes);
     EXPECT_EQ(window.size(), QSize(560, 640));
     QStringList labels;
     for (SettingsTab tab : kAllSettingsTabs) labels << window.tabButton(tab)->text();
@@ -62,8 +62,8 @@ TEST_F(SettingsWidgetsTest, TheWindowShowsItsTabsInOrderAndStartsEachPresentatio
 }
 
 TEST_F(SettingsWidgetsTest, DoneAndEscapeBothAskToClose) {
-    SettingsWindow window(themes);
-    QSignalSpy closes(&window, &SettingsWindow::closeRequested);
+    SettingsWindowView window(themes);
+    QSignalSpy closes(&window, &SettingsWindowView::closeRequested);
     window.present();
     QTest::mouseClick(child<QPushButton>(window, "settings-close"), Qt::LeftButton);
     QTest::keyClick(&window, Qt::Key_Escape);

@@ -1,0 +1,32 @@
+#include "ui/console/StripButtonRowWidget.h"
+
+namespace quellor {
+
+StripButtonRowWidget::StripButtonRowWidget(ThemeController& themes, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("strip-buttons"));
+    for (StripButton::Role role : {StripButton::Role::Cue, StripButton::Role::Solo, StripButton::Role::Mute}) {
+        auto* b = new StripButtonWidget(role, themes, this);
+        b->hide();
+        buttons_[std::size_t(role)] = b;
+    }
+}
+
+void StripButtonRowWidget::setButtons(const std::vector<StripButton>& faces) {
+    faces_ = faces;
+    for (StripButtonWidget* b : buttons_) b->hide();
+    for (const StripButton& f : faces) {
+        StripButtonWidget* b = button(f.role);
+        b->setFace(f);
+        b->show();
+    }
+    relayout();
+}
+
+void StripButtonRowWidget::resizeEvent(QResizeEvent*) { relayout(); }
+
+void StripButtonRowWidget::relayout() {
+    const std::vector<QRect> rects = stripButtonRects(faces_, size());
+    for (std::size_t i = 0; i < faces_.size(); ++i) button(faces_[i].role)->setGeometry(rects[i]);
+}
+
+}  // namespace quellor

@@ -1,0 +1,67 @@
+#include "ui/console/StripButtonWidget.h"
+
+#include <QPainter>
+
+#include "ui/console/ConsoleMetrics.h"
+#include "ui/style/Fonts.h"
+#include "ui/style/SymbolIcons.h"
+#include "ui/style/ThemeController.h"
+
+namespace quellor {
+
+using B = ConsoleMetrics::Button;
+
+namespace {
+
+QString roleName(StripButton::Role role) {
+    switch (role) {
+    case StripButton::Role::Cue: return QStringLiteral("cue");
+    case StripButton::Role::Solo: return QStringLiteral("solo");
+    case StripButton::Role::Mute: return QStringLiteral("mute");
+    }
+    return {};
+}
+
+}  // namespace
+
+StripButtonWidget::StripButtonWidget(StripButton::Role role, ThemeController& themes, QWidget* parent)
+    : QAbstractButton(parent), themes_(themes) {
+    face_.role = role;
+    setObjectName(QStringLiteral("strip-%1-button").arg(roleName(role)));
+    setAccessibleName(roleName(role).toUpper());
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        // A copy: the action may rebuild the strip and with it this face.
+        const std::function<void()> action = face_.action;
+        if (action) action();
+    });
+}
+
+void StripButtonWidget::setFace(StripButton face) {
+    face_ = std::move(face);
+    setToolTip(face_.help);
+    setAccessibleDescription(face_.help);
+    update();
+}
+
+void StripButtonWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ThemeMode theme = themes_.current();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(face_.fill(theme));
+    painter.drawRoundedRect(QRectF(rect()), B::kCornerRadius, B::kCornerRadius);
+    const QColor content = face_.content(theme);
+    if (!face_.symbol.isEmpty()) {
+        // A symbol about as tall as the letters of the other faces.
+        const QRectF box(QPointF(width() / 2.0 - B::kSymbolSize / 2, height() / 2.0 - B::kSymbolSize / 2),
+                         QSizeF(B::kSymbolSize, B::kSymbolSize));
+        paintSymbol(painter, box, face_.symbol, content);
+    } else {
+        painter.setPen(content);
+        painter.setFont(monoFont(B::kFontSize, QFont::Bold));
+        painter.drawText(rect(), Qt::AlignCenter, face_.text);
+    }
+}
+
+}  // namespace quellor
