@@ -253,7 +253,7 @@ TEST_F(PipeWireRenderTest, RefusedCreationsBufferSizesAndAGoneDeviceAnswerAsTheE
     const std::uint32_t frames = 256, tooMany = 1 << 20;
     EXPECT_EQ(hw.setPropertyData(aggregate, {hal::kBufferFrameSize}, 4, &frames), hal::kStatusOK);
     EXPECT_TRUE(eventually([&] {
-        return pipewire_->run("pw-cli", {"info", QString::number(pipewire_->nodeID("quellor.aggregate.2"))})
+        return pipewire_->run("pw-cli", {"info", QString::number(pipewire_->nodeID("quellor.aggregate.1"))})
             .contains("node.latency = \"256/48000\"");
     }));
     EXPECT_EQ(hw.setPropertyData(aggregate, {hal::kBufferFrameSize}, 4, &tooMany), hal::kStatusIllegalOperation);
