@@ -242,9 +242,11 @@ TEST_F(PipeWireRenderTest, RefusedCreationsBufferSizesAndAGoneDeviceAnswerAsTheE
     AudioHardware& hw = AudioHardware::installed();
     AudioObjectID object = 0;
     EXPECT_EQ(hw.createProcessTap(tapOn({987654}, "no-process"), object), hal::kStatusBadObject);
+    EXPECT_EQ(hw.lastFailure(), "its process has ended");  // what the log says, in words
     AudioObjectID tap = 0;
     ASSERT_EQ(hw.createProcessTap(tapOn({process}, "tap"), tap), hal::kStatusOK);
     EXPECT_EQ(hw.createAggregateDevice(aggregateOn("no-such-sink", "tap"), object), hal::kStatusBadObject);
+    EXPECT_EQ(hw.lastFailure(), "its device no-such-sink is gone");
     EXPECT_EQ(hw.createAggregateDevice(aggregateOn(gone.uid, "no-such-tap"), object), hal::kStatusBadObject);
 
     AudioObjectID aggregate = 0;
