@@ -21,15 +21,17 @@ Write moveWrite(const TapRoute& tap, std::uint32_t stream) {
 }
 
 std::vector<Write> releaseWrites(const TapRoute& tap, const std::map<std::uint32_t, Targets>& current,
-                                 const std::set<std::uint32_t>& present, const std::set<std::int32_t>& held) {
+                                 const std::set<std::uint32_t>& present, const std::set<std::int32_t>& held,
+                                 const std::set<std::string>& ourSerials) {
     std::vector<Write> writes;
     for (const auto& [id, moved] : tap.moved) {
         if (!present.count(id) || held.count(moved.pid)) continue;
         const Targets& before = moved.before;
         auto it = current.find(id);
         const Targets now = it == current.end() ? Targets{} : it->second;
-        // Our own write may not have come back yet: a stream with no target is still ours.
-        if (now.object && now.object->value != tap.sinkSerial) continue;
+        // Our own write may not have come back yet: a stream with no target is still ours, and so is
+        // one another sink of ours took over and handed back.
+        if (now.object && now.object->value != tap.sinkSerial && !ourSerials.count(now.object->value)) continue;
         writes.push_back({id, kTargetObject, before.object});
         // The session manager stores a stream's target on each write of either key, the last one
         // winning: a target it restored by id is written again after the object is cleared.

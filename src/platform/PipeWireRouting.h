@@ -74,12 +74,13 @@ std::map<std::uint32_t, Moved> streamsToMove(const TapRoute& tap, const std::vec
 Write moveWrite(const TapRoute& tap, std::uint32_t stream);
 
 // The writes that let the tap's streams go: every stream still there plays where it played before
-// the tap, unless someone aimed it elsewhere since (its "target.object" names neither the tap's sink
-// nor nothing) or another tap still holds its process (`held`) and takes it over. "target.node" is
-// written after "target.object" wherever either held one, so that what the session manager stores
-// for the stream is what it stored before.
+// the tap, unless someone aimed it elsewhere since (its "target.object" names neither a sink of ours,
+// `ourSerials` besides the tap's own, nor nothing) or another tap still holds its process (`held`)
+// and takes it over. "target.node" is written after "target.object" wherever either held one, so
+// that what the session manager stores for the stream is what it stored before.
 std::vector<Write> releaseWrites(const TapRoute& tap, const std::map<std::uint32_t, Targets>& current,
-                                 const std::set<std::uint32_t>& present, const std::set<std::int32_t>& held);
+                                 const std::set<std::uint32_t>& present, const std::set<std::int32_t>& held,
+                                 const std::set<std::string>& ourSerials);
 
 // What a stream had before a move, as worth putting back: a target naming one of our own sinks (by
 // object.serial in "target.object", by registry id in "target.node": the session manager restores

@@ -225,6 +225,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
     std::map<std::uint32_t, routing::Moved> inherited;
     std::map<AudioObjectID, Tap> taps;
     std::map<std::string, AppSink> sinks;  // by node.name
+    std::set<std::string> ownSerials;      // of every sink of ours this connection has seen
     std::map<AudioObjectID, Aggregate> aggregates;
     // Target writes one move in flight per stream (routing::WriteGate), the sinks of released taps
     // until their streams have left them, the links of the graph those wait on, and a tick that
@@ -310,6 +311,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         links.clear();
         gate.clear();
         settling.clear();
+        ownSerials.clear();
         lost = false;
         knownSyncs = 0;
     }
@@ -543,6 +545,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         auto sink = nodeOf(s.proxy);
         if (!sink || !s.read || !known()) return;
         s.route.sinkSerial = std::to_string(nodes[*sink].serial);
+        ownSerials.insert(s.route.sinkSerial);
         std::map<std::uint32_t, routing::Targets> current = targets;
         gate.project(current);  // what the stream will have once its waiting writes are sent
         for (const auto& [id, m] : inherited) current[id] = m.before;
@@ -599,7 +602,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         if (restore) {
             std::map<std::uint32_t, routing::Targets> current = targets;
             gate.project(current);
-            for (const routing::Write& w : routing::releaseWrites(s.route, current, presentNodes(), held)) {
+            for (const routing::Write& w : routing::releaseWrites(s.route, current, presentNodes(), held, ownSerials)) {
                 send(w, std::nullopt);
                 putBack.insert(w.stream);
             }
@@ -977,15 +980,14 @@ OSStatus PipeWireTaps::setPropertyData(AudioObjectID object, const PropertyAddre
 
 OSStatus PipeWireTaps::createProcessTap(const TapDescription& description, AudioObjectID& tap) {
     Impl& d = *impl_;
-    // A description that cannot name a tap, or names processes that are not there, never reaches
-    // the server.
+    // A description that cannot name a tap, or names only processes that are not there, never
+    // reaches the server. A short player of the application may have ended since the description
+    // was made: the copies still there are tapped.
     if (description.uuid.isEmpty()) return d.fail(kStatusIllegalOperation, "the tap has no identifier");
     std::set<std::int32_t> pids;
-    for (AudioObjectID process : description.processes) {
-        auto pid = valueOf<std::int32_t>(d.model, process, kProcessPID);
-        if (!pid) return d.fail(kStatusBadObject, "its process has ended");
-        pids.insert(*pid);
-    }
+    for (AudioObjectID process : description.processes)
+        if (auto pid = valueOf<std::int32_t>(d.model, process, kProcessPID)) pids.insert(*pid);
+    if (pids.empty()) return d.fail(kStatusBadObject, "its process has ended");
     {
         // The loop thread marks the connection lost; the hardware connects again.
         Impl::Lock lock(d);

@@ -10,6 +10,7 @@ const Target kSink{"Spa:Id", "90"};         // the tap sink's object.serial
 const Target kHeadset{"Spa:Id", "31"};      // a target the user chose (object.serial)
 const Target kStoredNode{"Spa:Id", "44"};   // a restored target, by registry id
 const Target kElsewhere{"Spa:Id", "77"};
+const Target kOtherSink{"Spa:Id", "91"};    // another sink of ours
 
 TEST(PipeWireRoutingTest, StreamsOfTheTapsProcessesMoveOnceWithWhatTheyHadBefore) {
     TapRoute tap{{100, 101}, "90", {}};
@@ -46,6 +47,8 @@ TEST(PipeWireRoutingTest, ReleasingPutsBothTargetsBackUnlessTheStreamWentOrWasMo
         {"a target.node written meanwhile is taken away", {}, {kSink, kStoredNode}, true, {},
          {{3, kTargetObject, std::nullopt}, {3, kTargetNode, std::nullopt}}},
         {"moved elsewhere by the user: left there", {kHeadset, std::nullopt}, {kElsewhere, std::nullopt}, true, {}, {}},
+        {"in another sink of ours that handed it over: put back", {kHeadset, std::nullopt}, {kOtherSink, std::nullopt},
+         true, {}, {{3, kTargetObject, kHeadset}}},
         {"the stream is gone", {kHeadset, std::nullopt}, {kSink, std::nullopt}, false, {}, {}},
         {"another tap holds the process: it takes the stream", {kHeadset, std::nullopt}, {kSink, std::nullopt}, true, {100}, {}},
     };
@@ -56,7 +59,7 @@ TEST(PipeWireRoutingTest, ReleasingPutsBothTargetsBackUnlessTheStreamWentOrWasMo
         if (c.now.object || c.now.node) current[3] = c.now;
         std::set<std::uint32_t> present;
         if (c.present) present = {3, 12};
-        EXPECT_EQ(releaseWrites(tap, current, present, c.held), c.writes);
+        EXPECT_EQ(releaseWrites(tap, current, present, c.held, {"91"}), c.writes);
     }
 }
 
