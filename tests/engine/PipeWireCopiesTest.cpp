@@ -116,20 +116,20 @@ TEST_F(PipeWireCopiesTest, ShortPlayersOfATappedApplicationGoThroughItsStripAndE
 
 // A tap rebuilt around the application's sink (its copies changed, a watchdog, a retry) moves no
 // stream: the faded application stays silent throughout, in the one sink its name gives. Once no
-// tap uses it, the sink goes, both copies play on their device again and no target is left naming it.
+// tap uses it, the sink goes, the copy plays on its device again and no target is left naming it.
 TEST_F(PipeWireCopiesTest, ATapRebuiltKeepsTheApplicationsSinkAndItsStreamsWhereTheyAre) {
     const QString sinkName = QStringLiteral("quellor.app.pw-cat.") + PrivatePipeWire::kStereoSink;
     SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
     QProcess* first = nullptr;
     auto tap = tappedPlayer(true, first);
     ASSERT_TRUE(tap);
-    ASSERT_TRUE(eventually([&] { return stereo.frames() > 4800 && stereo.peak(0) < 0.001f; })) << stereo.peak(0);
-    const int sink = pipewire_->nodeID(sinkName);
-    ASSERT_NE(sink, 0);
+    int sink = 0;
+    ASSERT_TRUE(eventually([&] { return (sink = pipewire_->nodeID(sinkName)) != 0; }));
     QProcess& second = play(PrivatePipeWire::kStereoSink);
     const std::vector<AudioObjectID> both{processOf(first->processId()), processOf(second.processId())};
     ASSERT_NE(both[1], 0u);
-    ASSERT_TRUE(eventually([&] { return stereo.frames() > 4800 && stereo.peak(0) < 0.001f; })) << stereo.peak(0);
+    const std::size_t playing = stereo.frames();
+    ASSERT_TRUE(eventually([&] { return stereo.frames() > playing + 9600 && stereo.peak(0) < 0.001f; })) << stereo.peak(0);
 
     const ProcessTap::Output device = output(PrivatePipeWire::kStereoSink);
     const std::size_t mark = stereo.frames();
@@ -146,9 +146,12 @@ TEST_F(PipeWireCopiesTest, ATapRebuiltKeepsTheApplicationsSinkAndItsStreamsWhere
     EXPECT_EQ(audibleMsBetween(stereo, mark), 0);
     EXPECT_EQ(pipewire_->nodeID(sinkName), sink);
 
+    // One copy left, so that two tones of one pitch cannot cancel on the device.
+    first->kill();
+    first->waitForFinished();
     tap.reset();
-    EXPECT_TRUE(eventually([&] { return stereo.peak(0) > 0.4f && pipewire_->nodeID(sinkName) == 0; }))
-        << stereo.peak(0);
+    EXPECT_TRUE(eventually([&] { return near(stereo.peak(0), 0.5f) && pipewire_->nodeID(sinkName) == 0; }))
+        << stereo.peak(0) << " " << pipewire_->run("pw-link", {"-lI"}).toStdString();
     const QString metadata = pipewire_->run("pw-metadata", {"-n", "default"});
     EXPECT_FALSE(metadata.contains("value:'" + QString::number(sink) + "'")) << metadata.toStdString();
     EXPECT_FALSE(metadata.contains("target.object")) << metadata.toStdString();
