@@ -11,8 +11,10 @@ HALError HALError::osStatus(OSStatus status, std::uint32_t selector) {
     return HALError(Kind::osStatus, status, selector, {});
 }
 
-HALError HALError::operation(OSStatus status, QString operation) {
-    return HALError(Kind::operation, status, 0, std::move(operation));
+HALError HALError::operation(OSStatus status, QString operation, QString reason) {
+    HALError e(Kind::operation, status, 0, std::move(operation));
+    e.reason_ = std::move(reason);
+    return e;
 }
 
 QString HALError::description() const {

@@ -22,11 +22,13 @@ public:
     enum class Kind { osStatus, operation };
 
     static HALError osStatus(OSStatus status, std::uint32_t selector);
-    static HALError operation(OSStatus status, QString operation);
+    // `reason`: what the hardware says of the failure in words, when it can (AudioHardware::lastFailure).
+    static HALError operation(OSStatus status, QString operation, QString reason = {});
 
     Kind kind() const { return kind_; }
     OSStatus status() const { return status_; }
     std::uint32_t selector() const { return selector_; }    // osStatus only (0 otherwise)
+    const QString& reason() const { return reason_; }  // operation only; may be empty
     QString description() const;
     const char* what() const noexcept override { return what_.c_str(); }
 
@@ -37,6 +39,7 @@ private:
     OSStatus status_;
     std::uint32_t selector_;
     QString operation_;
+    QString reason_;
     std::string what_;
 };
 

@@ -22,7 +22,8 @@ QString firstProcessText(const std::vector<AudioObjectID>& ids) {
 QString newUUID() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
 void check(OSStatus status, const char* operation) {
-    if (status != kStatusOK) throw HALError::operation(status, QString::fromLatin1(operation));
+    if (status != kStatusOK)
+        throw HALError::operation(status, QString::fromLatin1(operation), AudioHardware::installed().lastFailure());
 }
 
 }  // namespace

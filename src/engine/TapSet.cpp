@@ -118,7 +118,11 @@ void TapSet::build(const AudioApp& app, const AppVolume& entry) {
     try {
         tap->start(outputs, layout);
     } catch (const HALError& error) {
-        log.error("Tap failed for %s: %s", qPrintable(app.bundleID), qPrintable(error.description()));
+        // A hardware that says why in words is heard in words; the status code tells a user nothing.
+        if (!error.reason().isEmpty())
+            log.error("Could not create the sink for %s: %s", qPrintable(app.bundleID), qPrintable(error.reason()));
+        else
+            log.error("Tap failed for %s: %s", qPrintable(app.bundleID), qPrintable(error.description()));
         setNeedsAudioCapturePermission(true);
         schedulePermissionRetry();
         return;  // the tap tears down what it had created when it goes

@@ -88,6 +88,9 @@ public:
     virtual OSStatus destroyIOProc(AudioObjectID device, IOProcID proc) = 0;
     virtual OSStatus startDevice(AudioObjectID device, IOProcID proc) = 0;
     virtual OSStatus stopDevice(AudioObjectID device, IOProcID proc) = 0;
+    // Why the last of the calls above that failed on the main thread did, in words, where the
+    // hardware can say more than its status; empty otherwise.
+    virtual QString lastFailure() const { return {}; }
 
     // The installed hardware (not owned). Installing replaces the previous one.
     static AudioHardware& installed();

@@ -78,6 +78,7 @@ struct PipeWireConnection::Impl : PipeWireLoop {
         std::uint32_t clientId = 0;
         std::int32_t appPid = 0;
         std::uint32_t positions = 0;    // entries of audio.position
+        std::string position;           // audio.position as the node says it
         std::uint32_t propChannels = 0; // audio.channels
         std::uint32_t mapChannels = 0;  // entries of the Props channel map
         std::uint32_t deviceId = 0;     // the card device behind the node; 0 for none
@@ -214,7 +215,8 @@ struct PipeWireConnection::Impl : PipeWireLoop {
             n.node.profileName = dictText(p, "device.profile.name");
             n.node.rate = std::uint32_t(dictNumber(p, PW_KEY_AUDIO_RATE));
             n.propChannels = std::uint32_t(dictNumber(p, PW_KEY_AUDIO_CHANNELS));
-            n.positions = listLength(dictText(p, "audio.position"));
+            n.position = dictText(p, "audio.position");
+            n.positions = listLength(n.position);
             n.clientId = std::uint32_t(dictNumber(p, PW_KEY_CLIENT_ID));
             n.appPid = std::int32_t(dictNumber(p, PW_KEY_APP_PROCESS_ID));
             n.levelMeter = !n.node.isDevice() && dictText(p, PW_KEY_STREAM_MONITOR) == "true";
@@ -545,6 +547,12 @@ bool PipeWireConnection::setDefaultMetadata(std::uint32_t subject, const char* k
 std::int32_t PipeWireConnection::processOfStream(std::uint32_t id) const {
     auto it = impl_->nodes.find(id);
     return it == impl_->nodes.end() ? 0 : impl_->processOf(*it->second);
+}
+
+std::string PipeWireConnection::audioPosition(const std::string& nodeName) const {
+    for (const auto& [id, n] : impl_->nodes)
+        if (n->node.name == nodeName) return n->position;
+    return {};
 }
 
 void PipeWireConnection::dropGuest() { impl_->guest = nullptr; }

@@ -90,6 +90,9 @@ public:
     // The process behind a stream node (by registry id), by the rules of streamProcessID() from what
     // is known of the node and its client so far; 0 when unknown.
     std::int32_t processOfStream(std::uint32_t id) const;
+    // The "audio.position" a node of this node.name gives (a device's channel layout); empty when
+    // unknown.
+    std::string audioPosition(const std::string& nodeName) const;
     // Nothing reaches the guest from here on.
     void dropGuest();
 

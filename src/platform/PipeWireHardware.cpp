@@ -328,6 +328,7 @@ OSStatus PipeWireHardware::createProcessTap(const TapDescription& description, A
     return taps_.createProcessTap(description, tap);
 }
 OSStatus PipeWireHardware::destroyProcessTap(AudioObjectID tap) { return taps_.destroyProcessTap(tap); }
+QString PipeWireHardware::lastFailure() const { return QString::fromStdString(taps_.lastFailure()); }
 OSStatus PipeWireHardware::createAggregateDevice(const QVariantMap& description, AudioObjectID& device) {
     return taps_.createAggregateDevice(description, device);
 }

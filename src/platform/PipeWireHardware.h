@@ -68,6 +68,7 @@ public:
     OSStatus removePropertyListener(AudioObjectID object, const PropertyAddress& address,
                                     ListenerToken token) override;
     OSStatus createProcessTap(const TapDescription& description, AudioObjectID& tap) override;
+    QString lastFailure() const override;
     OSStatus destroyProcessTap(AudioObjectID tap) override;
     OSStatus createAggregateDevice(const QVariantMap& description, AudioObjectID& device) override;
     OSStatus destroyAggregateDevice(AudioObjectID device) override;

@@ -21,15 +21,17 @@ Write moveWrite(const TapRoute& tap, std::uint32_t stream) {
 }
 
 std::vector<Write> releaseWrites(const TapRoute& tap, const std::map<std::uint32_t, Targets>& current,
-                                 const std::set<std::uint32_t>& present, const std::set<std::int32_t>& held) {
+                                 const std::set<std::uint32_t>& present, const std::set<std::int32_t>& held,
+                                 const std::set<std::string>& ourSerials) {
     std::vector<Write> writes;
     for (const auto& [id, moved] : tap.moved) {
         if (!present.count(id) || held.count(moved.pid)) continue;
         const Targets& before = moved.before;
         auto it = current.find(id);
         const Targets now = it == current.end() ? Targets{} : it->second;
-        // Our own write may not have come back yet: a stream with no target is still ours.
-        if (now.object && now.object->value != tap.sinkSerial) continue;
+        // Our own write may not have come back yet: a stream with no target is still ours, and so is
+        // one another sink of ours took over and handed back.
+        if (now.object && now.object->value != tap.sinkSerial && !ourSerials.count(now.object->value)) continue;
         writes.push_back({id, kTargetObject, before.object});
         // The session manager stores a stream's target on each write of either key, the last one
         // winning: a target it restored by id is written again after the object is cleared.
@@ -39,19 +41,16 @@ std::vector<Write> releaseWrites(const TapRoute& tap, const std::map<std::uint32
 }
 
 LinkPlan planLinks(const std::map<std::uint32_t, Port>& ports, std::optional<std::uint32_t> sink,
-                   std::optional<std::uint32_t> filter, std::uint32_t tapChannels,
+                   std::uint32_t sinkChannels, std::optional<std::uint32_t> filter, std::uint32_t tapChannels,
                    const std::vector<std::optional<std::uint32_t>>& devices, const std::vector<std::uint32_t>& deviceChannels) {
     LinkPlan plan;
     std::size_t wanted = tapChannels;
-    // Port `n` of `node` in one direction, monitor ports or not, in the order of their indexes.
+    // The port of index `n` of `node` in one direction, monitor ports or not.
     auto portAt = [&](std::optional<std::uint32_t> node, bool output, bool monitor, std::size_t n) -> std::optional<std::uint32_t> {
         if (!node) return std::nullopt;
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> found;  // (index, id)
         for (const auto& [id, p] : ports)
-            if (p.node == *node && p.output == output && p.monitor == monitor) found.emplace_back(p.index, id);
-        std::sort(found.begin(), found.end());
-        if (n >= found.size()) return std::nullopt;
-        return found[n].second;
+            if (p.node == *node && p.output == output && p.monitor == monitor && p.index == n) return id;
+        return std::nullopt;
     };
     auto portNamed = [&](std::optional<std::uint32_t> node, const std::string& name) -> std::optional<std::uint32_t> {
         if (!node) return std::nullopt;
@@ -62,8 +61,9 @@ LinkPlan planLinks(const std::map<std::uint32_t, Port>& ports, std::optional<std
     auto add = [&](std::optional<std::uint32_t> from, std::optional<std::uint32_t> to) {
         if (from && to) plan.links.emplace_back(*from, *to);
     };
-    for (std::uint32_t c = 0; c < tapChannels; ++c)
-        add(portAt(sink, true, true, c), portNamed(filter, "in_" + std::to_string(c + 1)));
+    // The sink has the device's channels: the tap reads its first ones, a mono sink on every input.
+    for (std::uint32_t c = 0; c < tapChannels && sinkChannels > 0; ++c)
+        add(portAt(sink, true, true, std::min(c, sinkChannels - 1)), portNamed(filter, "in_" + std::to_string(c + 1)));
     for (std::size_t s = 0; s < devices.size() && s < deviceChannels.size(); ++s) {
         wanted += deviceChannels[s];
         for (std::uint32_t c = 0; c < deviceChannels[s]; ++c)
@@ -131,10 +131,25 @@ bool WriteGate::inFlightTo(std::uint32_t sink) const {
     return std::any_of(flights_.begin(), flights_.end(), [&](const auto& f) { return f.second.sink == sink; });
 }
 
-bool sinkCanGo(std::uint32_t sink, std::uint64_t until, const WriteGate& gate,
-               const std::map<std::uint32_t, Link>& links, std::uint64_t now, bool all) {
+bool sinkCanGo(std::uint32_t sink, const std::set<std::uint32_t>& putBack, std::uint64_t until, const WriteGate& gate,
+               const std::map<std::uint32_t, Link>& links, const std::set<std::uint32_t>& present, std::uint64_t now,
+               bool all) {
     if (all || now >= until || sink == 0) return true;
-    return !gate.inFlightTo(sink) && std::none_of(links.begin(), links.end(), [&](const auto& l) { return l.second.input == sink; });
+    if (gate.inFlightTo(sink)) return false;
+    if (std::any_of(links.begin(), links.end(), [&](const auto& l) { return l.second.input == sink; })) return false;
+    return std::all_of(putBack.begin(), putBack.end(), [&](std::uint32_t stream) {
+        return !present.count(stream) || std::any_of(links.begin(), links.end(), [&](const auto& l) {
+                   return l.second.output == stream && l.second.input != sink;
+               });
+    });
+}
+
+Targets worthRestoring(const Targets& before, const std::set<std::string>& ourSerials,
+                       const std::set<std::string>& ourIds) {
+    Targets kept = before;
+    if (kept.object && (kept.object->value == "-1" || ourSerials.count(kept.object->value))) kept.object.reset();
+    if (kept.node && (kept.node->value == "-1" || ourIds.count(kept.node->value))) kept.node.reset();
+    return kept;
 }
 
 }  // namespace quellor::routing

@@ -74,12 +74,20 @@ std::map<std::uint32_t, Moved> streamsToMove(const TapRoute& tap, const std::vec
 Write moveWrite(const TapRoute& tap, std::uint32_t stream);
 
 // The writes that let the tap's streams go: every stream still there plays where it played before
-// the tap, unless someone aimed it elsewhere since (its "target.object" names neither the tap's sink
-// nor nothing) or another tap still holds its process (`held`) and takes it over. "target.node" is
-// written after "target.object" wherever either held one, so that what the session manager stores
-// for the stream is what it stored before.
+// the tap, unless someone aimed it elsewhere since (its "target.object" names neither a sink of ours,
+// `ourSerials` besides the tap's own, nor nothing) or another tap still holds its process (`held`)
+// and takes it over. "target.node" is written after "target.object" wherever either held one, so
+// that what the session manager stores for the stream is what it stored before.
 std::vector<Write> releaseWrites(const TapRoute& tap, const std::map<std::uint32_t, Targets>& current,
-                                 const std::set<std::uint32_t>& present, const std::set<std::int32_t>& held);
+                                 const std::set<std::uint32_t>& present, const std::set<std::int32_t>& held,
+                                 const std::set<std::string>& ourSerials);
+
+// What a stream had before a move, as worth putting back: a target naming one of our own sinks (by
+// object.serial in "target.object", by registry id in "target.node": the session manager restores
+// one it stored while we ran) or "-1" (the session manager's "follow the default", which an absent
+// key says as well) is no target, so letting go deletes the key rather than leave it behind.
+Targets worthRestoring(const Targets& before, const std::set<std::string>& ourSerials,
+                       const std::set<std::string>& ourIds);
 
 // A port of the graph, as the registry reports it.
 struct Port {
@@ -89,7 +97,8 @@ struct Port {
     std::string name;
 };
 
-// The links that join a tap sink's monitor to the filter's inputs "in_<c>" and the filter's
+// The links that join the first monitor ports of a tap sink of `sinkChannels` channels (the one
+// port of a mono sink to every input) to the filter's inputs "in_<c>" and the filter's
 // outputs "out_<s>_<c>" to the playback ports of each sub-device, as (output port, input port),
 // for every pair whose two ports exist; `complete` tells whether that is all of them.
 struct LinkPlan {
@@ -97,7 +106,7 @@ struct LinkPlan {
     bool complete = false;
 };
 LinkPlan planLinks(const std::map<std::uint32_t, Port>& ports, std::optional<std::uint32_t> sink,
-                   std::optional<std::uint32_t> filter, std::uint32_t tapChannels,
+                   std::uint32_t sinkChannels, std::optional<std::uint32_t> filter, std::uint32_t tapChannels,
                    const std::vector<std::optional<std::uint32_t>>& devices, const std::vector<std::uint32_t>& deviceChannels);
 
 // A link of the graph, by the nodes it joins.
@@ -141,9 +150,11 @@ private:
     std::map<std::uint32_t, Flight> flights_;  // by stream
 };
 
-// Whether a released tap's sink can be removed: once no stream is on its way to it (`gate`) and no
-// link feeds it (its streams have left), once `until` has passed, or with `all`.
-bool sinkCanGo(std::uint32_t sink, std::uint64_t until, const WriteGate& gate,
-               const std::map<std::uint32_t, Link>& links, std::uint64_t now, bool all);
+// Whether a released sink can be removed: once no stream is on its way to it (`gate`), no link feeds
+// it, and every stream put back (`putBack`) that is still there (`present`) is linked to another
+// node (the session manager has taken it to its device); once `until` has passed, or with `all`.
+bool sinkCanGo(std::uint32_t sink, const std::set<std::uint32_t>& putBack, std::uint64_t until, const WriteGate& gate,
+               const std::map<std::uint32_t, Link>& links, const std::set<std::uint32_t>& present, std::uint64_t now,
+               bool all);
 
 }  // namespace quellor::routing

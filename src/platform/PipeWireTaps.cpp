@@ -22,9 +22,11 @@
 #include "platform/PipeWireConnection.h"
 #include "platform/PipeWireCycle.h"
 #include "platform/PipeWireDict.h"
+#include "platform/PipeWireFormat.h"
 #include "platform/PipeWireLoop.h"
 #include "platform/AudioObjectStore.h"
 #include "platform/PipeWireRouting.h"
+#include "platform/ProcRunningApplications.h"
 
 namespace quellor {
 
@@ -34,7 +36,7 @@ namespace {
 
 constexpr std::uint32_t kMaxFrames = PipeWireCycle::kMaxFrames;
 constexpr std::size_t kMaxProcs = 4;
-constexpr const char* kTapPrefix = "quellor.tap.";
+constexpr const char* kSinkPrefix = "quellor.app.";
 constexpr const char* kAggregatePrefix = "quellor.aggregate.";
 
 // The IO procedures of one aggregate and the memory its cycle works in. The data thread reads a
@@ -163,16 +165,28 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
     struct Tap {
         std::uint32_t channels = 2;
         QString uuid;
-        std::string sinkName;
-        pw_proxy* sink = nullptr;
-        bool read = false;  // an aggregate's links to it are all made
-        // Its processes and the executables they run: a new process of one of them joins the tap.
+        std::string identity;  // the application's, which names its sink
+        std::set<std::int32_t> pids;
+        std::set<std::string> executables;
+        std::string sink;  // the node.name of the sink its aggregate reads; empty before one is made
+    };
+    // An application's sink: one per application and device, named from both so that its name is
+    // the same in every run, and kept while any tap of the application reads it, however the taps
+    // are rebuilt around it. A stream is moved to it once in its life.
+    struct AppSink {
+        pw_proxy* proxy = nullptr;
+        std::uint32_t channels = 0;  // the device's
+        // Its processes and the executables they run: a stream of a new process running one of them
+        // is another copy of the application and goes there as soon as the registry shows it.
         std::set<std::string> executables;
         routing::TapRoute route;
+        bool read = false;  // an aggregate has read it: streams go there from then on
+        int users = 0;      // taps that read it
     };
     struct Aggregate {
         std::string nodeName;
         AudioObjectID tap = 0;
+        std::string sink;  // the sink it reads
         std::vector<std::string> subDevices;  // node names
         pw_filter* filter = nullptr;
         spa_hook filterListener{};
@@ -210,14 +224,19 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
     // Streams a released tap left to another tap that holds their process: what they had before.
     std::map<std::uint32_t, routing::Moved> inherited;
     std::map<AudioObjectID, Tap> taps;
+    std::map<std::string, AppSink> sinks;  // by node.name
+    std::set<std::string> ownSerials;      // of every sink of ours this connection has seen
     std::map<AudioObjectID, Aggregate> aggregates;
     // Target writes one move in flight per stream (routing::WriteGate), the sinks of released taps
     // until their streams have left them, the links of the graph those wait on, and a tick that
     // lets nothing wait past its time.
     struct RetiredSink {
+        std::string name;
+        std::uint32_t channels = 0;
         pw_proxy* proxy = nullptr;
         std::uint32_t node = 0;
         std::uint64_t until = 0;
+        std::set<std::uint32_t> putBack;  // the streams whose targets it gave back
     };
     routing::WriteGate gate;
     std::vector<RetiredSink> retired;
@@ -238,6 +257,12 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
     }
     std::uint64_t nextName = 1;
     IOProcID nextProc = 1;
+    // Why the last call from the main thread failed, in words.
+    std::string failure;
+    OSStatus fail(OSStatus status, std::string why) {
+        failure = std::move(why);
+        return status;
+    }
 
     Impl(AudioObjectStore& m) : model(m), scheduler(Scheduler::current()) {}
     ~Impl() { detach(); }
@@ -263,12 +288,12 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         const bool restore = connected();
         for (auto& [id, a] : aggregates) destroyAggregate(a);
         aggregates.clear();
-        while (!taps.empty()) {
-            auto it = taps.begin();
-            const AudioObjectID id = it->first;
-            Tap t = std::move(it->second);
-            taps.erase(it);
-            releaseTap(id, t, restore);
+        taps.clear();
+        while (!sinks.empty()) retireSink(sinks.begin(), restore);
+        if (restore) {
+            // Nothing moves anywhere from now on: the writes still held go out now.
+            for (const routing::Write& w : gate.due(links, presentNodes(), monotonicNow(), true)) write(w);
+            awaitRetiredSinks();
         }
         settle(true);
         if (restore) settleBeforeClosing();
@@ -286,21 +311,37 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         links.clear();
         gate.clear();
         settling.clear();
+        ownSerials.clear();
         lost = false;
         knownSyncs = 0;
     }
 
-    // The one wait for the server on the main thread, and only as the program quits: the targets
+    // As the program quits, the session manager takes every stream put back to its device before the
+    // sink it played into goes (a stream that loses its sink while it is being moved can end up
+    // linked but silent); a second at the most. Loop lock held; the loop runs meanwhile and settle()
+    // signals once the last retired sink has gone.
+    bool awaitingRetired = false;
+    void awaitRetiredSinks() {
+        timespec deadline{};
+        pw_thread_loop_get_time(pw->loop, &deadline, routing::WriteGate::kLongestFlight);
+        awaitingRetired = true;
+        settle(false);
+        while (!retired.empty() && !lost)
+            if (pw_thread_loop_timed_wait_full(pw->loop, &deadline) != 0) break;
+        awaitingRetired = false;
+    }
+
+    // The one other wait for the server on the main thread, and only as the program quits: the targets
     // put back (by this detach and by every tap destroyed before it) must reach the server before
-    // the connection closes, or the desktop keeps streams aimed at sinks that are gone. Two seconds
-    // at the most: a server that hangs must not hold the quit. Loop lock held.
+    // the connection closes, or the desktop keeps streams aimed at sinks that are gone. A second at
+    // the most: a server that hangs must not hold the quit. Loop lock held.
     int closingSync = -1;
     bool closingSynced = false;
     void settleBeforeClosing() {
         closingSynced = false;
         closingSync = pw_core_sync(pw->core, PW_ID_CORE, 0);
         timespec deadline{};
-        pw_thread_loop_get_time(pw->loop, &deadline, 2 * SPA_NSEC_PER_SEC);
+        pw_thread_loop_get_time(pw->loop, &deadline, SPA_NSEC_PER_SEC);
         while (!closingSynced && !lost)
             if (pw_thread_loop_timed_wait_full(pw->loop, &deadline) != 0) break;
     }
@@ -310,10 +351,9 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
             if (++knownSyncs == 1)
                 knownSync = pw_core_sync(pw->core, PW_ID_CORE, 0);
             else
-                for (auto& [object, t] : taps) moveStreams(t);
+                moveAll();
         }
-        if (settling.erase(seq))
-            for (auto& [object, t] : taps) moveStreams(t);
+        if (settling.erase(seq)) moveAll();
         if (seq == closingSync) {
             closingSynced = true;
             pw_thread_loop_signal(pw->loop, false);
@@ -335,7 +375,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
                              dictText(props, PW_KEY_MEDIA_CLASS) == "Stream/Output/Audio"};
             // A new stream goes to its tap here, before the session manager links it anywhere.
             if (nodes[id].playback) joinTap(id);
-            for (auto& [object, t] : taps) moveStreams(t);
+            moveAll();
             linkAll();
         } else if (std::strcmp(type, PW_TYPE_INTERFACE_Link) == 0) {
             links[id] = {std::uint32_t(dictNumber(props, PW_KEY_LINK_OUTPUT_NODE)),
@@ -365,11 +405,12 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         inherited.erase(id);
         settle(false);
         // A stream that went takes its registry id with it; the id may come back for another object.
-        for (auto& [object, t] : taps) t.route.moved.erase(id);
+        for (auto& [sinkName, sink] : sinks) sink.route.moved.erase(id);
         for (auto& [object, a] : aggregates) {
-            const Tap* tap = tapOf(a);
-            const bool tapGone = tap && tap->sinkName == name;
-            if (tapGone || std::find(a.subDevices.begin(), a.subDevices.end(), name) != a.subDevices.end())
+            // By its id: a sink of the same name may be on its way out as this one comes.
+            auto sink = sinks.find(a.sink);
+            const bool sinkGone = sink != sinks.end() && sink->second.proxy && pw_proxy_get_bound_id(sink->second.proxy) == id;
+            if (sinkGone || std::find(a.subDevices.begin(), a.subDevices.end(), name) != a.subDevices.end())
                 markDead(object, a);
         }
     }
@@ -396,20 +437,22 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         auto node = nodes.find(id);
         if (node == nodes.end() || !node->second.playback) return;
         joinTap(id);
-        for (auto& [object, t] : taps) moveStreams(t);
+        moveAll();
     }
 
     // --- Taps: where streams play ---
+
+    // The registry id of a node we made, once the registry shows it.
+    std::optional<std::uint32_t> nodeOf(pw_proxy* proxy) const {
+        const std::uint32_t id = proxy ? pw_proxy_get_bound_id(proxy) : SPA_ID_INVALID;
+        if (id == SPA_ID_INVALID || !nodes.count(id)) return std::nullopt;
+        return id;
+    }
 
     std::optional<std::uint32_t> nodeNamed(const std::string& name) const {
         for (const auto& [id, n] : nodes)
             if (n.name == name) return id;
         return std::nullopt;
-    }
-
-    const Tap* tapOf(const Aggregate& a) const {
-        auto it = taps.find(a.tap);
-        return it == taps.end() ? nullptr : &it->second;
     }
 
     void write(const routing::Write& w) {
@@ -429,19 +472,46 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         return n > 0 ? std::string(path, std::size_t(n)) : std::string();
     }
 
-    // A stream of a process no tap holds yet, whose executable a tap's processes run, belongs to
-    // that tap: another copy of the application, which goes through its strip from its first sample.
+    // A stream of a process no sink holds yet, whose executable a sink's processes run, belongs to
+    // that sink: another copy of the application, which goes through its strip from its first sample.
     void joinTap(std::uint32_t stream) {
         const std::int32_t pid = pidOf(stream);
         if (pid <= 0) return;
-        for (const auto& [object, t] : taps)
-            if (t.route.pids.count(pid)) return;
+        for (const auto& [name, s] : sinks)
+            if (s.route.pids.count(pid)) return;
         const std::string exe = executableOf(pid);
         if (exe.empty()) return;
-        for (auto& [object, t] : taps)
-            if (t.executables.count(exe)) {
-                t.route.pids.insert(pid);
+        for (auto& [name, s] : sinks)
+            if (s.executables.count(exe)) {
+                s.route.pids.insert(pid);
                 return;
+            }
+    }
+
+    // The application a tap's processes belong to, as the rest of the program names it (its desktop
+    // entry, or else its executable); empty when none of them runs any more.
+    static std::string identityOf(const std::set<std::int32_t>& pids) {
+        const ProcRunningApplications running;
+        for (std::int32_t pid : pids)
+            if (auto app = running.application(pid); app && app->bundleIdentifier)
+                return app->bundleIdentifier->toStdString();
+        return {};
+    }
+
+    // A node.name made only of characters every tool quotes the same way.
+    static std::string nameSafe(const std::string& text) {
+        std::string safe;
+        for (char c : text.substr(0, 96))
+            safe += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_' ? c : '_';
+        return safe;
+    }
+
+    // The registry ids and object.serials of our own sinks, as a stream's target may name them.
+    void ourSinks(std::set<std::string>& serials, std::set<std::string>& ids) const {
+        for (const auto& [id, n] : nodes)
+            if (n.name.rfind(kSinkPrefix, 0) == 0) {
+                serials.insert(std::to_string(n.serial));
+                ids.insert(std::to_string(id));
             }
     }
 
@@ -463,60 +533,89 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         return std::any_of(settling.begin(), settling.end(), [stream](const auto& s) { return s.second.count(stream); });
     }
 
-    // Points every stream of the tap's processes at its sink once an aggregate reads it: a playing
-    // stream sent to a sink outside a running graph stalls there. From then on a new stream (of a
-    // new copy too) goes there as soon as its node appears, before the session manager links it.
-    void moveStreams(Tap& t) {
-        auto sink = nodeNamed(t.sinkName);
-        if (!sink || !t.read || !known()) return;
-        t.route.sinkSerial = std::to_string(nodes[*sink].serial);
+    void moveAll() {
+        for (auto& [name, s] : sinks) moveStreams(name, s);
+    }
+
+    // Points every stream of the sink's processes at it once an aggregate has read it. From then on a
+    // new stream (of a new copy too) goes there as soon as its node appears, before the session
+    // manager links it anywhere; a stream another sink of ours took first comes over with the
+    // targets it had before that one.
+    void moveStreams(const std::string& name, AppSink& s) {
+        auto sink = nodeOf(s.proxy);
+        if (!sink || !s.read || !known()) return;
+        s.route.sinkSerial = std::to_string(nodes[*sink].serial);
+        ownSerials.insert(s.route.sinkSerial);
         std::map<std::uint32_t, routing::Targets> current = targets;
         gate.project(current);  // what the stream will have once its waiting writes are sent
         for (const auto& [id, m] : inherited) current[id] = m.before;
-        for (const auto& [id, moved] : routing::streamsToMove(t.route, playingStreams(), current)) {
-            t.route.moved[id] = moved;
+        for (const auto& [other, o] : sinks)
+            if (other != name)
+                for (const auto& [id, m] : o.route.moved) current[id] = m.before;
+        const auto moves = routing::streamsToMove(s.route, playingStreams(), current);
+        if (moves.empty()) return;
+        std::set<std::string> ourSerials, ourIds;
+        ourSinks(ourSerials, ourIds);
+        for (auto [id, moved] : moves) {
+            moved.before = routing::worthRestoring(moved.before, ourSerials, ourIds);
+            s.route.moved[id] = moved;
             inherited.erase(id);
-            send(routing::moveWrite(t.route, id), *sink);
+            for (auto& [other, o] : sinks)
+                if (other != name) o.route.moved.erase(id);
+            send(routing::moveWrite(s.route, id), *sink);
         }
     }
 
-    // Puts the streams the tap moved back where they played (routing::releaseWrites), hands those
-    // of processes another tap holds over to it, then removes the sink. Nothing waits for the
-    // server: a core sync tells when it has the writes (`settling`).
-    void releaseTap(AudioObjectID object, Tap& t, bool restore) {
+    // A tap goes: its sink stays while another tap reads it, and otherwise past this turn of the main
+    // loop, since a tap replaced is destroyed and made again in one turn.
+    void tapGone(Tap& t) {
+        auto it = sinks.find(t.sink);
+        if (it == sinks.end() || --it->second.users > 0) return;
+        scheduler.post(alive.guard([this, name = t.sink] {
+            Lock lock(*this);
+            auto found = sinks.find(name);
+            if (pw && found != sinks.end() && found->second.users <= 0) retireSink(found, connected());
+        }));
+    }
+
+    // Lets an application's sink go: puts the streams it took back where they played
+    // (routing::releaseWrites), hands those of processes another sink holds over to it, and removes
+    // the sink once the session manager has taken each stream to its device (settle()). Nothing
+    // waits for the server: a core sync tells when it has the writes (`settling`).
+    void retireSink(std::map<std::string, AppSink>::iterator it, bool restore) {
+        const std::string name = it->first;
+        AppSink s = std::move(it->second);
+        sinks.erase(it);
+        for (auto& [object, t] : taps)
+            if (t.sink == name) t.sink.clear();
         std::set<std::int32_t> held;
-        for (const auto& [other, o] : taps)
-            if (other != object) held.insert(o.route.pids.begin(), o.route.pids.end());
-        // Streams an earlier tap handed over and this one has not moved yet are its own.
-        for (auto it = inherited.begin(); it != inherited.end();)
-            if (t.route.pids.count(it->second.pid)) {
-                t.route.moved.emplace(it->first, it->second);
-                it = inherited.erase(it);
+        for (const auto& [other, o] : sinks) held.insert(o.route.pids.begin(), o.route.pids.end());
+        // Streams an earlier sink handed over and this one has not moved yet are its own.
+        for (auto i = inherited.begin(); i != inherited.end();)
+            if (s.route.pids.count(i->second.pid)) {
+                s.route.moved.emplace(i->first, i->second);
+                i = inherited.erase(i);
             } else {
-                ++it;
+                ++i;
             }
+        std::set<std::uint32_t> putBack;
         if (restore) {
             std::map<std::uint32_t, routing::Targets> current = targets;
             gate.project(current);
-            std::set<std::uint32_t> putBack;
-            for (const routing::Write& w : routing::releaseWrites(t.route, current, presentNodes(), held)) {
+            for (const routing::Write& w : routing::releaseWrites(s.route, current, presentNodes(), held, ownSerials)) {
                 send(w, std::nullopt);
                 putBack.insert(w.stream);
             }
             if (!putBack.empty() && connected())
-                if (const int seq = pw_core_sync(pw->core, PW_ID_CORE, 0); seq >= 0) settling[seq] = std::move(putBack);
+                if (const int seq = pw_core_sync(pw->core, PW_ID_CORE, 0); seq >= 0) settling[seq] = putBack;
         }
-        for (const auto& [id, m] : t.route.moved)
+        for (const auto& [id, m] : s.route.moved)
             if (held.count(m.pid)) inherited[id] = m;
-        t.route.moved.clear();
-        // The sink goes once its streams have left it; at once when they are not put back.
-        if (t.sink)
-            retired.push_back({t.sink, nodeNamed(t.sinkName).value_or(0),
-                               restore ? monotonicNow() + routing::WriteGate::kLongestFlight : 0});
-        t.sink = nullptr;
+        if (s.proxy)
+            retired.push_back({name, s.channels, s.proxy, nodeOf(s.proxy).value_or(0),
+                               restore ? monotonicNow() + routing::WriteGate::kLongestFlight : 0, std::move(putBack)});
         settle(false);
-        for (auto& [other, o] : taps)
-            if (other != object) moveStreams(o);
+        moveAll();
     }
 
     static std::uint64_t monotonicNow() {
@@ -537,14 +636,16 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         const std::uint64_t now = monotonicNow();
         if (!gate.idle())
             for (const routing::Write& w : gate.due(links, presentNodes(), now, all)) write(w);
+        const std::set<std::uint32_t> present = presentNodes();
         for (auto it = retired.begin(); it != retired.end();) {
-            if (routing::sinkCanGo(it->node, it->until, gate, links, now, all)) {
+            if (routing::sinkCanGo(it->node, it->putBack, it->until, gate, links, present, now, all)) {
                 pw_proxy_destroy(it->proxy);
                 it = retired.erase(it);
             } else {
                 ++it;
             }
         }
+        if (awaitingRetired && retired.empty()) pw_thread_loop_signal(pw->loop, false);
         const bool waiting = !gate.idle() || !retired.empty();
         if (waiting && !tick && pw)
             tick = pw_loop_add_timer(pw_thread_loop_get_loop(pw->loop),
@@ -581,8 +682,8 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         if (it == w.self->aggregates.end()) return;
         w.self->log.error("A link of %s was refused: %s", it->second.nodeName.c_str(), message ? message : "");
         w.self->markDead(w.aggregate, it->second);
-        auto tap = w.self->taps.find(it->second.tap);
-        if (tap != w.self->taps.end()) w.self->releaseTap(tap->first, tap->second, true);
+        auto sink = w.self->sinks.find(it->second.sink);
+        if (sink != w.self->sinks.end()) w.self->retireSink(sink, true);
     }
 
     static void linkBound(void* data, std::uint32_t) {
@@ -631,21 +732,82 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         for (auto& [object, a] : aggregates) {
             if (a.dead || !a.render) continue;
             auto filter = nodeNamed(a.nodeName);
-            auto tapIt = taps.find(a.tap);
-            if (!filter || tapIt == taps.end()) continue;
+            auto sinkIt = sinks.find(a.sink);
+            if (!filter || sinkIt == sinks.end()) continue;
             std::vector<std::optional<std::uint32_t>> devices;
             for (const std::string& name : a.subDevices) devices.push_back(nodeNamed(name));
-            const routing::LinkPlan plan = routing::planLinks(ports, nodeNamed(tapIt->second.sinkName), filter,
+            const routing::LinkPlan plan = routing::planLinks(ports, nodeOf(sinkIt->second.proxy), sinkIt->second.channels, filter,
                                                               std::uint32_t(a.render->inPorts.size()), devices,
                                                               a.render->outChannels);
             for (const auto& ends : plan.links) link(object, a, ends);
             const bool made = std::all_of(plan.links.begin(), plan.links.end(),
                                           [&a](const auto& ends) { return a.bound.count(ends) != 0; });
-            if (plan.complete && made && !tapIt->second.read) {
-                tapIt->second.read = true;
-                moveStreams(tapIt->second);
+            if (plan.complete && made && !sinkIt->second.read) {
+                sinkIt->second.read = true;
+                moveStreams(sinkIt->first, sinkIt->second);
             }
         }
+    }
+
+    // The tap reads `name`, the application's sink for the device `device`, made now in that device's
+    // shape (`rate`, `channels` and its positions) unless it is there already. False, with
+    // `failure`, when the device's shape is not one to send to the server or the server refuses it.
+    bool useSink(const std::string& name, Tap& t, double rate, std::uint32_t channels, const std::string& device) {
+        if (t.sink == name) return true;
+        auto it = sinks.find(name);
+        // A sink on its way out comes back for a tap of its application made meanwhile: two nodes
+        // of one name would be one too many, and its streams are where they belong again.
+        auto old = std::find_if(retired.begin(), retired.end(), [&](const RetiredSink& r) { return r.name == name; });
+        if (it == sinks.end() && old != retired.end()) {
+            it = sinks.emplace(name, AppSink{}).first;
+            it->second.proxy = old->proxy;
+            it->second.channels = old->channels;
+            retired.erase(old);
+        }
+        if (it == sinks.end()) {
+            const auto format = pwformat::sinkFormat(rate, channels, connection->audioPosition(device));
+            if (!format) {
+                failure = "the device " + device + " reports " + std::to_string(rate) + " Hz and " +
+                          std::to_string(channels) + " channels";
+                return false;
+            }
+            const std::string rateText = std::to_string(format->rate), channelText = std::to_string(format->channels);
+            // The session manager keeps nothing of it: no stored volume, and no default, since the
+            // media class is not a device's. It is a driver, as null sinks are: while no device drives
+            // its graph (its reader not linked yet, or gone) its own clock runs the streams in it, at
+            // the rate given here, instead of stalling them; once the mix links it to its device, the
+            // device drives.
+            pw_properties* props = pw_properties_new(
+                "factory.name", "support.null-audio-sink", PW_KEY_NODE_NAME, name.c_str(), PW_KEY_NODE_DESCRIPTION,
+                ("Quellor " + t.identity).c_str(), PW_KEY_MEDIA_CLASS, "Audio/Sink/Internal", PW_KEY_AUDIO_RATE,
+                rateText.c_str(), PW_KEY_AUDIO_CHANNELS, channelText.c_str(), "audio.position", format->position.c_str(),
+                "monitor.channel-volumes", "false", "state.restore-props", "false", PW_KEY_OBJECT_LINGER, "false",
+                PW_KEY_NODE_VIRTUAL, "true", PW_KEY_PRIORITY_SESSION, "0", nullptr);
+            auto* proxy = static_cast<pw_proxy*>(
+                pw_core_create_object(pw->core, "adapter", PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, &props->dict, 0));
+            pw_properties_free(props);
+            if (!proxy) {
+                failure = "the server refused it";
+                return false;
+            }
+            it = sinks.emplace(name, AppSink{}).first;
+            it->second.proxy = proxy;
+            it->second.channels = format->channels;
+        }
+        if (!t.sink.empty()) tapGone(t);
+        t.sink = name;
+        AppSink& s = it->second;
+        ++s.users;
+        // The newest sink of an application holds its processes; an older one (of another device)
+        // hands its streams over as it goes.
+        for (auto& [other, o] : sinks)
+            if (other != name) {
+                for (std::int32_t pid : t.pids) o.route.pids.erase(pid);
+                for (const std::string& exe : t.executables) o.executables.erase(exe);
+            }
+        s.route.pids.insert(t.pids.begin(), t.pids.end());
+        s.executables.insert(t.executables.begin(), t.executables.end());
+        return true;
     }
 
     static void filterState(void* data, pw_filter_state, pw_filter_state state, const char* error) {
@@ -658,12 +820,17 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
     bool makeFilter(Aggregate& a, std::uint32_t tapChannels, const std::vector<std::uint32_t>& outChannels,
                     std::uint32_t frames, double rate) {
         a.nodeName = kAggregatePrefix + std::to_string(nextName++);
-        const std::string latency = std::to_string(frames) + "/" + std::to_string(std::uint32_t(rate));
+        const auto latency = pwformat::latencyText(frames, rate);
+        if (!latency) {
+            failure = "the device asks for " + std::to_string(frames) + " frames at " + std::to_string(rate) + " Hz";
+            return false;
+        }
         pw_properties* props = pw_properties_new(
             PW_KEY_NODE_NAME, a.nodeName.c_str(), PW_KEY_NODE_DESCRIPTION, "Quellor mix", PW_KEY_MEDIA_TYPE, "Audio",
             PW_KEY_MEDIA_CATEGORY, "Filter", PW_KEY_MEDIA_ROLE, "DSP", PW_KEY_NODE_AUTOCONNECT, "false",
-            PW_KEY_NODE_LATENCY, latency.c_str(), PW_KEY_OBJECT_LINGER, "false", nullptr);
+            PW_KEY_NODE_LATENCY, latency->c_str(), PW_KEY_OBJECT_LINGER, "false", nullptr);
         a.filter = pw_filter_new(pw->core, a.nodeName.c_str(), props);
+        failure = "the server refused the mix filter";
         if (!a.filter) return false;
         auto render = std::make_unique<Render>(rate);
         render->outChannels = outChannels;
@@ -696,7 +863,9 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         render->input.reshape({{tapChannels, kMaxFrames}});
         render->output.reshape(outStreams);
         a.render = std::move(render);
-        return pw_filter_connect(a.filter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) == 0;
+        if (pw_filter_connect(a.filter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) != 0) return false;
+        failure.clear();
+        return true;
     }
 
     // Loop lock held. Disconnecting the filter takes it off the data thread before it goes.
@@ -799,8 +968,9 @@ OSStatus PipeWireTaps::setPropertyData(AudioObjectID object, const PropertyAddre
         auto it = impl_->aggregates.find(object);
         if (it == impl_->aggregates.end() || !it->second.filter) return kStatusBadObject;
         // The graph runs at the smallest quantum its nodes ask for.
-        const std::string latency = std::to_string(frames) + "/" + std::to_string(std::uint32_t(rate));
-        spa_dict_item item = SPA_DICT_ITEM_INIT(PW_KEY_NODE_LATENCY, latency.c_str());
+        const auto latency = pwformat::latencyText(frames, rate);
+        if (!latency) return kStatusIllegalOperation;
+        spa_dict_item item = SPA_DICT_ITEM_INIT(PW_KEY_NODE_LATENCY, latency->c_str());
         spa_dict dict = SPA_DICT_INIT(&item, 1);
         pw_filter_update_properties(it->second.filter, nullptr, &dict);
     }
@@ -810,62 +980,50 @@ OSStatus PipeWireTaps::setPropertyData(AudioObjectID object, const PropertyAddre
 
 OSStatus PipeWireTaps::createProcessTap(const TapDescription& description, AudioObjectID& tap) {
     Impl& d = *impl_;
-    // A description that cannot name a tap, or names processes that are not there, never reaches
-    // the server.
-    if (description.uuid.isEmpty()) return kStatusIllegalOperation;
-    std::vector<std::int32_t> pids;
-    for (AudioObjectID process : description.processes) {
-        auto pid = valueOf<std::int32_t>(d.model, process, kProcessPID);
-        if (!pid) return kStatusBadObject;
-        pids.push_back(*pid);
-    }
+    // A description that cannot name a tap, or names only processes that are not there, never
+    // reaches the server. A short player of the application may have ended since the description
+    // was made: the copies still there are tapped.
+    if (description.uuid.isEmpty()) return d.fail(kStatusIllegalOperation, "the tap has no identifier");
+    std::set<std::int32_t> pids;
+    for (AudioObjectID process : description.processes)
+        if (auto pid = valueOf<std::int32_t>(d.model, process, kProcessPID)) pids.insert(*pid);
+    if (pids.empty()) return d.fail(kStatusBadObject, "its process has ended");
     {
         // The loop thread marks the connection lost; the hardware connects again.
         Impl::Lock lock(d);
-        if (!d.connected()) return kStatusUnspecified;
+        if (!d.connected()) return d.fail(kStatusUnspecified, "no PipeWire server is connected");
     }
+    Impl::Tap t;
+    t.pids = pids;
+    for (std::int32_t pid : pids)
+        if (std::string exe = Impl::executableOf(pid); !exe.empty()) t.executables.insert(exe);
+    t.identity = Impl::identityOf(pids);
+    if (t.identity.empty()) return d.fail(kStatusBadObject, "its processes have ended");
+    t.channels = description.mono ? 1 : 2;
+    t.uuid = description.uuid;
+
     const AudioObjectID id = d.model.addPlainObject();
     d.model.setProperty(id, {kName}, description.name);
     d.own(id);
-
     Impl::Lock lock(d);
-    for (const auto& [other, t] : d.taps)
-        if (t.uuid == description.uuid) {
+    for (const auto& [other, o] : d.taps)
+        if (o.uuid == description.uuid) {
             d.forget(id);
-            return kStatusIllegalOperation;
+            return d.fail(kStatusIllegalOperation, "a tap with its identifier exists");
         }
-    Impl::Tap t;
-    t.route.pids.insert(pids.begin(), pids.end());
-    for (std::int32_t pid : pids)
-        if (std::string exe = Impl::executableOf(pid); !exe.empty()) t.executables.insert(exe);
-    t.channels = description.mono ? 1 : 2;
-    t.uuid = description.uuid;
-    // Named for this program's run too: the session manager stores the sinks streams played on by
-    // name, and a later run's sink must never answer to a name stored now.
-    t.sinkName = kTapPrefix + std::to_string(getpid()) + "." + std::to_string(d.nextName++);
-    const std::string position = description.mono ? "[ MONO ]" : "[ FL FR ]";
-    // The session manager keeps nothing of it: no stored volume for a sink that lives as long as
-    // the tap, and no default, since the media class is not a device's.
-    pw_properties* props = pw_properties_new(
-        "factory.name", "support.null-audio-sink", PW_KEY_NODE_NAME, t.sinkName.c_str(), PW_KEY_NODE_DESCRIPTION,
-        description.name.toUtf8().constData(), PW_KEY_MEDIA_CLASS, "Audio/Sink/Internal", "audio.position", position.c_str(),
-        "monitor.channel-volumes", "false", "state.restore-props", "false", PW_KEY_OBJECT_LINGER, "false", PW_KEY_NODE_VIRTUAL, "true",
-        PW_KEY_PRIORITY_SESSION, "0", PW_KEY_NODE_DRIVER, "false", nullptr);
-    t.sink = static_cast<pw_proxy*>(
-        pw_core_create_object(d.pw->core, "adapter", PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, &props->dict, 0));
-    pw_properties_free(props);
-    if (!t.sink) {
-        d.forget(id);
-        return kStatusUnspecified;
-    }
+    // Nothing reaches the server yet: the application's sink is made (or found) with the aggregate
+    // that reads it, in the shape of the device it feeds.
     d.taps[id] = std::move(t);
+    d.failure.clear();
     tap = id;
     return kStatusOK;
 }
 
+std::string PipeWireTaps::lastFailure() const { return impl_->failure; }
+
 OSStatus PipeWireTaps::destroyProcessTap(AudioObjectID tap) {
     Impl& d = *impl_;
-    return d.destroyOwned(tap, d.taps, [&d, tap](Impl::Tap& t) { d.releaseTap(tap, t, d.connected()); });
+    return d.destroyOwned(tap, d.taps, [&d](Impl::Tap& t) { d.tapGone(t); });
 }
 
 OSStatus PipeWireTaps::createAggregateDevice(const QVariantMap& description, AudioObjectID& device) {
@@ -877,7 +1035,8 @@ OSStatus PipeWireTaps::createAggregateDevice(const QVariantMap& description, Aud
         const QString uid = v.toMap().value("uid").toString();
         const AudioObjectID sub = d.model.deviceWithUID(uid);
         const auto streams = valueOf<StreamConfiguration>(d.model, sub, kStreamConfiguration, kScopeOutput);
-        if (!sub || !streams || !streams->totalChannels()) return kStatusBadObject;
+        if (!sub || !streams || !streams->totalChannels())
+            return d.fail(kStatusBadObject, "its device " + uid.toStdString() + " is gone");
         a.subDevices.push_back(uid.toStdString());
         subDeviceUIDs << uid;
         out.channelsPerBuffer.push_back(streams->totalChannels());
@@ -885,7 +1044,9 @@ OSStatus PipeWireTaps::createAggregateDevice(const QVariantMap& description, Aud
     const QVariantList taps = description.value("taps").toList();
     const QString clockUID = description.value("clock").toString();
     const AudioObjectID clock = d.model.deviceWithUID(clockUID);
-    if (a.subDevices.empty() || taps.size() != 1 || !subDeviceUIDs.contains(clockUID)) return kStatusIllegalOperation;
+    if (a.subDevices.empty() || taps.size() != 1 || !subDeviceUIDs.contains(clockUID))
+        return d.fail(kStatusIllegalOperation, "the mix names no device, no clock or not one tap");
+    const std::uint32_t clockChannels = out.channelsPerBuffer[std::size_t(subDeviceUIDs.indexOf(clockUID))];
 
     const double rate = valueOf<double>(d.model, clock, kNominalSampleRate).value_or(48000.0);
     const std::uint32_t frames = valueOf<std::uint32_t>(d.model, clock, kBufferFrameSize).value_or(1024);
@@ -893,14 +1054,14 @@ OSStatus PipeWireTaps::createAggregateDevice(const QVariantMap& description, Aud
     std::uint32_t tapChannels = 2;
     {
         Impl::Lock lock(d);
-        if (!d.connected()) return kStatusUnspecified;
+        if (!d.connected()) return d.fail(kStatusUnspecified, "no PipeWire server is connected");
         const QString uuid = taps.front().toMap().value("uid").toString();
         for (const auto& [id, t] : d.taps)
             if (t.uuid == uuid) {
                 a.tap = id;
                 tapChannels = t.channels;
             }
-        if (!a.tap) return kStatusBadObject;
+        if (!a.tap) return d.fail(kStatusBadObject, "its tap is gone");
     }
     StreamConfiguration in{{tapChannels}};  // the tap's mixdown, last and only input
 
@@ -923,6 +1084,13 @@ OSStatus PipeWireTaps::createAggregateDevice(const QVariantMap& description, Aud
     put(kStreamFormat, kScopeInput, StreamFormat::float32(rate, in.totalChannels()));
 
     Impl::Lock lock(d);
+    Impl::Tap& t = d.taps[a.tap];
+    const std::string sinkName = kSinkPrefix + Impl::nameSafe(t.identity) + "." + Impl::nameSafe(clockUID.toStdString());
+    if (!d.useSink(sinkName, t, rate, clockChannels, clockUID.toStdString())) {
+        d.forget(id);
+        return kStatusUnspecified;
+    }
+    a.sink = sinkName;
     auto& stored = d.aggregates[id] = std::move(a);
     if (!d.makeFilter(stored, tapChannels, out.channelsPerBuffer, frames, rate)) {
         d.destroyAggregate(stored);

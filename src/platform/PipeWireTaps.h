@@ -1,20 +1,29 @@
 #pragma once
 // Process taps, private aggregate devices and IO procedures on a PipeWire server.
 //
-// A tap is a private sink of ours (a null sink named "quellor.tap.<our pid>.<n>", of media class
-// "Audio/Sink/Internal" so that the session manager links streams to it on request but never makes
-// it the default and the desktop does not list it as a device): every stream of the tapped
-// processes is moved there through the "default" metadata's "target.object" once the server has
-// made every link of an aggregate that reads the sink (a playing stream sent to a sink outside a
-// running graph stalls), and from then on as soon as its node appears; the tap's mixdown is that
-// sink's monitor. A stream of a new process running the executable of a
-// tapped process is another copy of that application: it joins the tap the moment its node appears.
-// Destroying the tap puts back the targets the streams had before (PipeWireRouting.h), unless
-// another tap holds their process and takes them over; it returns at once, and a stream put back
-// moves to a tap again only once a core sync tells that the server has the writes. The sink and
-// every link we make belong to our client, so the server removes them when we disconnect or die,
-// and the session manager then sends the streams back to the default device. A link the server refuses kills the aggregate and
-// lets the tap's streams go.
+// A tapped application plays into a private sink of ours: a null sink of media class
+// "Audio/Sink/Internal" (the session manager links streams to it on request but never makes it the
+// default, and the desktop does not list it as a device), one per application and device, named
+// "quellor.app.<application>.<device>" so that the name is the same in every run and what the
+// session manager stores for a stream never grows with new names. It has the rate, channel count
+// and positions of the device it feeds (PipeWireFormat.h), so a stream moved there and back keeps
+// the ports it has, and it is a driver of its own, so the streams in it run even while no mix reads
+// it. The sink is made with the first aggregate that reads it and kept while any tap of the
+// application uses it: a tap rebuilt (its processes changed, a watchdog, a retry) finds it again, and
+// the streams in it are not touched. Every stream of the application's processes is moved there
+// through the "default" metadata's "target.object" once an aggregate has read it, and from then on as
+// soon as the registry shows it, before the session manager links it elsewhere; a stream of a new
+// process running the executable of one of them is another copy of that application and goes there
+// too. The tap's mixdown is that sink's monitor.
+//
+// A sink goes once no tap has used it for a turn of the main loop: the targets the streams had
+// before are put back (PipeWireRouting.h; a key that held nothing, or only our own sink, is deleted,
+// never left with "-1"), unless another sink of ours holds their process and takes them over; the
+// sink is removed only once the session manager has linked each of them elsewhere, or after a
+// second. A stream put back moves to a sink again only once a core sync tells that the server has
+// the writes. The sink and every link we make belong to our client, so the server removes them when
+// we disconnect or die, and the session manager then sends the streams back to the default device. A
+// link the server refuses kills the aggregate and lets the sink's streams go.
 //
 // The taps work on the program's one PipeWire connection (PipeWireConnection.h) as its guest: the
 // hardware attaches them to each connection it makes and detaches them before it closes one. They
@@ -66,9 +75,10 @@ public:
     PipeWireConnection::Guest& guest();
     // Lets go of the connection, which the caller closes next: our objects on the server go with
     // it. While the connection is still up (as the program quits) the stream targets we changed are
-    // put back first, and this waits for the server to have them, two seconds at the most; after a
-    // lost connection nothing is sent and nothing waits. Taps made from then on fail until the next
-    // connection attaches.
+    // put back first, the sinks go once the session manager has linked their streams to their
+    // devices (a second at the most), and this waits for the server to have it all, a second more
+    // at the most; after a lost connection nothing is sent and nothing waits. Taps made from then on
+    // fail until the next connection attaches.
     void detach();
 
     // Whether the object is one of ours (its writes come here).
@@ -77,6 +87,8 @@ public:
                              const void* data);
 
     OSStatus createProcessTap(const TapDescription& description, AudioObjectID& tap);
+    // Why the last create call that failed did, in words ("its process has ended"); main thread.
+    std::string lastFailure() const;
     OSStatus destroyProcessTap(AudioObjectID tap);
     OSStatus createAggregateDevice(const QVariantMap& description, AudioObjectID& device);
     OSStatus destroyAggregateDevice(AudioObjectID device);

@@ -59,7 +59,7 @@ TEST(WholeProgramOnPipeWire, ATakeRecordedOverOscHoldsTheToneAndAKilledProgramLe
     }
     ASSERT_TRUE(recording) << app.output().toStdString();
     ASSERT_TRUE(app.waitForLog("Tap active for processes")) << app.output().toStdString();
-    EXPECT_TRUE(app.waitUntil([&] { return playerLinkedTo(pipewire, "quellor.tap."); }));
+    EXPECT_TRUE(app.waitUntil([&] { return playerLinkedTo(pipewire, "quellor.app."); }));
     EXPECT_FALSE(playerLinkedTo(pipewire, PrivatePipeWire::kStereoSink));
     QDeadlineTimer played(2000);
     app.waitUntil([&] { return played.hasExpired(); }, 5);
@@ -75,7 +75,7 @@ TEST(WholeProgramOnPipeWire, ATakeRecordedOverOscHoldsTheToneAndAKilledProgramLe
 
     // Killed while it taps the player: nothing of the program is left to send the player anywhere.
     record(1);
-    ASSERT_TRUE(app.waitUntil([&] { return playerLinkedTo(pipewire, "quellor.tap."); })) << app.output().toStdString();
+    ASSERT_TRUE(app.waitUntil([&] { return playerLinkedTo(pipewire, "quellor.app."); })) << app.output().toStdString();
     app.stop(SIGKILL);
     EXPECT_TRUE(PrivatePipeWire::waitUntil([&] { return playerLinkedTo(pipewire, PrivatePipeWire::kStereoSink); }))
         << pipewire.run("pw-link", {"-l"}).toStdString();

@@ -1,6 +1,7 @@
 // Copies of one application and floods of short sounds on a real PipeWire server of the test's own:
 // a tap takes every copy from its first sample, and short players end on time while tapped.
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QFile>
 
 #include "PipeWireTapFixture.h"
@@ -41,10 +42,22 @@ protected:
     // Plays the short tone on the stereo sink to its end; how long the player ran.
     double playShort() { return secondsToEnd(launchShort()); }
 
-    // How many 10-ms blocks of the stereo sink's left channel reached -40 dBFS since `mark`.
-    int audibleBlocksSince(SinkProbe& probe, std::size_t mark) {
+    // A faded application's new sounds reach the device for 20 ms at the most, all but one in ten;
+    // none for as long as a sound the tap missed would be.
+    static void expectLeaksWithinBounds(const std::vector<int>& leaks) {
+        constexpr int kLeak = 20, kMissed = 100;
+        ASSERT_FALSE(leaks.empty());
+        const auto over = std::count_if(leaks.begin(), leaks.end(), [](int ms) { return ms > kLeak; });
+        EXPECT_LE(over * 10, std::ptrdiff_t(leaks.size())) << testing::PrintToString(leaks);
+        EXPECT_LT(*std::max_element(leaks.begin(), leaks.end()), kMissed) << testing::PrintToString(leaks);
+    }
+
+    // For how many milliseconds the stereo sink's left channel reached -40 dBFS between the frames
+    // `from` and `to` (to its end without `to`).
+    int audibleMsBetween(SinkProbe& probe, std::size_t from, std::size_t to = SIZE_MAX) {
         int audible = 0;
-        for (float p : probe.blockPeaks(0, mark, 480)) audible += p >= 0.01f;
+        const std::vector<float> peaks = probe.blockPeaks(0, from, 48);
+        for (std::size_t b = 0; b < peaks.size() && from + b * 48 < to; ++b) audible += peaks[b] >= 0.01f;
         return audible;
     }
 };
@@ -57,17 +70,21 @@ TEST_F(PipeWireCopiesTest, AMutedApplicationsOtherCopiesAndShortSoundsNeverReach
     ASSERT_TRUE(eventually([&] { return stereo.frames() > 4800 && stereo.peak(0) < 0.001f; })) << stereo.peak(0);
 
     // A second copy, then a row of short sounds from further copies, each judged on its own: a sound
-    // the tap missed is heard for 40 blocks (the second copy, missed, in every window). The session
-    // manager may still link a new stream to its own target for a quantum or two before it reads the
-    // one we write as the node appears: a few blocks, however many sounds had that race.
+    // the tap missed is heard for 400 ms (the second copy, missed, in every window). The session
+    // manager may link a new stream to its own target before it reads the one we write as the node
+    // appears: a faded application's new sound may be heard for 20 ms, and a busy machine makes
+    // that race longer now and then (kLeak).
     QProcess& second = play(PrivatePipeWire::kStereoSink);
     ASSERT_NE(processOf(second.processId()), 0u);
+    std::vector<int> leaks;
     for (int i = 0; i < 12; ++i) {
         const std::size_t mark = stereo.frames();
         ASSERT_GE(playShort(), 0.0) << "sound " << i;
         EXPECT_TRUE(eventually([&] { return stereo.frames() > mark + 24000; })) << "sound " << i;
-        EXPECT_LE(audibleBlocksSince(stereo, mark), 12) << "sound " << i;
+        leaks.push_back(audibleMsBetween(stereo, mark));
     }
+
+    expectLeaksWithinBounds(leaks);
 
     // The second copy follows the fader once the first has gone.
     tap->setMuted(false);
@@ -75,8 +92,8 @@ TEST_F(PipeWireCopiesTest, AMutedApplicationsOtherCopiesAndShortSoundsNeverReach
     EXPECT_TRUE(eventually([&] { return near(stereo.peak(0), 0.25f); })) << stereo.peak(0);
 }
 
-// Every player goes through the muted strip (a missed one is heard for 40 blocks; the session
-// manager's race with our target costs a quantum, two or three blocks) and ends on time.
+// Every player goes through the muted strip (a missed one is heard for 400 ms; the session manager's
+// race with our target costs 20 ms at the most, now and then more on a busy machine) and ends on time.
 TEST_F(PipeWireCopiesTest, ShortPlayersOfATappedApplicationGoThroughItsStripAndEndWithinTheirLengthAndASecond) {
     SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
     QProcess* first = nullptr;
@@ -92,12 +109,52 @@ TEST_F(PipeWireCopiesTest, ShortPlayersOfATappedApplicationGoThroughItsStripAndE
     }
     EXPECT_TRUE(eventually([&] { return stereo.frames() > marks.back() + 24000; }));
     marks.back() = stereo.frames();
-    for (std::size_t i = 0; i + 1 < marks.size(); ++i) {
-        int audible = 0;
-        const std::vector<float> peaks = stereo.blockPeaks(0, marks[i], 480);
-        for (std::size_t b = 0; b < peaks.size() && marks[i] + b * 480 < marks[i + 1]; ++b) audible += peaks[b] >= 0.01f;
-        EXPECT_LE(audible, 12) << "player " << i;
+    std::vector<int> leaks;
+    for (std::size_t i = 0; i + 1 < marks.size(); ++i) leaks.push_back(audibleMsBetween(stereo, marks[i], marks[i + 1]));
+    expectLeaksWithinBounds(leaks);
+}
+
+// A tap rebuilt around the application's sink (its copies changed, a watchdog, a retry) moves no
+// stream: the faded application stays silent throughout, in the one sink its name gives. Once no
+// tap uses it, the sink goes, the copy plays on its device again and no target is left naming it.
+TEST_F(PipeWireCopiesTest, ATapRebuiltKeepsTheApplicationsSinkAndItsStreamsWhereTheyAre) {
+    const QString sinkName = QStringLiteral("quellor.app.pw-cat.") + PrivatePipeWire::kStereoSink;
+    SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
+    QProcess* first = nullptr;
+    auto tap = tappedPlayer(true, first);
+    ASSERT_TRUE(tap);
+    int sink = 0;
+    ASSERT_TRUE(eventually([&] { return (sink = pipewire_->nodeID(sinkName)) != 0; }));
+    QProcess& second = play(PrivatePipeWire::kStereoSink);
+    const std::vector<AudioObjectID> both{processOf(first->processId()), processOf(second.processId())};
+    ASSERT_NE(both[1], 0u);
+    const std::size_t playing = stereo.frames();
+    ASSERT_TRUE(eventually([&] { return stereo.frames() > playing + 9600 && stereo.peak(0) < 0.001f; })) << stereo.peak(0);
+
+    const ProcessTap::Output device = output(PrivatePipeWire::kStereoSink);
+    const std::size_t mark = stereo.frames();
+    for (int i = 0; i < 6; ++i) {
+        // Replaced as the engine does when the copies change (the new tap first), or gone and made
+        // again in one turn of the main loop (a watchdog, a retry).
+        if (i % 2) tap.reset();
+        auto next = std::make_unique<ProcessTap>(kHalfGainFader, 1.0f, both, true);
+        next->start({device});
+        tap = std::move(next);
+        const std::size_t at = stereo.frames();
+        ASSERT_TRUE(eventually([&] { return stereo.frames() > at + 9600; }));
     }
+    EXPECT_EQ(audibleMsBetween(stereo, mark), 0);
+    EXPECT_EQ(pipewire_->nodeID(sinkName), sink);
+
+    // One copy left, so that two tones of one pitch cannot cancel on the device.
+    first->kill();
+    first->waitForFinished();
+    tap.reset();
+    EXPECT_TRUE(eventually([&] { return near(stereo.peak(0), 0.5f) && pipewire_->nodeID(sinkName) == 0; }))
+        << stereo.peak(0) << " " << pipewire_->run("pw-link", {"-lI"}).toStdString();
+    const QString metadata = pipewire_->run("pw-metadata", {"-n", "default"});
+    EXPECT_FALSE(metadata.contains("value:'" + QString::number(sink) + "'")) << metadata.toStdString();
+    EXPECT_FALSE(metadata.contains("target.object")) << metadata.toStdString();
 }
 
 // Players that start while their tap is being built, and whose tap goes while they play or drain,

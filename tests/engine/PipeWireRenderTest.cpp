@@ -242,9 +242,11 @@ TEST_F(PipeWireRenderTest, RefusedCreationsBufferSizesAndAGoneDeviceAnswerAsTheE
     AudioHardware& hw = AudioHardware::installed();
     AudioObjectID object = 0;
     EXPECT_EQ(hw.createProcessTap(tapOn({987654}, "no-process"), object), hal::kStatusBadObject);
+    EXPECT_EQ(hw.lastFailure(), "its process has ended");  // what the log says, in words
     AudioObjectID tap = 0;
     ASSERT_EQ(hw.createProcessTap(tapOn({process}, "tap"), tap), hal::kStatusOK);
     EXPECT_EQ(hw.createAggregateDevice(aggregateOn("no-such-sink", "tap"), object), hal::kStatusBadObject);
+    EXPECT_EQ(hw.lastFailure(), "its device no-such-sink is gone");
     EXPECT_EQ(hw.createAggregateDevice(aggregateOn(gone.uid, "no-such-tap"), object), hal::kStatusBadObject);
 
     AudioObjectID aggregate = 0;
@@ -253,7 +255,7 @@ TEST_F(PipeWireRenderTest, RefusedCreationsBufferSizesAndAGoneDeviceAnswerAsTheE
     const std::uint32_t frames = 256, tooMany = 1 << 20;
     EXPECT_EQ(hw.setPropertyData(aggregate, {hal::kBufferFrameSize}, 4, &frames), hal::kStatusOK);
     EXPECT_TRUE(eventually([&] {
-        return pipewire_->run("pw-cli", {"info", QString::number(pipewire_->nodeID("quellor.aggregate.2"))})
+        return pipewire_->run("pw-cli", {"info", QString::number(pipewire_->nodeID("quellor.aggregate.1"))})
             .contains("node.latency = \"256/48000\"");
     }));
     EXPECT_EQ(hw.setPropertyData(aggregate, {hal::kBufferFrameSize}, 4, &tooMany), hal::kStatusIllegalOperation);

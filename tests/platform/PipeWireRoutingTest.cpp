@@ -10,6 +10,7 @@ const Target kSink{"Spa:Id", "90"};         // the tap sink's object.serial
 const Target kHeadset{"Spa:Id", "31"};      // a target the user chose (object.serial)
 const Target kStoredNode{"Spa:Id", "44"};   // a restored target, by registry id
 const Target kElsewhere{"Spa:Id", "77"};
+const Target kOtherSink{"Spa:Id", "91"};    // another sink of ours
 
 TEST(PipeWireRoutingTest, StreamsOfTheTapsProcessesMoveOnceWithWhatTheyHadBefore) {
     TapRoute tap{{100, 101}, "90", {}};
@@ -46,6 +47,8 @@ TEST(PipeWireRoutingTest, ReleasingPutsBothTargetsBackUnlessTheStreamWentOrWasMo
         {"a target.node written meanwhile is taken away", {}, {kSink, kStoredNode}, true, {},
          {{3, kTargetObject, std::nullopt}, {3, kTargetNode, std::nullopt}}},
         {"moved elsewhere by the user: left there", {kHeadset, std::nullopt}, {kElsewhere, std::nullopt}, true, {}, {}},
+        {"in another sink of ours that handed it over: put back", {kHeadset, std::nullopt}, {kOtherSink, std::nullopt},
+         true, {}, {{3, kTargetObject, kHeadset}}},
         {"the stream is gone", {kHeadset, std::nullopt}, {kSink, std::nullopt}, false, {}, {}},
         {"another tap holds the process: it takes the stream", {kHeadset, std::nullopt}, {kSink, std::nullopt}, true, {100}, {}},
     };
@@ -56,7 +59,7 @@ TEST(PipeWireRoutingTest, ReleasingPutsBothTargetsBackUnlessTheStreamWentOrWasMo
         if (c.now.object || c.now.node) current[3] = c.now;
         std::set<std::uint32_t> present;
         if (c.present) present = {3, 12};
-        EXPECT_EQ(releaseWrites(tap, current, present, c.held), c.writes);
+        EXPECT_EQ(releaseWrites(tap, current, present, c.held, {"91"}), c.writes);
     }
 }
 
@@ -80,18 +83,37 @@ TEST(PipeWireRoutingTest, LinksJoinTheSinkMonitorTheFilterAndEachDeviceChannelBy
     add(33, 30, true, true, 0, "monitor_FL");
     add(41, 40, false, false, 0, "playback_MONO");
 
-    const LinkPlan all = planLinks(ports, 10, 20, 2, {30, 40}, {2, 1});
+    const LinkPlan all = planLinks(ports, 10, 2, 20, 2, {30, 40}, {2, 1});
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected{{11, 21}, {12, 22}, {23, 31}, {24, 32}, {25, 41}};
     EXPECT_EQ(all.links, expected);
     EXPECT_TRUE(all.complete);
 
     // A device not in the registry yet: what can be linked is, and the plan is not complete.
-    const LinkPlan partial = planLinks(ports, 10, 20, 2, {30, std::nullopt}, {2, 1});
+    const LinkPlan partial = planLinks(ports, 10, 2, 20, 2, {30, std::nullopt}, {2, 1});
     EXPECT_EQ(partial.links.size(), 4u);
     EXPECT_FALSE(partial.complete);
     ports.erase(22);
-    EXPECT_FALSE(planLinks(ports, 10, 20, 2, {30, 40}, {2, 1}).complete);
-    EXPECT_TRUE(planLinks(ports, std::nullopt, 20, 2, {30, 40}, {2, 1}).links.size() == 3u);
+    EXPECT_FALSE(planLinks(ports, 10, 2, 20, 2, {30, 40}, {2, 1}).complete);
+    EXPECT_TRUE(planLinks(ports, std::nullopt, 2, 20, 2, {30, 40}, {2, 1}).links.size() == 3u);
+
+    // A sink shaped like its device: a quad one gives the tap its first two channels, a mono one
+    // its only channel on both.
+    add(22, 20, false, false, 1, "in_2");
+    add(51, 50, true, true, 2, "monitor_RL");
+    add(52, 50, true, true, 0, "monitor_FL");
+    add(53, 50, true, true, 3, "monitor_RR");
+    add(54, 50, true, true, 1, "monitor_FR");
+    add(61, 60, true, true, 0, "monitor_MONO");
+    using Links = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    EXPECT_EQ(planLinks(ports, 50, 4, 20, 2, {}, {}).links, (Links{{52, 21}, {54, 22}}));
+    const LinkPlan mono = planLinks(ports, 60, 1, 20, 2, {}, {});
+    EXPECT_EQ(mono.links, (Links{{61, 21}, {61, 22}}));
+    EXPECT_TRUE(mono.complete);
+    // A sink whose second port has not shown yet: its first is not taken for both.
+    ports.erase(54);
+    const LinkPlan early = planLinks(ports, 50, 4, 20, 2, {}, {});
+    EXPECT_EQ(early.links, (Links{{52, 21}}));
+    EXPECT_FALSE(early.complete);
 }
 
 // Once a stream is sent to a tap sink, its next writes wait until it is linked there, goes, or a
@@ -150,29 +172,54 @@ TEST(PipeWireRoutingTest, AStreamsWritesWaitWhileItsMoveToASinkIsInFlight) {
     EXPECT_EQ(gate.submit(backObject, std::nullopt, 6), std::vector<Write>{backObject});
 }
 
-TEST(PipeWireRoutingTest, ARetiredSinkGoesOnceNoStreamIsOnItsWayToItOrFeedsItOrItsTimeIsUp) {
-    const std::map<std::uint32_t, Link> feeding{{70, {5, 11}}, {71, {11, 40}}};  // a stream into it; its monitor out
-    const std::map<std::uint32_t, Link> readOnly{{71, {11, 40}}};
+TEST(PipeWireRoutingTest, ARetiredSinkGoesOnlyOnceItsStreamsAreLinkedElsewhereOrItsTimeIsUp) {
+    // Sink 11, its monitor read by 40; stream 5 was put back (device 30), stream 6 sent to the sink.
+    const std::map<std::uint32_t, Link> feeding{{70, {5, 11}}, {71, {11, 40}}};
+    const std::map<std::uint32_t, Link> between{{71, {11, 40}}};  // 5 unlinked, not yet on its device
+    const std::map<std::uint32_t, Link> landed{{71, {11, 40}}, {72, {5, 30}}};
     WriteGate idle;
-    WriteGate moving;  // stream 6 sent to the sink, not linked there yet
+    WriteGate moving;
     moving.submit({6, kTargetObject, kSink}, 11, 0);
+    const std::set<std::uint32_t> present{5, 6}, gone{6};
     struct Case {
+        const char* what;
         const WriteGate& gate;
         const std::map<std::uint32_t, Link>& links;
+        const std::set<std::uint32_t>& present;
         std::uint32_t sink;
         std::uint64_t now;
         bool all, goes;
     };
     const std::vector<Case> cases{
-        {idle, feeding, 11, 99, false, false},  {idle, readOnly, 11, 99, false, true},
-        {moving, readOnly, 11, 99, false, false}, {moving, readOnly, 12, 99, false, true},
-        {idle, feeding, 11, 100, false, true},  {moving, feeding, 11, 0, true, true},
-        {moving, feeding, 0, 0, false, true},  // never in the registry
+        {"a stream still plays into it", idle, feeding, present, 11, 99, false, false},
+        {"a stream left it but is not on its device yet", idle, between, present, 11, 99, false, false},
+        {"every stream put back is on its device", idle, landed, present, 11, 99, false, true},
+        {"the stream put back went", idle, between, gone, 11, 99, false, true},
+        {"a stream is on its way to it", moving, landed, present, 11, 99, false, false},
+        {"a stream is on its way to another sink", moving, landed, present, 12, 99, false, true},
+        {"its second is up", idle, feeding, present, 11, 100, false, true},
+        {"the program quits at once", moving, feeding, present, 11, 0, true, true},
+        {"it never reached the registry", moving, feeding, present, 0, 0, false, true},
     };
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const Case& c = cases[i];
-        EXPECT_EQ(sinkCanGo(c.sink, 100, c.gate, c.links, c.now, c.all), c.goes) << "case " << i;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(sinkCanGo(c.sink, {5}, 100, c.gate, c.links, c.present, c.now, c.all), c.goes) << c.what;
+}
+
+TEST(PipeWireRoutingTest, WhatAStreamHadIsWorthRestoringUnlessItNamesOurSinksOrFollowsTheDefault) {
+    const std::set<std::string> serials{"90"}, ids{"12"};
+    const Target ourSinkById{"Spa:Id", "12"}, followDefault{"Spa:Id", "-1"};
+    struct Case {
+        Targets before, kept;
+    };
+    const Case cases[] = {
+        {{kHeadset, kStoredNode}, {kHeadset, kStoredNode}},
+        {{kSink, ourSinkById}, {}},
+        {{std::nullopt, followDefault}, {}},
+        {{followDefault, kStoredNode}, {std::nullopt, kStoredNode}},
+        // A serial and an id are different numbers: an id equal to one of our serials is another node.
+        {{std::nullopt, Target{"Spa:Id", "90"}}, {std::nullopt, Target{"Spa:Id", "90"}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(worthRestoring(c.before, serials, ids), c.kept);
 }
 
 }  // namespace
