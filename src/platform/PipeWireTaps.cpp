@@ -48,7 +48,8 @@ struct Render {
         IOBlock block;
         std::atomic<bool> running{false};
     };
-    explicit Render(double rate) : clock(rate) {}
+    explicit Render(double rate) : rate(rate), clock(rate) {}
+    double rate;
     PipeWireTaps::Impl* owner = nullptr;  // for the filter's state reports, on the loop thread
     std::array<Slot, kMaxProcs> procs;
     std::vector<void*> inPorts;   // one per tap channel
@@ -192,7 +193,9 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         spa_hook filterListener{};
         std::unique_ptr<Render> render;
         std::map<std::pair<std::uint32_t, std::uint32_t>, pw_proxy*> links;  // by (output, input) port
-        std::set<std::pair<std::uint32_t, std::uint32_t>> bound;  // the links the server has made
+        std::set<std::pair<std::uint32_t, std::uint32_t>> active;  // the links that carry audio
+        // Whether every link it needs is made and carries audio: the graph runs through it.
+        bool reading() const { return !dead && !links.empty() && active.size() == links.size(); }
         bool dead = false;
     };
 
@@ -227,6 +230,14 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
     std::map<std::string, AppSink> sinks;  // by node.name
     std::set<std::string> ownSerials;      // of every sink of ours this connection has seen
     std::map<AudioObjectID, Aggregate> aggregates;
+    // Aggregates destroyed while their sink still holds streams, by the ids they had: their IO
+    // procedures stopped, they play silence and keep the sink in its device's graph until another
+    // aggregate reads it (a rebuilt tap of the same shape takes one over whole) or the sink goes.
+    // Each time a sink loses its last reader its streams change driver, and on this server a player
+    // whose graph is rearranged under it can stall for good (linked and running, never asked for
+    // data again) or crash, and a sink left to drive itself runs its streams flat out to catch its
+    // clock up.
+    std::map<AudioObjectID, Aggregate> lingering;
     // Target writes one move in flight per stream (routing::WriteGate), the sinks of released taps
     // until their streams have left them, the links of the graph those wait on, and a tick that
     // lets nothing wait past its time.
@@ -286,8 +297,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         if (!pw) return;
         Lock lock(*this);
         const bool restore = connected();
-        for (auto& [id, a] : aggregates) destroyAggregate(a);
-        aggregates.clear();
+        while (!aggregates.empty()) letGo(aggregates.begin());
         taps.clear();
         while (!sinks.empty()) retireSink(sinks.begin(), restore);
         if (restore) {
@@ -296,6 +306,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
             awaitRetiredSinks();
         }
         settle(true);
+        dropLingering(std::nullopt);
         if (restore) settleBeforeClosing();
         // Nothing the server still sends, nor the tick, may reach the state cleared below: the
         // wait above lets the loop run.
@@ -639,6 +650,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         const std::set<std::uint32_t> present = presentNodes();
         for (auto it = retired.begin(); it != retired.end();) {
             if (routing::sinkCanGo(it->node, it->putBack, it->until, gate, links, present, now, all)) {
+                dropLingering(it->name);
                 pw_proxy_destroy(it->proxy);
                 it = retired.erase(it);
             } else {
@@ -666,13 +678,13 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         scheduler.post(alive.guard([m, object] { m->setProperty(object, {kDeviceIsAlive}, std::uint32_t(0)); }));
     }
 
-    // A link counts once the server has bound it; one it refuses kills the aggregate and lets its
-    // streams go back where they played.
+    // A link counts once it carries audio (linkInfo); one the server refuses kills the aggregate and
+    // lets its streams go back where they played.
     struct LinkWatch {
         Impl* self;
         AudioObjectID aggregate;
         std::pair<std::uint32_t, std::uint32_t> ends;
-        spa_hook listener{};
+        spa_hook listener{}, linkListener{};
     };
     std::map<pw_proxy*, std::unique_ptr<LinkWatch>> linkWatches;
 
@@ -686,17 +698,24 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         if (sink != w.self->sinks.end()) w.self->retireSink(sink, true);
     }
 
-    static void linkBound(void* data, std::uint32_t) {
+    // An aggregate's link as it starts carrying audio (or stops): once all of its links do, its
+    // sink's streams may move in and a lingering aggregate of the same sink goes.
+    static void linkInfo(void* data, const pw_link_info* info) {
         auto& w = *static_cast<LinkWatch*>(data);
+        if (!info || !(info->change_mask & PW_LINK_CHANGE_MASK_STATE)) return;
         auto it = w.self->aggregates.find(w.aggregate);
         if (it == w.self->aggregates.end()) return;
-        it->second.bound.insert(w.ends);
+        if (info->state == PW_LINK_STATE_ACTIVE)
+            it->second.active.insert(w.ends);
+        else
+            it->second.active.erase(w.ends);
         w.self->linkAll();
     }
 
     void dropLink(pw_proxy* proxy) {
         if (auto it = linkWatches.find(proxy); it != linkWatches.end()) {
             spa_hook_remove(&it->second->listener);
+            spa_hook_remove(&it->second->linkListener);
             linkWatches.erase(it);
         }
         pw_proxy_destroy(proxy);
@@ -718,12 +737,18 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         static const pw_proxy_events events = [] {
             pw_proxy_events e{};
             e.version = PW_VERSION_PROXY_EVENTS;
-            e.bound = &Impl::linkBound;
             e.error = &Impl::linkError;
             return e;
         }();
-        auto watch = std::make_unique<LinkWatch>(LinkWatch{this, object, ends, {}});
+        static const pw_link_events linkEvents = [] {
+            pw_link_events e{};
+            e.version = PW_VERSION_LINK_EVENTS;
+            e.info = &Impl::linkInfo;
+            return e;
+        }();
+        auto watch = std::make_unique<LinkWatch>(LinkWatch{this, object, ends, {}, {}});
         pw_proxy_add_listener(proxy, &watch->listener, &events, watch.get());
+        pw_link_add_listener(reinterpret_cast<pw_link*>(proxy), &watch->linkListener, &linkEvents, watch.get());
         linkWatches[proxy] = std::move(watch);
     }
 
@@ -740,9 +765,11 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
                                                               std::uint32_t(a.render->inPorts.size()), devices,
                                                               a.render->outChannels);
             for (const auto& ends : plan.links) link(object, a, ends);
-            const bool made = std::all_of(plan.links.begin(), plan.links.end(),
-                                          [&a](const auto& ends) { return a.bound.count(ends) != 0; });
-            if (plan.complete && made && !sinkIt->second.read) {
+            // Streams move in only once the sink is in its device's graph (every link carries
+            // audio): moved into a sink that still drives itself, they would change driver twice.
+            if (!plan.complete || !a.reading()) continue;
+            dropLingering(a.sink);
+            if (!sinkIt->second.read) {
                 sinkIt->second.read = true;
                 moveStreams(sinkIt->first, sinkIt->second);
             }
@@ -776,7 +803,9 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
             // media class is not a device's. It is a driver, as null sinks are: while no device drives
             // its graph (its reader not linked yet, or gone) its own clock runs the streams in it, at
             // the rate given here, instead of stalling them; once the mix links it to its device, the
-            // device drives.
+            // device drives. The server gives a graph the driver of highest priority, the first made
+            // of equal ones; a sink of ours asks for none (a number the server reads as unsigned would
+            // put it first) and comes after the devices it feeds.
             pw_properties* props = pw_properties_new(
                 "factory.name", "support.null-audio-sink", PW_KEY_NODE_NAME, name.c_str(), PW_KEY_NODE_DESCRIPTION,
                 ("Quellor " + t.identity).c_str(), PW_KEY_MEDIA_CLASS, "Audio/Sink/Internal", PW_KEY_AUDIO_RATE,
@@ -817,6 +846,53 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
             if (a.render.get() == &r) r.owner->markDead(object, a);
     }
 
+    static const pw_filter_events& filterEvents() {
+        static const pw_filter_events events = [] {
+            pw_filter_events e{};
+            e.version = PW_VERSION_FILTER_EVENTS;
+            e.state_changed = &Impl::filterState;
+            e.process = &renderCycle;
+            return e;
+        }();
+        return events;
+    }
+
+    // A tap rebuilt around its sink takes over the filter of the aggregate it replaces, when that one
+    // lingers and has its shape: the graph the streams play in does not change at all. False when
+    // there is none to take over.
+    bool adopt(AudioObjectID object, Aggregate& a, std::uint32_t tapChannels, const std::vector<std::uint32_t>& outChannels,
+               std::uint32_t frames, double rate) {
+        for (auto it = lingering.begin(); it != lingering.end(); ++it) {
+            Aggregate& old = it->second;
+            if (old.dead || !old.render || old.sink != a.sink || old.subDevices != a.subDevices ||
+                old.render->inPorts.size() != tapChannels || old.render->outChannels != outChannels ||
+                old.render->rate != rate)
+                continue;
+            const auto latency = pwformat::latencyText(frames, rate);
+            if (!latency) return false;
+            spa_hook_remove(&old.filterListener);
+            a.nodeName = old.nodeName;
+            a.filter = std::exchange(old.filter, nullptr);
+            a.render = std::move(old.render);
+            a.links = std::move(old.links);
+            a.active = std::move(old.active);
+            lingering.erase(it);
+            // Its procedures were stopped as it was let go; the new tap's start afresh.
+            for (auto& slot : a.render->procs) {
+                slot.block = nullptr;
+                slot.id = 0;
+            }
+            pw_filter_add_listener(a.filter, &a.filterListener, &filterEvents(), a.render.get());
+            for (const auto& [ends, proxy] : a.links)
+                if (auto w = linkWatches.find(proxy); w != linkWatches.end()) w->second->aggregate = object;
+            spa_dict_item item = SPA_DICT_ITEM_INIT(PW_KEY_NODE_LATENCY, latency->c_str());
+            spa_dict dict = SPA_DICT_INIT(&item, 1);
+            pw_filter_update_properties(a.filter, nullptr, &dict);
+            return true;
+        }
+        return false;
+    }
+
     bool makeFilter(Aggregate& a, std::uint32_t tapChannels, const std::vector<std::uint32_t>& outChannels,
                     std::uint32_t frames, double rate) {
         a.nodeName = kAggregatePrefix + std::to_string(nextName++);
@@ -835,14 +911,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         auto render = std::make_unique<Render>(rate);
         render->outChannels = outChannels;
         render->owner = this;
-        static const pw_filter_events filterEvents = [] {
-            pw_filter_events e{};
-            e.version = PW_VERSION_FILTER_EVENTS;
-            e.state_changed = &Impl::filterState;
-            e.process = &renderCycle;
-            return e;
-        }();
-        pw_filter_add_listener(a.filter, &a.filterListener, &filterEvents, render.get());
+        pw_filter_add_listener(a.filter, &a.filterListener, &filterEvents(), render.get());
         auto port = [&](pw_direction direction, const std::string& name) {
             pw_properties* p = pw_properties_new(PW_KEY_FORMAT_DSP, "32 bit float mono audio", PW_KEY_PORT_NAME,
                                                  name.c_str(), nullptr);
@@ -873,12 +942,41 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         if (a.render) stopOnDataThread(pw ? pw->context : nullptr, *a.render, nullptr);
         for (auto& [ports, proxy] : a.links) dropLink(proxy);
         a.links.clear();
-        a.bound.clear();
+        a.active.clear();
         if (a.filter) {
             spa_hook_remove(&a.filterListener);
             pw_filter_destroy(a.filter);
             a.filter = nullptr;
         }
+    }
+
+    // An aggregate the program destroys: it lingers, silent, while its sink still holds streams and
+    // it was reading it (`lingering`); otherwise it goes at once.
+    void letGo(std::map<AudioObjectID, Aggregate>::iterator it) {
+        Aggregate& a = it->second;
+        const bool sinkStays = sinks.count(a.sink) != 0 ||
+                               std::any_of(retired.begin(), retired.end(), [&](const RetiredSink& r) { return r.name == a.sink; });
+        const bool otherReads = std::any_of(aggregates.begin(), aggregates.end(), [&](const auto& o) {
+            return o.first != it->first && o.second.sink == a.sink && o.second.reading();
+        });
+        if (!connected() || !sinkStays || otherReads || !a.reading() || !a.render) {
+            destroyAggregate(a);
+            aggregates.erase(it);
+            return;
+        }
+        stopOnDataThread(pw->context, *a.render, nullptr);
+        lingering.insert(aggregates.extract(it));
+    }
+
+    // Removes the lingering aggregates that read `sink` (all of them without one).
+    void dropLingering(const std::optional<std::string>& sink) {
+        for (auto it = lingering.begin(); it != lingering.end();)
+            if (!sink || it->second.sink == *sink) {
+                destroyAggregate(it->second);
+                it = lingering.erase(it);
+            } else {
+                ++it;
+            }
     }
 
     // A model object of ours that goes away.
@@ -890,18 +988,15 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         model.removePlainObject(object);
     }
 
-    // Lets go of one of our objects: `release` undoes on the server what it made there (loop lock
-    // held). Returns without waiting for the server.
+    // Lets go of one of our objects: `release` undoes on the server what it made there and takes it
+    // out of `objects` (loop lock held). Returns without waiting for the server.
     template <class Objects, class Release>
     OSStatus destroyOwned(AudioObjectID object, Objects& objects, Release release) {
         if (!isOwned(object)) return kStatusBadObject;
         {
             Lock lock(*this);
             auto it = objects.find(object);
-            if (it != objects.end()) {
-                release(it->second);
-                objects.erase(it);
-            }
+            if (it != objects.end()) release(it);
         }
         forget(object);
         return kStatusOK;
@@ -1023,7 +1118,10 @@ std::string PipeWireTaps::lastFailure() const { return impl_->failure; }
 
 OSStatus PipeWireTaps::destroyProcessTap(AudioObjectID tap) {
     Impl& d = *impl_;
-    return d.destroyOwned(tap, d.taps, [&d](Impl::Tap& t) { d.tapGone(t); });
+    return d.destroyOwned(tap, d.taps, [&d](auto it) {
+        d.tapGone(it->second);
+        d.taps.erase(it);
+    });
 }
 
 OSStatus PipeWireTaps::createAggregateDevice(const QVariantMap& description, AudioObjectID& device) {
@@ -1092,7 +1190,8 @@ OSStatus PipeWireTaps::createAggregateDevice(const QVariantMap& description, Aud
     }
     a.sink = sinkName;
     auto& stored = d.aggregates[id] = std::move(a);
-    if (!d.makeFilter(stored, tapChannels, out.channelsPerBuffer, frames, rate)) {
+    if (!d.adopt(id, stored, tapChannels, out.channelsPerBuffer, frames, rate) &&
+        !d.makeFilter(stored, tapChannels, out.channelsPerBuffer, frames, rate)) {
         d.destroyAggregate(stored);
         d.aggregates.erase(id);
         d.forget(id);
@@ -1105,7 +1204,7 @@ OSStatus PipeWireTaps::createAggregateDevice(const QVariantMap& description, Aud
 
 OSStatus PipeWireTaps::destroyAggregateDevice(AudioObjectID device) {
     Impl& d = *impl_;
-    return d.destroyOwned(device, d.aggregates, [&d](Impl::Aggregate& a) { d.destroyAggregate(a); });
+    return d.destroyOwned(device, d.aggregates, [&d](auto it) { d.letGo(it); });
 }
 
 OSStatus PipeWireTaps::createIOProc(AudioObjectID device, IOBlock block, IOProcID& proc) {
