@@ -34,6 +34,11 @@
 // callback runs on PipeWire's data thread and calls the started IO procedures with the tap's
 // frames (last input buffer, interleaved) and one zeroed interleaved buffer per sub-device, then
 // hands what they wrote to the output ports. Everything the callback uses is allocated up front.
+// The streams of a sink only ever play where its device drives: they move in once every link of the
+// aggregate that reads the sink carries audio, and an aggregate destroyed while its sink holds streams
+// lingers, silent, until another reader of that sink carries audio (a tap rebuilt in the same shape
+// takes the lingering filter over whole) or the sink goes, since on this server a player whose graph
+// changes driver under it can stall for good or crash.
 // A sub-device that goes away, or a filter that fails, marks the aggregate not alive
 // (kDeviceIsAlive 0). Writing the aggregate's kBufferFrameSize asks the graph for that quantum
 // (node.latency). The filter runs on the context's realtime data thread (PipeWireLoop.h); its cycle's
