@@ -16,7 +16,7 @@ void UserNotices::follow(SessionManager& sessions) {
     connect(&sessions, &SessionManager::saveFailingChanged, this,
             [this, &sessions] { setupsSaveFailing(sessions.saveFailing(), sessions.saveError()); });
     connect(&sessions, &SessionManager::fileSetAside, this,
-            [this](const std::pair<QString, QString>& moved) { setupsDamagedWhileRunning(moved); });
+            [this](const std::pair<QString, QString>& moved, bool saved) { setupsDamagedWhileRunning(moved, saved); });
 }
 
 void UserNotices::follow(UserDefaults& settings) {
@@ -25,7 +25,7 @@ void UserNotices::follow(UserDefaults& settings) {
     connect(&settings, &UserDefaults::saveFailingChanged, this,
             [this, &settings] { settingsSaveFailing(settings.saveFailing(), settings.saveError()); });
     connect(&settings, &UserDefaults::fileSetAside, this,
-            [this](const std::pair<QString, QString>& moved) { settingsDamagedWhileRunning(moved); });
+            [this](const std::pair<QString, QString>& moved, bool saved) { settingsDamagedWhileRunning(moved, saved); });
 }
 
 void UserNotices::follow(MixRecorder& recorder) {
@@ -57,18 +57,22 @@ QStringList whereFilesWent(const std::vector<std::pair<QString, QString>>& setAs
 
 void UserNotices::settingsSetAside(const std::vector<std::pair<QString, QString>>& setAside, bool readFromBackup,
                                    bool lost) {
-    if ((setAside.empty() || !readFromBackup) && !lost) return;
+    if (!readFromBackup && !lost) return;
     QStringList detail;
     if (lost) {
         detail << tr("Quellor started with default settings and took your mix from the current setup.")
                << whereFilesWent(setAside)
-               << tr("The companion must be paired again: its pairing code and control password are new.")
-               << tr("No old recording is deleted until the recording cap is set again.");
+               << tr("The companion must be paired again: its pairing code and control password are new.");
+    } else if (setAside.empty()) {
+        // The settings file itself was missing: its backup read.
+        detail << tr("Quellor found no settings file, opened its backup copy and took your mix from the current setup.");
     } else {
         // Only the settings file itself was set aside: its backup read.
         detail << tr("Quellor opened their backup copy and took your mix from the current setup.")
                << whereFilesWent(setAside);
     }
+    // The cap the user chose is lost, or may be newer than the backup's (RecordingRetention).
+    detail << tr("No old recording is deleted until the recording cap is set again.");
     show({Kind::SettingsSetAside, tr("Your settings could not be read"), detail.join(QLatin1Char(' '))});
 }
 
@@ -91,21 +95,30 @@ void UserNotices::setupsSetAside(const std::vector<std::pair<QString, QString>>&
     show({Kind::SetupsSetAside, tr("Your setups could not be read"), detail.join(QLatin1Char(' '))});
 }
 
-void UserNotices::setupsDamagedWhileRunning(const std::pair<QString, QString>& moved) {
-    show({Kind::SetupsSetAside, tr("Your setups file was damaged"), damagedWhileRunning(moved, tr("your setups"))});
+void UserNotices::setupsDamagedWhileRunning(const std::pair<QString, QString>& moved, bool saved) {
+    show({Kind::SetupsSetAside, tr("Your setups file was damaged"), damagedWhileRunning(moved, saved, tr("your setups"))});
 }
 
-void UserNotices::settingsDamagedWhileRunning(const std::pair<QString, QString>& moved) {
-    show({Kind::SettingsSetAside, tr("Your settings file was damaged"), damagedWhileRunning(moved, tr("your settings"))});
+void UserNotices::settingsDamagedWhileRunning(const std::pair<QString, QString>& moved, bool saved) {
+    show({Kind::SettingsSetAside, tr("Your settings file was damaged"),
+          damagedWhileRunning(moved, saved, tr("your settings"))});
 }
 
-QString UserNotices::damagedWhileRunning(const std::pair<QString, QString>& moved, const QString& what) {
+QString UserNotices::damagedWhileRunning(const std::pair<QString, QString>& moved, bool saved, const QString& what) {
     const auto& [from, to] = moved;
+    const QString file = QDir::toNativeSeparators(from);
+    // The save that found the file damaged may itself have failed (a full disk): then nothing is in
+    // its place yet, and the notice of the failing save says so too.
     if (to.isEmpty())
-        return tr("%1 no longer read and could not be moved aside; Quellor saved %2 over it.")
-            .arg(QDir::toNativeSeparators(from), what);
-    return tr("%1 no longer read; it was kept as %2 and Quellor saved %3 in its place. The backup copy was kept.")
-        .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to), what);
+        return saved ? tr("%1 no longer read and could not be moved aside; Quellor saved %2 over it.").arg(file, what)
+                     : tr("%1 no longer read and could not be moved aside; Quellor saves %2 over it as soon as it can.")
+                           .arg(file, what);
+    const QString kept = QDir::toNativeSeparators(to);
+    return saved ? tr("%1 no longer read; it was kept as %2 and Quellor saved %3 in its place. The backup copy was kept.")
+                       .arg(file, kept, what)
+                 : tr("%1 no longer read; it was kept as %2 and Quellor saves %3 in its place as soon as it can. The "
+                      "backup copy was kept.")
+                       .arg(file, kept, what);
 }
 
 void UserNotices::setupsSaveFailing(bool failing, const QString& error) {

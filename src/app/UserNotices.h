@@ -58,14 +58,16 @@ public:
     // The decisions, fed by follow() and by tests.
     // `startedAfresh`: no setups file read, so a new setup was made; otherwise the backup loaded.
     void setupsSetAside(const std::vector<std::pair<QString, QString>>& setAside, bool startedAfresh);
-    // A save found the setups file damaged and kept it aside (its path, where it was kept or empty).
-    void setupsDamagedWhileRunning(const std::pair<QString, QString>& moved);
+    // A save found the setups file damaged and kept it aside (its path, where it was kept or empty);
+    // `saved` when the setups were then written in its place.
+    void setupsDamagedWhileRunning(const std::pair<QString, QString>& moved, bool saved);
     // The same for the settings file.
-    void settingsDamagedWhileRunning(const std::pair<QString, QString>& moved);
+    void settingsDamagedWhileRunning(const std::pair<QString, QString>& moved, bool saved);
     void setupsSaveFailing(bool failing, const QString& error);
-    // The settings at start: the files set aside, whether the backup was read or every value was
-    // lost (then the mix came from the current setup, the companion's codes are new and no old
-    // recording is deleted until the recording cap is set again).
+    // The settings at start: the files set aside, whether the backup was read (the settings file
+    // damaged or missing) or every value was lost. Either way the mix came from the current setup and
+    // no old recording is deleted until the recording cap is set again; when lost, the companion's
+    // codes are new.
     void settingsSetAside(const std::vector<std::pair<QString, QString>>& setAside, bool readFromBackup, bool lost);
     void settingsSaveFailing(bool failing, const QString& error);
     void recordingRescued(const RecordingLane::Rescue& rescue);
@@ -77,8 +79,8 @@ signals:
 private:
     void show(Notice notice);
     void remove(Kind kind);
-    // Where a file found damaged by a save went; `what` names what was saved in its place.
-    static QString damagedWhileRunning(const std::pair<QString, QString>& moved, const QString& what);
+    // Where a file found damaged by a save went; `what` names what was (or is to be) saved in its place.
+    static QString damagedWhileRunning(const std::pair<QString, QString>& moved, bool saved, const QString& what);
     // Shows `notice` (its detail the reason) when a save starts failing, removes it when it recovers.
     void saveFailingNotice(bool& told, bool failing, Notice notice);
 

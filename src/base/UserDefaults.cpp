@@ -300,6 +300,7 @@ void UserDefaults::setValue(const QString& key, const QVariant& v) {
     }
     values_.insert(key, n);
     reportedOfAnotherType_.remove(key);
+    changedSinceLoad_.insert(key);
     scheduleWrite();
     emit changed(key);
 }
@@ -307,6 +308,7 @@ void UserDefaults::setValue(const QString& key, const QVariant& v) {
 void UserDefaults::remove(const QString& key) {
     bool had = values_.remove(key) > 0;
     reportedOfAnotherType_.remove(key);
+    changedSinceLoad_.insert(key);
     if (had) scheduleWrite();
     emit changed(key);
 }
@@ -322,7 +324,7 @@ void UserDefaults::noteDamagedWhileRunning(const BackedUpSave& saved) {
     log().error("Ignoring unreadable defaults file %s; %s", qPrintable(saved.damaged),
                 saved.keptAside.isEmpty() ? "it could not be kept aside"
                                           : qPrintable(QStringLiteral("kept as ") + saved.keptAside));
-    emit fileSetAside({saved.damaged, saved.keptAside});
+    emit fileSetAside({saved.damaged, saved.keptAside}, saved.ok);
 }
 
 void UserDefaults::scheduleWrite() {

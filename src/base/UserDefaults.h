@@ -59,6 +59,9 @@ public:
     // True when the settings file could not be read and its backup was: the values are those of the
     // save before the last, so whatever is kept newer elsewhere (the current setup's mix) wins.
     bool readFromBackup() const { return readFromBackup_; }
+    // Whether `key` was set or removed since the store was loaded: a value the user chose in this
+    // run, not one read from an older file.
+    bool changedSinceLoad(const QString& key) const { return changedSinceLoad_.contains(key); }
     // The files that could not be read at start and were set aside (old path, new path; the new
     // path is empty when the rename failed), so that the user can be told where they are.
     const std::vector<std::pair<QString, QString>>& setAsideAtStart() const { return setAside_; }
@@ -114,8 +117,9 @@ signals:
     void changed(const QString& key);
     void saveFailingChanged();
     // A save found the file damaged (changed by something else since it was written) and kept it
-    // aside before writing: (its path, where it was kept; empty when it could not be kept).
-    void fileSetAside(const std::pair<QString, QString>& moved);
+    // aside before writing: (its path, where it was kept; empty when it could not be kept), and
+    // whether the values were then saved in its place.
+    void fileSetAside(const std::pair<QString, QString>& moved, bool saved);
 
 private:
     void load();
@@ -133,6 +137,7 @@ private:
     std::vector<std::pair<QString, QString>> setAside_;
     QString saveError_;
     mutable QSet<QString> reportedOfAnotherType_;
+    QSet<QString> changedSinceLoad_;
     FailureEpisode saveFailures_{Logger(QStringLiteral("UserDefaults")), QStringLiteral("the user defaults")};
     TaskSlot writeTask_;
     TaskSlot retryTask_;  // while saves fail

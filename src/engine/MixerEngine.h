@@ -39,6 +39,7 @@
 #include "audio/AudioDevice.h"
 #include "audio/BluetoothAudioDevice.h"
 #include "base/Observable.h"
+#include "base/LimitedLogLine.h"
 #include "base/Scheduler.h"
 #include "engine/AppVolume.h"
 #include "engine/BusLayout.h"
@@ -351,6 +352,8 @@ private:
     bool appsRebuildPending_ = false;
     bool devicesChangePending_ = false;
     std::function<void(double)> blockingWait_;
+    LimitedLogLine cueLine_{Logger(QStringLiteral("MixerEngine")), LogLevel::Debug,
+                            QStringLiteral("%1 more setCue lines left out")};
     Liveness alive_;
 };
 

@@ -96,7 +96,8 @@ void MixerEngine::setCueVolume(float value, const QString& bundleID) {
 
 void MixerEngine::setCue(bool on, const QString& bundleID) {
     if (on && !hasPhonesBus()) return;
-    log.debug("setCue %s for %s", on ? "true" : "false", qPrintable(bundleID));
+    // A remote sender can send cues by the thousand, under any identifier it likes.
+    cueLine_.write(QStringLiteral("setCue %1 for %2").arg(on ? "true" : "false", QString::fromUtf8(shownInLog(bundleID))));
     auto it = volumes_.find(bundleID);
     AppVolume entry = it == volumes_.end() ? AppVolume{} : it->second;
     entry.isCued = on;

@@ -43,14 +43,18 @@ qint64 RecordingRetention::capBytes() {
     constexpr qint64 kGB = 1'000'000'000;
     const UserDefaults& defaults = UserDefaults::standard();
     // Deleting is for good: a cap that was stored but cannot be read (text, a Boolean, a fraction),
-    // or one lost with the settings, deletes nothing rather than taking the default for the user's.
+    // one lost with the settings, or one read from their backup (a save behind: the user may have
+    // raised it since) deletes nothing rather than taking the default or an older value for the
+    // user's, until the cap is chosen again in this run.
     if (defaults.contains(kCapKey) && !defaults.integerValue(kCapKey)) {
         defaults.noteValueOfAnotherType(kCapKey, "a whole number");
         return 0;
     }
-    if (!defaults.contains(kCapKey) && defaults.storedValuesLost()) {
+    if (!defaults.changedSinceLoad(kCapKey) && (defaults.storedValuesLost() || defaults.readFromBackup())) {
         static const Logger log("Retention");
-        log.notice("Keeping every recording: the recording cap was lost with the settings");
+        log.notice(defaults.storedValuesLost()
+                       ? "Keeping every recording: the recording cap was lost with the settings"
+                       : "Keeping every recording: the recording cap was read from the settings' backup, which may be older");
         return 0;
     }
     const qint64 gb = defaults.integerOr(kCapKey, kDefaultCapGB);

@@ -19,7 +19,8 @@
 #include "platform/ServiceAdvertiser.h"
 #include "remote/AuthenticatedAddress.h"
 #include "remote/IdleFlowTracker.h"
-#include "remote/WindowedCount.h"
+#include "base/LimitedLogLine.h"
+#include "base/WindowedCount.h"
 
 namespace quellor {
 namespace {
@@ -355,11 +356,7 @@ void OSCListener::reportCounts(bool all) {
 namespace {
 
 // Text from outside (an address) as the log shows it: a sender can make it 65,000 characters long.
-constexpr qsizetype kShownTextLength = 200;
-QByteArray shown(const QString& text) {
-    if (text.size() <= kShownTextLength) return text.toUtf8();
-    return text.left(kShownTextLength).toUtf8() + "... (" + QByteArray::number(text.size()) + " characters)";
-}
+QByteArray shown(const QString& text) { return shownInLog(text); }
 
 }  // namespace
 

@@ -28,7 +28,7 @@
 #include "remote/OSCInbox.h"
 #include "remote/OSCMessage.h"
 #include "remote/PINLockoutPolicy.h"
-#include "remote/WindowedCount.h"
+#include "base/WindowedCount.h"
 
 namespace quellor {
 

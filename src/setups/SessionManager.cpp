@@ -117,7 +117,7 @@ void SessionManager::collectWrites() {
     for (const SetupsFileWriter::Outcome& outcome : writer_.takeOutcomes()) {
         if (!outcome.damaged.first.isEmpty()) {
             logSetAside(outcome.damaged);
-            emit fileSetAside(outcome.damaged);
+            emit fileSetAside(outcome.damaged, outcome.ok);
         }
         if (outcome.ok) {
             unsaved_ = false;

@@ -120,8 +120,9 @@ signals:
     void currentIDChanged();
     void saveFailingChanged();
     // A save found the setups file damaged (changed by something else since it was written) and
-    // kept it aside before writing: (its path, where it was kept; empty when it could not be kept).
-    void fileSetAside(const std::pair<QString, QString>& moved);
+    // kept it aside before writing: (its path, where it was kept; empty when it could not be kept),
+    // and whether the setups were then saved in its place.
+    void fileSetAside(const std::pair<QString, QString>& moved, bool saved);
 
 private:
     void loadAtStart();

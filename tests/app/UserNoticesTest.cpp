@@ -93,7 +93,10 @@ TEST_F(UserNoticesTest, UnreadableOrLostSettingsAreToldWithWhatCameBack) {
     const Case cases[] = {
         {"the backup reads", "{ trunc", "{\"oscPort\": 9100}",
          "Quellor opened their backup copy and took your mix from the current setup. The unreadable files were "
-         "kept as " + kept + "."},
+         "kept as " + kept + ". No old recording is deleted until the recording cap is set again."},
+        {"the file missing, the backup reads", "", "{\"oscPort\": 9100}",
+         "Quellor found no settings file, opened its backup copy and took your mix from the current setup. No old "
+         "recording is deleted until the recording cap is set again."},
         {"both damaged", "{ trunc", "[]",
          "Quellor started with default settings and took your mix from the current setup. The unreadable files "
          "were kept as " + kept + " and " + keptBackup +
@@ -271,6 +274,18 @@ TEST_F(UserNoticesTest, ASetupsOrSettingsFileDamagedWhileRunningIsToldWhereItWas
     }
     EXPECT_EQ(notices.notices()[0].kind, Kind::SetupsSetAside);
     EXPECT_EQ(notices.notices()[1].kind, Kind::SettingsSetAside);
+
+    // Damaged again, and the save that finds it fails (a full disk): nothing is in its place yet.
+    ASSERT_TRUE(QFile(settings.filePath()).resize(10));
+    settings.setInteger("oscPort", 9300);
+    {
+        test::FileSizeLimit full(10);
+        EXPECT_FALSE(settings.flush());
+    }
+    EXPECT_EQ(notices.notices()[1].detail,
+              QDir::toNativeSeparators(settings.filePath()) + " no longer read; it was kept as " +
+                  QDir::toNativeSeparators(settings.filePath() + ".unreadable.2") +
+                  " and Quellor saves your settings in its place as soon as it can. The backup copy was kept.");
 }
 
 }  // namespace

@@ -232,11 +232,15 @@ void quitWithCopiesTapped(int signal, int seconds) {
             if (level(tone, f) > kAudible) return true;
         return false;
     };
-    if (!every(heard))
+    if (!every(heard)) {
+        const std::string copies = describeNodes(pipewire, kCopiesApplication);
+        const std::string links = pipewire.run("pw-link", {"-l"}).toStdString();
+        if (signal == SIGTERM) app.waitForExit(20);  // for its whole log
         ADD_FAILURE() << "a copy is not heard on " << sink.toStdString() << " " << seconds
                       << " s after the program got signal " << signal << "; each copy from the signal on, per 0.1 s:"
-                      << levels(mark, due) << "\nthe copies then:" << describeNodes(pipewire, kCopiesApplication)
-                      << "\nthe links then:\n" << pipewire.run("pw-link", {"-l"}).toStdString();
+                      << levels(mark, due) << "\nthe copies then:" << copies << "\nthe links then:\n" << links
+                      << "\nthe program's log:\n" << app.output().right(6000).toStdString();
+    }
 
     if (signal == SIGTERM) {
         EXPECT_EQ(app.waitForExit(20), 0) << app.output().toStdString();

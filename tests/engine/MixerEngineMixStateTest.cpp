@@ -1,5 +1,6 @@
 // Per-application edits: how a fader, mute, cue level or routing edit reaches the record, the live
 // tap and the stored map.
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <cmath>
 #include <limits>
@@ -176,6 +177,27 @@ TEST_F(MixerEngineMixStateTest, CueLevelNeedsARecordAndCueNeedsAPhonesPair) {
     engine().setCue(true, kPlayer);  // stereo output: no PHONES pair
     EXPECT_TRUE(engine().volumes().empty());
     EXPECT_FALSE(logs.containsText("setCue"));
+}
+
+// A remote sender can send cues by the thousand, under identifiers as long as it likes: the log
+// keeps to a line a second and a count of the rest, and cuts what the sender wrote.
+TEST_F(MixerEngineMixStateTest, AFloodOfCuesLogsALineASecondWithTheIdentifierCut) {
+    const QString longID = "com.example." + QString(65000, u'x');
+    constexpr int kCues = 3000;  // for 3 s
+    for (int i = 0; i < kCues; ++i) {
+        engine().setCue(false, i % 2 ? longID : kPlayer);
+        advance(1.0 / 1000);
+    }
+    advance(2);
+    int logged = 0, counted = 0;
+    const QRegularExpression count("^(\\d+) more setCue lines left out$");
+    for (const LogRecord& r : logs.records("MixerEngine")) {
+        EXPECT_LE(r.text.size(), 300) << r.text.left(80).toStdString();
+        if (r.text.startsWith("setCue false for ")) ++logged;
+        else if (const auto m = count.match(r.text); m.hasMatch()) counted += m.captured(1).toInt();
+    }
+    EXPECT_EQ(logged, 3);
+    EXPECT_EQ(logged + counted, kCues);
 }
 
 }  // namespace

@@ -15,6 +15,12 @@ namespace {
 constexpr qint64 kGB = 1'000'000'000;
 const QDateTime kDay(QDate(2025, 1, 1), QTime(12, 0), Qt::UTC);
 
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
 class RecordingRetentionTest : public test::QuellorTest {
 protected:
     // A sparse file of `bytes` modified `day` days after kDay.
@@ -123,19 +129,40 @@ TEST_F(RecordingRetentionTest, ACapThatCannotBeReadOrWasLostWithTheSettingsDelet
         EXPECT_TRUE(lines[0].text.startsWith("Ignoring \"recordingCapGB\": it holds ")) << lines[0].text.toStdString();
     }
 
-    // The settings file and its backup could not be read: the cap the user chose is unknown.
-    QTemporaryDir settingsDir;
-    const QString settingsPath = settingsDir.filePath("defaults.json");
-    ASSERT_TRUE(QDir().mkdir(settingsPath));
-    UserDefaults lost(settingsPath);
-    ASSERT_TRUE(lost.storedValuesLost());
-    UserDefaults::installStandard(&lost);
-    RecordingRetention::prune(dir.path());
-    EXPECT_EQ(remaining(), all);
-    EXPECT_TRUE(logs.containsText("Keeping every recording: the recording cap was lost with the settings"));
-    lost.setInteger(RecordingRetention::kCapKey, 10);  // chosen again in this run: it holds
-    RecordingRetention::prune(dir.path());
-    EXPECT_EQ(remaining(), QStringList{"Quellor new.wav"});
+    // The settings file and its backup could not be read, or only the backup could, which is a save
+    // behind (here it holds a smaller cap the user has since raised): the cap the user chose is
+    // unknown until it is chosen again in this run.
+    struct Start {
+        const char* name;
+        QByteArray file;    // empty: a folder in its place
+        QByteArray backup;  // empty: none
+        const char* logged;
+    };
+    const Start starts[] = {
+        {"both lost", {}, {}, "Keeping every recording: the recording cap was lost with the settings"},
+        {"backup read", "{\"recordingCapGB\": 20", "{\"recordingCapGB\": 1}",
+         "Keeping every recording: the recording cap was read from the settings' backup, which may be older"},
+    };
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.name);
+        QTemporaryDir settingsDir;
+        const QString settingsPath = settingsDir.filePath("defaults.json");
+        if (start.file.isEmpty()) ASSERT_TRUE(QDir().mkdir(settingsPath));
+        else writeFile(settingsPath, start.file);
+        if (!start.backup.isEmpty()) writeFile(settingsPath + ".bak", start.backup);
+        UserDefaults settings(settingsPath);
+        ASSERT_TRUE(settings.storedValuesLost() || settings.readFromBackup());
+        UserDefaults::installStandard(&settings);
+        logs.clear();
+        RecordingRetention::prune(dir.path());
+        EXPECT_EQ(remaining(), all);
+        EXPECT_TRUE(logs.containsText(start.logged));
+        settings.setInteger(RecordingRetention::kCapKey, 10);  // chosen again in this run: it holds
+        RecordingRetention::prune(dir.path());
+        EXPECT_EQ(remaining(), QStringList{"Quellor new.wav"});
+        UserDefaults::installStandard(&defaults());
+        make("Quellor 2020.wav", 3 * kGB, -1800);
+    }
     UserDefaults::installStandard(&defaults());
 }
 
