@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
         .setupsPath = MixSessionStore::defaultPath(),
         .remote = remote.get(),
         .claimedInstance = std::move(instance),
+        .releaseTaps = [&audio] { audio->releaseTaps(); },
     });
     // Takes over the lock claimed above.
     quellor->claimSingleInstance();
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
     UnixSignals unixSignals;
     QObject::connect(&unixSignals, &UnixSignals::quitRequested, &app, [&](int sig) {
         log.notice("Signal %d received; quitting", sig);
-        QCoreApplication::quit();
+        quellor->quit();
     });
 
     audio->logContents(log);
@@ -104,6 +105,9 @@ int main(int argc, char** argv) {
     log.notice("Quellor started");
     int rc = app.exec();
     quellor->shutdown();
+    // After a quit for an update too, the applications the taps held play on their own devices again
+    // before the services are taken down.
+    audio->releaseTaps();
     quellor.reset();
     remote.reset();
     // Bluetooth jobs and volume writes post to the scheduler and use the services above: they end

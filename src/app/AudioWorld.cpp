@@ -60,6 +60,10 @@ void AudioWorld::populate() {
     simulated_->io().startRealTimeDriver(256, 48000.0);
 }
 
+void AudioWorld::releaseTaps() {
+    if (pipeWire_) pipeWire_->releaseTaps();
+}
+
 void AudioWorld::stop() {
     if (simulated_) simulated_->io().stopDrivers();
 }

@@ -45,6 +45,9 @@ public:
 
     // Fills a simulated world and starts its real-time IO; a PipeWire world fills itself.
     void populate();
+    // As the program quits: whatever the taps took from other programs goes back to them now
+    // (PipeWireHardware::releaseTaps).
+    void releaseTaps();
     // Stops every IO cycle before the objects it touches go.
     void stop();
     // Logs the devices and applications a simulated world starts with.

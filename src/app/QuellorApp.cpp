@@ -128,7 +128,7 @@ void QuellorApp::build() {
         *updater_, engine_.get(),
         AppActions::Platform{*launchAtLogin_,
                              [remote = services_.remote] { return remote ? int(remote->midiMapping().count()) : 0; },
-                             {}, {}, {}, {}, {}});
+                             {}, {}, {}, [this] { quit(); }, {}});
     // The setups load before the engine starts; from then on the current setup follows every
     // reported mix change. The hook holds the manager weakly.
     sessionEngine_ = std::make_unique<MixerEngineSessionEngine>(*engine_);
@@ -169,7 +169,7 @@ void QuellorApp::build() {
     connect(instance_.get(), &SingleInstance::showRequested, this, &QuellorApp::bringForward);
 
     startup_ = std::make_unique<StartupScreenController>(StartupScreenController::Environment{
-        defaults, *themes_, [](QWidget* parent) { return openSetupFilePanel(parent); }, [] { QCoreApplication::quit(); }});
+        defaults, *themes_, [](QWidget* parent) { return openSetupFilePanel(parent); }, [this] { quit(); }});
     startupScreenTask_.set(Scheduler::current().after(kStartupScreenDelay, [this] {
         startupScreenTask_.clear();
         presentStartupScreen();
@@ -220,12 +220,20 @@ void QuellorApp::shutdown() {
     if (shutDown_ || !engine_) return;
     shutDown_ = true;
     // Quitting for an update leaves the taps as they are for the installer.
-    if (!updater_ || !updater_->isQuittingForUpdate()) engine_->shutdown();
+    if (!updater_ || !updater_->isQuittingForUpdate()) {
+        engine_->shutdown();
+        if (services_.releaseTaps) services_.releaseTaps();
+    }
     // On every quit the last mix changes (and a fader move the engine saved at its shutdown) reach
     // the setups file now, before an installer may start the next copy.
     if (sessions_) sessions_->flush();
     // A staged update installs once this process is gone.
     if (feedUpdater_) feedUpdater_->finishAtQuit();
+}
+
+void QuellorApp::quit() {
+    shutdown();
+    QCoreApplication::quit();
 }
 
 void QuellorApp::presentStartupScreen() {
@@ -273,8 +281,8 @@ QWidget* QuellorApp::makeMixerView(MIDIMappingManager& mappings) {
 void QuellorApp::installSettingsPages() {
     SettingsWindowView* settings = view_->settingsWindow();
     // The panel is a window of its own, where the main window's Quit item does not reach.
-    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), settings);
-    connect(quit, &QShortcut::activated, this, [] { QCoreApplication::quit(); });
+    auto* quitShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), settings);
+    connect(quitShortcut, &QShortcut::activated, this, [this] { quit(); });
     if (RemoteServices* remote = services_.remote) settings->setPage(SettingsTab::Devices, makeMixerView(remote->midiMapping()));
     settings->setPage(SettingsTab::Audio, new AudioSettingsView(*engine_, services_.defaults, *themes_));
     settings->setPage(SettingsTab::IPhone, new CompanionSettingsView(*engine_, services_.defaults, *themes_));
@@ -288,7 +296,7 @@ void QuellorApp::installMenus(QMenuBar& bar) {
         [this] {
             if (mainWindow_->window()) mainWindow_->window()->close();
         },
-        [] { QCoreApplication::quit(); }});
+        [this] { quit(); }});
     QMenu* appMenu = bar.addMenu(QStringLiteral("Quellor"));
     appMenu->setObjectName(QStringLiteral("menu-quellor"));
     bindMenu(*appMenu, [context] { return applicationMenu(*context); });

@@ -68,6 +68,9 @@ public:
         // The single-instance rule, when the caller claimed it already (before building anything
         // that a second copy must not build); none: claimSingleInstance() claims it.
         std::unique_ptr<SingleInstance> claimedInstance = {};
+        // Run once the engine has shut down its taps: whatever they took from other programs goes
+        // back to them. None: nothing to do (a simulated world).
+        std::function<void()> releaseTaps = {};
     };
 
     // Seconds from the start-up to the startup screen.
@@ -88,6 +91,11 @@ public:
     // The engine's shutdown, run at most once (quit calls it; so may a test); skipped when quitting
     // to install an update. A staged update is handed to its installer here.
     void shutdown();
+    // The ordinary quit (the menu, Ctrl+Q, the startup screen, SIGTERM): the engine shuts down and
+    // the platform takes back what the taps held (Services::releaseTaps) before the event loop
+    // closes the windows, which can take seconds on a busy machine while the tapped applications
+    // would stay silent.
+    void quit();
 
     ThemeController& themes() { return *themes_; }
     SingleInstance& instance() { return *instance_; }

@@ -19,6 +19,8 @@ PipeWireHardware::~PipeWireHardware() {
 
 bool PipeWireHardware::start() { return connect(); }
 
+void PipeWireHardware::releaseTaps() { taps_.detach(); }
+
 bool PipeWireHardware::connected() const {
     std::lock_guard lock(mutex_);
     return connection_ != nullptr;

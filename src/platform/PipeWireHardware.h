@@ -54,6 +54,11 @@ public:
     // Connects; false (and nothing is retried) when no server answers.
     bool start();
     bool connected() const;
+    // As the program quits, once its taps are stopped: every stream the taps moved plays on its
+    // own target again now, rather than once the rest of the program has been taken down (seconds
+    // on a busy machine, with the applications silent meanwhile). The devices stay connected for
+    // the volume writes still to come; no tap is made from here on.
+    void releaseTaps();
 
     // AudioHardware
     OSStatus propertyDataSize(AudioObjectID object, const PropertyAddress& address, std::uint32_t& size) override;

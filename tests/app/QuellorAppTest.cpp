@@ -37,10 +37,13 @@ using namespace quellor;
 
 class QuellorAppTest : public test::EngineFixture {
 protected:
-    std::unique_ptr<QuellorApp> make(UpdateBackend* updates = nullptr, UserDefaults* settings = nullptr) {
-        return std::make_unique<QuellorApp>(QuellorApp::Services{
+    std::unique_ptr<QuellorApp> make(UpdateBackend* updates = nullptr, UserDefaults* settings = nullptr,
+                                     std::function<void()> releaseTaps = {}) {
+        QuellorApp::Services services{
             settings ? *settings : defaults(), MixerEngine::Platform{running, bluetooth, [](std::function<void()> job) { job(); }, &remote}, recorder,
-            dir.filePath("sessions.json"), dir.path(), nullptr, updates, dir.filePath("autostart/quellor.desktop")});
+            dir.filePath("sessions.json"), dir.path(), nullptr, updates, dir.filePath("autostart/quellor.desktop")};
+        services.releaseTaps = std::move(releaseTaps);
+        return std::make_unique<QuellorApp>(std::move(services));
     }
     QTemporaryDir dir;
     MixRecorder recorder;
@@ -263,10 +266,16 @@ TEST_F(QuellorAppTest, NewSetupWithTheWindowClosedShowsItAndThePrompt) {
     EXPECT_TRUE(app->mainWindowView()->settingsSheet()->isVisible());
 }
 
-TEST_F(QuellorAppTest, ShutdownRunsOnce) {
+// A quit shuts the engine down and hands back what its taps held before it returns, not once the
+// event loop has closed the windows (seconds on a busy machine, the tapped applications silent
+// meanwhile); the shutdown that follows as the loop ends does nothing more.
+TEST_F(QuellorAppTest, AQuitReleasesTheTapsAtOnceAndShutsDownOnce) {
     addOutputDevice("speakers", 2);
     addApp(101, test::kPlayer);
-    auto quellor = make();
+    std::vector<int> tapsAtRelease;
+    QuellorApp* app = nullptr;
+    auto quellor = make(nullptr, nullptr, [&] { tapsAtRelease.push_back(app->engine().taps().count()); });
+    app = quellor.get();
     ASSERT_TRUE(quellor->claimSingleInstance());
     quellor->build();
     quellor->engine().setBlockingWait([this](double seconds) { waits.push_back(seconds); });
@@ -277,9 +286,12 @@ TEST_F(QuellorAppTest, ShutdownRunsOnce) {
         if (a.bundleID == test::kPlayer) player = a;
     ASSERT_EQ(player.bundleID, test::kPlayer);
     quellor->engine().setVolume(0.5f, player);
-    quellor->shutdown();
+    ASSERT_EQ(quellor->engine().taps().count(), 1);
+    quellor->quit();
+    EXPECT_EQ(tapsAtRelease, std::vector<int>{0}) << "released once, after the engine's taps are gone";
     quellor->shutdown();
     EXPECT_EQ(waits.size(), 1u);  // the one ramp to full level before the taps go
+    EXPECT_EQ(tapsAtRelease.size(), 1u);
 }
 
 TEST_F(QuellorAppTest, TheStartupScreenGreetsShortlyAfterStartAndOpensTheMainWindow) {
@@ -316,7 +328,8 @@ TEST_F(QuellorAppTest, QuittingForAnUpdateSkipsTheEngineShutdown) {
     addOutputDevice("speakers", 2);
     addApp(101, test::kPlayer);
     test::FakeUpdateBackend backend;
-    auto quellor = make(&backend);
+    int released = 0;
+    auto quellor = make(&backend, nullptr, [&] { ++released; });
     ASSERT_TRUE(quellor->claimSingleInstance());
     quellor->build();
     quellor->engine().setBlockingWait([this](double seconds) { waits.push_back(seconds); });
@@ -330,6 +343,7 @@ TEST_F(QuellorAppTest, QuittingForAnUpdateSkipsTheEngineShutdown) {
     EXPECT_TRUE(quellor->updater().isQuittingForUpdate());
     quellor->shutdown();
     EXPECT_TRUE(waits.empty()) << "the taps are left as they are for the installer";
+    EXPECT_EQ(released, 0);
     const auto stored = MixSessionStore(dir.filePath("sessions.json")).load();
     ASSERT_TRUE(stored.file);
     EXPECT_EQ(stored.file->sessions.at(0).stripSlots.value(0), test::kPlayer) << "the setups are written on every quit";
