@@ -1,6 +1,6 @@
 #include "ui/settings/StripCountCard.h"
 
-#include "ui/console/StoredStripCount.h"
+#include "ui/common/StoredStripCount.h"
 #include "ui/settings/SettingCards.h"
 
 namespace quellor {
