@@ -9,8 +9,8 @@
 #include "remote/MIDIManager.h"
 #include "remote/MIDIMappingManager.h"
 #include "remote/OSCListener.h"
+#include "ui/common/StoredStripCount.h"
 #include "ui/console/ConsoleLock.h"
-#include "ui/console/StoredStripCount.h"
 
 namespace quellor {
 

@@ -15,7 +15,7 @@
 #include "app/MainWindowView.h"
 #include "app/UserNotices.h"
 #include "app/MenuBarExportCard.h"
-#include "app/PermissionBanner.h"
+#include "app/PermissionBannerWidget.h"
 #include "app/PermissionWindowController.h"
 #include "app/RecordingStatusItem.h"
 #include "app/RecordingTray.h"
@@ -26,7 +26,7 @@
 #include "app/StatusBanners.h"
 #include "app/StartupScreenController.h"
 #include "app/QtUpdateHost.h"
-#include "app/UpdateBanner.h"
+#include "app/UpdateBannerWidget.h"
 #include "app/UpdateController.h"
 #include "app/UpdateWording.h"
 #include "base/Scheduler.h"
@@ -45,9 +45,9 @@
 #include "ui/settings/SettingsWindowView.h"
 #include "ui/settings/LatestRecordingModel.h"
 #include "ui/settings/MainRecordingCardWidget.h"
-#include "ui/settings/MeterCard.h"
+#include "ui/settings/MeterCardWidget.h"
 #include "ui/settings/RecCardWidget.h"
-#include "ui/settings/StripCountCard.h"
+#include "ui/settings/StripCountCardWidget.h"
 #include "ui/panels/SourceGridView.h"
 #include "ui/style/AppIcon.h"
 #include "ui/style/Fonts.h"
@@ -208,7 +208,7 @@ QWidget* QuellorApp::consoleTopBar() {
     auto* bar = new ConsoleTopBarWidget(*engine_, services_.defaults, *themes_,
                                         [notifier = notifier_.get()] { notifier->post(AppNotification::ShowSettings); });
     UserDefaults& defaults = services_.defaults;
-    bar->setCards(new StripCountCard(defaults, *themes_), new MeterCard(defaults, *themes_));
+    bar->setCards(new StripCountCardWidget(defaults, *themes_), new MeterCardWidget(defaults, *themes_));
     MIDIMappingManager* midi = services_.remote ? &services_.remote->midiMapping() : nullptr;
     bar->setRecordingCards(new RecCardWidget(*engine_, midi, defaults, *recordings_, *themes_, false),
                            new RecCardWidget(*engine_, midi, defaults, *recordings_, *themes_, true),
@@ -265,9 +265,9 @@ void QuellorApp::postAfterShowingMainWindow(AppNotification notification) {
 QWidget* QuellorApp::makeMixerView(MIDIMappingManager& mappings) {
     UpdateController* updater = updater_.get();
     DevicesPageShell shell{
-        [this](QWidget* parent) -> QWidget* { return new PermissionBanner(*themes_, parent); },
+        [this](QWidget* parent) -> QWidget* { return new PermissionBannerWidget(*themes_, parent); },
         [this, updater](const QString& version, QWidget* parent) -> QWidget* {
-            return new UpdateBanner(*updater, *themes_, version, parent);
+            return new UpdateBannerWidget(*updater, *themes_, version, parent);
         },
         [updater] { return updater->stagedVersion(); },
         [updater] { return updater->availableVersion(); },

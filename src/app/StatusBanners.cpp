@@ -2,9 +2,9 @@
 
 #include <QVBoxLayout>
 
-#include "app/PermissionBanner.h"
+#include "app/PermissionBannerWidget.h"
 #include "app/SourcesColumnWidget.h"
-#include "app/UpdateBanner.h"
+#include "app/UpdateBannerWidget.h"
 #include "app/UpdateController.h"
 #include "app/UpdateWording.h"
 #include "engine/MixerEngine.h"
@@ -18,7 +18,7 @@ StatusBanners::StatusBanners(MixerEngine& engine, UpdateController& updater, The
       updater_(updater),
       themes_(themes),
       column_(column),
-      permission_(new PermissionBanner(themes)),
+      permission_(new PermissionBannerWidget(themes)),
       updateSlot_(new QWidget) {
     column_.addBanner(permission_);
     auto* slot = new QVBoxLayout(updateSlot_);
@@ -37,7 +37,7 @@ void StatusBanners::refresh() {
         delete update_;
         update_ = nullptr;
         if (version) {
-            update_ = new UpdateBanner(updater_, themes_, *version, updateSlot_);
+            update_ = new UpdateBannerWidget(updater_, themes_, *version, updateSlot_);
             updateSlot_->layout()->addWidget(update_);
         }
     }

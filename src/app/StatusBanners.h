@@ -12,7 +12,7 @@ namespace quellor {
 class MixerEngine;
 class SourcesColumnWidget;
 class ThemeController;
-class UpdateBanner;
+class UpdateBannerWidget;
 class UpdateController;
 
 class StatusBanners : public QObject {
@@ -22,7 +22,7 @@ public:
 
     QWidget* permissionBanner() const { return permission_; }
     // None while there is no update to report.
-    UpdateBanner* updateBanner() const { return update_; }
+    UpdateBannerWidget* updateBanner() const { return update_; }
 
 private:
     void refresh();
@@ -33,7 +33,7 @@ private:
     SourcesColumnWidget& column_;
     QWidget* permission_;
     QWidget* updateSlot_;  // keeps the update banner's place in the stack
-    UpdateBanner* update_ = nullptr;
+    UpdateBannerWidget* update_ = nullptr;
 };
 
 }  // namespace quellor

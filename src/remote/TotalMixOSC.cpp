@@ -23,8 +23,4 @@ bool TotalMixOSC::isTotalMixDevice(const QString& uid, const QString& name) {
     return false;
 }
 
-bool TotalMixOSC::isBabyfaceProName(const QString& name) {
-    return name.contains(QLatin1String("babyface pro"), Qt::CaseInsensitive);
-}
-
 }  // namespace quellor

@@ -30,8 +30,6 @@ public:
     // An interface that TotalMix drives: a UID beginning with "RMEUSBDevice", or a name holding
     // "rme", "babyface" or "fireface" in any capitals.
     static bool isTotalMixDevice(const QString& uid, const QString& name);
-    // The name holds "babyface pro" in any capitals.
-    static bool isBabyfaceProName(const QString& name);
 };
 
 }  // namespace quellor

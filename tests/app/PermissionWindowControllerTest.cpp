@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "EngineFixture.h"
-#include "app/PermissionBanner.h"
+#include "app/PermissionBannerWidget.h"
 #include "app/PermissionTexts.h"
 #include "app/PermissionWindowController.h"
 #include "app/WarningYellow.h"
@@ -122,7 +122,7 @@ TEST_F(PermissionWindowControllerTest, TheEnginesRefusedCaptureShowsTheWindowOnc
 }
 
 TEST_F(PermissionWindowControllerTest, TheBannerReportsAndStays) {
-    PermissionBanner banner(themes);
+    PermissionBannerWidget banner(themes);
     EXPECT_EQ(banner.title(), "Audio access needed");
     EXPECT_EQ(banner.detail(), "Allow Quellor to record system audio in Privacy & Security.");
     EXPECT_EQ(banner.buttonTitle(), "Open");

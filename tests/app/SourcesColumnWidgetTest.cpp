@@ -11,7 +11,7 @@
 #include "FakeUpdateBackend.h"
 #include "app/SourcesColumnWidget.h"
 #include "app/StatusBanners.h"
-#include "app/UpdateBanner.h"
+#include "app/UpdateBannerWidget.h"
 #include "app/UpdateController.h"
 #include "ui/style/ThemeController.h"
 

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/UpdateBanner.h"
+#include "app/UpdateBannerWidget.h"
 #include "app/UpdateController.h"
 #include "ui/style/ThemeController.h"
 #include "app/UpdateWording.h"
@@ -306,7 +306,7 @@ TEST_F(UpdateControllerTest, TheBannerTurnsToRestartWhenStagedAndRestartsWithout
     setRunning(speakers, true);
     host.active = true;
     backend.automaticDownloads = true;
-    UpdateBanner banner(controller(), themes, "2.1");
+    UpdateBannerWidget banner(controller(), themes, "2.1");
     EXPECT_EQ(banner.title(), "Quellor 2.1 is available");
     EXPECT_EQ(banner.buttonTitle(), "Update");
     QTest::mouseClick(banner.button(), Qt::LeftButton);

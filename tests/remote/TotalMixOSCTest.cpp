@@ -35,9 +35,6 @@ TEST(TotalMixOSC, RecognisesInterfacesByUidOrName) {
         {"USB-1", "RME Digiface", true},          {"USB-1", "Built-in Output", false},
     };
     for (const auto& c : cases) EXPECT_EQ(TotalMixOSC::isTotalMixDevice(c.uid, c.name), c.expected) << c.name;
-    EXPECT_TRUE(TotalMixOSC::isBabyfaceProName("My BABYFACE pro FS (42)"));
-    EXPECT_FALSE(TotalMixOSC::isBabyfaceProName("Babyface"));
-    EXPECT_FALSE(TotalMixOSC::isBabyfaceProName("Babyface  Pro"));
 }
 
 }  // namespace

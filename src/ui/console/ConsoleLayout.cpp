@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/console/StoredStripCount.h"
+#include "ui/common/StoredStripCount.h"
 
 namespace quellor {
 

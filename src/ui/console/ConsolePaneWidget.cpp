@@ -4,10 +4,10 @@
 #include <QScrollBar>
 
 #include "engine/MixerEngine.h"
+#include "ui/common/StoredStripCount.h"
 #include "ui/console/ConsoleMetrics.h"
 #include "ui/console/ConsoleStripWidget.h"
 #include "ui/console/ConsoleView.h"
-#include "ui/console/StoredStripCount.h"
 #include "ui/style/ThemeController.h"
 
 namespace quellor {

@@ -1,7 +1,7 @@
 #include "ui/console/ConsoleSlotCell.h"
 
+#include "ui/common/StripDragPayload.h"
 #include "ui/style/StandardColors.h"
-#include "ui/console/StripDragPayload.h"
 
 namespace quellor {
 

@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "ui/console/MIDIStatusBadge.h"
+#include "ui/style/MIDIStatusBadge.h"
 
 namespace quellor {
 

@@ -9,16 +9,6 @@ namespace quellor {
 
 using M = ConsoleMetrics::Meter;
 
-void PeakHold::update(float level, double at) {
-    if (level >= value_) {
-        value_ = level;
-        since_ = at;
-    } else if (at - since_ > kHoldSeconds) {
-        value_ = std::max(value_ - kFallPerReading, level);
-    }
-    if (level >= kClipLevel) clipUntil_ = at + kClipSeconds;
-}
-
 float meterReading(float level) {
     if (!(level > 0.0f)) return 0.0f;
     return std::min(level, 1.0f);

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/MixerEngine.h"
-#include "ui/console/StoredStripCount.h"
-#include "ui/console/StripDragPayload.h"
+#include "ui/common/StoredStripCount.h"
+#include "ui/common/StripDragPayload.h"
 
 namespace quellor {
 

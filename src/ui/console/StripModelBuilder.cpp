@@ -12,7 +12,7 @@
 #include "engine/MeterLevelClock.h"
 #include "engine/MixerEngine.h"
 #include "engine/RouteID.h"
-#include "ui/console/StoredStripCount.h"
+#include "ui/common/StoredStripCount.h"
 
 namespace quellor {
 

@@ -10,8 +10,8 @@
 #include <functional>
 #include <optional>
 
-#include "ui/console/MIDIStatusBadge.h"
 #include "ui/console/StripLook.h"
+#include "ui/style/MIDIStatusBadge.h"
 #include "ui/style/MenuModel.h"
 
 namespace quellor {

@@ -6,7 +6,7 @@
 #include "audio/VolumeControlling.h"
 #include "base/Level.h"
 #include "engine/MixerEngine.h"
-#include "ui/console/StripDragPayload.h"
+#include "ui/common/StripDragPayload.h"
 #include "ui/panels/PanelMIDI.h"
 
 namespace quellor {

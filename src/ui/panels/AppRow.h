@@ -14,8 +14,8 @@
 
 #include "audio/AudioApp.h"
 #include "engine/AppVolume.h"
-#include "ui/console/MIDIStatusBadge.h"
 #include "ui/panels/LevelRow.h"
+#include "ui/style/MIDIStatusBadge.h"
 #include "ui/style/MenuModel.h"
 
 namespace quellor {

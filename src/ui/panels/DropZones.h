@@ -32,10 +32,6 @@ public:
     void publish(const Key& key, const QRectF& frame) { zones_[key] = frame; }
     // The key has no zone any more (its view went away).
     void withdraw(const Key& key) { zones_.erase(key); }
-    // Takes every zone of `later`; where both hold a key, `later`'s rectangle wins.
-    void merge(const DropZones& later) {
-        for (const auto& [key, frame] : later.zones_) zones_[key] = frame;
-    }
 
     // The first zone, in key order, whose rectangle contains `point` (edges included).
     std::optional<Key> hit(QPointF point) const {

@@ -7,8 +7,8 @@
 #include <QString>
 #include <optional>
 
-#include "ui/console/MIDIStatusBadge.h"
 #include "ui/panels/LevelRow.h"
+#include "ui/style/MIDIStatusBadge.h"
 
 namespace quellor {
 

@@ -11,9 +11,9 @@
 
 #include "audio/AudioDevice.h"
 #include "audio/BluetoothAudioDevice.h"
-#include "ui/console/MIDIStatusBadge.h"
 #include "ui/panels/LevelRow.h"
 #include "ui/panels/OutputBus.h"
+#include "ui/style/MIDIStatusBadge.h"
 
 namespace quellor {
 

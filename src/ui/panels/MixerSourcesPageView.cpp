@@ -42,7 +42,6 @@ MixerSourcesPageView::MixerSourcesPageView(MixerEngine& engine, MIDIMappingManag
 
     refresh_ = new ViewRefresh([this] { rebuild(); }, this);
     refresh_->watch(&engine_, &MixerEngine::isStartedChanged)
-        .watch(&engine_, &MixerEngine::needsAudioCapturePermissionChanged)
         .watch(&engine_, &MixerEngine::volumesChanged)
         .watch(&engine_.processMonitor(), &AudioProcessMonitor::appsChanged);
     // Colours are read when the content is built.
@@ -51,13 +50,6 @@ MixerSourcesPageView::MixerSourcesPageView(MixerEngine& engine, MIDIMappingManag
 }
 
 MixerSourcesPageView::~MixerSourcesPageView() = default;
-
-void MixerSourcesPageView::setPermissionBanner(QWidget* banner) {
-    delete permission_;
-    permission_ = banner;
-    if (banner) column_->insertWidget(0, banner);
-    rebuild();
-}
 
 void MixerSourcesPageView::setRouteTarget(std::optional<QString> bundleID) {
     if (bundleID == routeTarget_) return;
@@ -154,7 +146,6 @@ QWidget* MixerSourcesPageView::appList(const std::vector<AudioApp>& apps) {
 }
 
 void MixerSourcesPageView::rebuild() {
-    if (permission_) permission_->setVisible(engine_.needsAudioCapturePermission());
     const auto& apps = engine_.processMonitor().apps();
     // A level change alone leaves the rows in place (each row follows its own level): a slider
     // being dragged must not be replaced under the pointer.
@@ -171,7 +162,7 @@ void MixerSourcesPageView::rebuild() {
     case MixerSourcesPage::Form::Empty: sources_ = emptyState(); break;
     case MixerSourcesPage::Form::List: sources_ = appList(apps); break;
     }
-    column_->insertWidget(permission_ ? 1 : 0, sources_);
+    column_->insertWidget(0, sources_);
     sources_->show();  // the layout would only show it on a later turn of the event loop
 }
 

@@ -1,9 +1,7 @@
 #pragma once
 // The mixer view's sources page: the audio-producing applications, one row each under the heading
 // "Sources", in a list framed to the height its rows ask for; "Waiting for the audio system…" until
-// the engine has started; "No apps are running" while no application is known. The permission
-// banner, when given, stands above the sources while the engine lacks the capture permission; the
-// footer, when given (the update notice), stands below them and shows itself as its owner decides.
+// the engine has started; "No apps are running" while no application is known.
 //
 // Each row is an AppRowWidget, put on the drop-zone board when one is given, so that a dragged
 // device can find it. The page rebuilds in one posted pass per burst of changes of the engine's
@@ -38,8 +36,6 @@ public:
                          DropZoneBoard* board = nullptr, QWidget* parent = nullptr);
     ~MixerSourcesPageView() override;
 
-    // Taken over; shown only while the capture permission is missing.
-    void setPermissionBanner(QWidget* banner);
     // The application row under a dragged device (none: no row lights up).
     void setRouteTarget(std::optional<QString> bundleID);
 
@@ -65,7 +61,6 @@ private:
     DropZoneBoard* board_;
     std::optional<QString> routeTarget_;
     QVBoxLayout* column_;
-    QWidget* permission_ = nullptr;
     QWidget* sources_ = nullptr;
     QScrollArea* list_ = nullptr;
     std::vector<AppRowWidget*> rows_;

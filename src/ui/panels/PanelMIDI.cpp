@@ -1,6 +1,6 @@
 #include "ui/panels/PanelMIDI.h"
 
-#include "ui/console/StripContextMenu.h"
+#include "ui/common/MIDILearnMenu.h"
 
 namespace quellor {
 

@@ -8,8 +8,8 @@
 
 #include <QString>
 
-#include "ui/console/MIDIStatusBadge.h"
 #include "ui/panels/OutputBus.h"
+#include "ui/style/MIDIStatusBadge.h"
 #include "ui/style/MenuModel.h"
 
 namespace quellor {

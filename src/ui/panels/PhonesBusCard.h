@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "audio/ChannelPairingPolicy.h"
-#include "ui/console/MIDIStatusBadge.h"
 #include "ui/panels/LevelRow.h"
 #include "ui/panels/OutputBus.h"
+#include "ui/style/MIDIStatusBadge.h"
 #include "ui/style/MenuModel.h"
 
 namespace quellor {

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engine/MixerEngine.h"
-#include "ui/console/StoredStripCount.h"
+#include "ui/common/StoredStripCount.h"
 
 namespace quellor {
 

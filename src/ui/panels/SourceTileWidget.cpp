@@ -7,7 +7,7 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "ui/console/StripDragPayload.h"
+#include "ui/common/StripDragPayload.h"
 #include "ui/panels/PanelMetrics.h"
 #include "ui/style/Fonts.h"
 #include "ui/style/SymbolIcons.h"

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "base/UserDefaults.h"
-#include "ui/console/StoredStripCount.h"
+#include "ui/common/StoredStripCount.h"
 #include "ui/settings/SegmentedControlWidget.h"
 #include "ui/settings/SettingsMetrics.h"
 #include "ui/settings/SettingsStyle.h"

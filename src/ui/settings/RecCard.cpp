@@ -7,7 +7,7 @@
 #include "engine/MixerEngine.h"
 #include "engine/RouteID.h"
 #include "remote/MIDIMappingManager.h"
-#include "ui/console/StripContextMenu.h"
+#include "ui/common/MIDILearnMenu.h"
 #include "ui/settings/LatestRecordingModel.h"
 #include "ui/settings/RecordingCardLook.h"
 #include "ui/settings/SettingsMetrics.h"

@@ -1,7 +1,8 @@
 #pragma once
 // A setting card of the console's top bar: a small icon and a two-position switch in one outlined
 // frame, the switch flipping one user default. The card follows that default and the theme as they
-// change, wherever the change comes from. MeterCard and StripCountCard are the two there are.
+// change, wherever the change comes from. MeterCardWidget and StripCountCardWidget are the two there
+// are.
 //
 // Threads: main thread only. The defaults and the theme controller must outlive the cards.
 

@@ -4,7 +4,7 @@
 
 #include "base/UserDefaults.h"
 #include "engine/MeterSource.h"
-#include "ui/console/StoredStripCount.h"
+#include "ui/common/StoredStripCount.h"
 
 namespace quellor {
 

@@ -2,11 +2,11 @@
 #include <QSignalSpy>
 
 #include "ConsoleFixture.h"
-#include "ui/style/StandardColors.h"
+#include "ui/common/StoredStripCount.h"
 #include "ui/console/ConsoleLock.h"
 #include "ui/console/MainMute.h"
-#include "ui/console/StoredStripCount.h"
 #include "ui/console/StripDrop.h"
+#include "ui/style/StandardColors.h"
 
 namespace quellor::test {
 namespace {

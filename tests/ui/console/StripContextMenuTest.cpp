@@ -1,4 +1,5 @@
-// The strip context menu: clearing a slot, the slot's source menu and MIDI learn entries.
+// The strip context menu: clearing a slot, the slot's source menu and the MIDI learn entries of
+// the strip's fader and cue.
 #include "ConsoleFixture.h"
 #include "remote/MIDIMappingManager.h"
 #include "ui/console/StripContextMenu.h"
@@ -36,26 +37,14 @@ TEST_F(StripContextMenu, FixedStripsLearnTheirFaderOnlyAndApplicationsTheirCueTo
     EXPECT_EQ(titles(1, "bus:phones"), QStringList({"Clear Slot", "—", "source for 1", "—", "Learn Fader MIDI"}));
 }
 
-TEST_F(StripContextMenu, LearnRelearnStopAndClear) {
+TEST_F(StripContextMenu, TheLearnEntriesLearnTheStripsFaderAndItsCue) {
     choose(4, kPlayer, "Learn PFL MIDI");
     EXPECT_EQ(mappings.learningTarget(), "cue:" + kPlayer);
-    EXPECT_EQ(titles(4, kPlayer).mid(4), QStringList({"Learn Fader MIDI", "Learning PFL MIDI... (move a control now)"}));
-
-    choose(4, kPlayer, "Learn Fader MIDI");  // moves the learning over
+    choose(4, kPlayer, "Learn Fader MIDI");
     EXPECT_EQ(mappings.learningTarget(), kPlayer);
     mappings.routeForControl(7, std::nullopt);  // the learn completes
     EXPECT_EQ(titles(4, kPlayer).mid(4),
               QStringList({"Re-learn Fader MIDI", "Clear Fader MIDI Mapping", "Learn PFL MIDI"}));
-
-    choose(4, kPlayer, "Re-learn Fader MIDI");
-    EXPECT_EQ(titles(4, kPlayer).mid(4), QStringList({"Learning Fader MIDI... (move a control now)",
-                                                      "Clear Fader MIDI Mapping", "Learn PFL MIDI"}));
-    choose(4, kPlayer, "Learning Fader MIDI... (move a control now)");
-    EXPECT_EQ(mappings.learningTarget(), std::nullopt);
-
-    choose(4, kPlayer, "Clear Fader MIDI Mapping");
-    EXPECT_EQ(mappings.ccNumber(kPlayer), std::nullopt);
-    EXPECT_EQ(titles(4, kPlayer).mid(4), QStringList({"Learn Fader MIDI", "Learn PFL MIDI"}));
 }
 
 TEST_F(StripContextMenu, ClearSlotEmptiesThatSlotOnlyAndKeepsTheStyle) {

@@ -3,8 +3,8 @@
 #include "ConsoleFixture.h"
 #include "audio/AudioDeviceMonitor.h"
 #include "remote/MIDIMappingManager.h"
+#include "ui/common/StoredStripCount.h"
 #include "ui/common/ViewRefresh.h"
-#include "ui/console/StoredStripCount.h"
 #include "ui/console/StripModelRefresh.h"
 
 namespace quellor::test {
@@ -422,17 +422,6 @@ TEST_F(StripModels, StripsRebuildOncePerBurstOfWhatTheyReadAndNeverForAMeterLeve
     engine().meters().setLevels({{"bus:main", 0.25f}});
     scheduler().runPending();
     EXPECT_EQ(rebuilds, 0);
-}
-
-TEST(StoredStripCount, OnlyEightOrSixteenCount) {
-    UserDefaults store;
-    EXPECT_EQ(storedStripCount(store), 8);
-    const std::pair<QVariant, int> cases[] = {{8, 8}, {16, 16}, {0, 8}, {12, 8}, {32, 8}, {-8, 8},
-                                              {QString("sixteen"), 8}, {true, 8}};
-    for (const auto& [stored, count] : cases) {
-        store.setValue(kConsoleStripsKey, stored);
-        EXPECT_EQ(storedStripCount(store), count) << qPrintable(stored.toString());
-    }
 }
 
 }  // namespace

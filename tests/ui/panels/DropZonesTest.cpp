@@ -1,5 +1,5 @@
-// The buses and their drop zones: naming a bus, merging published zones, and hit-testing a dragged
-// device against them; a device dropped on an application's row.
+// The buses and their drop zones: naming a bus, publishing and withdrawing zones, and hit-testing a
+// dragged device against them; a device dropped on an application's row.
 #include <QHash>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -37,22 +37,20 @@ TEST(DropZonesTest, NoZoneIsNoTarget) {
 }
 
 TEST(DropZonesTest, ALaterZoneOfTheSameKeyReplacesTheEarlierAndOtherKeysStay) {
-    BusZones first;
-    first.publish(OutputBus::Main, {0, 0, 100, 50});
-    first.publish(OutputBus::Phones, {0, 60, 100, 50});
-    BusZones later;
-    later.publish(OutputBus::Main, {200, 0, 100, 50});
-    first.merge(later);
-    ASSERT_EQ(first.zones().size(), 2u);
-    EXPECT_EQ(first.zones().at(OutputBus::Main), QRectF(200, 0, 100, 50));
-    EXPECT_EQ(first.hit({250, 25}), OutputBus::Main);
-    EXPECT_EQ(first.hit({50, 25}), std::nullopt) << "the old MAIN frame is no zone any more";
-    EXPECT_EQ(first.hit({50, 80}), OutputBus::Phones);
+    BusZones zones;
+    zones.publish(OutputBus::Main, {0, 0, 100, 50});
+    zones.publish(OutputBus::Phones, {0, 60, 100, 50});
+    zones.publish(OutputBus::Main, {200, 0, 100, 50});
+    ASSERT_EQ(zones.zones().size(), 2u);
+    EXPECT_EQ(zones.zones().at(OutputBus::Main), QRectF(200, 0, 100, 50));
+    EXPECT_EQ(zones.hit({250, 25}), OutputBus::Main);
+    EXPECT_EQ(zones.hit({50, 25}), std::nullopt) << "the old MAIN frame is no zone any more";
+    EXPECT_EQ(zones.hit({50, 80}), OutputBus::Phones);
 
-    first.publish(OutputBus::Phones, {0, 0, 10, 10});
-    EXPECT_EQ(first.zones().at(OutputBus::Phones), QRectF(0, 0, 10, 10));
-    first.withdraw(OutputBus::Phones);
-    EXPECT_EQ(first.hit({5, 5}), std::nullopt);
+    zones.publish(OutputBus::Phones, {0, 0, 10, 10});
+    EXPECT_EQ(zones.zones().at(OutputBus::Phones), QRectF(0, 0, 10, 10));
+    zones.withdraw(OutputBus::Phones);
+    EXPECT_EQ(zones.hit({5, 5}), std::nullopt);
 }
 
 TEST(DropZonesTest, OverlappingZonesAnswerMainBeforePhonesAndApplicationsInKeyOrder) {

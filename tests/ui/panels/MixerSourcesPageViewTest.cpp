@@ -1,7 +1,6 @@
-// The mixer view's sources page as a widget: its three forms, the rows in the monitor's order in a
-// list framed to their outputs, and the permission banner above the sources.
+// The mixer view's sources page as a widget: its three forms, and the rows in the monitor's order in
+// a list framed to their outputs.
 #include <QLabel>
-#include <QLayout>
 #include <QScrollArea>
 
 #include "EngineFixture.h"
@@ -71,12 +70,10 @@ TEST_F(MixerSourcesPageViewTest, WaitsForTheEngineThenListsEveryApplicationFrame
     EXPECT_EQ(p->rows().front(), first);
 }
 
-TEST_F(MixerSourcesPageViewTest, WithNoApplicationsTheEmptyStateAndThePermissionBannerAboveIt) {
+TEST_F(MixerSourcesPageViewTest, WithNoApplicationsTheEmptyStateThenTheListEvenWithoutThePermission) {
     hardware.io().setCapturePermission(false);
     startEngine();
     auto p = page();
-    auto* banner = new QLabel("permission");
-    p->setPermissionBanner(banner);
     EXPECT_EQ(p->form(), MixerSourcesPage::Form::Empty);
     QWidget* empty = p->findChild<QWidget*>("sources-empty");
     ASSERT_TRUE(empty);
@@ -84,7 +81,6 @@ TEST_F(MixerSourcesPageViewTest, WithNoApplicationsTheEmptyStateAndThePermission
     bool noApps = false;
     for (QLabel* l : empty->findChildren<QLabel*>()) noApps = noApps || l->text() == "No apps are running";
     EXPECT_TRUE(noApps);
-    EXPECT_FALSE(banner->isVisible()) << "the permission is not missing until a tap is refused";
 
     addApp(101, kPlayer);
     settle();
@@ -92,9 +88,7 @@ TEST_F(MixerSourcesPageViewTest, WithNoApplicationsTheEmptyStateAndThePermission
     settle();
     ASSERT_TRUE(engine().needsAudioCapturePermission());
     EXPECT_EQ(p->form(), MixerSourcesPage::Form::List);
-    EXPECT_TRUE(banner->isVisible());
-    p->layout()->activate();
-    EXPECT_LT(banner->geometry().bottom(), p->findChild<QWidget*>("sources-list")->geometry().top());
+    EXPECT_TRUE(p->findChild<QWidget*>("sources-list"));
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 #include "ui/settings/SlideSwitchWidget.h"
 #include "ui/settings/LatestRecordingModel.h"
 #include "ui/settings/MainRecordingCardWidget.h"
-#include "ui/settings/MeterCard.h"
+#include "ui/settings/MeterCardWidget.h"
 #include "ui/settings/RecCardWidget.h"
-#include "ui/settings/StripCountCard.h"
+#include "ui/settings/StripCountCardWidget.h"
 #include "ui/style/ThemeController.h"
 
 namespace quellor {
@@ -76,8 +76,8 @@ TEST_F(CardWidgetsTest, TheMainRecordingCardFollowsTheLatestTake) {
 }
 
 TEST_F(CardWidgetsTest, TheSettingCardsStoreAndFollowTheirKeys) {
-    MeterCard meter(defaults(), themes);
-    StripCountCard strips(defaults(), themes);
+    MeterCardWidget meter(defaults(), themes);
+    StripCountCardWidget strips(defaults(), themes);
     QTest::mouseClick(meter.slideSwitch()->switchPart(), Qt::LeftButton);
     EXPECT_EQ(defaults().stringOr("meterSource", ""), "pre");
     EXPECT_EQ(meter.slideSwitch()->switchPart()->accessibleName(), "Meter source: PRE. Switch to POST");

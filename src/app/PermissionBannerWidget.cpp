@@ -1,4 +1,4 @@
-#include "app/PermissionBanner.h"
+#include "app/PermissionBannerWidget.h"
 
 #include "app/PermissionTexts.h"
 #include "app/WarningYellow.h"
@@ -7,7 +7,7 @@
 
 namespace quellor {
 
-PermissionBanner::PermissionBanner(ThemeController& themes, QWidget* parent)
+PermissionBannerWidget::PermissionBannerWidget(ThemeController& themes, QWidget* parent)
     : InlineBannerWidget(themes, QStringLiteral("exclamationmark.triangle.fill"), parent) {
     setObjectName(QStringLiteral("permission-banner"));
     setTitle(permission::kBannerTitle);

@@ -1,4 +1,4 @@
-#include "ui/console/MIDIStatusBadge.h"
+#include "ui/style/MIDIStatusBadge.h"
 
 #include "remote/MIDIMappingManager.h"
 #include "ui/style/StandardColors.h"

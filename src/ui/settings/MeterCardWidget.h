@@ -7,10 +7,10 @@
 
 namespace quellor {
 
-class MeterCard : public SettingCardWidget {
+class MeterCardWidget : public SettingCardWidget {
     Q_OBJECT
 public:
-    MeterCard(UserDefaults& defaults, ThemeController& themes, QWidget* parent = nullptr);
+    MeterCardWidget(UserDefaults& defaults, ThemeController& themes, QWidget* parent = nullptr);
 };
 
 }  // namespace quellor

@@ -1,11 +1,11 @@
-#include "ui/settings/StripCountCard.h"
+#include "ui/settings/StripCountCardWidget.h"
 
-#include "ui/console/StoredStripCount.h"
+#include "ui/common/StoredStripCount.h"
 #include "ui/settings/SettingCards.h"
 
 namespace quellor {
 
-StripCountCard::StripCountCard(UserDefaults& defaults, ThemeController& themes, QWidget* parent)
+StripCountCardWidget::StripCountCardWidget(UserDefaults& defaults, ThemeController& themes, QWidget* parent)
     : SettingCardWidget(defaults, themes, QString::fromLatin1(kConsoleStripsKey), stripCountSwitch, SettingCardLook::stripIcon(),
                         parent) {
     setObjectName(QStringLiteral("strip-count-card"));

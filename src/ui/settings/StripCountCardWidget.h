@@ -7,10 +7,10 @@
 
 namespace quellor {
 
-class StripCountCard : public SettingCardWidget {
+class StripCountCardWidget : public SettingCardWidget {
     Q_OBJECT
 public:
-    StripCountCard(UserDefaults& defaults, ThemeController& themes, QWidget* parent = nullptr);
+    StripCountCardWidget(UserDefaults& defaults, ThemeController& themes, QWidget* parent = nullptr);
 };
 
 }  // namespace quellor

@@ -1,4 +1,4 @@
-#include "ui/console/StoredStripCount.h"
+#include "ui/common/StoredStripCount.h"
 
 #include "base/UserDefaults.h"
 

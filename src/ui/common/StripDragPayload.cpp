@@ -1,4 +1,4 @@
-#include "ui/console/StripDragPayload.h"
+#include "ui/common/StripDragPayload.h"
 
 #include <QMimeData>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 // The MIDI badge of a control follows learning and the stored mappings.
 #include "TestEnvironment.h"
 #include "remote/MIDIMappingManager.h"
+#include "ui/style/MIDIStatusBadge.h"
 #include "ui/style/StandardColors.h"
-#include "ui/console/MIDIStatusBadge.h"
 
 namespace quellor::test {
 namespace {

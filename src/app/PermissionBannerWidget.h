@@ -9,10 +9,10 @@
 
 namespace quellor {
 
-class PermissionBanner : public InlineBannerWidget {
+class PermissionBannerWidget : public InlineBannerWidget {
     Q_OBJECT
 public:
-    explicit PermissionBanner(ThemeController& themes, QWidget* parent = nullptr);
+    explicit PermissionBannerWidget(ThemeController& themes, QWidget* parent = nullptr);
 };
 
 }  // namespace quellor

@@ -14,10 +14,10 @@ namespace quellor {
 
 class UpdateController;
 
-class UpdateBanner : public InlineBannerWidget {
+class UpdateBannerWidget : public InlineBannerWidget {
     Q_OBJECT
 public:
-    UpdateBanner(UpdateController& updater, ThemeController& themes, QString version, QWidget* parent = nullptr);
+    UpdateBannerWidget(UpdateController& updater, ThemeController& themes, QString version, QWidget* parent = nullptr);
 
     const QString& version() const { return version_; }
 
