@@ -13,7 +13,11 @@ const Logger& log() {
 
 std::optional<QJsonValue> JsonDefaults::loadValue(const QString& key, const UserDefaults& defaults) {
     auto data = defaults.dataValue(key);
-    if (!data) return std::nullopt;
+    if (!data) {
+        // A hand-edited file may hold the mix as a plain dictionary: it reads as absent, and says so.
+        defaults.noteValueOfAnotherType(key, "data");
+        return std::nullopt;
+    }
     return json::parseValue(*data);
 }
 

@@ -2,7 +2,8 @@
 // Keeps any JSON-codable value (see JsonCoding.h) as JSON data under a user-defaults key.
 //
 // load: the decoded value, or nothing when the key holds no data or data that does not decode as
-// the type (silently: callers start from their default and the next save replaces the entry).
+// the type (callers start from their default and the next save replaces the entry); a value of
+// another type than data is logged once with its key (UserDefaults::noteValueOfAnotherType).
 // save: compact JSON text stored with UserDefaults::setData. A value that cannot be encoded (a
 // non-finite number anywhere) is not written: the previously stored bytes stay, and the error
 // "Failed to encode <key>; not persisted" is logged under the category "JSONDefaults" (the name

@@ -228,6 +228,7 @@ void MixerEngine::applySolo(bool on, const QString& stripID) {
 void MixerEngine::loadConsoleSlots() {
     QStringList loaded;
     auto stored = defaults_.stringArrayValue(QStringLiteral("consoleSlots"));
+    if (!stored) defaults_.noteValueOfAnotherType(QStringLiteral("consoleSlots"), "a list of text");
     if (stored && stored->size() == kSlotCount) {
         loaded = *stored;
     } else if (stored && stored->size() == 8) {

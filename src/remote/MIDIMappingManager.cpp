@@ -22,12 +22,12 @@ void MIDIMappingManager::setMappings(Mappings mappings) {
 }
 
 void MIDIMappingManager::load() {
-    if (auto decoded = JsonDefaults::load<Mappings>(kDefaultsKey, defaults_)) {
-        setMappings(std::move(*decoded));
+    // The older form, a dictionary of targets, is no value of another type: it is migrated.
+    auto legacy = defaults_.dictionaryValue(kDefaultsKey);
+    if (!legacy) {
+        if (auto decoded = JsonDefaults::load<Mappings>(kDefaultsKey, defaults_)) setMappings(std::move(*decoded));
         return;
     }
-    auto legacy = defaults_.dictionaryValue(kDefaultsKey);
-    if (!legacy) return;
     Mappings migrated;
     for (auto it = legacy->begin(); it != legacy->end(); ++it) {
         if (it.value().typeId() != QMetaType::QString) return;

@@ -63,9 +63,13 @@ TEST_F(JsonDefaultsTest, LoadsWhatWasSavedAndNothingForMissingOrUndecodableData)
     EXPECT_EQ(JsonDefaults::load<Priorities>("garbage"), std::nullopt);
     defaults().setData("otherShape", R"({"order":"B"})");
     EXPECT_EQ(JsonDefaults::load<Priorities>("otherShape"), std::nullopt);
+    EXPECT_TRUE(logs.records().empty());
+    // Of another type: read as absent, and said once with its key.
     defaults().setString("notData", R"({"order":["B"]})");
     EXPECT_EQ(JsonDefaults::load<Priorities>("notData"), std::nullopt);
-    EXPECT_TRUE(logs.records().empty());
+    EXPECT_EQ(JsonDefaults::load<Priorities>("notData"), std::nullopt);
+    ASSERT_EQ(logs.records().size(), 1u);
+    EXPECT_EQ(logs.records()[0].text, "Ignoring \"notData\": it holds text where data belongs");
 }
 
 TEST_F(JsonDefaultsTest, AValueWithANonFiniteNumberKeepsThePreviousBytesAndLogs) {

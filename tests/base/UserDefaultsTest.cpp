@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TestEnvironment.h"
+#include "base/JsonDefaults.h"
 
 namespace quellor {
 namespace {
@@ -53,6 +54,14 @@ TEST_F(UserDefaultsTest, AValueOfAnotherTypeReadsAsAbsentAndIsLoggedOnceWithItsK
     d.setString("oscEnabled", "no");  // a new value of another type is told again
     d.boolOr("oscEnabled", true);
     EXPECT_EQ(logs.records("UserDefaults").size(), 3u);
+
+    // The values kept as data (the mix, the strip styles, the MIDI mappings) say so too.
+    d.setDictionary("appVolumes", QVariantMap{{"com.example.player", QVariantMap{{"volume", 0.5}}}});
+    EXPECT_FALSE(JsonDefaults::loadValue("appVolumes", d));
+    EXPECT_FALSE(JsonDefaults::loadValue("appVolumes", d));
+    EXPECT_FALSE(JsonDefaults::loadValue("absent", d));
+    ASSERT_EQ(logs.records("UserDefaults").size(), 4u);
+    EXPECT_EQ(logs.records("UserDefaults")[3].text, "Ignoring \"appVolumes\": it holds a dictionary where data belongs");
 }
 
 TEST_F(UserDefaultsTest, PersistsAcrossARestartWithTypesIntact) {

@@ -114,6 +114,7 @@ TEST_F(MIDIMappingManagerTest, UnreadableStoredMappingsGiveNoneAndStayUntilTheNe
     struct Case {
         const char* name;
         QVariant value;
+        QString logged = {};  // a value of another type is said once
     };
     const std::vector<Case> cases = {
         {"not JSON", QByteArray("{\"7\": {\"target\"")},
@@ -124,7 +125,7 @@ TEST_F(MIDIMappingManagerTest, UnreadableStoredMappingsGiveNoneAndStayUntilTheNe
         {"sourceID a fraction", QByteArray(R"({"7": {"target": "bus:main", "sourceID": 1.5}})")},
         {"sourceID beyond 32 bits", QByteArray(R"({"7": {"target": "bus:main", "sourceID": 4294967296}})")},
         {"older dictionary with a non-string", QVariantMap{{"7", "bus:main"}, {"8", 3}}},
-        {"a plain string", QString("bus:main")},
+        {"a plain string", QString("bus:main"), "Ignoring \"midiMappings\": it holds text where data belongs"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,7 +134,8 @@ TEST_F(MIDIMappingManagerTest, UnreadableStoredMappingsGiveNoneAndStayUntilTheNe
         MIDIMappingManager m(defaults());
         EXPECT_EQ(m.count(), 0u);
         EXPECT_EQ(defaults().value("midiMappings"), c.value);
-        EXPECT_TRUE(logs.records().empty());
+        if (c.logged.isEmpty()) EXPECT_TRUE(logs.records().empty());
+        else EXPECT_TRUE(logs.count(c.logged) == 1) << c.logged.toStdString();
     }
     // A null sourceID is an absent one.
     defaults().setData("midiMappings", R"({"7": {"target": "bus:main", "sourceID": null}})");

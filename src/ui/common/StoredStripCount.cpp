@@ -5,7 +5,7 @@
 namespace quellor {
 
 int storedStripCount(const UserDefaults& defaults) {
-    return stripCountOf(defaults.integerValue(QString::fromLatin1(kConsoleStripsKey)).value_or(8));
+    return stripCountOf(defaults.integerOr(QString::fromLatin1(kConsoleStripsKey), 8));
 }
 
 int stripCountOf(qint64 requested) { return requested == 8 || requested == 16 ? int(requested) : 8; }
