@@ -185,13 +185,27 @@ void TapSet::rebuild() {
     if (isClosed_) return;
     std::map<QString, AudioApp> running = applications(processes_.apps());
 
-    // A tap whose application is gone goes now; one whose copies changed is replaced by a tap of
-    // all of them, which starts before the old one stops so that no copy plays on its own between.
+    // A tap whose application is gone goes now, unless the application stays away from its
+    // defaults: an application that plays a short sound now and then (a chat's notifications) keeps
+    // its tap between its sounds, so that the next one goes through the strip from its start instead
+    // of playing at full level until a new tap is built. A tap whose copies changed is replaced by a
+    // tap of all of them, which starts before the old one stops so that no copy plays on its own
+    // between; one none of whose copies runs any more has nothing that could, and goes first, so
+    // that the new tap can take its place in the graph as it stands.
     std::vector<QString> gone, changed;
     for (const auto& [bundleID, tap] : taps_) {
         auto it = running.find(bundleID);
-        if (it == running.end()) gone.push_back(bundleID);
-        else if (it->second.objectIDs != tap->processObjectIDs()) changed.push_back(bundleID);
+        if (it == running.end()) {
+            if (entryOf(bundleID).isDefault()) gone.push_back(bundleID);
+            continue;
+        }
+        const std::vector<std::uint32_t>& was = tap->processObjectIDs();
+        const std::vector<std::uint32_t>& now = it->second.objectIDs;
+        if (now == was) continue;
+        const bool anyStays = std::any_of(was.begin(), was.end(),
+                                          [&](std::uint32_t id) { return std::count(now.begin(), now.end(), id) != 0; });
+        if (anyStays) changed.push_back(bundleID);
+        else gone.push_back(bundleID);
     }
     for (const QString& bundleID : gone) remove(bundleID);
 

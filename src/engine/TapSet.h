@@ -87,9 +87,10 @@ public:
     // Stops and drops one tap, or every tap.
     void remove(const QString& bundleID);
     void clear();
-    // Drops the taps of applications that are gone or whose process objects changed, then taps
-    // every running application that has a record away from its defaults, and every playing one
-    // while the host needs full coverage. One tap per bundle identifier, for every running copy.
+    // Drops the taps of applications that are gone (but for those away from their defaults, whose
+    // tap waits for their next copy) or whose process objects changed, then taps every running
+    // application that has a record away from its defaults, and every playing one while the host
+    // needs full coverage. One tap per bundle identifier, for every running copy.
     void rebuild();
     // The running applications by bundle identifier, every copy of one taken together: the lowest
     // process id and its name, the process objects of all copies (ascending), playing or recording

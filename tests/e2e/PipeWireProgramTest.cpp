@@ -261,5 +261,52 @@ TEST(WholeProgramOnPipeWire, AfterSigkillEveryTappedCopyPlaysOnTheDefaultDeviceW
     quitWithCopiesTapped(SIGKILL, 3);
 }
 
+// A chat the user faded to 0 plays its notifications one at a time, each ending before the next:
+// the first may be heard while its tap is built, the later ones go through the strip from their
+// start (the tap waits for the application's next sound), 20 ms at the most on the device for all
+// but one of them (the session manager reads the new stream's target a cycle or two late).
+TEST(WholeProgramOnPipeWire, AFadedApplicationsLaterSoundsAreNotHeard) {
+    if (auto missing = PrivatePipeWire::missingProgram())
+        FAIL() << "cannot run: needs " << missing->toStdString() << " (bash scripts/deps.sh installs it)";
+    PrivatePipeWire pipewire;
+    ASSERT_TRUE(pipewire.ok()) << pipewire.error().toStdString();
+    const QString sink = defaultSink(pipewire);
+    ASSERT_FALSE(sink.isEmpty()) << pipewire.run("wpctl", {"status"}).toStdString();
+    SinkProbe probe(pipewire.environment(), sink, sink == PrivatePipeWire::kQuadSink ? 4 : 2);
+    auto poll = [&] { probe.poll(); };
+    const QString notifier = pipewire.folder() + "/notifier";
+    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable("pw-cat"), notifier));
+    QFile::setPermissions(notifier, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString sound = pipewire.folder() + "/notification.wav";
+    pipewire.run("sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", sound, "synth", "0.3", "sine", "440", "vol", "0.5"});
+
+    QuellorProcess app;
+    const QByteArray volumes = QStringLiteral(R"({"notifier":{"volume":0}})").toUtf8();
+    app.seedDefaults({{"appVolumes", QJsonObject{{"$data", QString::fromLatin1(volumes.toBase64())}}}});
+    app.environment().insert("PIPEWIRE_RUNTIME_DIR", pipewire.environment().value("PIPEWIRE_RUNTIME_DIR"));
+    app.start();
+    ASSERT_TRUE(app.waitForLog("Quellor started", 60)) << app.output().toStdString();
+    ASSERT_TRUE(PrivatePipeWire::waitUntil([&] { return probe.frames() > std::size_t(kRate); }, poll));
+
+    std::vector<int> heard;  // milliseconds of each sound on the device
+    for (int i = 0; i < 6; ++i) {
+        probe.poll();
+        const std::size_t from = probe.frames();
+        QProcess& player = pipewire.launch(notifier, {"--playback", sound});
+        ASSERT_TRUE(PrivatePipeWire::waitUntil(
+            [&] { return player.state() == QProcess::NotRunning || player.waitForFinished(20); }, poll, 20.0))
+            << "sound " << i << " never ended";
+        // What is still on its way through the graph, and a pause before the next sound.
+        const std::size_t to = probe.frames() + kRate / 2;
+        ASSERT_TRUE(PrivatePipeWire::waitUntil([&] { return probe.frames() >= to; }, poll));
+        int audible = 0;
+        const std::vector<float> peaks = probe.blockPeaks(0, from, kRate / 1000);
+        for (std::size_t b = 0; b < peaks.size() && from + b * (kRate / 1000) < to; ++b) audible += peaks[b] >= 0.01f;
+        heard.push_back(audible);
+    }
+    const auto over = std::count_if(heard.begin() + 1, heard.end(), [](int ms) { return ms > 20; });
+    EXPECT_LE(over, 1) << testing::PrintToString(heard) << "\n" << app.output().right(3000).toStdString();
+}
+
 }  // namespace
 }  // namespace quellor::test

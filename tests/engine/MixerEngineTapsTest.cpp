@@ -137,6 +137,38 @@ TEST_F(MixerEngineTapsTest, PanicAndSoloSilenceLiveAndNewTaps) {
     EXPECT_FALSE(tap(kPlayer)->panicked());
 }
 
+// An application away from its defaults that plays a short sound now and then keeps its tap
+// between its sounds: the next copy goes through the strip from its start, and the waiting tap
+// makes way for the new copy's. Once the application is back at its defaults, the next change of
+// the application list drops it.
+TEST_F(MixerEngineTapsTest, AFadedApplicationsTapWaitsForItsNextCopyAndOneAtItsDefaultsDoesNot) {
+    addOutputDevice("speakers", 2);
+    const AudioObjectID first = addApp(100, kPlayer);
+    startEngine();
+    engine().setVolume(0.0f, app(kPlayer));
+    ASSERT_NE(tap(kPlayer), nullptr);
+    const AudioObjectID aggregate = tapAggregate(kPlayer);
+
+    quitApp(100, first);
+    settle();
+    ASSERT_NE(tap(kPlayer), nullptr) << "kept while the application is away from its defaults";
+    EXPECT_EQ(tapAggregate(kPlayer), aggregate);
+
+    const AudioObjectID next = addApp(101, kPlayer);
+    settle();
+    ASSERT_NE(tap(kPlayer), nullptr);
+    EXPECT_EQ(tap(kPlayer)->processObjectIDs(), std::vector<std::uint32_t>{next});
+    EXPECT_EQ(tap(kPlayer)->volume(), 0.0f);
+    EXPECT_EQ(hardware.io().aggregates().size(), 1u);
+
+    quitApp(101, next);
+    settle();
+    engine().setRouteVolume(kPlayer, 1.0f);  // back at its defaults while away
+    addApp(200, kRadio);
+    settle();
+    EXPECT_TRUE(tappedApps().isEmpty());
+}
+
 TEST_F(MixerEngineTapsTest, TapsAtDefaultsAreReleasedOnlyWhenNothingNeedsEverySource) {
     addOutputDevice("speakers", 2);
     addApp(100, kPlayer);
