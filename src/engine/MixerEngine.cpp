@@ -138,6 +138,10 @@ void MixerEngine::postOncePerBurst(bool& pending, std::function<void()> work) {
 void MixerEngine::observeApps() {
     connect(processMonitor_.get(), &AudioProcessMonitor::appsChanged, this,
             [this] { postOncePerBurst(appsRebuildPending_, [this] { taps_.rebuild(); }); });
+    // A tap kept for an application that is gone goes as soon as its record is back at the
+    // defaults, before the application's next sound could be sent through it.
+    connect(this, &MixerEngine::volumesChanged, this,
+            [this] { postOncePerBurst(waitingTapsPending_, [this] { taps_.releaseWaitingAtDefaults(); }); });
 }
 
 void MixerEngine::observeDevices() {

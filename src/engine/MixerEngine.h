@@ -351,6 +351,7 @@ private:
     quint16 totalMixPort_ = 7001;
     bool appsRebuildPending_ = false;
     bool devicesChangePending_ = false;
+    bool waitingTapsPending_ = false;
     std::function<void(double)> blockingWait_;
     LimitedLogLine cueLine_{Logger(QStringLiteral("MixerEngine")), LogLevel::Debug,
                             QStringLiteral("%1 more setCue lines left out")};

@@ -228,6 +228,15 @@ void TapSet::rebuild() {
     installRateListeners();
 }
 
+void TapSet::releaseWaitingAtDefaults() {
+    if (isClosed_) return;
+    const std::map<QString, AudioApp> running = applications(processes_.apps());
+    std::vector<QString> drop;
+    for (const auto& [bundleID, tap] : taps_)
+        if (!running.count(bundleID) && entryOf(bundleID).isDefault()) drop.push_back(bundleID);
+    for (const QString& bundleID : drop) remove(bundleID);
+}
+
 bool TapSet::sampleRateChanged(const ProcessTap& tap) const {
     const double activated = tap.activatedSampleRate();
     if (activated <= 0 || tap.activatedOutputs().empty()) return false;

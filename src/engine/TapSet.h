@@ -92,6 +92,9 @@ public:
     // application that has a record away from its defaults, and every playing one while the host
     // needs full coverage. One tap per bundle identifier, for every running copy.
     void rebuild();
+    // Drops the taps kept for applications that are gone once their records are back at the
+    // defaults (rebuild() keeps them while they are not).
+    void releaseWaitingAtDefaults();
     // The running applications by bundle identifier, every copy of one taken together: the lowest
     // process id and its name, the process objects of all copies (ascending), playing or recording
     // when one copy does.

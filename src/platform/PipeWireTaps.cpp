@@ -554,7 +554,10 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
     // targets it had before that one.
     void moveStreams(const std::string& name, AppSink& s) {
         auto sink = nodeOf(s.proxy);
-        if (!sink || !s.read || !known()) return;
+        // A sink no tap uses any more goes past this turn unless a tap takes it again: a stream moved
+        // there now would be moved back at once, and a stream moved twice as it starts or drains can
+        // be left waiting for good. The tap that takes it again moves what came meanwhile.
+        if (!sink || !s.read || s.users <= 0 || !known()) return;
         s.route.sinkSerial = std::to_string(nodes[*sink].serial);
         ownSerials.insert(s.route.sinkSerial);
         std::map<std::uint32_t, routing::Targets> current = targets;
@@ -1198,6 +1201,7 @@ OSStatus PipeWireTaps::createAggregateDevice(const QVariantMap& description, Aud
         return kStatusUnspecified;
     }
     d.linkAll();
+    d.moveAll();  // streams that started while no tap used the sink
     device = id;
     return kStatusOK;
 }

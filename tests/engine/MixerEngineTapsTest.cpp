@@ -139,8 +139,8 @@ TEST_F(MixerEngineTapsTest, PanicAndSoloSilenceLiveAndNewTaps) {
 
 // An application away from its defaults that plays a short sound now and then keeps its tap
 // between its sounds: the next copy goes through the strip from its start, and the waiting tap
-// makes way for the new copy's. Once the application is back at its defaults, the next change of
-// the application list drops it.
+// makes way for the new copy's. Once the application is back at its defaults it goes, so that its
+// next sound plays on its own.
 TEST_F(MixerEngineTapsTest, AFadedApplicationsTapWaitsForItsNextCopyAndOneAtItsDefaultsDoesNot) {
     addOutputDevice("speakers", 2);
     const AudioObjectID first = addApp(100, kPlayer);
@@ -163,8 +163,8 @@ TEST_F(MixerEngineTapsTest, AFadedApplicationsTapWaitsForItsNextCopyAndOneAtItsD
 
     quitApp(101, next);
     settle();
+    ASSERT_NE(tap(kPlayer), nullptr);
     engine().setRouteVolume(kPlayer, 1.0f);  // back at its defaults while away
-    addApp(200, kRadio);
     settle();
     EXPECT_TRUE(tappedApps().isEmpty());
 }
