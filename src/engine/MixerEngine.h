@@ -39,7 +39,7 @@
 #include "audio/AudioDevice.h"
 #include "audio/BluetoothAudioDevice.h"
 #include "base/Observable.h"
-#include "base/LimitedLogLine.h"
+#include "base/LimitedLogLines.h"
 #include "base/Scheduler.h"
 #include "engine/AppVolume.h"
 #include "engine/BusLayout.h"
@@ -353,8 +353,8 @@ private:
     bool devicesChangePending_ = false;
     bool waitingTapsPending_ = false;
     std::function<void(double)> blockingWait_;
-    LimitedLogLine cueLine_{Logger(QStringLiteral("MixerEngine")), LogLevel::Debug,
-                            QStringLiteral("%1 more setCue lines left out")};
+    LimitedLogLines cueLine_{Logger(QStringLiteral("MixerEngine")),
+                             {{LogLevel::Debug, QStringLiteral("%1 more setCue lines left out")}}};
     Liveness alive_;
 };
 

@@ -97,7 +97,7 @@ void MixerEngine::setCueVolume(float value, const QString& bundleID) {
 void MixerEngine::setCue(bool on, const QString& bundleID) {
     if (on && !hasPhonesBus()) return;
     // A remote sender can send cues by the thousand, under any identifier it likes.
-    cueLine_.write(QStringLiteral("setCue %1 for %2").arg(on ? "true" : "false", QString::fromUtf8(shownInLog(bundleID))));
+    if (cueLine_.admit(0)) log.debug("setCue %s for %s", on ? "true" : "false", shownInLog(bundleID).constData());
     auto it = volumes_.find(bundleID);
     AppVolume entry = it == volumes_.end() ? AppVolume{} : it->second;
     entry.isCued = on;

@@ -192,13 +192,11 @@ void TapSet::rebuild() {
     // tap of all of them, which starts before the old one stops so that no copy plays on its own
     // between; one none of whose copies runs any more has nothing that could, and goes first, so
     // that the new tap can take its place in the graph as it stands.
+    dropWaitingAtDefaults(running);
     std::vector<QString> gone, changed;
     for (const auto& [bundleID, tap] : taps_) {
         auto it = running.find(bundleID);
-        if (it == running.end()) {
-            if (entryOf(bundleID).isDefault()) gone.push_back(bundleID);
-            continue;
-        }
+        if (it == running.end()) continue;
         const std::vector<std::uint32_t>& was = tap->processObjectIDs();
         const std::vector<std::uint32_t>& now = it->second.objectIDs;
         if (now == was) continue;
@@ -229,8 +227,10 @@ void TapSet::rebuild() {
 }
 
 void TapSet::releaseWaitingAtDefaults() {
-    if (isClosed_) return;
-    const std::map<QString, AudioApp> running = applications(processes_.apps());
+    if (!isClosed_) dropWaitingAtDefaults(applications(processes_.apps()));
+}
+
+void TapSet::dropWaitingAtDefaults(const std::map<QString, AudioApp>& running) {
     std::vector<QString> drop;
     for (const auto& [bundleID, tap] : taps_)
         if (!running.count(bundleID) && entryOf(bundleID).isDefault()) drop.push_back(bundleID);

@@ -134,6 +134,8 @@ signals:
 private:
     // Throws HALError when the default output cannot be read.
     std::vector<ProcessTap::Output> resolveOutputs(const AppVolume& entry) const;
+    // Drops the taps of applications that are not in `running` and whose records are at the defaults.
+    void dropWaitingAtDefaults(const std::map<QString, AudioApp>& running);
     AppVolume entryOf(const QString& bundleID) const;
     // Whether a tap on these outputs plays on the MAIN device (its clock output is the default
     // output) and so belongs in the MAIN recording and meter.

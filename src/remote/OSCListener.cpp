@@ -19,7 +19,7 @@
 #include "platform/ServiceAdvertiser.h"
 #include "remote/AuthenticatedAddress.h"
 #include "remote/IdleFlowTracker.h"
-#include "base/LimitedLogLine.h"
+#include "base/LimitedLogLines.h"
 #include "base/WindowedCount.h"
 
 namespace quellor {
@@ -101,10 +101,7 @@ OSCListener::OSCListener(QHostAddress bindAddress)
     if (configuredEnabled()) start(configuredPort());
 }
 
-OSCListener::~OSCListener() {
-    stop();
-    reportRoutedCounts(true);
-}
+OSCListener::~OSCListener() { stop(); }
 
 bool storedOSCEnabled(const UserDefaults& defaults) { return defaults.boolOr(QStringLiteral("oscEnabled"), true); }
 
@@ -353,42 +350,6 @@ void OSCListener::reportCounts(bool all) {
         log_.info("OSC: %ld more connection lines left out", *connections);
 }
 
-namespace {
-
-// Text from outside (an address) as the log shows it: a sender can make it 65,000 characters long.
-QByteArray shown(const QString& text) { return shownInLog(text); }
-
-}  // namespace
-
-bool OSCListener::admitRoutedLine(RoutedLine kind) {
-    if (routedLines_[kind].admit(now())) return true;
-    scheduleRoutedReport();
-    return false;
-}
-
-void OSCListener::scheduleRoutedReport() {
-    std::optional<double> due;
-    for (const LimitedLine& line : routedLines_)
-        if (auto at = line.due(); at && (!due || *at < *due)) due = at;
-    if (!due || routedReport_.pending()) return;
-    // A moment past the end of the window, so that the count is surely due when the task runs.
-    routedReport_.set(scheduler_->after(std::max(0.0, *due - now()) + 0.001, liveness_.guard([this] {
-        routedReport_.clear();
-        reportRoutedCounts(false);
-        scheduleRoutedReport();
-    })));
-}
-
-void OSCListener::reportRoutedCounts(bool all) {
-    const double t = all ? std::numeric_limits<double>::infinity() : now();
-    if (auto count = routedLines_[CommandLine].take(t)) log_.debug("OSC: %ld more command lines left out", *count);
-    if (auto count = routedLines_[ValueLine].take(t)) log_.debug("OSC: %ld more value lines left out", *count);
-    if (auto count = routedLines_[NoArgumentLine].take(t))
-        log_.notice("OSC: %ld more messages with no argument and not a command", *count);
-    if (auto count = routedLines_[UnknownAddressLine].take(t))
-        log_.notice("OSC: %ld more messages to unknown addresses", *count);
-}
-
 void OSCListener::receiveDatagram(const QByteArray& datagram, const NetworkEndpoint& sender, int interfaceIndex) {
     housekeeping();
     Intake& in = *intake_;
@@ -430,15 +391,15 @@ bool OSCListener::isLevel(const OSCMessage& admitted) {
 void OSCListener::route(const OSCMessage& admitted, const NetworkEndpoint& sender) {
     const QString& address = admitted.address;
     if (auto command = OSCCommand::parse(address)) {
-        if (admitRoutedLine(CommandLine)) log_.debug("OSC cmd: %s", shown(address).constData());
+        if (routedLines_.admit(CommandLine)) log_.debug("OSC cmd: %s", shownInLog(address).constData());
         if (onCommandReceived) onCommandReceived(*command, admitted.value);
         return;
     }
     if (!admitted.value) {
         // An authenticated sender can send these as fast as it likes: one line a second, and a
         // count of the rest once that second is over.
-        if (admitRoutedLine(NoArgumentLine))
-            log_.notice("OSC: no argument and not a command: %s", shown(address).constData());
+        if (routedLines_.admit(NoArgumentLine))
+            log_.notice("OSC: no argument and not a command: %s", shownInLog(address).constData());
         return;
     }
     if (onCompanionConnected) onCompanionConnected(sender);
@@ -446,7 +407,7 @@ void OSCListener::route(const OSCMessage& admitted, const NetworkEndpoint& sende
 }
 
 void OSCListener::dispatch(const QString& address, float value) {
-    if (admitRoutedLine(ValueLine)) log_.debug("OSC in: %s = %f", shown(address).constData(), double(value));
+    if (routedLines_.admit(ValueLine)) log_.debug("OSC in: %s = %f", shownInLog(address).constData(), double(value));
     const bool on = value >= 0.5f;
     auto rest = [&](qsizetype prefixLength) { return QStringView(address).mid(prefixLength); };
 
@@ -488,7 +449,7 @@ void OSCListener::dispatch(const QString& address, float value) {
         if (n && onSlotReceived) onSlotReceived(*n, tail.mid(slash + 1).toString());
         return;
     }
-    if (admitRoutedLine(UnknownAddressLine)) log_.notice("OSC: unknown address %s", shown(address).constData());
+    if (routedLines_.admit(UnknownAddressLine)) log_.notice("OSC: unknown address %s", shownInLog(address).constData());
 }
 
 }  // namespace quellor

@@ -28,6 +28,7 @@
 #include "remote/OSCInbox.h"
 #include "remote/OSCMessage.h"
 #include "remote/PINLockoutPolicy.h"
+#include "base/LimitedLogLines.h"
 #include "base/WindowedCount.h"
 
 namespace quellor {
@@ -125,13 +126,6 @@ private:
     void receive(Receiver& receiver);
     void receiverFailed(quint64 generation);
     void reportCounts(bool all);
-    // The lines an admitted sender can cause on the main thread, each kept to one a second and a
-    // count of the rest (a sender may send tens of thousands a second).
-    enum RoutedLine { CommandLine, ValueLine, NoArgumentLine, UnknownAddressLine, kRoutedLineKinds };
-    // True when this line is to be logged now; otherwise it is counted and its report scheduled.
-    bool admitRoutedLine(RoutedLine kind);
-    void scheduleRoutedReport();          // main thread
-    void reportRoutedCounts(bool all);    // main thread
     void deliverWaiting();
     double now() const { return scheduler_->now(); }
 
@@ -152,8 +146,14 @@ private:
     std::atomic<bool> pinRequired_{true};  // mirrors "oscPinRequired" for the listener thread
 
     QObject context_;  // receives the defaults' change signal on the main thread
-    std::array<LimitedLine, kRoutedLineKinds> routedLines_;  // main thread
-    TaskSlot routedReport_;
+    // The lines an admitted sender can cause on the main thread, each kept to one a second and a
+    // count of the rest (a sender may send tens of thousands a second).
+    enum RoutedLine : std::size_t { CommandLine, ValueLine, NoArgumentLine, UnknownAddressLine };
+    LimitedLogLines routedLines_{log_,
+                                 {{LogLevel::Debug, QStringLiteral("OSC: %1 more command lines left out")},
+                                  {LogLevel::Debug, QStringLiteral("OSC: %1 more value lines left out")},
+                                  {LogLevel::Default, QStringLiteral("OSC: %1 more messages with no argument and not a command")},
+                                  {LogLevel::Default, QStringLiteral("OSC: %1 more messages to unknown addresses")}}};
     Liveness liveness_;
 };
 
