@@ -67,6 +67,7 @@ void ProcessTap::start(const std::vector<Output>& outputs, std::optional<BusLayo
 
     TapDescription tap;
     tap.processes = processObjectIDs_;
+    if (!bundleID_.isEmpty()) tap.bundleIDs = {bundleID_};
     tap.mono = false;
     tap.uuid = newUUID();
     tap.muteBehavior = TapDescription::MuteBehavior::mutedWhenTapped;

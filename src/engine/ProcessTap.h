@@ -70,6 +70,10 @@ public:
         std::uint32_t bufferFrames = 0;
     };
     void setDeviceSettings(DeviceSettings settings) { deviceSettings_ = settings; }
+    // The application (bundle identifier) whose processes that start while the tap runs join it
+    // from their first sound; a tap of no process then waits for that application's next copy.
+    // Taken at the next start.
+    void setApplication(QString bundleID) { bundleID_ = std::move(bundleID); }
     void setRecordPre(bool v) { state_.recordPre.store(v); }
     // The lane the IO procedure adds the MAIN mix into while recordsToMain is set (none: nowhere).
     // The sink must outlive the tap.
@@ -99,6 +103,10 @@ public:
     AudioObjectID aggregateID() const { return aggregateID_; }
     std::optional<IOProcID> procID() const { return procID_; }
     const std::vector<AudioObjectID>& processObjectIDs() const { return processObjectIDs_; }
+    // Copies that quit leave the tap: what was tapped of them ended with them, so the hardware keeps
+    // the tap as it is and the streams of the copies that remain are not touched. `remaining` is a
+    // part of processObjectIDs().
+    void keepOnly(std::vector<AudioObjectID> remaining) { processObjectIDs_ = std::move(remaining); }
     double activatedSampleRate() const { return activatedSampleRate_; }
     const std::vector<Output>& activatedOutputs() const { return activatedOutputs_; }
 
@@ -124,6 +132,7 @@ private:
     Liveness liveness_;
     Logger log_{"ProcessTap"};
     DeviceSettings deviceSettings_;
+    QString bundleID_;
 };
 
 }  // namespace quellor

@@ -81,7 +81,12 @@ std::vector<ProcessTap::Output> TapSet::resolveOutputs(const AppVolume& entry) c
 }
 
 void TapSet::build(const AudioApp& app, const AppVolume& entry) {
-    if (isClosed_ || app.objectIDs.empty()) return;
+    if (isClosed_ || app.bundleID.isEmpty()) return;
+    // An application with no process to tap gets a tap that waits for its first sound when it has
+    // run in this session (or runs without sound now): that sound then goes through the strip from
+    // its start. One known only from stored records gets none, or every record of every application
+    // ever faded would hold a tap in the graph for good.
+    if (app.objectIDs.empty() && !seen_.count(app.bundleID)) return;
 
     std::vector<ProcessTap::Output> outputs;
     try {
@@ -104,6 +109,7 @@ void TapSet::build(const AudioApp& app, const AppVolume& entry) {
     tap->setPanicked(host_.isSilenced(app.bundleID));
     tap->setRecordsToMain(playsOnMain(outputs));
     tap->setPhonesBusGain(host_.phonesBusGain());
+    tap->setApplication(app.bundleID);
 
     const auto& devices = devices_.devices();
     auto firstDevice = std::find_if(devices.begin(), devices.end(),
@@ -184,6 +190,7 @@ std::map<QString, AudioApp> TapSet::applications(const std::vector<AudioApp>& ap
 void TapSet::rebuild() {
     if (isClosed_) return;
     std::map<QString, AudioApp> running = applications(processes_.apps());
+    for (const auto& [bundleID, app] : running) seen_.insert(bundleID);
 
     // A tap whose application is gone goes now, unless the application stays away from its
     // defaults: an application that plays a short sound now and then (a chat's notifications) keeps
@@ -191,7 +198,9 @@ void TapSet::rebuild() {
     // of playing at full level until a new tap is built. A tap whose copies changed is replaced by a
     // tap of all of them, which starts before the old one stops so that no copy plays on its own
     // between; one none of whose copies runs any more has nothing that could, and goes first, so
-    // that the new tap can take its place in the graph as it stands.
+    // that the new tap can take its place in the graph as it stands. Copies that only quit leave
+    // the tap as it is: every rebuild rearranges the graph under the streams of the copies that go
+    // on playing, which a short sound that is just ending may never come out of.
     dropWaitingAtDefaults(running);
     std::vector<QString> gone, changed;
     for (const auto& [bundleID, tap] : taps_) {
@@ -200,9 +209,11 @@ void TapSet::rebuild() {
         const std::vector<std::uint32_t>& was = tap->processObjectIDs();
         const std::vector<std::uint32_t>& now = it->second.objectIDs;
         if (now == was) continue;
-        const bool anyStays = std::any_of(was.begin(), was.end(),
-                                          [&](std::uint32_t id) { return std::count(now.begin(), now.end(), id) != 0; });
-        if (anyStays) changed.push_back(bundleID);
+        auto listed = [](const std::vector<std::uint32_t>& ids) {
+            return [&ids](std::uint32_t id) { return std::count(ids.begin(), ids.end(), id) != 0; };
+        };
+        if (!now.empty() && std::all_of(now.begin(), now.end(), listed(was))) tap->keepOnly(now);
+        else if (std::any_of(was.begin(), was.end(), listed(now))) changed.push_back(bundleID);
         else gone.push_back(bundleID);
     }
     for (const QString& bundleID : gone) remove(bundleID);
@@ -218,6 +229,7 @@ void TapSet::rebuild() {
     for (const QString& bundleID : changed)
         if (const ProcessTap* tap = find(bundleID); tap && tap->processObjectIDs() != running[bundleID].objectIDs)
             remove(bundleID);
+    tapAbsentAwayFromDefaults(running);
 
     // Every change of the default output or of the device list comes through here: taps that were
     // kept may have moved onto or off the MAIN device.
@@ -226,8 +238,24 @@ void TapSet::rebuild() {
     installRateListeners();
 }
 
-void TapSet::releaseWaitingAtDefaults() {
-    if (!isClosed_) dropWaitingAtDefaults(applications(processes_.apps()));
+void TapSet::followAbsentApplications() {
+    if (isClosed_) return;
+    const std::map<QString, AudioApp> running = applications(processes_.apps());
+    dropWaitingAtDefaults(running);
+    tapAbsentAwayFromDefaults(running);
+}
+
+void TapSet::tapAbsentAwayFromDefaults(const std::map<QString, AudioApp>& running) {
+    std::vector<QString> waiting;
+    for (const QString& bundleID : seen_)
+        if (!running.count(bundleID) && !taps_.count(bundleID) && !entryOf(bundleID).isDefault())
+            waiting.push_back(bundleID);
+    for (const QString& bundleID : waiting) {
+        AudioApp absent;
+        absent.bundleID = bundleID;
+        absent.name = bundleID;
+        build(absent, entryOf(bundleID));
+    }
 }
 
 void TapSet::dropWaitingAtDefaults(const std::map<QString, AudioApp>& running) {

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "audio/AudioApp.h"
@@ -81,7 +82,9 @@ public:
     bool isRetrying() const { return isRetrying_; }
     bool needsAudioCapturePermission() const { return needsAudioCapturePermission_; }
 
-    // Builds and starts the application's tap from its record, replacing a live one. A tap that
+    // Builds and starts the application's tap from its record, replacing a live one; with no
+    // process object, a tap that waits for the application's next copy, when it was seen in this
+    // session. A tap that
     // cannot start marks the capture permission as needed and starts the retry.
     void build(const AudioApp& app, const AppVolume& entry);
     // Stops and drops one tap, or every tap.
@@ -90,11 +93,15 @@ public:
     // Drops the taps of applications that are gone (but for those away from their defaults, whose
     // tap waits for their next copy) or whose process objects changed, then taps every running
     // application that has a record away from its defaults, and every playing one while the host
-    // needs full coverage. One tap per bundle identifier, for every running copy.
+    // needs full coverage. One tap per bundle identifier, for every running copy. An application
+    // away from its defaults that has no process to tap (one that runs without sound, or one seen
+    // in this session that is gone) gets a tap that waits for its next copy.
     void rebuild();
-    // Drops the taps kept for applications that are gone once their records are back at the
-    // defaults (rebuild() keeps them while they are not).
-    void releaseWaitingAtDefaults();
+    // Follows a change of the records of applications that are gone: drops the taps kept for them
+    // once their records are back at the defaults (rebuild() keeps them while they are not), and
+    // gives one seen in this session whose record has left its defaults a tap that waits for its
+    // next copy, so that its next sound goes through its strip from the start.
+    void followAbsentApplications();
     // The running applications by bundle identifier, every copy of one taken together: the lowest
     // process id and its name, the process objects of all copies (ascending), playing or recording
     // when one copy does.
@@ -136,6 +143,9 @@ private:
     std::vector<ProcessTap::Output> resolveOutputs(const AppVolume& entry) const;
     // Drops the taps of applications that are not in `running` and whose records are at the defaults.
     void dropWaitingAtDefaults(const std::map<QString, AudioApp>& running);
+    // Taps the applications seen in this session that are not in `running`, have no tap and whose
+    // records are away from their defaults: each tap waits for its application's next copy.
+    void tapAbsentAwayFromDefaults(const std::map<QString, AudioApp>& running);
     AppVolume entryOf(const QString& bundleID) const;
     // Whether a tap on these outputs plays on the MAIN device (its clock output is the default
     // output) and so belongs in the MAIN recording and meter.
@@ -154,6 +164,8 @@ private:
     const AudioProcessMonitor& processes_;
     const AudioDeviceMonitor& devices_;
     Map taps_;
+    // Every application listed as running since the set was made.
+    std::set<QString> seen_;
     std::map<std::uint32_t, std::unique_ptr<HALListener>> rateListeners_;
     bool isRetrying_ = false;
     bool needsAudioCapturePermission_ = false;

@@ -84,6 +84,9 @@ struct PipeWireConnection::Impl : PipeWireLoop {
         std::uint32_t deviceId = 0;     // the card device behind the node; 0 for none
         std::int32_t profileDevice = -1;  // which of the card's profile devices the node is
         bool seen = false;              // info arrived
+        // A stream of the PulseAudio server's has told its buffer attributes: the server has
+        // answered the application that asked for it.
+        bool pulseAnswered = false;
         // Reported only once the answer to a sync sent after the subscription has come: by then
         // the node's current params are here too, so it never shows first without the volume
         // controls it has.
@@ -221,6 +224,7 @@ struct PipeWireConnection::Impl : PipeWireLoop {
             n.appPid = std::int32_t(dictNumber(p, PW_KEY_APP_PROCESS_ID));
             n.levelMeter = !n.node.isDevice() && dictText(p, PW_KEY_STREAM_MONITOR) == "true";
             n.deviceId = std::uint32_t(dictNumber(p, PW_KEY_DEVICE_ID));
+            n.pulseAnswered = !dictText(p, "pulse.attr.tlength").empty();
             const std::string profileDevice = dictText(p, "card.profile.device");
             n.profileDevice = profileDevice.empty() ? -1 : std::int32_t(std::strtol(profileDevice.c_str(), nullptr, 10));
         }
@@ -547,6 +551,13 @@ bool PipeWireConnection::setDefaultMetadata(std::uint32_t subject, const char* k
 std::int32_t PipeWireConnection::processOfStream(std::uint32_t id) const {
     auto it = impl_->nodes.find(id);
     return it == impl_->nodes.end() ? 0 : impl_->processOf(*it->second);
+}
+
+bool PipeWireConnection::awaitsPulseAnswer(std::uint32_t id) const {
+    auto it = impl_->nodes.find(id);
+    if (it == impl_->nodes.end() || it->second->node.isDevice()) return false;
+    const Impl::Client* client = impl_->clientFor(it->second->clientId);
+    return client && client->ofPulseServer && !it->second->pulseAnswered;
 }
 
 std::string PipeWireConnection::audioPosition(const std::string& nodeName) const {

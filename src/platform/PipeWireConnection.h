@@ -90,6 +90,11 @@ public:
     // The process behind a stream node (by registry id), by the rules of streamProcessID() from what
     // is known of the node and its client so far; 0 when unknown.
     std::int32_t processOfStream(std::uint32_t id) const;
+    // Whether a stream node (by registry id) is one the PulseAudio server made for an application
+    // that it has not answered yet. It answers once it sees the stream linked to a sink of its own
+    // kind (media class "Audio/Sink"), and until then the application waits; the stream's props then
+    // tell its buffer attributes ("pulse.attr.tlength"), which is how the answer shows here.
+    bool awaitsPulseAnswer(std::uint32_t id) const;
     // The "audio.position" a node of this node.name gives (a device's channel layout); empty when
     // unknown.
     std::string audioPosition(const std::string& nodeName) const;

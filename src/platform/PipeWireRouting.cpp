@@ -7,7 +7,7 @@ namespace quellor::routing {
 std::map<std::uint32_t, Moved> streamsToMove(const TapRoute& tap, const std::vector<Stream>& streams,
                                              const std::map<std::uint32_t, Targets>& current) {
     std::map<std::uint32_t, Moved> moves;
-    if (tap.sinkSerial.empty()) return moves;
+    if (tap.sinkTarget.empty()) return moves;
     for (const Stream& s : streams) {
         if (!tap.pids.count(s.pid) || tap.moved.count(s.id)) continue;
         auto it = current.find(s.id);
@@ -17,7 +17,7 @@ std::map<std::uint32_t, Moved> streamsToMove(const TapRoute& tap, const std::vec
 }
 
 Write moveWrite(const TapRoute& tap, std::uint32_t stream) {
-    return {stream, kTargetObject, Target{"Spa:Id", tap.sinkSerial}};
+    return {stream, kTargetObject, Target{"Spa:String", tap.sinkTarget}};
 }
 
 std::vector<Write> releaseWrites(const TapRoute& tap, const std::map<std::uint32_t, Targets>& current,
@@ -31,7 +31,7 @@ std::vector<Write> releaseWrites(const TapRoute& tap, const std::map<std::uint32
         const Targets now = it == current.end() ? Targets{} : it->second;
         // Our own write may not have come back yet: a stream with no target is still ours, and so is
         // one another sink of ours took over and handed back.
-        if (now.object && now.object->value != tap.sinkSerial && !ourSerials.count(now.object->value)) continue;
+        if (now.object && now.object->value != tap.sinkTarget && !ourSerials.count(now.object->value)) continue;
         writes.push_back({id, kTargetObject, before.object});
         // The session manager stores a stream's target on each write of either key, the last one
         // winning: a target it restored by id is written again after the object is cleared.

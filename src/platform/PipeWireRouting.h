@@ -5,7 +5,7 @@
 // registry and metadata hold and carry out what they return.
 //
 // A stream's place is what the session manager reads from the metadata: "target.object" (an
-// object.serial) before "target.node" (a registry id, written by the session manager itself when
+// object.serial or a node.name) before "target.node" (a registry id, written by the session manager itself when
 // it restores a stored target). A tap writes "target.object" only, and remembers both keys as they
 // were, so that letting go puts the stream, and what the session manager stores for it, back.
 //
@@ -58,11 +58,15 @@ struct Moved {
     friend bool operator==(const Moved&, const Moved&) = default;
 };
 
-// What one tap holds: its processes, its sink's object.serial (empty while the sink is not in the
-// registry yet) and the streams it moved there, by registry id.
+// What one tap holds: its processes, what a move writes to name its sink (empty while the sink is
+// not in the registry yet) and the streams it moved there, by registry id. The sink is named by
+// its node.name, which the session manager links by as it does by object.serial, but which its
+// store of stream targets (WirePlumber's restore-stream) cannot resolve: it stores no target for
+// the application, so that it never sends the application's next stream into a sink of ours
+// itself, before the program has decided anything, nor after the program is gone.
 struct TapRoute {
     std::set<std::int32_t> pids;
-    std::string sinkSerial;
+    std::string sinkTarget;
     std::map<std::uint32_t, Moved> moved;
 };
 

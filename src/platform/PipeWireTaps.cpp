@@ -169,6 +169,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         std::string identity;  // the application's, which names its sink
         std::set<std::int32_t> pids;
         std::set<std::string> executables;
+        bool waitsForCopies = false;  // new processes of its application join it (it names the application)
         std::string sink;  // the node.name of the sink its aggregate reads; empty before one is made
     };
     // An application's sink: one per application and device, named from both so that its name is
@@ -178,8 +179,11 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         pw_proxy* proxy = nullptr;
         std::uint32_t channels = 0;  // the device's
         // Its processes and the executables they run: a stream of a new process running one of them
-        // is another copy of the application and goes there as soon as the registry shows it.
+        // is another copy of the application and goes there as soon as the registry shows it, as is
+        // a stream of a new process of the application (its identity, as the rest of the program
+        // names it), so that a sink made while no copy runs takes the first one in.
         std::set<std::string> executables;
+        std::set<std::string> identities;
         routing::TapRoute route;
         bool read = false;  // an aggregate has read it: streams go there from then on
         int users = 0;      // taps that read it
@@ -228,7 +232,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
     std::map<std::uint32_t, routing::Moved> inherited;
     std::map<AudioObjectID, Tap> taps;
     std::map<std::string, AppSink> sinks;  // by node.name
-    std::set<std::string> ownSerials;      // of every sink of ours this connection has seen
+    std::set<std::string> ownSerials;      // node.names and object.serials of every sink of ours seen
     std::map<AudioObjectID, Aggregate> aggregates;
     // Aggregates destroyed while their sink still holds streams, by the ids they had: their IO
     // procedures stopped, they play silence and keep the sink in its device's graph until another
@@ -443,7 +447,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
     }
 
     // A stream whose process is known now may belong to a tap, or be another copy of a tapped
-    // application.
+    // application; one of the PulseAudio server's may have been answered.
     void streamChanged(std::uint32_t id) override {
         auto node = nodes.find(id);
         if (node == nodes.end() || !node->second.playback) return;
@@ -497,6 +501,23 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
                 s.route.pids.insert(pid);
                 return;
             }
+        if (std::none_of(sinks.begin(), sinks.end(), [](const auto& s) { return !s.second.identities.empty(); })) return;
+        const std::string identity = applicationOf(pid);
+        for (auto& [name, s] : sinks)
+            if (!identity.empty() && s.identities.count(identity)) {
+                s.route.pids.insert(pid);
+                return;
+            }
+    }
+
+    // The application a process belongs to, as the process list names it: that of the process that
+    // answers for it (a desktop entry's, or the outermost of a chain of one executable), else its own.
+    static std::string applicationOf(std::int32_t pid) {
+        const ProcRunningApplications running;
+        std::optional<RunningApplication> app;
+        if (auto owner = running.responsibleProcess(pid); owner && *owner > 0) app = running.application(*owner);
+        if (!app) app = running.application(pid);
+        return app && app->bundleIdentifier ? app->bundleIdentifier->toStdString() : std::string();
     }
 
     // The application a tap's processes belong to, as the rest of the program names it (its desktop
@@ -517,10 +538,11 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         return safe;
     }
 
-    // The registry ids and object.serials of our own sinks, as a stream's target may name them.
+    // The registry ids, node.names and object.serials of our own sinks, as a stream's target may name them.
     void ourSinks(std::set<std::string>& serials, std::set<std::string>& ids) const {
         for (const auto& [id, n] : nodes)
             if (n.name.rfind(kSinkPrefix, 0) == 0) {
+                serials.insert(n.name);
                 serials.insert(std::to_string(n.serial));
                 ids.insert(std::to_string(id));
             }
@@ -532,11 +554,17 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         return present;
     }
 
-    // Those put back by a released tap only once the server has the writes (`settling`).
+    // Those put back by a released tap only once the server has the writes (`settling`). A stream
+    // of the PulseAudio server's only once that server has answered its application: it answers
+    // when it sees the stream linked to a sink it knows, which a sink of ours is not (its media
+    // class is not a device's), so a stream whose first link is to one of ours leaves its
+    // application waiting for good. Such a stream plays on its device until the answer comes, a
+    // few milliseconds, and is moved then (streamChanged()).
     std::vector<routing::Stream> playingStreams() const {
         std::vector<routing::Stream> found;
         for (const auto& [id, n] : nodes)
-            if (n.playback && !isSettling(id)) found.push_back({id, pidOf(id)});
+            if (n.playback && !isSettling(id) && !(connection && connection->awaitsPulseAnswer(id)))
+                found.push_back({id, pidOf(id)});
         return found;
     }
 
@@ -558,8 +586,9 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         // there now would be moved back at once, and a stream moved twice as it starts or drains can
         // be left waiting for good. The tap that takes it again moves what came meanwhile.
         if (!sink || !s.read || s.users <= 0 || !known()) return;
-        s.route.sinkSerial = std::to_string(nodes[*sink].serial);
-        ownSerials.insert(s.route.sinkSerial);
+        s.route.sinkTarget = name;
+        ownSerials.insert(name);
+        ownSerials.insert(std::to_string(nodes[*sink].serial));
         std::map<std::uint32_t, routing::Targets> current = targets;
         gate.project(current);  // what the stream will have once its waiting writes are sent
         for (const auto& [id, m] : inherited) current[id] = m.before;
@@ -836,9 +865,11 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
             if (other != name) {
                 for (std::int32_t pid : t.pids) o.route.pids.erase(pid);
                 for (const std::string& exe : t.executables) o.executables.erase(exe);
+                o.identities.erase(t.identity);
             }
         s.route.pids.insert(t.pids.begin(), t.pids.end());
         s.executables.insert(t.executables.begin(), t.executables.end());
+        if (t.waitsForCopies) s.identities.insert(t.identity);
         return true;
     }
 
@@ -1085,7 +1116,9 @@ OSStatus PipeWireTaps::createProcessTap(const TapDescription& description, Audio
     std::set<std::int32_t> pids;
     for (AudioObjectID process : description.processes)
         if (auto pid = valueOf<std::int32_t>(d.model, process, kProcessPID)) pids.insert(*pid);
-    if (pids.empty()) return d.fail(kStatusBadObject, "its process has ended");
+    // One that names its application waits for the application's next copy when none runs.
+    const bool waits = !description.bundleIDs.empty() && !description.bundleIDs.front().isEmpty();
+    if (pids.empty() && !waits) return d.fail(kStatusBadObject, "its process has ended");
     {
         // The loop thread marks the connection lost; the hardware connects again.
         Impl::Lock lock(d);
@@ -1095,7 +1128,10 @@ OSStatus PipeWireTaps::createProcessTap(const TapDescription& description, Audio
     t.pids = pids;
     for (std::int32_t pid : pids)
         if (std::string exe = Impl::executableOf(pid); !exe.empty()) t.executables.insert(exe);
-    t.identity = Impl::identityOf(pids);
+    // The application's own name for itself, when the description gives it, names the sink: the
+    // tap that waits for a copy and the copy's own tap then share it.
+    t.identity = waits ? description.bundleIDs.front().toStdString() : Impl::identityOf(pids);
+    t.waitsForCopies = waits;
     if (t.identity.empty()) return d.fail(kStatusBadObject, "its processes have ended");
     t.channels = description.mono ? 1 : 2;
     t.uuid = description.uuid;

@@ -14,7 +14,15 @@
 // through the "default" metadata's "target.object" once an aggregate has read it, and from then on as
 // soon as the registry shows it, before the session manager links it elsewhere; a stream of a new
 // process running the executable of one of them is another copy of that application and goes there
-// too. The tap's mixdown is that sink's monitor.
+// too, as does one of a new process of the application the tap names (TapDescription::bundleIDs,
+// as ProcRunningApplications names the process's owner). A tap that names its application and none
+// of whose processes runs is made all the same: its sink waits for the application's next copy,
+// whose first sound then goes through the mix. A stream the PulseAudio server made for one of its
+// applications goes only once that server has answered the application, which it does only for a
+// stream linked to a sink it knows (a device): until then it plays where the session manager sends
+// it. The moves name the sink by its node.name, which the session manager's store of stream targets
+// cannot resolve, so that it never stores a sink of ours for an application. The tap's mixdown is
+// that sink's monitor.
 //
 // A sink goes once no tap has used it for a turn of the main loop: the targets the streams had
 // before are put back (PipeWireRouting.h; a key that held nothing, or only our own sink, is deleted,

@@ -98,9 +98,9 @@ struct SimulatedIO::State {
         return it == timelines.end() || it->second.channels == 0 ? nullptr : &it->second;
     }
 
-    bool silenced(AudioObjectID process) const {
+    bool silenced(AudioObjectID process, const SimulatedHardware& hardware) const {
         for (auto& [id, t] : taps) {
-            if (std::find(t.processes.begin(), t.processes.end(), process) == t.processes.end()) continue;
+            if (!covers(t, process, hardware)) continue;
             if (t.muteBehavior == TapDescription::MuteBehavior::muted) return true;
             if (t.muteBehavior == TapDescription::MuteBehavior::mutedWhenTapped && tapIsRead(t.uuid)) return true;
         }
@@ -118,6 +118,13 @@ SimulatedIO::SimulatedIO(SimulatedHardware& hardware) : hardware_(hardware), sta
 SimulatedIO::~SimulatedIO() { stopDrivers(); }
 
 // --- Taps ---
+
+bool SimulatedIO::covers(const TapDescription& tap, AudioObjectID process, const SimulatedHardware& hardware) {
+    if (std::find(tap.processes.begin(), tap.processes.end(), process) != tap.processes.end()) return true;
+    if (tap.bundleIDs.empty()) return false;
+    const auto p = hardware.process(process);
+    return p && std::find(tap.bundleIDs.begin(), tap.bundleIDs.end(), p->bundleID) != tap.bundleIDs.end();
+}
 
 OSStatus SimulatedIO::createProcessTap(const TapDescription& d, AudioObjectID& tap) {
     {
@@ -369,7 +376,7 @@ std::vector<AudioObjectID> SimulatedIO::aggregates() const {
 
 bool SimulatedIO::isProcessSilenced(AudioObjectID process) const {
     std::lock_guard lock(state_->mutex);
-    return state_->silenced(process);
+    return state_->silenced(process, hardware_);
 }
 
 void SimulatedIO::setCapturing(bool on) {
@@ -527,7 +534,8 @@ void SimulatedIO::mixTappedProcesses(Cycle& c, const QStringList& tapUUIDs, std:
         const AudioObjectID tap = s.tapWithUUID(tapUUIDs[t]);
         if (!tap) continue;
         IOBuffer& b = c.input->buffer(tapBase + t);
-        for (AudioObjectID p : s.taps[tap].processes) {
+        for (AudioObjectID p : hardware_.processIDs()) {
+            if (!covers(s.taps[tap], p, hardware_)) continue;
             auto process = hardware_.process(p);
             auto tone = s.tones.find(p);
             if (!process || !process->runningOutput || tone == s.tones.end()) continue;
@@ -575,7 +583,7 @@ void SimulatedIO::playUnsilencedProcesses(std::uint64_t start, std::uint64_t end
     const AudioObjectID defaultOutput = hardware_.defaultOutputDevice();
     for (auto& [process, tone] : s.tones) {
         auto p = hardware_.process(process);
-        if (!p || !p->runningOutput || tone.kind == Tone::Kind::silence || s.silenced(process)) continue;
+        if (!p || !p->runningOutput || tone.kind == Tone::Kind::silence || s.silenced(process, hardware_)) continue;
         auto chosen = s.processDevices.find(process);
         const AudioObjectID device = chosen != s.processDevices.end() && chosen->second ? chosen->second : defaultOutput;
         Timeline* t = s.timeline(device);

@@ -1,6 +1,6 @@
 #pragma once
 // The sound side of the simulated hardware: processes that play generated tones on a device,
-// process taps that mix processes down, private aggregate devices that join output devices with
+// process taps that mix processes down (those listed, and any of the applications they name), private aggregate devices that join output devices with
 // taps, IO procedures called once per IO cycle, and a capture of what every device receives.
 //
 // The world advances in IO cycles of a number of frames. In each, every running aggregate calls
@@ -118,6 +118,8 @@ public:
 
 private:
     struct Cycle;
+    // Whether the tap takes in the process: listed, or one of the applications it names.
+    static bool covers(const TapDescription& tap, AudioObjectID process, const SimulatedHardware& hardware);
     using DeviceChannels = std::vector<std::pair<AudioObjectID, std::uint32_t>>;  // device, output channels
 
     std::uint64_t hostTimeOf(std::uint64_t frame) const;

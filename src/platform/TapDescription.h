@@ -1,6 +1,8 @@
 #pragma once
 // What a process tap captures: a mixdown of the listed process objects, stereo or mono, and what
-// happens to their own output while the tap exists.
+// happens to their own output while the tap exists. A tap that names applications also takes in
+// every process of theirs that starts while it exists, from that process's first sound; one that
+// lists no process then waits for the next copy of its application.
 //
 // Threads: a plain value.
 
@@ -20,6 +22,8 @@ struct TapDescription {
     };
 
     std::vector<AudioObjectID> processes;
+    // The applications (bundle identifiers) whose new processes join the tap as they start.
+    std::vector<QString> bundleIDs;
     bool mono = false;  // false: a stereo mixdown
     QString uuid;       // names the tap in an aggregate description's "taps"
     MuteBehavior muteBehavior = MuteBehavior::unmuted;

@@ -264,7 +264,9 @@ TEST(WholeProgramOnPipeWire, AfterSigkillEveryTappedCopyPlaysOnTheDefaultDeviceW
 // A chat the user faded to 0 plays its notifications one at a time, each ending before the next:
 // the first may be heard while its tap is built, the later ones go through the strip from their
 // start (the tap waits for the application's next sound), 20 ms at the most on the device for all
-// but one of them (the session manager reads the new stream's target a cycle or two late).
+// but one of them (the session manager reads the new stream's target a cycle or two late). Raised
+// to 1 between two notifications, the next is heard whole; faded again while it is away, the next
+// ones are not heard either.
 TEST(WholeProgramOnPipeWire, AFadedApplicationsLaterSoundsAreNotHeard) {
     if (auto missing = PrivatePipeWire::missingProgram())
         FAIL() << "cannot run: needs " << missing->toStdString() << " (bash scripts/deps.sh installs it)";
@@ -274,38 +276,81 @@ TEST(WholeProgramOnPipeWire, AFadedApplicationsLaterSoundsAreNotHeard) {
     ASSERT_FALSE(sink.isEmpty()) << pipewire.run("wpctl", {"status"}).toStdString();
     SinkProbe probe(pipewire.environment(), sink, sink == PrivatePipeWire::kQuadSink ? 4 : 2);
     auto poll = [&] { probe.poll(); };
-    const QString notifier = pipewire.folder() + "/notifier";
+    // The chat plays through PipeWire itself and, as a browser does, through the PulseAudio server:
+    // two copies of one application, which is named after its executable.
+    const QString notifier = pipewire.folder() + "/notifier", pulseNotifier = pipewire.folder() + "/pulse/notifier";
+    ASSERT_TRUE(QDir().mkpath(pipewire.folder() + "/pulse"));
     ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable("pw-cat"), notifier));
-    QFile::setPermissions(notifier, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable("paplay"), pulseNotifier));
+    for (const QString& copy : {notifier, pulseNotifier})
+        QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString sound = pipewire.folder() + "/notification.wav";
     pipewire.run("sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", sound, "synth", "0.3", "sine", "440", "vol", "0.5"});
 
     QuellorProcess app;
+    const quint16 oscPort = QuellorProcess::freeUdpPort();
     const QByteArray volumes = QStringLiteral(R"({"notifier":{"volume":0}})").toUtf8();
-    app.seedDefaults({{"appVolumes", QJsonObject{{"$data", QString::fromLatin1(volumes.toBase64())}}}});
+    app.seedDefaults({{"appVolumes", QJsonObject{{"$data", QString::fromLatin1(volumes.toBase64())}}},
+                      {"companionPairingPIN", kPIN}, {"oscEnabled", true}, {"oscPort", oscPort}});
     app.environment().insert("PIPEWIRE_RUNTIME_DIR", pipewire.environment().value("PIPEWIRE_RUNTIME_DIR"));
     app.start();
     ASSERT_TRUE(app.waitForLog("Quellor started", 60)) << app.output().toStdString();
     ASSERT_TRUE(PrivatePipeWire::waitUntil([&] { return probe.frames() > std::size_t(kRate); }, poll));
 
-    std::vector<int> heard;  // milliseconds of each sound on the device
-    for (int i = 0; i < 6; ++i) {
-        probe.poll();
-        const std::size_t from = probe.frames();
-        QProcess& player = pipewire.launch(notifier, {"--playback", sound});
-        ASSERT_TRUE(PrivatePipeWire::waitUntil(
-            [&] { return player.state() == QProcess::NotRunning || player.waitForFinished(20); }, poll, 20.0))
-            << "sound " << i << " never ended";
-        // What is still on its way through the graph, and a pause before the next sound.
-        const std::size_t to = probe.frames() + kRate / 2;
-        ASSERT_TRUE(PrivatePipeWire::waitUntil([&] { return probe.frames() >= to; }, poll));
-        int audible = 0;
-        const std::vector<float> peaks = probe.blockPeaks(0, from, kRate / 1000);
-        for (std::size_t b = 0; b < peaks.size() && from + b * (kRate / 1000) < to; ++b) audible += peaks[b] >= 0.01f;
-        heard.push_back(audible);
-    }
-    const auto over = std::count_if(heard.begin() + 1, heard.end(), [](int ms) { return ms > 20; });
-    EXPECT_LE(over, 1) << testing::PrintToString(heard) << "\n" << app.output().right(3000).toStdString();
+    // The milliseconds of each of `count` sounds that reached the device, the copies in turn. Every
+    // player ends: one that waits for good (as a PulseAudio client does when its stream is first
+    // linked to a sink its server does not know) is a failure.
+    auto notify = [&](int count) {
+        std::vector<int> heard;
+        for (int i = 0; i < count; ++i) {
+            probe.poll();
+            const std::size_t from = probe.frames();
+            const bool pulse = i % 2 == 1;
+            QProcess& player = pulse ? pipewire.launch(pulseNotifier, {sound})
+                                     : pipewire.launch(notifier, {"--playback", sound});
+            if (!PrivatePipeWire::waitUntil(
+                    [&] { return player.state() == QProcess::NotRunning || player.waitForFinished(20); }, poll, 10.0)) {
+                ADD_FAILURE() << "sound " << i << (pulse ? " (PulseAudio)" : "") << " never ended";
+                break;
+            }
+            // What is still on its way through the graph, and a pause before the next sound.
+            const std::size_t to = probe.frames() + kRate / 2;
+            EXPECT_TRUE(PrivatePipeWire::waitUntil([&] { return probe.frames() >= to; }, poll));
+            int audible = 0;
+            const std::vector<float> peaks = probe.blockPeaks(0, from, kRate / 1000);
+            for (std::size_t b = 0; b < peaks.size() && from + b * (kRate / 1000) < to; ++b) audible += peaks[b] >= 0.01f;
+            heard.push_back(audible);
+        }
+        return heard;
+    };
+    auto over20 = [](const std::vector<int>& heard, std::size_t from) {
+        return std::count_if(heard.begin() + std::ptrdiff_t(std::min(from, heard.size())), heard.end(),
+                             [](int ms) { return ms > 20; });
+    };
+    // The listener refuses every sender until the engine runs.
+    auto fader = [&](float value) {
+        const QStringList message{"127.0.0.1", QString::number(oscPort), "/a/" + kPIN + "/volume/notifier", "f",
+                                  QString::number(value)};
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            pipewire.run("oscsend", message);
+            if (app.waitForLog("OSC connection via", 0.5)) return;
+        }
+        ADD_FAILURE() << "the fader was never taken\n" << app.output().right(3000).toStdString();
+    };
+
+    const std::vector<int> faded = notify(6);
+    EXPECT_LE(over20(faded, 1), 1) << testing::PrintToString(faded) << "\n" << app.output().right(3000).toStdString();
+
+    fader(1.0f);
+    PrivatePipeWire::waitUntil([] { return false; }, poll, 0.5);
+    const std::vector<int> raised = notify(2);
+    ASSERT_EQ(raised.size(), 2u);
+    for (int ms : raised) EXPECT_GE(ms, 250) << "a sound at full level is heard whole\n" << app.output().right(3000).toStdString();
+
+    fader(0.0f);
+    PrivatePipeWire::waitUntil([] { return false; }, poll, 0.5);
+    const std::vector<int> fadedAway = notify(4);
+    EXPECT_LE(over20(fadedAway, 0), 1) << testing::PrintToString(fadedAway) << "\n" << app.output().right(3000).toStdString();
 }
 
 }  // namespace

@@ -169,6 +169,43 @@ TEST_F(MixerEngineTapsTest, AFadedApplicationsTapWaitsForItsNextCopyAndOneAtItsD
     EXPECT_TRUE(tappedApps().isEmpty());
 }
 
+// An application that went at its defaults and is faded while it is away gets a tap that waits
+// for its next copy: the copy is silent on its own device from its first cycle, and the waiting tap
+// then makes way for one of the copy's process. One never seen in this session gets no tap, however
+// its record stands.
+TEST_F(MixerEngineTapsTest, AnApplicationFadedWhileAwayWaitsInATapForItsNextCopy) {
+    addOutputDevice("speakers", 2);
+    defaults().setData("appVolumes", R"({"com.example.radio":{"volume":0}})");
+    const AudioObjectID first = addApp(100, kPlayer);
+    startEngine();
+    engine().setVolume(1.0f, app(kPlayer));  // a record at its defaults
+    quitApp(100, first);
+    settle();
+    EXPECT_TRUE(tappedApps().isEmpty()) << "a record never seen running waits in no tap";
+
+    engine().setRouteVolume(kPlayer, 0.0f);
+    settle();
+    ASSERT_NE(tap(kPlayer), nullptr);
+    EXPECT_TRUE(tap(kPlayer)->processObjectIDs().empty());
+    const AudioObjectID waiting = tapAggregate(kPlayer);
+
+    const AudioObjectID next = addApp(101, kPlayer);
+    EXPECT_TRUE(hardware.io().isProcessSilenced(next)) << "silent before the process list has even been read again";
+    settle();
+    ASSERT_NE(tap(kPlayer), nullptr);
+    EXPECT_EQ(tap(kPlayer)->processObjectIDs(), std::vector<std::uint32_t>{next});
+    EXPECT_NE(tapAggregate(kPlayer), waiting);
+    EXPECT_EQ(hardware.io().aggregates().size(), 1u);
+
+    quitApp(101, next);
+    settle();
+    engine().setRouteVolume(kPlayer, 1.0f);
+    settle();
+    EXPECT_TRUE(tappedApps().isEmpty());
+    const AudioObjectID later = addApp(102, kPlayer);
+    EXPECT_FALSE(hardware.io().isProcessSilenced(later));
+}
+
 TEST_F(MixerEngineTapsTest, TapsAtDefaultsAreReleasedOnlyWhenNothingNeedsEverySource) {
     addOutputDevice("speakers", 2);
     addApp(100, kPlayer);

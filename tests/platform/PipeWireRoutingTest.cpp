@@ -6,14 +6,14 @@
 namespace quellor::routing {
 namespace {
 
-const Target kSink{"Spa:Id", "90"};         // the tap sink's object.serial
+const Target kSink{"Spa:String", "quellor.app.chat.speakers"};  // the tap sink, by node.name
 const Target kHeadset{"Spa:Id", "31"};      // a target the user chose (object.serial)
 const Target kStoredNode{"Spa:Id", "44"};   // a restored target, by registry id
 const Target kElsewhere{"Spa:Id", "77"};
-const Target kOtherSink{"Spa:Id", "91"};    // another sink of ours
+const Target kOtherSink{"Spa:Id", "91"};    // another sink of ours, by object.serial
 
 TEST(PipeWireRoutingTest, StreamsOfTheTapsProcessesMoveOnceWithWhatTheyHadBefore) {
-    TapRoute tap{{100, 101}, "90", {}};
+    TapRoute tap{{100, 101}, kSink.value, {}};
     tap.moved[7] = Moved{100, {}};
     const std::vector<Stream> streams{{5, 100}, {6, 101}, {7, 100}, {8, 200}, {9, 0}};
     const std::map<std::uint32_t, Targets> current{{5, {kHeadset, std::nullopt}}, {6, {std::nullopt, kStoredNode}}};
@@ -25,7 +25,7 @@ TEST(PipeWireRoutingTest, StreamsOfTheTapsProcessesMoveOnceWithWhatTheyHadBefore
     EXPECT_EQ(moveWrite(tap, 5), (Write{5, kTargetObject, kSink}));
 
     // Nothing moves while the sink is not in the registry.
-    tap.sinkSerial.clear();
+    tap.sinkTarget.clear();
     EXPECT_TRUE(streamsToMove(tap, streams, current).empty());
 }
 
@@ -54,7 +54,7 @@ TEST(PipeWireRoutingTest, ReleasingPutsBothTargetsBackUnlessTheStreamWentOrWasMo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TapRoute tap{{100}, "90", {{3, Moved{100, c.before}}}};
+        TapRoute tap{{100}, kSink.value, {{3, Moved{100, c.before}}}};
         std::map<std::uint32_t, Targets> current;
         if (c.now.object || c.now.node) current[3] = c.now;
         std::set<std::uint32_t> present;
@@ -206,7 +206,7 @@ TEST(PipeWireRoutingTest, ARetiredSinkGoesOnlyOnceItsStreamsAreLinkedElsewhereOr
 }
 
 TEST(PipeWireRoutingTest, WhatAStreamHadIsWorthRestoringUnlessItNamesOurSinksOrFollowsTheDefault) {
-    const std::set<std::string> serials{"90"}, ids{"12"};
+    const std::set<std::string> serials{kSink.value, "90"}, ids{"12"};
     const Target ourSinkById{"Spa:Id", "12"}, followDefault{"Spa:Id", "-1"};
     struct Case {
         Targets before, kept;
@@ -214,6 +214,7 @@ TEST(PipeWireRoutingTest, WhatAStreamHadIsWorthRestoringUnlessItNamesOurSinksOrF
     const Case cases[] = {
         {{kHeadset, kStoredNode}, {kHeadset, kStoredNode}},
         {{kSink, ourSinkById}, {}},
+        {{Target{"Spa:Id", "90"}, std::nullopt}, {}},
         {{std::nullopt, followDefault}, {}},
         {{followDefault, kStoredNode}, {std::nullopt, kStoredNode}},
         // A serial and an id are different numbers: an id equal to one of our serials is another node.
