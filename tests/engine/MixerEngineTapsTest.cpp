@@ -62,10 +62,12 @@ TEST_F(MixerEngineTapsTest, OneTapTakesEveryCopyOfAnApplicationAsCopiesComeAndGo
     settle();
     ASSERT_NE(tap(kPlayer), nullptr);
     EXPECT_EQ(tap(kPlayer)->processObjectIDs().size(), 3u);
+    const AudioObjectID aggregate = tapAggregate(kPlayer);
     quitApp(400, first);
     settle();
     ASSERT_NE(tap(kPlayer), nullptr);
     EXPECT_EQ(tap(kPlayer)->processObjectIDs(), (std::vector<std::uint32_t>{std::min(second, third), std::max(second, third)}));
+    EXPECT_EQ(tapAggregate(kPlayer), aggregate) << "a copy that quits leaves the others' tap as it is";
 }
 
 TEST_F(MixerEngineTapsTest, AnEditThroughEitherCopyTapsBothAndTheNextRebuildsKeepTheTap) {
