@@ -444,6 +444,22 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         else
             slot->reset();
         if (!targets[subject].object && !targets[subject].node) targets.erase(subject);
+        if (value && connection && connection->awaitsPulseAnswer(subject) && namesOurSink(key, value))
+            send({subject, std::strcmp(key, routing::kTargetNode) == 0 ? routing::kTargetNode : routing::kTargetObject,
+                  std::nullopt},
+                 std::nullopt);
+    }
+
+    // Whether a target names a sink of ours. The session manager aims a new stream there by itself
+    // when it stored that sink as the application's target (an earlier version of the program
+    // named its sinks so that it did): a stream of the PulseAudio server's first linked there leaves
+    // its application waiting for good, so the target is taken away before the server has answered
+    // it, which also takes it out of what the session manager stores. The stream then goes where the
+    // session manager sends it, and to its tap once answered.
+    bool namesOurSink(const char* key, const char* value) const {
+        std::set<std::string> serials, ids;
+        ourSinks(serials, ids);
+        return std::strcmp(key, routing::kTargetNode) == 0 ? ids.count(value) != 0 : serials.count(value) != 0;
     }
 
     // A stream whose process is known now may belong to a tap, or be another copy of a tapped

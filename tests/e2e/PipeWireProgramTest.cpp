@@ -13,6 +13,8 @@
 #include <array>
 #include <csignal>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #include "PipeWireTapFixture.h"
 #include "QuellorProcess.h"
@@ -261,96 +263,161 @@ TEST(WholeProgramOnPipeWire, AfterSigkillEveryTappedCopyPlaysOnTheDefaultDeviceW
     quitWithCopiesTapped(SIGKILL, 3);
 }
 
+// A chat on the private server, heard on its default sink through the program: it plays through
+// PipeWire itself and, as a browser does, through the PulseAudio server, two copies of one
+// application ("notifier", named after its executable), and its fader is moved over OSC.
+class ChatScene {
+public:
+    explicit ChatScene(PrivatePipeWire& pipewire) : pipewire_(pipewire) {}
+
+    // False (with a failure added) when the scene could not be set up.
+    bool start(const QString& appVolumes) {
+        sink_ = defaultSink(pipewire_);
+        if (sink_.isEmpty()) {
+            ADD_FAILURE() << pipewire_.run("wpctl", {"status"}).toStdString();
+            return false;
+        }
+        probe_ = std::make_unique<SinkProbe>(pipewire_.environment(), sink_, sink_ == PrivatePipeWire::kQuadSink ? 4 : 2);
+        QDir().mkpath(pipewire_.folder() + "/pulse");
+        for (const auto& [copy, program] : {std::pair{notifier_, "pw-cat"}, std::pair{pulseNotifier_, "paplay"}}) {
+            if (!QFile::copy(QStandardPaths::findExecutable(program), copy)) {
+                ADD_FAILURE() << "cannot copy " << program;
+                return false;
+            }
+            QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        pipewire_.run("sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", sound_, "synth", "0.3", "sine", "440", "vol", "0.5"});
+        app_.seedDefaults({{"appVolumes", QJsonObject{{"$data", QString::fromLatin1(appVolumes.toUtf8().toBase64())}}},
+                           {"companionPairingPIN", kPIN}, {"oscEnabled", true}, {"oscPort", oscPort_}});
+        app_.environment().insert("PIPEWIRE_RUNTIME_DIR", pipewire_.environment().value("PIPEWIRE_RUNTIME_DIR"));
+        app_.start();
+        if (!app_.waitForLog("Quellor started", 60)) {
+            ADD_FAILURE() << app_.output().toStdString();
+            return false;
+        }
+        return PrivatePipeWire::waitUntil([&] { return probe_->frames() > std::size_t(kRate); }, poll());
+    }
+
+    // The milliseconds of each of `count` sounds that reached the device, the copies in turn from
+    // `first` (0: PipeWire's, 1: the PulseAudio one). Every player ends: one that waits for good (as
+    // a PulseAudio client does when its stream is first linked to a sink its server does not know)
+    // is a failure.
+    std::vector<int> notify(int count, int first = 0) {
+        std::vector<int> heard;
+        for (int i = 0; i < count; ++i) {
+            probe_->poll();
+            const std::size_t from = probe_->frames();
+            const bool pulse = (first + i) % 2 == 1;
+            QProcess& player = pulse ? pipewire_.launch(pulseNotifier_, {sound_})
+                                     : pipewire_.launch(notifier_, {"--playback", sound_});
+            if (!PrivatePipeWire::waitUntil(
+                    [&] { return player.state() == QProcess::NotRunning || player.waitForFinished(20); }, poll(), 10.0)) {
+                ADD_FAILURE() << "sound " << i << (pulse ? " (PulseAudio)" : "") << " never ended";
+                break;
+            }
+            // What is still on its way through the graph, and a pause before the next sound.
+            const std::size_t to = probe_->frames() + kRate / 2;
+            EXPECT_TRUE(PrivatePipeWire::waitUntil([&] { return probe_->frames() >= to; }, poll()));
+            int audible = 0;
+            const std::vector<float> peaks = probe_->blockPeaks(0, from, kRate / 1000);
+            for (std::size_t b = 0; b < peaks.size() && from + b * (kRate / 1000) < to; ++b) audible += peaks[b] >= 0.01f;
+            heard.push_back(audible);
+        }
+        return heard;
+    }
+
+    // Moves the fader and waits half a second. The listener refuses every sender until the engine
+    // runs.
+    void fader(float value) {
+        const QStringList message{"127.0.0.1", QString::number(oscPort_), "/a/" + kPIN + "/volume/notifier", "f",
+                                  QString::number(value)};
+        bool taken = false;
+        for (int attempt = 0; attempt < 20 && !taken; ++attempt) {
+            pipewire_.run("oscsend", message);
+            taken = app_.waitForLog("OSC connection via", 0.5);
+        }
+        if (!taken) ADD_FAILURE() << "the fader was never taken\n" << log();
+        PrivatePipeWire::waitUntil([] { return false; }, poll(), 0.5);
+    }
+
+    // How many of `heard` from `from` on are over 20 ms.
+    static long over20(const std::vector<int>& heard, std::size_t from) {
+        return long(std::count_if(heard.begin() + std::ptrdiff_t(std::min(from, heard.size())), heard.end(),
+                                  [](int ms) { return ms > 20; }));
+    }
+    std::string log() const { return app_.output().right(3000).toStdString(); }
+    QString sink() const { return sink_; }
+
+private:
+    std::function<void()> poll() {
+        return [this] { probe_->poll(); };
+    }
+
+    PrivatePipeWire& pipewire_;
+    QString sink_;
+    std::unique_ptr<SinkProbe> probe_;
+    const QString notifier_ = pipewire_.folder() + "/notifier";
+    const QString pulseNotifier_ = pipewire_.folder() + "/pulse/notifier";
+    const QString sound_ = pipewire_.folder() + "/notification.wav";
+    QuellorProcess app_;
+    const quint16 oscPort_ = QuellorProcess::freeUdpPort();
+};
+
 // A chat the user faded to 0 plays its notifications one at a time, each ending before the next:
 // the first may be heard while its tap is built, the later ones go through the strip from their
 // start (the tap waits for the application's next sound), 20 ms at the most on the device for all
 // but one of them (the session manager reads the new stream's target a cycle or two late). Raised
-// to 1 between two notifications, the next is heard whole; faded again while it is away, the next
+// to 1 between two notifications, the next are heard whole; faded again while it is away, the next
 // ones are not heard either.
 TEST(WholeProgramOnPipeWire, AFadedApplicationsLaterSoundsAreNotHeard) {
     if (auto missing = PrivatePipeWire::missingProgram())
         FAIL() << "cannot run: needs " << missing->toStdString() << " (bash scripts/deps.sh installs it)";
     PrivatePipeWire pipewire;
     ASSERT_TRUE(pipewire.ok()) << pipewire.error().toStdString();
-    const QString sink = defaultSink(pipewire);
-    ASSERT_FALSE(sink.isEmpty()) << pipewire.run("wpctl", {"status"}).toStdString();
-    SinkProbe probe(pipewire.environment(), sink, sink == PrivatePipeWire::kQuadSink ? 4 : 2);
-    auto poll = [&] { probe.poll(); };
-    // The chat plays through PipeWire itself and, as a browser does, through the PulseAudio server:
-    // two copies of one application, which is named after its executable.
-    const QString notifier = pipewire.folder() + "/notifier", pulseNotifier = pipewire.folder() + "/pulse/notifier";
-    ASSERT_TRUE(QDir().mkpath(pipewire.folder() + "/pulse"));
-    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable("pw-cat"), notifier));
-    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable("paplay"), pulseNotifier));
-    for (const QString& copy : {notifier, pulseNotifier})
-        QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QString sound = pipewire.folder() + "/notification.wav";
-    pipewire.run("sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", sound, "synth", "0.3", "sine", "440", "vol", "0.5"});
+    ChatScene chat(pipewire);
+    ASSERT_TRUE(chat.start(R"({"notifier":{"volume":0}})"));
 
-    QuellorProcess app;
-    const quint16 oscPort = QuellorProcess::freeUdpPort();
-    const QByteArray volumes = QStringLiteral(R"({"notifier":{"volume":0}})").toUtf8();
-    app.seedDefaults({{"appVolumes", QJsonObject{{"$data", QString::fromLatin1(volumes.toBase64())}}},
-                      {"companionPairingPIN", kPIN}, {"oscEnabled", true}, {"oscPort", oscPort}});
-    app.environment().insert("PIPEWIRE_RUNTIME_DIR", pipewire.environment().value("PIPEWIRE_RUNTIME_DIR"));
-    app.start();
-    ASSERT_TRUE(app.waitForLog("Quellor started", 60)) << app.output().toStdString();
-    ASSERT_TRUE(PrivatePipeWire::waitUntil([&] { return probe.frames() > std::size_t(kRate); }, poll));
+    const std::vector<int> faded = chat.notify(6);
+    EXPECT_LE(ChatScene::over20(faded, 1), 1) << testing::PrintToString(faded) << "\n" << chat.log();
 
-    // The milliseconds of each of `count` sounds that reached the device, the copies in turn. Every
-    // player ends: one that waits for good (as a PulseAudio client does when its stream is first
-    // linked to a sink its server does not know) is a failure.
-    auto notify = [&](int count) {
-        std::vector<int> heard;
-        for (int i = 0; i < count; ++i) {
-            probe.poll();
-            const std::size_t from = probe.frames();
-            const bool pulse = i % 2 == 1;
-            QProcess& player = pulse ? pipewire.launch(pulseNotifier, {sound})
-                                     : pipewire.launch(notifier, {"--playback", sound});
-            if (!PrivatePipeWire::waitUntil(
-                    [&] { return player.state() == QProcess::NotRunning || player.waitForFinished(20); }, poll, 10.0)) {
-                ADD_FAILURE() << "sound " << i << (pulse ? " (PulseAudio)" : "") << " never ended";
-                break;
-            }
-            // What is still on its way through the graph, and a pause before the next sound.
-            const std::size_t to = probe.frames() + kRate / 2;
-            EXPECT_TRUE(PrivatePipeWire::waitUntil([&] { return probe.frames() >= to; }, poll));
-            int audible = 0;
-            const std::vector<float> peaks = probe.blockPeaks(0, from, kRate / 1000);
-            for (std::size_t b = 0; b < peaks.size() && from + b * (kRate / 1000) < to; ++b) audible += peaks[b] >= 0.01f;
-            heard.push_back(audible);
-        }
-        return heard;
-    };
-    auto over20 = [](const std::vector<int>& heard, std::size_t from) {
-        return std::count_if(heard.begin() + std::ptrdiff_t(std::min(from, heard.size())), heard.end(),
-                             [](int ms) { return ms > 20; });
-    };
-    // The listener refuses every sender until the engine runs.
-    auto fader = [&](float value) {
-        const QStringList message{"127.0.0.1", QString::number(oscPort), "/a/" + kPIN + "/volume/notifier", "f",
-                                  QString::number(value)};
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            pipewire.run("oscsend", message);
-            if (app.waitForLog("OSC connection via", 0.5)) return;
-        }
-        ADD_FAILURE() << "the fader was never taken\n" << app.output().right(3000).toStdString();
-    };
-
-    const std::vector<int> faded = notify(6);
-    EXPECT_LE(over20(faded, 1), 1) << testing::PrintToString(faded) << "\n" << app.output().right(3000).toStdString();
-
-    fader(1.0f);
-    PrivatePipeWire::waitUntil([] { return false; }, poll, 0.5);
-    const std::vector<int> raised = notify(2);
+    chat.fader(1.0f);
+    const std::vector<int> raised = chat.notify(2);
     ASSERT_EQ(raised.size(), 2u);
-    for (int ms : raised) EXPECT_GE(ms, 250) << "a sound at full level is heard whole\n" << app.output().right(3000).toStdString();
+    for (int ms : raised) EXPECT_GE(ms, 250) << "a sound at full level is heard whole\n" << chat.log();
 
-    fader(0.0f);
-    PrivatePipeWire::waitUntil([] { return false; }, poll, 0.5);
-    const std::vector<int> fadedAway = notify(4);
-    EXPECT_LE(over20(fadedAway, 0), 1) << testing::PrintToString(fadedAway) << "\n" << app.output().right(3000).toStdString();
+    chat.fader(0.0f);
+    const std::vector<int> fadedAway = chat.notify(4);
+    EXPECT_LE(ChatScene::over20(fadedAway, 0), 1) << testing::PrintToString(fadedAway) << "\n" << chat.log();
+}
+
+// The session manager may hold a target it stored for the application that names the application's
+// sink in the program (an earlier version let it store one): it then sends the application's new
+// streams straight there. A PulseAudio player whose stream goes there first would wait for good; it
+// ends, and what it plays goes through the strip.
+TEST(WholeProgramOnPipeWire, AStoredTargetNamingTheApplicationsSinkLeavesNoPulseAudioPlayerWaiting) {
+    if (auto missing = PrivatePipeWire::missingProgram())
+        FAIL() << "cannot run: needs " << missing->toStdString() << " (bash scripts/deps.sh installs it)";
+    PrivatePipeWire pipewire;
+    ASSERT_TRUE(pipewire.ok()) << pipewire.error().toStdString();
+    // The session manager reads what it stored as it starts.
+    const QString sink = defaultSink(pipewire);
+    ASSERT_FALSE(sink.isEmpty());
+    ASSERT_TRUE(pipewire.stopServers());
+    QDir().mkpath(pipewire.folder() + "/state/wireplumber");
+    QFile stored(pipewire.folder() + "/state/wireplumber/restore-stream");
+    ASSERT_TRUE(stored.open(QIODevice::WriteOnly));
+    stored.write(("[restore-stream]\nOutput/Audio:application.name:notifier:target=quellor.app.notifier." + sink + "\n").toUtf8());
+    stored.close();
+    ASSERT_TRUE(pipewire.startServers());
+
+    ChatScene chat(pipewire);
+    ASSERT_TRUE(chat.start(R"({"notifier":{"volume":1}})"));
+    ASSERT_EQ(chat.sink(), sink);
+    EXPECT_EQ(chat.notify(1).size(), 1u);  // seen in this session, at its defaults
+    chat.fader(0.0f);  // while it is away: its sink waits for its next copy
+    const std::vector<int> faded = chat.notify(3, 1);
+    EXPECT_EQ(faded.size(), 3u);
+    EXPECT_LE(ChatScene::over20(faded, 0), 1) << testing::PrintToString(faded) << "\n" << chat.log();
 }
 
 }  // namespace
