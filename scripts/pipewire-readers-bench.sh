@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# What the shape of the readers costs on PipeWire, without the program: a private PipeWire server
+# (as the tests start one) with applications (8 unless given), each a player of a tone in a private
+# sink of its own (a null sink of media class "Audio/Sink/Internal", as the program makes one per
+# application), at a forced quantum (64 frames unless given). For a span of seconds (60 unless
+# given) it measures two ways of reading those sinks into the device, one after the other:
+# - a reader per application: one pw-loopback per sink, reading its monitor and playing it on the
+#   device (two nodes per application besides the sink, as the program's one filter per tap is one);
+# - one reader per device: a single pw-loopback whose capture side has two channels per sink, linked
+#   by hand to every sink's monitor, and whose playback side mixes them down onto the device.
+# It prints side by side the CPU of the readers and of the server (CPU seconds per wall second, from
+# /proc/<pid>/stat), the readers' nodes and the errors of the readers' nodes (cycles that pw-profiler
+# saw end before the node had finished), with the load average, since the machine may be shared.
+# pw-loopback stands in for the program's reader here: the figures compare shapes, not programs.
+# A benchmark to run by hand, not a test:
+#   bash scripts/pipewire-readers-bench.sh [span] [applications] [quantum]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+span="${1:-60}"
+apps="${2:-8}"
+quantum="${3:-64}"
+# shellcheck source=scripts/private-pipewire.sh
+source scripts/private-pipewire.sh
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2> /dev/null || true; done
+  wait 2> /dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+private_pipewire "$work" "quellor-bench-device|Bench Device|priority.session = 2000"
+pw-metadata -n settings 0 clock.force-quantum "$quantum" > /dev/null
+
+tone="$work/tone.wav"
+sox -n -r 48000 -c 2 -b 16 "$tone" synth $((2 * span + 400)) sine 440 vol 0.1
+for i in $(seq "$apps"); do
+  pw-cli create-node adapter "{ factory.name = support.null-audio-sink node.name = bench-sink-$i
+    media.class = Audio/Sink/Internal audio.position = [ FL FR ] audio.rate = 48000
+    monitor.channel-volumes = false node.virtual = true priority.session = 0 object.linger = true }" > /dev/null
+done
+until_true 20 sh -c "[ \$(pw-cli ls Node | grep -c 'node.name = \"bench-sink-') -ge $apps ]"
+for i in $(seq "$apps"); do
+  pw-cat --playback --target "bench-sink-$i" "$tone" > /dev/null 2>&1 &
+  pids+=($!)
+done
+
+ticks() { local t=0 p; for p in "$@"; do t=$((t + $(awk '{ print $14 + $15 }' "/proc/$p/stat"))); done; echo "$t"; }
+# As scripts/pipewire-bench.sh counts them: nodes (by name pattern) whose cycle ended unfinished.
+errors() {  # profiler log, node list, name pattern
+  awk -v pattern="$3" '
+    FNR == NR {
+      if ($1 == "id") { id = $2; sub(",", "", id) }
+      if ($1 == "node.name") { name = $3; gsub("\"", "", name); names[id] = name }
+      next
+    }
+    { for (i = 5; i + 6 <= NF; i += 8) if ($i ~ /^[0-9]+$/ && ($(i + 6) == 1 || $(i + 6) == 2)) late[$i]++ }
+    END { n = 0; for (id in late) if (names[id] ~ pattern) n += late[id]; print n }' "$2" FS='\t' "$1"
+}
+declare -A reader_cpu server_cpu reader_errors reader_nodes load
+measure() {  # shape, reader pids...
+  local shape=$1 hz t0r t0s w0 t1r t1s w1 wall load0
+  shift
+  hz=$(getconf CLK_TCK)
+  sleep 3
+  pw-cli ls Node > "$work/nodes-$shape.txt"
+  (cd "$work" && exec timeout -s INT "$span" pw-profiler -o "$work/profile-$shape.log" > /dev/null 2>&1) &
+  local profiler=$!
+  t0r=$(ticks "$@"); t0s=$(ticks "$server"); w0=$(date +%s.%N); load0=$(cut -d' ' -f1-3 /proc/loadavg)
+  sleep "$span"
+  t1r=$(ticks "$@"); t1s=$(ticks "$server"); w1=$(date +%s.%N)
+  wait "$profiler" || true
+  wall=$(awk -v a="$w0" -v b="$w1" 'BEGIN { print b - a }')
+  reader_cpu[$shape]=$(awk -v t=$((t1r - t0r)) -v hz="$hz" -v w="$wall" 'BEGIN { printf "%.1f", 100 * t / hz / w }')
+  server_cpu[$shape]=$(awk -v t=$((t1s - t0s)) -v hz="$hz" -v w="$wall" 'BEGIN { printf "%.1f", 100 * t / hz / w }')
+  reader_errors[$shape]=$(errors "$work/profile-$shape.log" "$work/nodes-$shape.txt" '^bench-reader')
+  reader_nodes[$shape]=$(grep -c 'node.name = "bench-reader' "$work/nodes-$shape.txt" || true)
+  load[$shape]="$load0 -> $(cut -d' ' -f1-3 /proc/loadavg)"
+}
+
+# A reader per application.
+readers=()
+for i in $(seq "$apps"); do
+  pw-loopback --capture-props="node.name=bench-reader-in-$i target.object=bench-sink-$i stream.capture.sink=true
+      audio.position=[ FL FR ]" \
+    --playback-props="node.name=bench-reader-out-$i target.object=quellor-bench-device audio.position=[ FL FR ]" \
+    > /dev/null 2>&1 &
+  readers+=($!)
+done
+until_true 20 sh -c "[ \$(pw-link -l | grep -c 'bench-reader-out-[0-9]*:output_FL') -ge $apps ]"
+measure each "${readers[@]}"
+kill "${readers[@]}"
+wait "${readers[@]}" 2> /dev/null || true
+
+# One reader for the device: two capture channels per sink, linked by hand to the sinks' monitors.
+positions=""
+for i in $(seq 0 $((2 * apps - 1))); do positions="$positions AUX$i"; done
+pw-loopback --capture-props="node.name=bench-reader-in node.autoconnect=false audio.channels=$((2 * apps))
+    audio.position=[$positions ]" \
+  --playback-props="node.name=bench-reader-out target.object=quellor-bench-device audio.position=[ FL FR ]" \
+  > /dev/null 2>&1 &
+reader=$!
+pids+=("$reader")
+until_true 20 sh -c "pw-link -i | grep -q 'bench-reader-in:input_AUX$((2 * apps - 1))'"
+for i in $(seq "$apps"); do
+  pw-link "bench-sink-$i:monitor_FL" "bench-reader-in:input_AUX$((2 * i - 2))"
+  pw-link "bench-sink-$i:monitor_FR" "bench-reader-in:input_AUX$((2 * i - 1))"
+done
+measure one "$reader"
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "x%.2f", a / b; else print "-" }'; }
+echo "$apps applications at a $quantum-frame quantum, $span s per column (about $((span * 48000 / quantum)) cycles)"
+printf '%-30s %18s %18s %8s\n' "" "reader per app" "reader per device" "ratio"
+printf '%-30s %17s%% %17s%% %8s\n' "readers' CPU (one core = 100)" "${reader_cpu[each]}" "${reader_cpu[one]}" \
+  "$(ratio "${reader_cpu[one]}" "${reader_cpu[each]}")"
+printf '%-30s %17s%% %17s%% %8s\n' "server's CPU" "${server_cpu[each]}" "${server_cpu[one]}" \
+  "$(ratio "${server_cpu[one]}" "${server_cpu[each]}")"
+printf '%-30s %18s %18s\n' "readers' nodes" "${reader_nodes[each]}" "${reader_nodes[one]}"
+printf '%-30s %18s %18s\n' "readers' errors (their nodes)" "${reader_errors[each]}" "${reader_errors[one]}"
+printf '%-30s\n' "load average (start -> end)"
+printf '  %-28s %s\n' "reader per app" "${load[each]}" "reader per device" "${load[one]}"
