@@ -20,12 +20,7 @@ quellor=$(program_to_measure)
 
 work=$(mktemp -d)
 pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2> /dev/null || true; done
-  wait 2> /dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap stop_and_remove EXIT
 
 # The private session: one null sink.
 private_pipewire "$work" "quellor-bench-sink|Bench Sink|"
@@ -45,23 +40,6 @@ for i in $(seq "$players"); do
 done
 until_true 20 sh -c "[ \$(pw-cli ls Node | grep -c 'node.name = \"bench-player-') -ge $players ]"
 
-# utime + stime of processes, in clock ticks (fields 14 and 15; the names have no spaces).
-ticks() { local t=0 p; for p in "$@"; do t=$((t + $(awk '{ print $14 + $15 }' "/proc/$p/stat"))); done; echo "$t"; }
-# Errors per node over a span, from pw-profiler's log: after four columns of the driver, eight per
-# node of the graph (id, four times, two durations, status); a node whose status at the end of the
-# cycle is "triggered" (1) or "awake" (2) did not finish its cycle in time. Summed over the nodes
-# whose name matches $3 (an awk pattern), names by id from $2 (pw-cli ls Node).
-errors() {  # profiler log, node list, name pattern
-  awk -v pattern="$3" '
-    FNR == NR {
-      if ($1 == "id") { id = $2; sub(",", "", id) }
-      if ($1 == "node.name") { name = $3; gsub("\"", "", name); names[id] = name }
-      next
-    }
-    { for (i = 5; i + 6 <= NF; i += 8) if ($i ~ /^[0-9]+$/ && ($(i + 6) == 1 || $(i + 6) == 2)) late[$i]++ }
-    END { n = 0; for (id in late) if (names[id] ~ pattern) n += late[id]; print n }' "$2" FS='\t' "$1"
-}
-cpu=()  # label value pairs, filled by measure
 measure() {  # phase, program pid or empty
   local phase=$1 app=$2 t0p t0s t0a=0 w0 t1p t1s t1a=0 w1 hz
   hz=$(getconf CLK_TCK)
@@ -81,8 +59,8 @@ measure() {  # phase, program pid or empty
   players_cpu[$phase]=$(awk -v t=$((t1p - t0p)) -v hz="$hz" -v w="$wall" 'BEGIN { printf "%.1f", 100 * t / hz / w }')
   server_cpu[$phase]=$(awk -v t=$((t1s - t0s)) -v hz="$hz" -v w="$wall" 'BEGIN { printf "%.1f", 100 * t / hz / w }')
   app_cpu[$phase]=$(awk -v t=$((t1a - t0a)) -v hz="$hz" -v w="$wall" 'BEGIN { printf "%.1f", 100 * t / hz / w }')
-  player_errors[$phase]=$(errors "$work/profile-$phase.log" "$work/nodes-$phase.txt" '^bench-player-')
-  app_errors[$phase]=$(errors "$work/profile-$phase.log" "$work/nodes-$phase.txt" '^quellor[.]')
+  player_errors[$phase]=$(late_cycles "$work/profile-$phase.log" "$work/nodes-$phase.txt" '^bench-player-')
+  app_errors[$phase]=$(late_cycles "$work/profile-$phase.log" "$work/nodes-$phase.txt" '^quellor[.]')
   profiled[$phase]=$(wc -l < "$work/profile-$phase.log")
   app_nodes[$phase]=$(pw-cli ls Node | grep -c '"quellor\.' || true)
   load[$phase]="$load0 -> $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -24,12 +24,7 @@ source scripts/private-pipewire.sh
 
 work=$(mktemp -d)
 pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2> /dev/null || true; done
-  wait 2> /dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap stop_and_remove EXIT
 
 private_pipewire "$work" "quellor-bench-device|Bench Device|priority.session = 2000"
 pw-metadata -n settings 0 clock.force-quantum "$quantum" > /dev/null
@@ -47,18 +42,6 @@ for i in $(seq "$apps"); do
   pids+=($!)
 done
 
-ticks() { local t=0 p; for p in "$@"; do t=$((t + $(awk '{ print $14 + $15 }' "/proc/$p/stat"))); done; echo "$t"; }
-# As scripts/pipewire-bench.sh counts them: nodes (by name pattern) whose cycle ended unfinished.
-errors() {  # profiler log, node list, name pattern
-  awk -v pattern="$3" '
-    FNR == NR {
-      if ($1 == "id") { id = $2; sub(",", "", id) }
-      if ($1 == "node.name") { name = $3; gsub("\"", "", name); names[id] = name }
-      next
-    }
-    { for (i = 5; i + 6 <= NF; i += 8) if ($i ~ /^[0-9]+$/ && ($(i + 6) == 1 || $(i + 6) == 2)) late[$i]++ }
-    END { n = 0; for (id in late) if (names[id] ~ pattern) n += late[id]; print n }' "$2" FS='\t' "$1"
-}
 declare -A reader_cpu server_cpu reader_errors reader_nodes load
 measure() {  # shape, reader pids...
   local shape=$1 hz t0r t0s w0 t1r t1s w1 wall load0
@@ -75,7 +58,7 @@ measure() {  # shape, reader pids...
   wall=$(awk -v a="$w0" -v b="$w1" 'BEGIN { print b - a }')
   reader_cpu[$shape]=$(awk -v t=$((t1r - t0r)) -v hz="$hz" -v w="$wall" 'BEGIN { printf "%.1f", 100 * t / hz / w }')
   server_cpu[$shape]=$(awk -v t=$((t1s - t0s)) -v hz="$hz" -v w="$wall" 'BEGIN { printf "%.1f", 100 * t / hz / w }')
-  reader_errors[$shape]=$(errors "$work/profile-$shape.log" "$work/nodes-$shape.txt" '^bench-reader')
+  reader_errors[$shape]=$(late_cycles "$work/profile-$shape.log" "$work/nodes-$shape.txt" '^bench-reader')
   reader_nodes[$shape]=$(grep -c 'node.name = "bench-reader' "$work/nodes-$shape.txt" || true)
   load[$shape]="$load0 -> $(cut -d' ' -f1-3 /proc/loadavg)"
 }

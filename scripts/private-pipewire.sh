@@ -9,6 +9,9 @@
 # server), appends every process it starts to the caller's array `pids`, and sets `server`,
 # `session_manager` and, with PRIVATE_PULSE=1, `pulse` to their pids. Waits are bounded polls.
 #   quellor=$(program_to_measure)         # $QUELLOR, or a Release build of this tree
+#   trap stop_and_remove EXIT             # kills `pids` (last first) and removes `$work`
+#   ticks <pid>...                        # their CPU so far, in clock ticks
+#   late_cycles <profile> <nodes> <pattern>  # pw-profiler's unfinished cycles of those nodes
 
 program_to_measure() {  # from the tree's top folder
   if [ -z "${QUELLOR:-}" ]; then
@@ -73,4 +76,28 @@ EOF2
   done
   until_true 20 sh -c 'pw-metadata -n settings | grep -q clock'
   until_true 20 wpctl inspect @DEFAULT_AUDIO_SINK@
+}
+
+stop_and_remove() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2> /dev/null || true; done
+  wait 2> /dev/null || true
+  rm -rf "$work"
+}
+
+# utime + stime of processes, in clock ticks (fields 14 and 15; the names have no spaces).
+ticks() { local t=0 p; for p in "$@"; do t=$((t + $(awk '{ print $14 + $15 }' "/proc/$p/stat"))); done; echo "$t"; }
+
+# Errors per node over a span, from pw-profiler's log: after four columns of the driver, eight per
+# node of the graph (id, four times, two durations, status); a node whose status at the end of the
+# cycle is "triggered" (1) or "awake" (2) did not finish its cycle in time. Summed over the nodes
+# whose name matches $3 (an awk pattern), names by id from $2 (pw-cli ls Node).
+late_cycles() {  # profiler log, node list, name pattern
+  awk -v pattern="$3" '
+    FNR == NR {
+      if ($1 == "id") { id = $2; sub(",", "", id) }
+      if ($1 == "node.name") { name = $3; gsub("\"", "", name); names[id] = name }
+      next
+    }
+    { for (i = 5; i + 6 <= NF; i += 8) if ($i ~ /^[0-9]+$/ && ($(i + 6) == 1 || $(i + 6) == 2)) late[$i]++ }
+    END { n = 0; for (id in late) if (names[id] ~ pattern) n += late[id]; print n }' "$2" FS='\t' "$1"
 }
