@@ -84,7 +84,7 @@ pids+=("$app")
 until_true 60 grep -q "Quellor started" "$work/quellor.log"
 recording() { oscsend 127.0.0.1 "$port" "/a/$pin/record" f 1; grep -q "Recording to " "$work/quellor.log"; }
 until_true 30 recording
-until_true 180 sh -c "[ \$(pw-cli ls Node | grep -cE '\"quellor\.(tap|app)\.') -ge $players ]" || true
+until_true 180 sh -c "[ \$(pw-cli ls Node | grep -cE '\"quellor\.strip\.') -ge $players ]" || true
 measure tapped "$app"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "x%.2f", a / b; else print "-" }'; }

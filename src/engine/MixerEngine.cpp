@@ -136,8 +136,10 @@ void MixerEngine::postOncePerBurst(bool& pending, std::function<void()> work) {
 }
 
 void MixerEngine::observeApps() {
-    connect(processMonitor_.get(), &AudioProcessMonitor::appsChanged, this,
-            [this] { postOncePerBurst(appsRebuildPending_, [this] { taps_.rebuild(); }); });
+    connect(processMonitor_.get(), &AudioProcessMonitor::appsChanged, this, [this] {
+        taps_.noteRunningApplications();
+        postOncePerBurst(appsRebuildPending_, [this] { taps_.rebuild(); });
+    });
     // A tap kept for an application that is gone goes as soon as its record is back at the
     // defaults, before the application's next sound could be sent through it; one that is gone and
     // leaves its defaults gets a tap that waits for that sound.

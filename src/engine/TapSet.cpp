@@ -190,7 +190,7 @@ std::map<QString, AudioApp> TapSet::applications(const std::vector<AudioApp>& ap
 void TapSet::rebuild() {
     if (isClosed_) return;
     std::map<QString, AudioApp> running = applications(processes_.apps());
-    for (const auto& [bundleID, app] : running) seen_.insert(bundleID);
+    noteRunningApplications();
 
     // A tap whose application is gone goes now, unless the application stays away from its
     // defaults: an application that plays a short sound now and then (a chat's notifications) keeps
@@ -236,6 +236,11 @@ void TapSet::rebuild() {
     updateRecordsToMain();
     host_.tapsRebuilt();
     installRateListeners();
+}
+
+void TapSet::noteRunningApplications() {
+    for (const AudioApp& app : processes_.apps())
+        if (!app.bundleID.isEmpty()) seen_.insert(app.bundleID);
 }
 
 void TapSet::followAbsentApplications() {

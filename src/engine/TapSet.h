@@ -102,6 +102,10 @@ public:
     // gives one seen in this session whose record has left its defaults a tap that waits for its
     // next copy, so that its next sound goes through its strip from the start.
     void followAbsentApplications();
+    // Notes the applications the process list holds now as seen in this session: called as the
+    // list changes, since a rebuild runs once after a burst of changes and may never see a short
+    // player's application listed.
+    void noteRunningApplications();
     // The running applications by bundle identifier, every copy of one taken together: the lowest
     // process id and its name, the process objects of all copies (ascending), playing or recording
     // when one copy does.

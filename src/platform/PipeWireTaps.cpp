@@ -36,7 +36,7 @@ namespace {
 
 constexpr std::uint32_t kMaxFrames = PipeWireCycle::kMaxFrames;
 constexpr std::size_t kMaxProcs = 4;
-constexpr const char* kSinkPrefix = "quellor.app.";
+constexpr const char* kSinkPrefix = "quellor.strip.";
 constexpr const char* kAggregatePrefix = "quellor.aggregate.";
 
 // The IO procedures of one aggregate and the memory its cycle works in. The data thread reads a
@@ -444,22 +444,6 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         else
             slot->reset();
         if (!targets[subject].object && !targets[subject].node) targets.erase(subject);
-        if (value && connection && connection->awaitsPulseAnswer(subject) && namesOurSink(key, value))
-            send({subject, std::strcmp(key, routing::kTargetNode) == 0 ? routing::kTargetNode : routing::kTargetObject,
-                  std::nullopt},
-                 std::nullopt);
-    }
-
-    // Whether a target names a sink of ours. The session manager aims a new stream there by itself
-    // when it stored that sink as the application's target (an earlier version of the program
-    // named its sinks so that it did): a stream of the PulseAudio server's first linked there leaves
-    // its application waiting for good, so the target is taken away before the server has answered
-    // it, which also takes it out of what the session manager stores. The stream then goes where the
-    // session manager sends it, and to its tap once answered.
-    bool namesOurSink(const char* key, const char* value) const {
-        std::set<std::string> serials, ids;
-        ourSinks(serials, ids);
-        return std::strcmp(key, routing::kTargetNode) == 0 ? ids.count(value) != 0 : serials.count(value) != 0;
     }
 
     // A stream whose process is known now may belong to a tap, or be another copy of a tapped

@@ -4,7 +4,7 @@
 // A tapped application plays into a private sink of ours: a null sink of media class
 // "Audio/Sink/Internal" (the session manager links streams to it on request but never makes it the
 // default, and the desktop does not list it as a device), one per application and device, named
-// "quellor.app.<application>.<device>" so that the name is the same in every run and what the
+// "quellor.strip.<application>.<device>" so that the name is the same in every run and what the
 // session manager stores for a stream never grows with new names. It has the rate, channel count
 // and positions of the device it feeds (PipeWireFormat.h), so a stream moved there and back keeps
 // the ports it has, and it is a driver of its own, so the streams in it run even while no mix reads
@@ -21,7 +21,9 @@
 // applications goes only once that server has answered the application, which it does only for a
 // stream linked to a sink it knows (a device): until then it plays where the session manager sends
 // it. The moves name the sink by its node.name, which the session manager's store of stream targets
-// cannot resolve, so that it never stores a sink of ours for an application. The tap's mixdown is
+// cannot resolve, so that it never stores a sink of ours for an application (an earlier version's
+// sinks, "quellor.app.<application>.<device>", may be stored for some: no sink has such a name any
+// more, since the session manager would send a new stream straight there). The tap's mixdown is
 // that sink's monitor.
 //
 // A sink goes once no tap has used it for a turn of the main loop: the targets the streams had

@@ -61,7 +61,7 @@ TEST(WholeProgramOnPipeWire, ATakeRecordedOverOscHoldsTheToneAndAKilledProgramLe
     }
     ASSERT_TRUE(recording) << app.output().toStdString();
     ASSERT_TRUE(app.waitForLog("Tap active for processes")) << app.output().toStdString();
-    EXPECT_TRUE(app.waitUntil([&] { return playerLinkedTo(pipewire, "quellor.app."); }));
+    EXPECT_TRUE(app.waitUntil([&] { return playerLinkedTo(pipewire, "quellor.strip."); }));
     EXPECT_FALSE(playerLinkedTo(pipewire, PrivatePipeWire::kStereoSink));
     QDeadlineTimer played(2000);
     app.waitUntil([&] { return played.hasExpired(); }, 5);
@@ -77,7 +77,7 @@ TEST(WholeProgramOnPipeWire, ATakeRecordedOverOscHoldsTheToneAndAKilledProgramLe
 
     // Killed while it taps the player: nothing of the program is left to send the player anywhere.
     record(1);
-    ASSERT_TRUE(app.waitUntil([&] { return playerLinkedTo(pipewire, "quellor.app."); })) << app.output().toStdString();
+    ASSERT_TRUE(app.waitUntil([&] { return playerLinkedTo(pipewire, "quellor.strip."); })) << app.output().toStdString();
     app.stop(SIGKILL);
     EXPECT_TRUE(PrivatePipeWire::waitUntil([&] { return playerLinkedTo(pipewire, PrivatePipeWire::kStereoSink); }))
         << pipewire.run("pw-link", {"-l"}).toStdString();
@@ -312,7 +312,7 @@ public:
                                      : pipewire_.launch(notifier_, {"--playback", sound_});
             if (!PrivatePipeWire::waitUntil(
                     [&] { return player.state() == QProcess::NotRunning || player.waitForFinished(20); }, poll(), 10.0)) {
-                ADD_FAILURE() << "sound " << i << (pulse ? " (PulseAudio)" : "") << " never ended";
+                ADD_FAILURE() << "sound " << i << (pulse ? " (PulseAudio)" : "") << " never ended\n" << log();
                 break;
             }
             // What is still on its way through the graph, and a pause before the next sound.
@@ -326,15 +326,18 @@ public:
         return heard;
     }
 
-    // Moves the fader and waits half a second. The listener refuses every sender until the engine
-    // runs.
+    // Moves the fader and waits half a second. The listener refuses every message until the engine
+    // runs (a sender may be admitted before that), so the value is sent until the program has logged
+    // it once more.
     void fader(float value) {
         const QStringList message{"127.0.0.1", QString::number(oscPort_), "/a/" + kPIN + "/volume/notifier", "f",
                                   QString::number(value)};
+        const QString line = QString::asprintf("OSC in: /volume/notifier = %f", double(value));
+        const qsizetype before = app_.output().count(line);
         bool taken = false;
-        for (int attempt = 0; attempt < 20 && !taken; ++attempt) {
+        for (int attempt = 0; attempt < 40 && !taken; ++attempt) {
             pipewire_.run("oscsend", message);
-            taken = app_.waitForLog("OSC connection via", 0.5);
+            taken = app_.waitUntil([&] { return app_.output().count(line) > before; }, 0.5);
         }
         if (!taken) ADD_FAILURE() << "the fader was never taken\n" << log();
         PrivatePipeWire::waitUntil([] { return false; }, poll(), 0.5);
@@ -390,10 +393,11 @@ TEST(WholeProgramOnPipeWire, AFadedApplicationsLaterSoundsAreNotHeard) {
     EXPECT_LE(ChatScene::over20(fadedAway, 0), 1) << testing::PrintToString(fadedAway) << "\n" << chat.log();
 }
 
-// The session manager may hold a target it stored for the application that names the application's
-// sink in the program (an earlier version let it store one): it then sends the application's new
-// streams straight there. A PulseAudio player whose stream goes there first would wait for good; it
-// ends, and what it plays goes through the strip.
+// The session manager may hold a target it stored for the application that names the sink an
+// earlier version made for it ("quellor.app.<application>.<device>"): it sends the application's new
+// streams straight to a sink of that name, and a PulseAudio player whose stream goes there first
+// waits for good. The sinks have other names now, which the session manager never stores: the
+// player ends, and what it plays goes through the strip.
 TEST(WholeProgramOnPipeWire, AStoredTargetNamingTheApplicationsSinkLeavesNoPulseAudioPlayerWaiting) {
     if (auto missing = PrivatePipeWire::missingProgram())
         FAIL() << "cannot run: needs " << missing->toStdString() << " (bash scripts/deps.sh installs it)";
@@ -411,9 +415,10 @@ TEST(WholeProgramOnPipeWire, AStoredTargetNamingTheApplicationsSinkLeavesNoPulse
     ASSERT_TRUE(pipewire.startServers());
 
     ChatScene chat(pipewire);
-    ASSERT_TRUE(chat.start(R"({"notifier":{"volume":1}})"));
+    ASSERT_TRUE(chat.start(R"({"notifier":{"volume":0}})"));
     ASSERT_EQ(chat.sink(), sink);
-    EXPECT_EQ(chat.notify(1).size(), 1u);  // seen in this session, at its defaults
+    EXPECT_EQ(chat.notify(1).size(), 1u);  // seen in this session
+    chat.fader(1.0f);
     chat.fader(0.0f);  // while it is away: its sink waits for its next copy
     const std::vector<int> faded = chat.notify(3, 1);
     EXPECT_EQ(faded.size(), 3u);

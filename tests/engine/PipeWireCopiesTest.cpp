@@ -118,7 +118,7 @@ TEST_F(PipeWireCopiesTest, ShortPlayersOfATappedApplicationGoThroughItsStripAndE
 // stream: the faded application stays silent throughout, in the one sink its name gives. Once no
 // tap uses it, the sink goes, the copy plays on its device again and no target is left naming it.
 TEST_F(PipeWireCopiesTest, ATapRebuiltKeepsTheApplicationsSinkAndItsStreamsWhereTheyAre) {
-    const QString sinkName = QStringLiteral("quellor.app.pw-cat.") + PrivatePipeWire::kStereoSink;
+    const QString sinkName = QStringLiteral("quellor.strip.pw-cat.") + PrivatePipeWire::kStereoSink;
     SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
     QProcess* first = nullptr;
     auto tap = tappedPlayer(true, first);

@@ -6,7 +6,7 @@
 namespace quellor::routing {
 namespace {
 
-const Target kSink{"Spa:String", "quellor.app.chat.speakers"};  // the tap sink, by node.name
+const Target kSink{"Spa:String", "quellor.strip.chat.speakers"};  // the tap sink, by node.name
 const Target kHeadset{"Spa:Id", "31"};      // a target the user chose (object.serial)
 const Target kStoredNode{"Spa:Id", "44"};   // a restored target, by registry id
 const Target kElsewhere{"Spa:Id", "77"};
