@@ -232,7 +232,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
     std::map<std::uint32_t, routing::Moved> inherited;
     std::map<AudioObjectID, Tap> taps;
     std::map<std::string, AppSink> sinks;  // by node.name
-    std::set<std::string> ownSerials;      // node.names and object.serials of every sink of ours seen
+    std::set<std::string> ownTargets;      // node.names and object.serials of every sink of ours seen
     std::map<AudioObjectID, Aggregate> aggregates;
     // Aggregates destroyed while their sink still holds streams, by the ids they had: their IO
     // procedures stopped, they play silence and keep the sink in its device's graph until another
@@ -326,7 +326,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         links.clear();
         gate.clear();
         settling.clear();
-        ownSerials.clear();
+        ownTargets.clear();
         lost = false;
         knownSyncs = 0;
     }
@@ -523,10 +523,8 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
     // The application a tap's processes belong to, as the rest of the program names it (its desktop
     // entry, or else its executable); empty when none of them runs any more.
     static std::string identityOf(const std::set<std::int32_t>& pids) {
-        const ProcRunningApplications running;
         for (std::int32_t pid : pids)
-            if (auto app = running.application(pid); app && app->bundleIdentifier)
-                return app->bundleIdentifier->toStdString();
+            if (std::string identity = applicationOf(pid); !identity.empty()) return identity;
         return {};
     }
 
@@ -539,11 +537,11 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
     }
 
     // The registry ids, node.names and object.serials of our own sinks, as a stream's target may name them.
-    void ourSinks(std::set<std::string>& serials, std::set<std::string>& ids) const {
+    void ourSinks(std::set<std::string>& targets, std::set<std::string>& ids) const {
         for (const auto& [id, n] : nodes)
             if (n.name.rfind(kSinkPrefix, 0) == 0) {
-                serials.insert(n.name);
-                serials.insert(std::to_string(n.serial));
+                targets.insert(n.name);
+                targets.insert(std::to_string(n.serial));
                 ids.insert(std::to_string(id));
             }
     }
@@ -587,8 +585,8 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         // be left waiting for good. The tap that takes it again moves what came meanwhile.
         if (!sink || !s.read || s.users <= 0 || !known()) return;
         s.route.sinkTarget = name;
-        ownSerials.insert(name);
-        ownSerials.insert(std::to_string(nodes[*sink].serial));
+        ownTargets.insert(name);
+        ownTargets.insert(std::to_string(nodes[*sink].serial));
         std::map<std::uint32_t, routing::Targets> current = targets;
         gate.project(current);  // what the stream will have once its waiting writes are sent
         for (const auto& [id, m] : inherited) current[id] = m.before;
@@ -645,7 +643,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         if (restore) {
             std::map<std::uint32_t, routing::Targets> current = targets;
             gate.project(current);
-            for (const routing::Write& w : routing::releaseWrites(s.route, current, presentNodes(), held, ownSerials)) {
+            for (const routing::Write& w : routing::releaseWrites(s.route, current, presentNodes(), held, ownTargets)) {
                 send(w, std::nullopt);
                 putBack.insert(w.stream);
             }
