@@ -59,6 +59,7 @@ public:
     std::size_t size() const { return buffers_.size(); }
     IOBuffer& buffer(std::size_t i) { return buffers_[i]; }
     float* samples(std::size_t i) { return storage_[i].data(); }
+    const float* samples(std::size_t i) const { return storage_[i].data(); }
     Samples& stream(std::size_t i) { return storage_[i]; }
     void zero() {
         for (auto& s : storage_) std::fill(s.begin(), s.end(), 0.0f);

@@ -41,9 +41,10 @@ std::vector<Write> releaseWrites(const TapRoute& tap, const std::map<std::uint32
 }
 
 LinkPlan planLinks(const std::map<std::uint32_t, Port>& ports, std::optional<std::uint32_t> sink,
-                   std::uint32_t sinkChannels, std::optional<std::uint32_t> filter, std::uint32_t tapChannels,
+                   std::uint32_t sinkChannels, std::optional<std::uint32_t> filter, const std::vector<std::string>& inputs,
                    const std::vector<std::optional<std::uint32_t>>& devices, const std::vector<std::uint32_t>& deviceChannels) {
     LinkPlan plan;
+    const std::uint32_t tapChannels = std::uint32_t(inputs.size());
     std::size_t wanted = tapChannels;
     // The port of index `n` of `node` in one direction, monitor ports or not.
     auto portAt = [&](std::optional<std::uint32_t> node, bool output, bool monitor, std::size_t n) -> std::optional<std::uint32_t> {
@@ -63,7 +64,7 @@ LinkPlan planLinks(const std::map<std::uint32_t, Port>& ports, std::optional<std
     };
     // The sink has the device's channels: the tap reads its first ones, a mono sink on every input.
     for (std::uint32_t c = 0; c < tapChannels && sinkChannels > 0; ++c)
-        add(portAt(sink, true, true, std::min(c, sinkChannels - 1)), portNamed(filter, "in_" + std::to_string(c + 1)));
+        add(portAt(sink, true, true, std::min(c, sinkChannels - 1)), portNamed(filter, inputs[c]));
     for (std::size_t s = 0; s < devices.size() && s < deviceChannels.size(); ++s) {
         wanted += deviceChannels[s];
         for (std::uint32_t c = 0; c < deviceChannels[s]; ++c)

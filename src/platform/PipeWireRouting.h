@@ -102,15 +102,17 @@ struct Port {
 };
 
 // The links that join the first monitor ports of a tap sink of `sinkChannels` channels (the one
-// port of a mono sink to every input) to the filter's inputs "in_<c>" and the filter's
-// outputs "out_<s>_<c>" to the playback ports of each sub-device, as (output port, input port),
-// for every pair whose two ports exist; `complete` tells whether that is all of them.
+// port of a mono sink to every input) to the filter's input ports named in `inputs`, one per tap
+// channel, and the filter's outputs "out_<s>_<c>" to the playback ports of each sub-device, as
+// (output port, input port), for every pair whose two ports exist; `complete` tells whether that
+// is all of them. One filter reads every tap sink that feeds the same devices: each tap has input
+// ports of its own on it, the outputs are shared.
 struct LinkPlan {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> links;
     bool complete = false;
 };
 LinkPlan planLinks(const std::map<std::uint32_t, Port>& ports, std::optional<std::uint32_t> sink,
-                   std::uint32_t sinkChannels, std::optional<std::uint32_t> filter, std::uint32_t tapChannels,
+                   std::uint32_t sinkChannels, std::optional<std::uint32_t> filter, const std::vector<std::string>& inputs,
                    const std::vector<std::optional<std::uint32_t>>& devices, const std::vector<std::uint32_t>& deviceChannels);
 
 // A link of the graph, by the nodes it joins.

@@ -37,43 +37,65 @@ namespace {
 constexpr std::uint32_t kMaxFrames = PipeWireCycle::kMaxFrames;
 constexpr std::size_t kMaxProcs = 4;
 constexpr const char* kSinkPrefix = "quellor.strip.";
-constexpr const char* kAggregatePrefix = "quellor.aggregate.";
+constexpr const char* kMixPrefix = "quellor.mix.";
 
-// The IO procedures of one aggregate and the memory its cycle works in. The data thread reads a
-// slot's block only while the slot runs; the main thread changes a block only while it does not,
-// once the data thread has taken in that it stopped (stopOnDataThread).
+// The IO procedures of one aggregate and the memory its cycle works in: the tap's frames from its
+// input ports on the mix filter it reads through, and one zeroed buffer per sub-device. The data
+// thread reads a slot's block only while the slot runs; the main thread changes a block only while
+// it does not, once the data thread has taken in that it stopped (stopOnDataThread).
 struct Render {
     struct Slot {
         IOProcID id = 0;
         IOBlock block;
         std::atomic<bool> running{false};
     };
-    explicit Render(double rate) : rate(rate), clock(rate) {}
-    double rate;
-    PipeWireTaps::Impl* owner = nullptr;  // for the filter's state reports, on the loop thread
+    explicit Render(double rate) : clock(rate) {}
     std::array<Slot, kMaxProcs> procs;
-    std::vector<void*> inPorts;   // one per tap channel
-    std::vector<void*> outPorts;  // sub-device by sub-device, channel by channel
+    std::vector<void*> inPorts;   // one per tap channel, on the mix filter
     std::vector<std::uint32_t> outChannels;  // per sub-device
     IOBufferStorage input, output;
     PipeWireCycle clock;  // data thread only
+    // Data thread only: the frames of this cycle, and whether its procedures wrote them.
+    std::uint32_t frames = 0;
+    bool rendered = false;
 };
 
-// Stops the slots (all of them without `only`) and returns once no cycle is calling them: the stop
-// is carried out on the data thread between two cycles, which the caller waits for without
-// spinning. Where the data thread does not run, it is carried out at once.
-void stopOnDataThread(pw_context* context, Render& r, Render::Slot* only) {
-    auto stop = [](spa_loop*, bool, std::uint32_t, const void*, std::size_t, void* data) {
-        auto& [render, slot] = *static_cast<std::pair<Render*, Render::Slot*>*>(data);
-        for (auto& s : render->procs)
-            if (!slot || &s == slot) s.running.store(false, std::memory_order_relaxed);
+// What the data thread reads of one mix filter: its output ports, sub-device by sub-device, and
+// the renders of the aggregates that read through it. `renders` changes only on the data thread,
+// between two cycles (swapOnDataThread), so that a cycle never sees a render that is going.
+struct MixRender {
+    PipeWireTaps::Impl* owner = nullptr;  // for the filter's state reports, on the loop thread
+    std::vector<void*> outPorts;
+    std::vector<std::uint32_t> outChannels;
+    std::vector<Render*> renders;
+};
+
+// Runs `f` on the data thread between two cycles and returns once it has run, without spinning.
+// Where the data thread does not run, it runs at once.
+template <class F>
+void onDataThread(pw_context* context, F f) {
+    auto call = [](spa_loop*, bool, std::uint32_t, const void*, std::size_t, void* data) {
+        (*static_cast<F*>(data))();
         return 0;
     };
-    std::pair<Render*, Render::Slot*> what{&r, only};
     if (context)
-        pw_data_loop_invoke(pw_context_get_data_loop(context), stop, 0, nullptr, 0, true, &what);
+        pw_data_loop_invoke(pw_context_get_data_loop(context), call, 0, nullptr, 0, true, &f);
     else
-        stop(nullptr, false, 0, nullptr, 0, &what);
+        f();
+}
+
+// Stops the slots (all of them without `only`) and returns once no cycle is calling them.
+void stopOnDataThread(pw_context* context, Render& r, Render::Slot* only) {
+    onDataThread(context, [&r, only] {
+        for (auto& s : r.procs)
+            if (!only || &s == only) s.running.store(false, std::memory_order_relaxed);
+    });
+}
+
+// Puts `renders` in the place of what the mix's cycles read: the old list comes back in it, to be
+// freed by the caller off the data thread.
+void swapOnDataThread(pw_context* context, MixRender& m, std::vector<Render*>& renders) {
+    onDataThread(context, [&m, &renders] { m.renders.swap(renders); });
 }
 
 // One port's buffer for this cycle: its samples, and for an input the frames it carries.
@@ -105,10 +127,10 @@ std::uint64_t monotonicNow() {
     return std::uint64_t(ts.tv_sec) * 1'000'000'000ULL + std::uint64_t(ts.tv_nsec);
 }
 
-// The cycle's timing comes from the tap's buffers alone (PipeWireCycle); the position the filter is
-// handed is never read.
-void renderCycle(void* data, spa_io_position*) {
-    auto& r = *static_cast<Render*>(data);
+// One aggregate's part of a cycle: reads its tap's ports (every cycle, so that their buffers go
+// back) and runs its started IO procedures into its own buffers. The cycle's timing comes from the
+// tap's buffers alone (PipeWireCycle); the position the filter is handed is never read.
+void renderTap(Render& r) {
     const std::uint32_t tapChannels = std::uint32_t(r.inPorts.size());
     constexpr std::size_t kReadChannels = 8;  // channels past the first eight play silence
     std::array<const float*, kReadChannels> in{};
@@ -119,8 +141,13 @@ void renderCycle(void* data, spa_io_position*) {
         if (!in[c]) delivered[c] = 0;
         if (delivered[c] == 0) in[c] = nullptr;  // a peer that delivered nothing this cycle
     }
+    r.rendered = false;
+    r.frames = 0;
     const auto cycle = r.clock.next(delivered.data(), read, monotonicNow());
     if (!cycle) return;
+    r.frames = cycle->frames;
+    if (std::none_of(r.procs.begin(), r.procs.end(), [](const Render::Slot& s) { return s.running.load(std::memory_order_relaxed); }))
+        return;
     const std::uint32_t frames = cycle->frames;
 
     // The tap's frames, interleaved, as the last input buffer; a port with fewer frames than the
@@ -141,16 +168,33 @@ void renderCycle(void* data, spa_io_position*) {
     const IOBufferList inputs = r.input.list(), outputs = r.output.list();
     for (auto& slot : r.procs)
         if (slot.running.load(std::memory_order_relaxed)) slot.block(cycle->now, inputs, cycle->now, outputs, cycle->output);
+    r.rendered = true;
+}
 
+// A cycle of a mix filter: every aggregate reading through it renders, and what they wrote for a
+// device is summed onto that device's output ports, as a device sums what several clients play.
+void mixCycle(void* data, spa_io_position*) {
+    auto& m = *static_cast<MixRender*>(data);
+    std::uint32_t frames = 0;
+    for (Render* r : m.renders) {
+        renderTap(*r);
+        frames = std::max(frames, r->frames);
+    }
+    if (frames == 0) return;
     std::size_t port = 0;
-    for (std::size_t s = 0; s < r.output.size(); ++s) {
-        const float* written = r.output.samples(s);
-        const std::uint32_t channels = r.outChannels[s];
-        for (std::uint32_t c = 0; c < channels && port < r.outPorts.size(); ++c, ++port) {
+    for (std::size_t s = 0; s < m.outChannels.size(); ++s) {
+        const std::uint32_t channels = m.outChannels[s];
+        for (std::uint32_t c = 0; c < channels && port < m.outPorts.size(); ++c, ++port) {
             std::uint32_t n = frames;
-            float* dst = portSamples(r.outPorts[port], n, true);
+            float* dst = portSamples(m.outPorts[port], n, true);
             if (!dst) continue;
-            for (std::uint32_t f = 0; f < n; ++f) dst[f] = written[f * channels + c];
+            std::fill(dst, dst + n, 0.0f);
+            for (const Render* r : m.renders) {
+                if (!r->rendered) continue;
+                const float* written = r->output.samples(s);
+                const std::uint32_t k = std::min(n, r->frames);
+                for (std::uint32_t f = 0; f < k; ++f) dst[f] += written[f * channels + c];
+            }
         }
     }
 }
@@ -188,18 +232,42 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         bool read = false;  // an aggregate has read it: streams go there from then on
         int users = 0;      // taps that read it
     };
-    struct Aggregate {
+    // One filter node reads every tap sink that feeds the same devices at the same rate: each
+    // aggregate has input ports of its own on it, linked from its sink's monitor, and the filter's
+    // outputs, linked to the devices' playback ports, carry the sum of what the aggregates wrote.
+    // One node per device clock instead of one per application: the graph wakes our process once a
+    // cycle however many applications are tapped. It goes once no aggregate reads through it.
+    struct Mix {
         std::string nodeName;
+        std::vector<std::string> subDevices;  // node names
+        std::vector<std::uint32_t> outChannels;  // per sub-device
+        double rate = 0;
+        pw_filter* filter = nullptr;
+        spa_hook filterListener{};
+        std::unique_ptr<MixRender> render;
+        std::vector<void*> inPorts;  // every input port made: "in_<n>" is inPorts[n - 1]
+        std::vector<bool> inUsed;    // which of them an aggregate reads
+        std::map<std::pair<std::uint32_t, std::uint32_t>, pw_proxy*> links;  // its outputs', by (output, input) port
+        std::set<std::pair<std::uint32_t, std::uint32_t>> active;
+        bool complete = false;  // every output link is made
+        bool dead = false;      // a device went or the filter failed: no new aggregate joins it
+        int users = 0;          // aggregates that read through it, lingering ones too
+        bool reading() const { return !dead && complete && !links.empty() && active.size() == links.size(); }
+    };
+    struct Aggregate {
         AudioObjectID tap = 0;
         std::string sink;  // the sink it reads
         std::vector<std::string> subDevices;  // node names
-        pw_filter* filter = nullptr;
-        spa_hook filterListener{};
+        Mix* mix = nullptr;
+        std::vector<std::uint32_t> inputs;  // its input ports on the mix filter, by number
+        std::uint32_t frames = 0;  // the quantum it asks the graph for
         std::unique_ptr<Render> render;
-        std::map<std::pair<std::uint32_t, std::uint32_t>, pw_proxy*> links;  // by (output, input) port
+        std::map<std::pair<std::uint32_t, std::uint32_t>, pw_proxy*> links;  // its inputs', by (output, input) port
         std::set<std::pair<std::uint32_t, std::uint32_t>> active;  // the links that carry audio
         // Whether every link it needs is made and carries audio: the graph runs through it.
-        bool reading() const { return !dead && !links.empty() && active.size() == links.size(); }
+        bool reading() const {
+            return !dead && mix && mix->reading() && !links.empty() && active.size() == links.size();
+        }
         bool dead = false;
     };
 
@@ -234,6 +302,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
     std::map<std::string, AppSink> sinks;  // by node.name
     std::set<std::string> ownTargets;      // node.names and object.serials of every sink of ours seen
     std::map<AudioObjectID, Aggregate> aggregates;
+    std::map<std::uint64_t, std::unique_ptr<Mix>> mixes;  // by the number in their name
     // Aggregates destroyed while their sink still holds streams, by the ids they had: their IO
     // procedures stopped, they play silence and keep the sink in its device's graph until another
     // aggregate reads it (a rebuilt tap of the same shape takes one over whole) or the sink goes.
@@ -311,6 +380,8 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         }
         settle(true);
         dropLingering(std::nullopt);
+        for (auto& [number, m] : mixes) destroyMix(*m);  // none is left once every aggregate has gone
+        mixes.clear();
         if (restore) settleBeforeClosing();
         // Nothing the server still sends, nor the tick, may reach the state cleared below: the
         // wait above lets the loop run.
@@ -379,6 +450,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         if (lost) return;
         lost = true;
         for (auto& [object, a] : aggregates) markDead(object, a);
+        for (auto& [number, m] : mixes) m->dead = true;
         pw_thread_loop_signal(pw->loop, false);
     }
 
@@ -428,6 +500,8 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
             if (sinkGone || std::find(a.subDevices.begin(), a.subDevices.end(), name) != a.subDevices.end())
                 markDead(object, a);
         }
+        for (auto& [number, m] : mixes)
+            if (std::find(m->subDevices.begin(), m->subDevices.end(), name) != m->subDevices.end()) m->dead = true;
     }
 
     void defaultMetadata(std::uint32_t subject, const char* key, const char* type, const char* value) override {
@@ -709,36 +783,60 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
     }
 
     // A link counts once it carries audio (linkInfo); one the server refuses kills the aggregate and
-    // lets its streams go back where they played.
+    // lets its streams go back where they played; an output link of a mix refused kills every
+    // aggregate that reads through it.
     struct LinkWatch {
         Impl* self;
-        AudioObjectID aggregate;
+        AudioObjectID aggregate;  // 0 for a mix's output link
+        Mix* mix;
         std::pair<std::uint32_t, std::uint32_t> ends;
         spa_hook listener{}, linkListener{};
     };
     std::map<pw_proxy*, std::unique_ptr<LinkWatch>> linkWatches;
 
-    static void linkError(void* data, int, int, const char* message) {
-        auto& w = *static_cast<LinkWatch*>(data);
-        auto it = w.self->aggregates.find(w.aggregate);
-        if (it == w.self->aggregates.end()) return;
-        w.self->log.error("A link of %s was refused: %s", it->second.nodeName.c_str(), message ? message : "");
-        w.self->markDead(w.aggregate, it->second);
-        auto sink = w.self->sinks.find(it->second.sink);
-        if (sink != w.self->sinks.end()) w.self->retireSink(sink, true);
+    // Marks the aggregate dead and lets its sink go, since its streams are heard no more.
+    void refused(AudioObjectID object, Aggregate& a) {
+        markDead(object, a);
+        auto sink = sinks.find(a.sink);
+        if (sink != sinks.end()) retireSink(sink, true);
     }
 
-    // An aggregate's link as it starts carrying audio (or stops): once all of its links do, its
-    // sink's streams may move in and a lingering aggregate of the same sink goes.
+    static void linkError(void* data, int, int, const char* message) {
+        auto& w = *static_cast<LinkWatch*>(data);
+        Impl& self = *w.self;
+        if (!w.aggregate) {
+            self.log.error("A link of %s was refused: %s", w.mix->nodeName.c_str(), message ? message : "");
+            w.mix->dead = true;
+            std::vector<AudioObjectID> readers;
+            for (auto& [object, a] : self.aggregates)
+                if (a.mix == w.mix) readers.push_back(object);
+            for (AudioObjectID object : readers)
+                if (auto it = self.aggregates.find(object); it != self.aggregates.end()) self.refused(object, it->second);
+            return;
+        }
+        auto it = self.aggregates.find(w.aggregate);
+        if (it == self.aggregates.end()) return;
+        self.log.error("A link of %s's tap was refused: %s", it->second.sink.c_str(), message ? message : "");
+        self.refused(w.aggregate, it->second);
+    }
+
+    // A link as it starts carrying audio (or stops): once all of an aggregate's links and its mix's
+    // do, its sink's streams may move in and a lingering aggregate of the same sink goes.
     static void linkInfo(void* data, const pw_link_info* info) {
         auto& w = *static_cast<LinkWatch*>(data);
         if (!info || !(info->change_mask & PW_LINK_CHANGE_MASK_STATE)) return;
-        auto it = w.self->aggregates.find(w.aggregate);
-        if (it == w.self->aggregates.end()) return;
+        std::set<std::pair<std::uint32_t, std::uint32_t>>* active = nullptr;
+        if (!w.aggregate) {
+            active = &w.mix->active;
+        } else {
+            auto it = w.self->aggregates.find(w.aggregate);
+            if (it == w.self->aggregates.end()) return;
+            active = &it->second.active;
+        }
         if (info->state == PW_LINK_STATE_ACTIVE)
-            it->second.active.insert(w.ends);
+            active->insert(w.ends);
         else
-            it->second.active.erase(w.ends);
+            active->erase(w.ends);
         w.self->linkAll();
     }
 
@@ -751,8 +849,10 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         pw_proxy_destroy(proxy);
     }
 
-    void link(AudioObjectID object, Aggregate& a, std::pair<std::uint32_t, std::uint32_t> ends) {
-        if (a.links.count(ends)) return;
+    // Links two ports for an aggregate (`object`) or, with 0, for the mix's outputs, into `links`.
+    void link(AudioObjectID object, Mix* mix, std::map<std::pair<std::uint32_t, std::uint32_t>, pw_proxy*>& links,
+              std::pair<std::uint32_t, std::uint32_t> ends) {
+        if (links.count(ends)) return;
         const std::string out = std::to_string(ends.first), in = std::to_string(ends.second);
         const std::string outNode = std::to_string(ports[ends.first].node), inNode = std::to_string(ports[ends.second].node);
         pw_properties* props = pw_properties_new(PW_KEY_LINK_OUTPUT_NODE, outNode.c_str(), PW_KEY_LINK_OUTPUT_PORT,
@@ -763,7 +863,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
                                                                    PW_VERSION_LINK, &props->dict, 0));
         pw_properties_free(props);
         if (!proxy) return;
-        a.links[ends] = proxy;
+        links[ends] = proxy;
         static const pw_proxy_events events = [] {
             pw_proxy_events e{};
             e.version = PW_VERSION_PROXY_EVENTS;
@@ -776,25 +876,37 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
             e.info = &Impl::linkInfo;
             return e;
         }();
-        auto watch = std::make_unique<LinkWatch>(LinkWatch{this, object, ends, {}, {}});
+        auto watch = std::make_unique<LinkWatch>(LinkWatch{this, object, mix, ends, {}, {}});
         pw_proxy_add_listener(proxy, &watch->listener, &events, watch.get());
         pw_link_add_listener(reinterpret_cast<pw_link*>(proxy), &watch->linkListener, &linkEvents, watch.get());
         linkWatches[proxy] = std::move(watch);
     }
 
-    // Makes every link whose two ports exist by now (routing::planLinks).
+    static std::string inputName(std::uint32_t number) { return "in_" + std::to_string(number); }
+
+    // Makes every link whose two ports exist by now (routing::planLinks): each mix's outputs to its
+    // devices, each aggregate's sink to its inputs on its mix.
     void linkAll() {
+        for (auto& [number, m] : mixes) {
+            if (m->dead) continue;
+            auto filter = nodeNamed(m->nodeName);
+            if (!filter) continue;
+            std::vector<std::optional<std::uint32_t>> devices;
+            for (const std::string& name : m->subDevices) devices.push_back(nodeNamed(name));
+            const routing::LinkPlan plan = routing::planLinks(ports, std::nullopt, 0, filter, {}, devices, m->outChannels);
+            for (const auto& ends : plan.links) link(0, m.get(), m->links, ends);
+            m->complete = plan.complete;
+        }
         for (auto& [object, a] : aggregates) {
-            if (a.dead || !a.render) continue;
-            auto filter = nodeNamed(a.nodeName);
+            if (a.dead || !a.render || !a.mix || a.mix->dead) continue;
+            auto filter = nodeNamed(a.mix->nodeName);
             auto sinkIt = sinks.find(a.sink);
             if (!filter || sinkIt == sinks.end()) continue;
-            std::vector<std::optional<std::uint32_t>> devices;
-            for (const std::string& name : a.subDevices) devices.push_back(nodeNamed(name));
-            const routing::LinkPlan plan = routing::planLinks(ports, nodeOf(sinkIt->second.proxy), sinkIt->second.channels, filter,
-                                                              std::uint32_t(a.render->inPorts.size()), devices,
-                                                              a.render->outChannels);
-            for (const auto& ends : plan.links) link(object, a, ends);
+            std::vector<std::string> inputs;
+            for (std::uint32_t n : a.inputs) inputs.push_back(inputName(n));
+            const routing::LinkPlan plan =
+                routing::planLinks(ports, nodeOf(sinkIt->second.proxy), sinkIt->second.channels, filter, inputs, {}, {});
+            for (const auto& ends : plan.links) link(object, nullptr, a.links, ends);
             // Streams move in only once the sink is in its device's graph (every link carries
             // audio): moved into a sink that still drives itself, they would change driver twice.
             if (!plan.complete || !a.reading()) continue;
@@ -871,11 +983,13 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         return true;
     }
 
-    static void filterState(void* data, pw_filter_state, pw_filter_state state, const char* error) {
-        auto& r = *static_cast<Render*>(data);
+    static void filterState(void* data, pw_filter_state, pw_filter_state state, const char*) {
+        auto& r = *static_cast<MixRender*>(data);
         if (state != PW_FILTER_STATE_ERROR) return;
+        for (auto& [number, m] : r.owner->mixes)
+            if (m->render.get() == &r) m->dead = true;
         for (auto& [object, a] : r.owner->aggregates)
-            if (a.render.get() == &r) r.owner->markDead(object, a);
+            if (a.mix && a.mix->render.get() == &r) r.owner->markDead(object, a);
     }
 
     static const pw_filter_events& filterEvents() {
@@ -883,103 +997,187 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
             pw_filter_events e{};
             e.version = PW_VERSION_FILTER_EVENTS;
             e.state_changed = &Impl::filterState;
-            e.process = &renderCycle;
+            e.process = &mixCycle;
             return e;
         }();
         return events;
     }
 
-    // A tap rebuilt around its sink takes over the filter of the aggregate it replaces, when that one
-    // lingers and has its shape: the graph the streams play in does not change at all. False when
-    // there is none to take over.
-    bool adopt(AudioObjectID object, Aggregate& a, std::uint32_t tapChannels, const std::vector<std::uint32_t>& outChannels,
-               std::uint32_t frames, double rate) {
+    // The filter asks the graph for the smallest quantum any aggregate reading through it asks for.
+    void askLatency(Mix& m) {
+        std::uint32_t frames = 0;
+        auto consider = [&](const auto& all) {
+            for (const auto& [object, a] : all)
+                if (a.mix == &m && a.frames) frames = frames ? std::min(frames, a.frames) : a.frames;
+        };
+        consider(aggregates);
+        consider(lingering);
+        const auto latency = pwformat::latencyText(frames, m.rate);
+        if (!latency || !m.filter) return;
+        spa_dict_item item = SPA_DICT_ITEM_INIT(PW_KEY_NODE_LATENCY, latency->c_str());
+        spa_dict dict = SPA_DICT_INIT(&item, 1);
+        pw_filter_update_properties(m.filter, nullptr, &dict);
+    }
+
+    // What the mix's cycles read from now on: the renders of every aggregate that reads through it.
+    void publish(Mix& m) {
+        std::vector<Render*> renders;
+        for (auto* all : {&aggregates, &lingering})
+            for (auto& [object, a] : *all)
+                if (a.mix == &m && a.render) renders.push_back(a.render.get());
+        swapOnDataThread(pw ? pw->context : nullptr, *m.render, renders);
+    }
+
+    static constexpr std::uint32_t kInputsMadeAhead = 16;  // eight stereo taps
+
+    // The mix filter for `subDevices` at `rate`: the one there is, or a new one. Nothing when the
+    // server refuses it (`failure` says why).
+    Mix* mixFor(const std::vector<std::string>& subDevices, const std::vector<std::uint32_t>& outChannels, double rate) {
+        for (auto& [number, m] : mixes)
+            if (!m->dead && m->subDevices == subDevices && m->outChannels == outChannels && m->rate == rate) return m.get();
+        const std::uint64_t number = nextName++;
+        auto m = std::make_unique<Mix>();
+        m->nodeName = kMixPrefix + std::to_string(number);
+        m->subDevices = subDevices;
+        m->outChannels = outChannels;
+        m->rate = rate;
+        pw_properties* props = pw_properties_new(
+            PW_KEY_NODE_NAME, m->nodeName.c_str(), PW_KEY_NODE_DESCRIPTION, "Quellor mix", PW_KEY_MEDIA_TYPE, "Audio",
+            PW_KEY_MEDIA_CATEGORY, "Filter", PW_KEY_MEDIA_ROLE, "DSP", PW_KEY_NODE_AUTOCONNECT, "false",
+            PW_KEY_OBJECT_LINGER, "false", nullptr);
+        m->filter = pw_filter_new(pw->core, m->nodeName.c_str(), props);
+        failure = "the server refused the mix filter";
+        if (!m->filter) return nullptr;
+        m->render = std::make_unique<MixRender>();
+        m->render->owner = this;
+        m->render->outChannels = outChannels;
+        pw_filter_add_listener(m->filter, &m->filterListener, &filterEvents(), m->render.get());
+        bool made = true;
+        for (std::size_t s = 0; s < subDevices.size(); ++s)
+            for (std::uint32_t c = 0; c < outChannels[s]; ++c) {
+                void* port = addPort(*m, PW_DIRECTION_OUTPUT, "out_" + std::to_string(s + 1) + "_" + std::to_string(c + 1));
+                made = made && port;
+                m->render->outPorts.push_back(port);
+            }
+        // Input ports made before the filter runs, so that the first taps add none to a running one.
+        for (std::uint32_t n = 0; n < kInputsMadeAhead && made; ++n) made = newInput(*m);
+        if (!made || pw_filter_connect(m->filter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) != 0) {
+            destroyMix(*m);
+            return nullptr;
+        }
+        failure.clear();
+        return mixes.emplace(number, std::move(m)).first->second.get();
+    }
+
+    static void* addPort(Mix& m, pw_direction direction, const std::string& name) {
+        pw_properties* p = pw_properties_new(PW_KEY_FORMAT_DSP, "32 bit float mono audio", PW_KEY_PORT_NAME, name.c_str(), nullptr);
+        return pw_filter_add_port(m.filter, direction, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0, p, nullptr, 0);
+    }
+
+    static bool newInput(Mix& m) {
+        void* port = addPort(m, PW_DIRECTION_INPUT, inputName(std::uint32_t(m.inPorts.size() + 1)));
+        if (!port) return false;
+        m.inPorts.push_back(port);
+        m.inUsed.push_back(false);
+        return true;
+    }
+
+    // The aggregate reads through `m`, on input ports of its own (free ones, or new ones), with a
+    // render of its own that the mix's cycles run from now on.
+    bool join(Aggregate& a, Mix& m, std::uint32_t tapChannels, const std::vector<std::uint32_t>& outChannels) {
+        std::vector<std::uint32_t> inputs;
+        for (std::uint32_t n = 0; inputs.size() < tapChannels; ++n) {
+            if (n == m.inPorts.size() && !newInput(m)) {
+                failure = "the server refused the mix filter's ports";
+                return false;
+            }
+            if (!m.inUsed[n]) inputs.push_back(n + 1);
+        }
+        auto render = std::make_unique<Render>(m.rate);
+        render->outChannels = outChannels;
+        std::vector<IOBufferStorage::Stream> outStreams;
+        for (std::uint32_t channels : outChannels) outStreams.push_back({channels, kMaxFrames});
+        render->input.reshape({{tapChannels, kMaxFrames}});
+        render->output.reshape(outStreams);
+        for (std::uint32_t n : inputs) {
+            m.inUsed[n - 1] = true;
+            render->inPorts.push_back(m.inPorts[n - 1]);
+        }
+        a.inputs = std::move(inputs);
+        a.render = std::move(render);
+        a.mix = &m;
+        ++m.users;
+        publish(m);
+        askLatency(m);
+        return true;
+    }
+
+    // Loop lock held. Takes the mix's filter off the data thread and the server.
+    void destroyMix(Mix& m) {
+        for (auto& [ports, proxy] : m.links) dropLink(proxy);
+        m.links.clear();
+        m.active.clear();
+        if (m.filter) {
+            spa_hook_remove(&m.filterListener);
+            pw_filter_destroy(m.filter);
+            m.filter = nullptr;
+        }
+    }
+
+    // A tap rebuilt around its sink takes over the ports, links and render of the aggregate it
+    // replaces, when that one lingers on the same mix with its shape: the graph the streams play in
+    // does not change at all. False when there is none to take over.
+    bool adopt(AudioObjectID object, Aggregate& a, Mix& m, std::uint32_t tapChannels) {
         for (auto it = lingering.begin(); it != lingering.end(); ++it) {
             Aggregate& old = it->second;
-            if (old.dead || !old.render || old.sink != a.sink || old.subDevices != a.subDevices ||
-                old.render->inPorts.size() != tapChannels || old.render->outChannels != outChannels ||
-                old.render->rate != rate)
-                continue;
-            const auto latency = pwformat::latencyText(frames, rate);
-            if (!latency) return false;
-            spa_hook_remove(&old.filterListener);
-            a.nodeName = old.nodeName;
-            a.filter = std::exchange(old.filter, nullptr);
+            if (old.dead || !old.render || old.mix != &m || old.sink != a.sink || old.inputs.size() != tapChannels) continue;
+            a.mix = old.mix;
+            a.inputs = std::move(old.inputs);
             a.render = std::move(old.render);
             a.links = std::move(old.links);
             a.active = std::move(old.active);
-            lingering.erase(it);
+            lingering.erase(it);  // its use of the mix passes to `a`
             // Its procedures were stopped as it was let go; the new tap's start afresh.
             for (auto& slot : a.render->procs) {
                 slot.block = nullptr;
                 slot.id = 0;
             }
-            pw_filter_add_listener(a.filter, &a.filterListener, &filterEvents(), a.render.get());
             for (const auto& [ends, proxy] : a.links)
                 if (auto w = linkWatches.find(proxy); w != linkWatches.end()) w->second->aggregate = object;
-            spa_dict_item item = SPA_DICT_ITEM_INIT(PW_KEY_NODE_LATENCY, latency->c_str());
-            spa_dict dict = SPA_DICT_INIT(&item, 1);
-            pw_filter_update_properties(a.filter, nullptr, &dict);
+            askLatency(m);
             return true;
         }
         return false;
     }
 
-    bool makeFilter(Aggregate& a, std::uint32_t tapChannels, const std::vector<std::uint32_t>& outChannels,
-                    std::uint32_t frames, double rate) {
-        a.nodeName = kAggregatePrefix + std::to_string(nextName++);
-        const auto latency = pwformat::latencyText(frames, rate);
-        if (!latency) {
-            failure = "the device asks for " + std::to_string(frames) + " frames at " + std::to_string(rate) + " Hz";
-            return false;
-        }
-        pw_properties* props = pw_properties_new(
-            PW_KEY_NODE_NAME, a.nodeName.c_str(), PW_KEY_NODE_DESCRIPTION, "Quellor mix", PW_KEY_MEDIA_TYPE, "Audio",
-            PW_KEY_MEDIA_CATEGORY, "Filter", PW_KEY_MEDIA_ROLE, "DSP", PW_KEY_NODE_AUTOCONNECT, "false",
-            PW_KEY_NODE_LATENCY, latency->c_str(), PW_KEY_OBJECT_LINGER, "false", nullptr);
-        a.filter = pw_filter_new(pw->core, a.nodeName.c_str(), props);
-        failure = "the server refused the mix filter";
-        if (!a.filter) return false;
-        auto render = std::make_unique<Render>(rate);
-        render->outChannels = outChannels;
-        render->owner = this;
-        pw_filter_add_listener(a.filter, &a.filterListener, &filterEvents(), render.get());
-        auto port = [&](pw_direction direction, const std::string& name) {
-            pw_properties* p = pw_properties_new(PW_KEY_FORMAT_DSP, "32 bit float mono audio", PW_KEY_PORT_NAME,
-                                                 name.c_str(), nullptr);
-            return pw_filter_add_port(a.filter, direction, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0, p, nullptr, 0);
-        };
-        for (std::uint32_t c = 0; c < tapChannels; ++c)
-            render->inPorts.push_back(port(PW_DIRECTION_INPUT, "in_" + std::to_string(c + 1)));
-        std::vector<IOBufferStorage::Stream> outStreams;
-        for (std::size_t s = 0; s < a.subDevices.size(); ++s) {
-            for (std::uint32_t c = 0; c < render->outChannels[s]; ++c)
-                render->outPorts.push_back(
-                    port(PW_DIRECTION_OUTPUT, "out_" + std::to_string(s + 1) + "_" + std::to_string(c + 1)));
-            outStreams.push_back({render->outChannels[s], kMaxFrames});
-        }
-        if (std::find(render->inPorts.begin(), render->inPorts.end(), nullptr) != render->inPorts.end() ||
-            std::find(render->outPorts.begin(), render->outPorts.end(), nullptr) != render->outPorts.end())
-            return false;
-        render->input.reshape({{tapChannels, kMaxFrames}});
-        render->output.reshape(outStreams);
-        a.render = std::move(render);
-        if (pw_filter_connect(a.filter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) != 0) return false;
-        failure.clear();
-        return true;
-    }
-
-    // Loop lock held. Disconnecting the filter takes it off the data thread before it goes.
+    // Loop lock held. Takes the aggregate's render off its mix's cycles and its links off the
+    // graph; the mix goes with the last aggregate that read through it.
     void destroyAggregate(Aggregate& a) {
-        if (a.render) stopOnDataThread(pw ? pw->context : nullptr, *a.render, nullptr);
         for (auto& [ports, proxy] : a.links) dropLink(proxy);
         a.links.clear();
         a.active.clear();
-        if (a.filter) {
-            spa_hook_remove(&a.filterListener);
-            pw_filter_destroy(a.filter);
-            a.filter = nullptr;
+        Mix* m = std::exchange(a.mix, nullptr);
+        if (!m) return;
+        std::unique_ptr<Render> render = std::move(a.render);
+        publish(*m);  // from here on no cycle runs the render freed below
+        for (std::uint32_t n : a.inputs) m->inUsed[n - 1] = false;
+        a.inputs.clear();
+        if (--m->users > 0) {
+            askLatency(*m);
+            return;
         }
+        dropIfUnused(*m);
+    }
+
+    // Removes a mix no aggregate reads through.
+    void dropIfUnused(Mix& m) {
+        if (m.users > 0) return;
+        destroyMix(m);
+        for (auto it = mixes.begin(); it != mixes.end(); ++it)
+            if (it->second.get() == &m) {
+                mixes.erase(it);
+                return;
+            }
     }
 
     // An aggregate the program destroys: it lingers, silent, while its sink still holds streams and
@@ -991,12 +1189,12 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         const bool otherReads = std::any_of(aggregates.begin(), aggregates.end(), [&](const auto& o) {
             return o.first != it->first && o.second.sink == a.sink && o.second.reading();
         });
+        if (a.render) stopOnDataThread(pw ? pw->context : nullptr, *a.render, nullptr);
         if (!connected() || !sinkStays || otherReads || !a.reading() || !a.render) {
             destroyAggregate(a);
             aggregates.erase(it);
             return;
         }
-        stopOnDataThread(pw->context, *a.render, nullptr);
         lingering.insert(aggregates.extract(it));
     }
 
@@ -1004,8 +1202,9 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
     void dropLingering(const std::optional<std::string>& sink) {
         for (auto it = lingering.begin(); it != lingering.end();)
             if (!sink || it->second.sink == *sink) {
-                destroyAggregate(it->second);
+                Aggregate gone = std::move(it->second);
                 it = lingering.erase(it);
+                destroyAggregate(gone);
             } else {
                 ++it;
             }
@@ -1093,13 +1292,11 @@ OSStatus PipeWireTaps::setPropertyData(AudioObjectID object, const PropertyAddre
     {
         Impl::Lock lock(*impl_);
         auto it = impl_->aggregates.find(object);
-        if (it == impl_->aggregates.end() || !it->second.filter) return kStatusBadObject;
+        if (it == impl_->aggregates.end() || !it->second.mix) return kStatusBadObject;
         // The graph runs at the smallest quantum its nodes ask for.
-        const auto latency = pwformat::latencyText(frames, rate);
-        if (!latency) return kStatusIllegalOperation;
-        spa_dict_item item = SPA_DICT_ITEM_INIT(PW_KEY_NODE_LATENCY, latency->c_str());
-        spa_dict dict = SPA_DICT_INIT(&item, 1);
-        pw_filter_update_properties(it->second.filter, nullptr, &dict);
+        if (!pwformat::latencyText(frames, rate)) return kStatusIllegalOperation;
+        it->second.frames = frames;
+        impl_->askLatency(*it->second.mix);
     }
     impl_->model.setProperty(object, address, frames);
     return kStatusOK;
@@ -1226,11 +1423,13 @@ OSStatus PipeWireTaps::createAggregateDevice(const QVariantMap& description, Aud
         return kStatusUnspecified;
     }
     a.sink = sinkName;
+    a.frames = frames;
     auto& stored = d.aggregates[id] = std::move(a);
-    if (!d.adopt(id, stored, tapChannels, out.channelsPerBuffer, frames, rate) &&
-        !d.makeFilter(stored, tapChannels, out.channelsPerBuffer, frames, rate)) {
+    Impl::Mix* mix = d.mixFor(stored.subDevices, out.channelsPerBuffer, rate);
+    if (!mix || (!d.adopt(id, stored, *mix, tapChannels) && !d.join(stored, *mix, tapChannels, out.channelsPerBuffer))) {
         d.destroyAggregate(stored);
         d.aggregates.erase(id);
+        if (mix) d.dropIfUnused(*mix);
         d.forget(id);
         return kStatusUnspecified;
     }

@@ -39,21 +39,27 @@
 // hardware attaches them to each connection it makes and detaches them before it closes one. They
 // learn the process of a stream from the connection and see the same registry it reports from.
 //
-// An aggregate is one filter node (node.name "quellor.aggregate.<n>"): input ports linked from the
-// tap sink's monitor, output ports linked to the playback ports of each sub-device. Its process
-// callback runs on PipeWire's data thread and calls the started IO procedures with the tap's
+// The aggregates read through mix filters: one filter node (node.name "quellor.mix.<n>") for every
+// set of sub-devices and rate, whatever the number of taps, so that the graph wakes the program
+// once a cycle rather than once per application. Each aggregate has input ports of its own on it
+// ("in_<n>", taken from those free), linked from its tap sink's monitor; the filter's output ports
+// ("out_<s>_<c>") are linked to the playback ports of each sub-device. Its process callback runs on
+// PipeWire's data thread and, for each aggregate, calls the started IO procedures with the tap's
 // frames (last input buffer, interleaved) and one zeroed interleaved buffer per sub-device, then
-// hands what they wrote to the output ports. Everything the callback uses is allocated up front.
+// hands the sum of what they wrote to the output ports. Everything the callback uses is allocated
+// up front, and the list of aggregates it runs changes only between two of its cycles.
 // The streams of a sink only ever play where its device drives: they move in once every link of the
-// aggregate that reads the sink carries audio, and an aggregate destroyed while its sink holds streams
-// lingers, silent, until another reader of that sink carries audio (a tap rebuilt in the same shape
-// takes the lingering filter over whole) or the sink goes, since on this server a player whose graph
-// changes driver under it can stall for good or crash.
-// A sub-device that goes away, or a filter that fails, marks the aggregate not alive
-// (kDeviceIsAlive 0). Writing the aggregate's kBufferFrameSize asks the graph for that quantum
-// (node.latency). The filter runs on the context's realtime data thread (PipeWireLoop.h); its cycle's
-// timing is PipeWireCycle's. Stopping an IO procedure waits for the data thread to take the stop in
-// between two cycles, without the loop's lock.
+// aggregate that reads the sink, and of its mix, carries audio, and an aggregate destroyed while its
+// sink holds streams lingers, silent, with its ports and links, until another reader of that sink
+// carries audio (a tap rebuilt in the same shape takes the lingering one over whole) or the sink
+// goes, since on this server a player whose graph changes driver under it can stall for good or
+// crash. A mix goes with the last aggregate, lingering or not, that reads through it.
+// A sub-device that goes away, or a mix filter that fails, marks the aggregates that read through
+// it not alive (kDeviceIsAlive 0). Writing an aggregate's kBufferFrameSize asks the graph for that
+// quantum (its mix's node.latency is the smallest its aggregates ask for). The filter runs on the
+// context's realtime data thread (PipeWireLoop.h); each aggregate's cycle's timing is
+// PipeWireCycle's. Stopping an IO procedure waits for the data thread to take the stop in between
+// two cycles, without the loop's lock.
 //
 // Tap and aggregate objects live in the hardware's object store (plain objects with the properties
 // an aggregate device shows, by their hal:: constants: kDeviceUID, kName, kTransportType,

@@ -1,6 +1,7 @@
 // Taps, aggregates and the render pass on a real PipeWire server of the test's own: a half-scale tone
 // from pw-play goes through a ProcessTap and is heard on the null sinks' monitors.
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -66,6 +67,41 @@ TEST_F(PipeWireRenderTest, TheToneReachesTheSinkOnlyThroughTheMixAndComesBackWhe
     tap.reset();
     EXPECT_TRUE(eventually([&] { return near(stereo.peak(0), 0.5f) && near(stereo.peak(1), 0.5f); }))
         << stereo.peak(0);
+}
+
+// Two applications tapped onto one device read through one mix node, and each keeps its own
+// strip: one fader, one mute, and one application let go while the other stays tapped.
+TEST_F(PipeWireRenderTest, ApplicationsOnOneDeviceShareOneMixAndEachKeepsItsOwnStrip) {
+    SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
+    const QString other = pipewire_->folder() + "/other-player";
+    ASSERT_TRUE(QFile::copy(pipewire_->run("sh", {"-c", "command -v pw-cat"}).trimmed(), other));
+    QFile::setPermissions(other, QFile::permissions(other) | QFileDevice::ExeUser);
+    QProcess& first = play(PrivatePipeWire::kStereoSink);
+    QProcess& second = pipewire_->launch(other, {"--playback", "--target", PrivatePipeWire::kStereoSink, halfScaleTone(*pipewire_)});
+    const AudioObjectID firstProcess = processOf(first.processId()), secondProcess = processOf(second.processId());
+    ASSERT_NE(firstProcess, 0u);
+    ASSERT_NE(secondProcess, 0u);
+
+    auto firstTap = std::make_unique<ProcessTap>(kHalfGainFader, 1.0f, std::vector<AudioObjectID>{firstProcess}, false);
+    ProcessTap secondTap(kHalfGainFader, 1.0f, {secondProcess}, true);
+    firstTap->start({output(PrivatePipeWire::kStereoSink)});
+    secondTap.start({output(PrivatePipeWire::kStereoSink)});
+    EXPECT_TRUE(eventually([&] { return near(stereo.peak(0), 0.25f) && near(stereo.peak(1), 0.25f); })) << stereo.peak(0);
+    const QString nodes = pipewire_->run("pw-cli", {"ls", "Node"});
+    EXPECT_EQ(nodes.count("quellor.mix."), 1) << nodes.toStdString();
+    EXPECT_EQ(nodes.count("quellor.strip."), 2) << nodes.toStdString();
+
+    firstTap->setMuted(true);
+    secondTap.setMuted(false);
+    secondTap.setVolume(1.0f);
+    EXPECT_TRUE(eventually([&] { return near(stereo.peak(0), 0.5f) && near(stereo.peak(1), 0.5f); })) << stereo.peak(0);
+
+    // The first lets go: it plays on its device again, the second stays on its strip.
+    secondTap.setMuted(true);
+    EXPECT_TRUE(eventually([&] { return stereo.peak(0) < 0.001f; })) << stereo.peak(0);
+    firstTap.reset();
+    EXPECT_TRUE(eventually([&] { return near(stereo.peak(0, 480), 0.5f); })) << stereo.peak(0);
+    EXPECT_EQ(pipewire_->run("pw-cli", {"ls", "Node"}).count("quellor.mix."), 1);
 }
 
 // The clients of the server that this test process holds, as pw-dump lists them; -1 when it lists
@@ -255,7 +291,7 @@ TEST_F(PipeWireRenderTest, RefusedCreationsBufferSizesAndAGoneDeviceAnswerAsTheE
     const std::uint32_t frames = 256, tooMany = 1 << 20;
     EXPECT_EQ(hw.setPropertyData(aggregate, {hal::kBufferFrameSize}, 4, &frames), hal::kStatusOK);
     EXPECT_TRUE(eventually([&] {
-        return pipewire_->run("pw-cli", {"info", QString::number(pipewire_->nodeID("quellor.aggregate.1"))})
+        return pipewire_->run("pw-cli", {"info", QString::number(pipewire_->nodeID("quellor.mix.1"))})
             .contains("node.latency = \"256/48000\"");
     }));
     EXPECT_EQ(hw.setPropertyData(aggregate, {hal::kBufferFrameSize}, 4, &tooMany), hal::kStatusIllegalOperation);

@@ -82,19 +82,20 @@ TEST(PipeWireRoutingTest, LinksJoinTheSinkMonitorTheFilterAndEachDeviceChannelBy
     add(32, 30, false, false, 1, "playback_FR");
     add(33, 30, true, true, 0, "monitor_FL");
     add(41, 40, false, false, 0, "playback_MONO");
+    const std::vector<std::string> kIn{"in_1", "in_2"};
 
-    const LinkPlan all = planLinks(ports, 10, 2, 20, 2, {30, 40}, {2, 1});
+    const LinkPlan all = planLinks(ports, 10, 2, 20, kIn, {30, 40}, {2, 1});
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected{{11, 21}, {12, 22}, {23, 31}, {24, 32}, {25, 41}};
     EXPECT_EQ(all.links, expected);
     EXPECT_TRUE(all.complete);
 
     // A device not in the registry yet: what can be linked is, and the plan is not complete.
-    const LinkPlan partial = planLinks(ports, 10, 2, 20, 2, {30, std::nullopt}, {2, 1});
+    const LinkPlan partial = planLinks(ports, 10, 2, 20, kIn, {30, std::nullopt}, {2, 1});
     EXPECT_EQ(partial.links.size(), 4u);
     EXPECT_FALSE(partial.complete);
     ports.erase(22);
-    EXPECT_FALSE(planLinks(ports, 10, 2, 20, 2, {30, 40}, {2, 1}).complete);
-    EXPECT_TRUE(planLinks(ports, std::nullopt, 2, 20, 2, {30, 40}, {2, 1}).links.size() == 3u);
+    EXPECT_FALSE(planLinks(ports, 10, 2, 20, kIn, {30, 40}, {2, 1}).complete);
+    EXPECT_TRUE(planLinks(ports, std::nullopt, 2, 20, kIn, {30, 40}, {2, 1}).links.size() == 3u);
 
     // A sink shaped like its device: a quad one gives the tap its first two channels, a mono one
     // its only channel on both.
@@ -105,15 +106,25 @@ TEST(PipeWireRoutingTest, LinksJoinTheSinkMonitorTheFilterAndEachDeviceChannelBy
     add(54, 50, true, true, 1, "monitor_FR");
     add(61, 60, true, true, 0, "monitor_MONO");
     using Links = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
-    EXPECT_EQ(planLinks(ports, 50, 4, 20, 2, {}, {}).links, (Links{{52, 21}, {54, 22}}));
-    const LinkPlan mono = planLinks(ports, 60, 1, 20, 2, {}, {});
+    EXPECT_EQ(planLinks(ports, 50, 4, 20, kIn, {}, {}).links, (Links{{52, 21}, {54, 22}}));
+    const LinkPlan mono = planLinks(ports, 60, 1, 20, kIn, {}, {});
     EXPECT_EQ(mono.links, (Links{{61, 21}, {61, 22}}));
     EXPECT_TRUE(mono.complete);
     // A sink whose second port has not shown yet: its first is not taken for both.
     ports.erase(54);
-    const LinkPlan early = planLinks(ports, 50, 4, 20, 2, {}, {});
+    const LinkPlan early = planLinks(ports, 50, 4, 20, kIn, {}, {});
     EXPECT_EQ(early.links, (Links{{52, 21}}));
     EXPECT_FALSE(early.complete);
+
+    // One filter reads several sinks: a second tap's ports of its own on it, and the shared
+    // outputs planned apart, with no input.
+    add(26, 20, false, false, 5, "in_3");
+    add(27, 20, false, false, 6, "in_4");
+    EXPECT_EQ(planLinks(ports, 10, 2, 20, {"in_3", "in_4"}, {}, {}).links, (Links{{11, 26}, {12, 27}}));
+    EXPECT_FALSE(planLinks(ports, 10, 2, 20, {"in_3", "in_5"}, {}, {}).complete);
+    const LinkPlan outputs = planLinks(ports, std::nullopt, 0, 20, {}, {30, 40}, {2, 1});
+    EXPECT_EQ(outputs.links, (Links{{23, 31}, {24, 32}, {25, 41}}));
+    EXPECT_TRUE(outputs.complete);
 }
 
 // Once a stream is sent to a tap sink, its next writes wait until it is linked there, goes, or a
