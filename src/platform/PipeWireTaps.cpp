@@ -1028,7 +1028,10 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         swapOnDataThread(pw ? pw->context : nullptr, *m.render, renders);
     }
 
-    static constexpr std::uint32_t kInputsMadeAhead = 16;  // eight stereo taps
+    // Input ports made with the filter, before it runs: sixteen stereo taps, a full console, join a
+    // running mix on ports that are there already. A port added to a running filter is put in the
+    // list its cycles walk while they may walk it; so it is done only past that many taps.
+    static constexpr std::uint32_t kInputsMadeAhead = 32;
 
     // The mix filter for `subDevices` at `rate`: the one there is, or a new one. Nothing when the
     // server refuses it (`failure` says why).
@@ -1059,7 +1062,6 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
                 made = made && port;
                 m->render->outPorts.push_back(port);
             }
-        // Input ports made before the filter runs, so that the first taps add none to a running one.
         for (std::uint32_t n = 0; n < kInputsMadeAhead && made; ++n) made = newInput(*m);
         if (!made || pw_filter_connect(m->filter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) != 0) {
             destroyMix(*m);
