@@ -4,8 +4,9 @@
 # seconds (60 unless given) it measures the players alone, then again while the program (a Release
 # build) records, which taps every playing application. It prints side by side the CPU of the
 # players, of the program and of the server (CPU seconds per wall second, from /proc/<pid>/stat),
-# and the errors of the players' nodes and of the program's nodes (cycles that pw-profiler saw end
-# before the node had finished), with the load average, since the machine may be shared.
+# and the errors of the players' nodes and of the program's nodes, its mix nodes apart from its
+# sinks (cycles that pw-profiler saw end before the node had finished), with the load average,
+# since the machine may be shared.
 # A benchmark to run by hand, not a test: the figures depend on the machine.
 #   bash scripts/pipewire-bench.sh [span] [players] [quantum]
 # QUELLOR=<binary> measures that program instead of building this one (another version, say).
@@ -61,11 +62,13 @@ measure() {  # phase, program pid or empty
   app_cpu[$phase]=$(awk -v t=$((t1a - t0a)) -v hz="$hz" -v w="$wall" 'BEGIN { printf "%.1f", 100 * t / hz / w }')
   player_errors[$phase]=$(late_cycles "$work/profile-$phase.log" "$work/nodes-$phase.txt" '^bench-player-')
   app_errors[$phase]=$(late_cycles "$work/profile-$phase.log" "$work/nodes-$phase.txt" '^quellor[.]')
+  mix_errors[$phase]=$(late_cycles "$work/profile-$phase.log" "$work/nodes-$phase.txt" '^quellor[.](mix|aggregate)[.]')
+  mix_nodes[$phase]=$(pw-cli ls Node | grep -cE '"quellor\.(mix|aggregate)\.' || true)
   profiled[$phase]=$(wc -l < "$work/profile-$phase.log")
   app_nodes[$phase]=$(pw-cli ls Node | grep -c '"quellor\.' || true)
   load[$phase]="$load0 -> $(cut -d' ' -f1-3 /proc/loadavg)"
 }
-declare -A players_cpu server_cpu app_cpu player_errors app_errors app_nodes load profiled
+declare -A players_cpu server_cpu app_cpu player_errors app_errors mix_errors app_nodes mix_nodes load profiled
 
 measure alone ""
 
@@ -99,7 +102,9 @@ printf '%-30s %15s%% %15s%% %10s\n' "server's CPU" "${server_cpu[alone]}" "${ser
   "$(ratio "${server_cpu[tapped]}" "${server_cpu[alone]}")"
 printf '%-30s %16s %16s\n' "players' errors (all players)" "${player_errors[alone]}" "${player_errors[tapped]}"
 printf '%-30s %16s %16s\n' "program's errors (its nodes)" "-" "${app_errors[tapped]}"
+printf '%-30s %16s %16s\n' "  of them its mix nodes'" "-" "${mix_errors[tapped]}"
 printf '%-30s %16s %16s\n' "cycles profiled" "${profiled[alone]}" "${profiled[tapped]}"
 printf '%-30s %16s %16s\n' "program's nodes" "${app_nodes[alone]}" "${app_nodes[tapped]}"
+printf '%-30s %16s %16s\n' "  of them mix nodes" "${mix_nodes[alone]}" "${mix_nodes[tapped]}"
 printf '%-30s %16s %16s\n' "load average (start -> end)" "" ""
 printf '  %-28s %s\n' "players alone" "${load[alone]}" "tapped" "${load[tapped]}"
