@@ -83,25 +83,28 @@ TEST_F(PipeWireRenderTest, ApplicationsOnOneDeviceShareOneMixAndEachKeepsItsOwnS
     ASSERT_NE(secondProcess, 0u);
 
     auto firstTap = std::make_unique<ProcessTap>(kHalfGainFader, 1.0f, std::vector<AudioObjectID>{firstProcess}, false);
-    ProcessTap secondTap(kHalfGainFader, 1.0f, {secondProcess}, true);
+    auto secondTap = std::make_unique<ProcessTap>(kHalfGainFader, 1.0f, std::vector<AudioObjectID>{secondProcess}, true);
     firstTap->start({output(PrivatePipeWire::kStereoSink)});
-    secondTap.start({output(PrivatePipeWire::kStereoSink)});
+    secondTap->start({output(PrivatePipeWire::kStereoSink)});
     EXPECT_TRUE(eventually([&] { return near(stereo.peak(0), 0.25f) && near(stereo.peak(1), 0.25f); })) << stereo.peak(0);
     const QString nodes = pipewire_->run("pw-cli", {"ls", "Node"});
     EXPECT_EQ(nodes.count("quellor.mix."), 1) << nodes.toStdString();
     EXPECT_EQ(nodes.count("quellor.strip."), 2) << nodes.toStdString();
 
     firstTap->setMuted(true);
-    secondTap.setMuted(false);
-    secondTap.setVolume(1.0f);
+    secondTap->setMuted(false);
+    secondTap->setVolume(1.0f);
     EXPECT_TRUE(eventually([&] { return near(stereo.peak(0), 0.5f) && near(stereo.peak(1), 0.5f); })) << stereo.peak(0);
 
     // The first lets go: it plays on its device again, the second stays on its strip.
-    secondTap.setMuted(true);
+    secondTap->setMuted(true);
     EXPECT_TRUE(eventually([&] { return stereo.peak(0) < 0.001f; })) << stereo.peak(0);
     firstTap.reset();
     EXPECT_TRUE(eventually([&] { return near(stereo.peak(0, 480), 0.5f); })) << stereo.peak(0);
     EXPECT_EQ(pipewire_->run("pw-cli", {"ls", "Node"}).count("quellor.mix."), 1);
+    // The mix goes with the last tap that reads through it.
+    secondTap.reset();
+    EXPECT_TRUE(eventually([&] { return !pipewire_->run("pw-cli", {"ls", "Node"}).contains("quellor.mix."); }));
 }
 
 // The clients of the server that this test process holds, as pw-dump lists them; -1 when it lists
