@@ -217,13 +217,18 @@ def nodes_of(pids):
     return [o for o in objects if o.get("type", "").endswith(":Node") and props(o).get("client.id") in clients]
 
 
-def target_entries():
-    """The (subject, key, value) of the target entries in the "default" metadata."""
+def target_entries(leave_out=()):
+    """The (subject, key, value) of the target entries in the "default" metadata, but those of the
+    streams of the processes `leave_out`."""
     try:
         out = subprocess.run(["pw-metadata", "-n", "default"], capture_output=True, text=True, timeout=20).stdout
     except subprocess.TimeoutExpired:
         return []
-    return [m.groups() for m in re.finditer(r"id:(\d+) key:'(target\.(?:node|object))' value:'([^']*)'", out)]
+    entries = [m.groups() for m in re.finditer(r"id:(\d+) key:'(target\.(?:node|object))' value:'([^']*)'", out)]
+    if leave_out:
+        theirs = {str(o["id"]) for o in nodes_of(leave_out)}
+        entries = [e for e in entries if e[0] not in theirs]
+    return entries
 
 
 def sound(path, seconds, freq, amplitude):
@@ -336,6 +341,10 @@ def quits(a, program, device, other, work, count, deadline, servers):
         tones.append(os.path.join(work, f"copy-{freq}.wav"))
         sound(tones[-1], 30, freq, 0.25)
     probes = {device: Probe(device), other: Probe(other)}
+    # The session manager writes "target.node" -1 for the probe of the default sink whenever it links
+    # it (a stream whose own target is the default follows the default from then on): that entry is
+    # the soak's, not the program's.
+    probe_pids = [p.process.pid for p in probes.values()]
     report = {"quits": 0, "term": 0, "kill": 0, "silent": 0, "silent notes": [], "untapped": 0,
               "latency": {"SIGTERM": [], "SIGKILL": []}, "stale": {"SIGTERM": 0, "SIGKILL": 0},
               "stale entries": [], "leftover nodes": 0, "no exit": 0, "exit codes": {}, "exit seconds": [],
@@ -358,7 +367,7 @@ def quits(a, program, device, other, work, count, deadline, servers):
             # Half the time the copies play before the program starts, half the time they come after.
             # Nothing but the program writes target entries in this session: what a quit leaves
             # that was not there before the start is the program's.
-            entries_before = set(target_entries())
+            entries_before = set(target_entries(probe_pids))
             if q % 2:
                 start_copies()
             if not program.start():
@@ -414,7 +423,7 @@ def quits(a, program, device, other, work, count, deadline, servers):
                     heard = "never within 5 s" if first is None else f"after {(first + 1) * BLOCK / RATE:.2f} s"
                     report["silent notes"].append(f"quit {q + 1} ({name}): the copy at {f} Hz heard on {sink} "
                                                   f"{heard}" + (f", heard on {elsewhere[0]}" if elsewhere else ""))
-            left = [e for e in target_entries() if e not in entries_before]
+            left = [e for e in target_entries(probe_pids) if e not in entries_before]
             report["stale"][name] += len(left)
             report["stale entries"] += [f"quit {q + 1} ({name}): id {s} {k} = {v}" for s, k, v in left]
             nodes = subprocess.run(["pw-cli", "ls", "Node"], capture_output=True, text=True).stdout
