@@ -1418,6 +1418,12 @@ OSStatus PipeWireTaps::createAggregateDevice(const QVariantMap& description, Aud
     put(kStreamFormat, kScopeInput, StreamFormat::float32(rate, in.totalChannels()));
 
     Impl::Lock lock(d);
+    // A quantum the graph cannot run is refused before anything reaches the server.
+    if (!pwformat::latencyText(frames, rate)) {
+        d.forget(id);
+        return d.fail(kStatusUnspecified, "the device asks for " + std::to_string(frames) + " frames at " +
+                                              std::to_string(rate) + " Hz");
+    }
     Impl::Tap& t = d.taps[a.tap];
     const std::string sinkName = kSinkPrefix + Impl::nameSafe(t.identity) + "." + Impl::nameSafe(clockUID.toStdString());
     if (!d.useSink(sinkName, t, rate, clockChannels, clockUID.toStdString())) {
