@@ -52,8 +52,7 @@ struct Render {
     explicit Render(double rate) : clock(rate) {}
     std::array<Slot, kMaxProcs> procs;
     std::vector<void*> inPorts;   // one per tap channel, on the mix filter
-    std::vector<std::uint32_t> outChannels;  // per sub-device
-    IOBufferStorage input, output;
+    IOBufferStorage input, output;  // the tap's frames; one buffer per sub-device of its mix
     PipeWireCycle clock;  // data thread only
     // Data thread only: the frames of this cycle, and whether its procedures wrote them.
     std::uint32_t frames = 0;
@@ -130,7 +129,7 @@ std::uint64_t monotonicNow() {
 // One aggregate's part of a cycle: reads its tap's ports (every cycle, so that their buffers go
 // back) and runs its started IO procedures into its own buffers. The cycle's timing comes from the
 // tap's buffers alone (PipeWireCycle); the position the filter is handed is never read.
-void renderTap(Render& r) {
+void renderTap(Render& r, const std::vector<std::uint32_t>& outChannels) {
     const std::uint32_t tapChannels = std::uint32_t(r.inPorts.size());
     constexpr std::size_t kReadChannels = 8;  // channels past the first eight play silence
     std::array<const float*, kReadChannels> in{};
@@ -161,7 +160,7 @@ void renderTap(Render& r) {
     tap.byteSize = frames * tapChannels * 4;
     for (std::size_t s = 0; s < r.output.size(); ++s) {
         IOBuffer& b = r.output.buffer(s);
-        b.byteSize = frames * r.outChannels[s] * 4;
+        b.byteSize = frames * outChannels[s] * 4;
         std::memset(b.data, 0, b.byteSize);
     }
 
@@ -177,7 +176,7 @@ void mixCycle(void* data, spa_io_position*) {
     auto& m = *static_cast<MixRender*>(data);
     std::uint32_t frames = 0;
     for (Render* r : m.renders) {
-        renderTap(*r);
+        renderTap(*r, m.outChannels);
         frames = std::max(frames, r->frames);
     }
     if (frames == 0) return;
@@ -240,7 +239,6 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
     struct Mix {
         std::string nodeName;
         std::vector<std::string> subDevices;  // node names
-        std::vector<std::uint32_t> outChannels;  // per sub-device
         double rate = 0;
         pw_filter* filter = nullptr;
         spa_hook filterListener{};
@@ -257,8 +255,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
     struct Aggregate {
         AudioObjectID tap = 0;
         std::string sink;  // the sink it reads
-        std::vector<std::string> subDevices;  // node names
-        Mix* mix = nullptr;
+        Mix* mix = nullptr;  // the filter it reads through, and so its devices
         std::vector<std::uint32_t> inputs;  // its input ports on the mix filter, by number
         std::uint32_t frames = 0;  // the quantum it asks the graph for
         std::unique_ptr<Render> render;
@@ -493,15 +490,15 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         settle(false);
         // A stream that went takes its registry id with it; the id may come back for another object.
         for (auto& [sinkName, sink] : sinks) sink.route.moved.erase(id);
+        // A device that goes takes every mix that plays on it, and the aggregates that read through them.
+        for (auto& [number, m] : mixes)
+            if (std::find(m->subDevices.begin(), m->subDevices.end(), name) != m->subDevices.end()) m->dead = true;
         for (auto& [object, a] : aggregates) {
             // By its id: a sink of the same name may be on its way out as this one comes.
             auto sink = sinks.find(a.sink);
             const bool sinkGone = sink != sinks.end() && sink->second.proxy && pw_proxy_get_bound_id(sink->second.proxy) == id;
-            if (sinkGone || std::find(a.subDevices.begin(), a.subDevices.end(), name) != a.subDevices.end())
-                markDead(object, a);
+            if (sinkGone || (a.mix && a.mix->dead)) markDead(object, a);
         }
-        for (auto& [number, m] : mixes)
-            if (std::find(m->subDevices.begin(), m->subDevices.end(), name) != m->subDevices.end()) m->dead = true;
     }
 
     void defaultMetadata(std::uint32_t subject, const char* key, const char* type, const char* value) override {
@@ -893,7 +890,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
             if (!filter) continue;
             std::vector<std::optional<std::uint32_t>> devices;
             for (const std::string& name : m->subDevices) devices.push_back(nodeNamed(name));
-            const routing::LinkPlan plan = routing::planLinks(ports, std::nullopt, 0, filter, {}, devices, m->outChannels);
+            const routing::LinkPlan plan = routing::planLinks(ports, std::nullopt, 0, filter, {}, devices, m->render->outChannels);
             for (const auto& ends : plan.links) link(0, m.get(), m->links, ends);
             m->complete = plan.complete;
         }
@@ -1003,15 +1000,20 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         return events;
     }
 
+    // Calls `f` for every aggregate that reads through `m`, lingering ones too.
+    template <class F>
+    void forEachReader(const Mix& m, F f) {
+        for (auto* all : {&aggregates, &lingering})
+            for (auto& [object, a] : *all)
+                if (a.mix == &m) f(a);
+    }
+
     // The filter asks the graph for the smallest quantum any aggregate reading through it asks for.
     void askLatency(Mix& m) {
         std::uint32_t frames = 0;
-        auto consider = [&](const auto& all) {
-            for (const auto& [object, a] : all)
-                if (a.mix == &m && a.frames) frames = frames ? std::min(frames, a.frames) : a.frames;
-        };
-        consider(aggregates);
-        consider(lingering);
+        forEachReader(m, [&](const Aggregate& a) {
+            if (a.frames) frames = frames ? std::min(frames, a.frames) : a.frames;
+        });
         const auto latency = pwformat::latencyText(frames, m.rate);
         if (!latency || !m.filter) return;
         spa_dict_item item = SPA_DICT_ITEM_INIT(PW_KEY_NODE_LATENCY, latency->c_str());
@@ -1022,9 +1024,9 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
     // What the mix's cycles read from now on: the renders of every aggregate that reads through it.
     void publish(Mix& m) {
         std::vector<Render*> renders;
-        for (auto* all : {&aggregates, &lingering})
-            for (auto& [object, a] : *all)
-                if (a.mix == &m && a.render) renders.push_back(a.render.get());
+        forEachReader(m, [&](Aggregate& a) {
+            if (a.render) renders.push_back(a.render.get());
+        });
         swapOnDataThread(pw ? pw->context : nullptr, *m.render, renders);
     }
 
@@ -1037,12 +1039,12 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
     // server refuses it (`failure` says why).
     Mix* mixFor(const std::vector<std::string>& subDevices, const std::vector<std::uint32_t>& outChannels, double rate) {
         for (auto& [number, m] : mixes)
-            if (!m->dead && m->subDevices == subDevices && m->outChannels == outChannels && m->rate == rate) return m.get();
+            if (!m->dead && m->subDevices == subDevices && m->render->outChannels == outChannels && m->rate == rate)
+                return m.get();
         const std::uint64_t number = nextName++;
         auto m = std::make_unique<Mix>();
         m->nodeName = kMixPrefix + std::to_string(number);
         m->subDevices = subDevices;
-        m->outChannels = outChannels;
         m->rate = rate;
         pw_properties* props = pw_properties_new(
             PW_KEY_NODE_NAME, m->nodeName.c_str(), PW_KEY_NODE_DESCRIPTION, "Quellor mix", PW_KEY_MEDIA_TYPE, "Audio",
@@ -1086,7 +1088,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
 
     // The aggregate reads through `m`, on input ports of its own (free ones, or new ones), with a
     // render of its own that the mix's cycles run from now on.
-    bool join(Aggregate& a, Mix& m, std::uint32_t tapChannels, const std::vector<std::uint32_t>& outChannels) {
+    bool join(Aggregate& a, Mix& m, std::uint32_t tapChannels) {
         std::vector<std::uint32_t> inputs;
         for (std::uint32_t n = 0; inputs.size() < tapChannels; ++n) {
             if (n == m.inPorts.size() && !newInput(m)) {
@@ -1096,9 +1098,8 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
             if (!m.inUsed[n]) inputs.push_back(n + 1);
         }
         auto render = std::make_unique<Render>(m.rate);
-        render->outChannels = outChannels;
         std::vector<IOBufferStorage::Stream> outStreams;
-        for (std::uint32_t channels : outChannels) outStreams.push_back({channels, kMaxFrames});
+        for (std::uint32_t channels : m.render->outChannels) outStreams.push_back({channels, kMaxFrames});
         render->input.reshape({{tapChannels, kMaxFrames}});
         render->output.reshape(outStreams);
         for (std::uint32_t n : inputs) {
@@ -1191,12 +1192,12 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         const bool otherReads = std::any_of(aggregates.begin(), aggregates.end(), [&](const auto& o) {
             return o.first != it->first && o.second.sink == a.sink && o.second.reading();
         });
-        if (a.render) stopOnDataThread(pw ? pw->context : nullptr, *a.render, nullptr);
         if (!connected() || !sinkStays || otherReads || !a.reading() || !a.render) {
-            destroyAggregate(a);
+            destroyAggregate(a);  // takes its render off the mix's cycles first
             aggregates.erase(it);
             return;
         }
+        stopOnDataThread(pw->context, *a.render, nullptr);
         lingering.insert(aggregates.extract(it));
     }
 
@@ -1363,6 +1364,7 @@ OSStatus PipeWireTaps::destroyProcessTap(AudioObjectID tap) {
 OSStatus PipeWireTaps::createAggregateDevice(const QVariantMap& description, AudioObjectID& device) {
     Impl& d = *impl_;
     Impl::Aggregate a;
+    std::vector<std::string> subDevices;  // node names
     StreamConfiguration out;
     QStringList subDeviceUIDs;
     for (const QVariant& v : description.value("subdevices").toList()) {
@@ -1371,14 +1373,14 @@ OSStatus PipeWireTaps::createAggregateDevice(const QVariantMap& description, Aud
         const auto streams = valueOf<StreamConfiguration>(d.model, sub, kStreamConfiguration, kScopeOutput);
         if (!sub || !streams || !streams->totalChannels())
             return d.fail(kStatusBadObject, "its device " + uid.toStdString() + " is gone");
-        a.subDevices.push_back(uid.toStdString());
+        subDevices.push_back(uid.toStdString());
         subDeviceUIDs << uid;
         out.channelsPerBuffer.push_back(streams->totalChannels());
     }
     const QVariantList taps = description.value("taps").toList();
     const QString clockUID = description.value("clock").toString();
     const AudioObjectID clock = d.model.deviceWithUID(clockUID);
-    if (a.subDevices.empty() || taps.size() != 1 || !subDeviceUIDs.contains(clockUID))
+    if (subDevices.empty() || taps.size() != 1 || !subDeviceUIDs.contains(clockUID))
         return d.fail(kStatusIllegalOperation, "the mix names no device, no clock or not one tap");
     const std::uint32_t clockChannels = out.channelsPerBuffer[std::size_t(subDeviceUIDs.indexOf(clockUID))];
 
@@ -1433,8 +1435,8 @@ OSStatus PipeWireTaps::createAggregateDevice(const QVariantMap& description, Aud
     a.sink = sinkName;
     a.frames = frames;
     auto& stored = d.aggregates[id] = std::move(a);
-    Impl::Mix* mix = d.mixFor(stored.subDevices, out.channelsPerBuffer, rate);
-    if (!mix || (!d.adopt(id, stored, *mix, tapChannels) && !d.join(stored, *mix, tapChannels, out.channelsPerBuffer))) {
+    Impl::Mix* mix = d.mixFor(subDevices, out.channelsPerBuffer, rate);
+    if (!mix || (!d.adopt(id, stored, *mix, tapChannels) && !d.join(stored, *mix, tapChannels))) {
         d.destroyAggregate(stored);
         d.aggregates.erase(id);
         if (mix) d.dropIfUnused(*mix);

@@ -2,6 +2,7 @@
 // from pw-play goes through a ProcessTap and is heard on the null sinks' monitors.
 #include <QCoreApplication>
 #include <QFile>
+#include <QStandardPaths>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -74,7 +75,7 @@ TEST_F(PipeWireRenderTest, TheToneReachesTheSinkOnlyThroughTheMixAndComesBackWhe
 TEST_F(PipeWireRenderTest, ApplicationsOnOneDeviceShareOneMixAndEachKeepsItsOwnStrip) {
     SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
     const QString other = pipewire_->folder() + "/other-player";
-    ASSERT_TRUE(QFile::copy(pipewire_->run("sh", {"-c", "command -v pw-cat"}).trimmed(), other));
+    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable("pw-cat"), other));
     QFile::setPermissions(other, QFile::permissions(other) | QFileDevice::ExeUser);
     QProcess& first = play(PrivatePipeWire::kStereoSink);
     QProcess& second = pipewire_->launch(other, {"--playback", "--target", PrivatePipeWire::kStereoSink, halfScaleTone(*pipewire_)});
