@@ -42,8 +42,7 @@ done
 until_true 20 sh -c "[ \$(pw-cli ls Node | grep -c 'node.name = \"bench-player-') -ge $players ]"
 
 measure() {  # phase, program pid or empty
-  local phase=$1 app=$2 t0p t0s t0a=0 w0 t1p t1s t1a=0 w1 hz
-  hz=$(getconf CLK_TCK)
+  local phase=$1 app=$2 t0p t0s t0a=0 w0 t1p t1s t1a=0 w1
   sleep 3  # let the graph settle
   pw-cli ls Node > "$work/nodes-$phase.txt"
   (cd "$work" && exec timeout -s INT "$span" pw-profiler -o "$work/profile-$phase.log" > /dev/null 2>&1) &
@@ -57,9 +56,9 @@ measure() {  # phase, program pid or empty
   wait "$profiler" || true
   local wall
   wall=$(awk -v a="$w0" -v b="$w1" 'BEGIN { print b - a }')
-  players_cpu[$phase]=$(awk -v t=$((t1p - t0p)) -v hz="$hz" -v w="$wall" 'BEGIN { printf "%.1f", 100 * t / hz / w }')
-  server_cpu[$phase]=$(awk -v t=$((t1s - t0s)) -v hz="$hz" -v w="$wall" 'BEGIN { printf "%.1f", 100 * t / hz / w }')
-  app_cpu[$phase]=$(awk -v t=$((t1a - t0a)) -v hz="$hz" -v w="$wall" 'BEGIN { printf "%.1f", 100 * t / hz / w }')
+  players_cpu[$phase]=$(core_percent $((t1p - t0p)) "$wall")
+  server_cpu[$phase]=$(core_percent $((t1s - t0s)) "$wall")
+  app_cpu[$phase]=$(core_percent $((t1a - t0a)) "$wall")
   player_errors[$phase]=$(late_cycles "$work/profile-$phase.log" "$work/nodes-$phase.txt" '^bench-player-')
   app_errors[$phase]=$(late_cycles "$work/profile-$phase.log" "$work/nodes-$phase.txt" '^quellor[.]')
   mix_errors[$phase]=$(late_cycles "$work/profile-$phase.log" "$work/nodes-$phase.txt" '^quellor[.](mix|aggregate)[.]')

@@ -36,9 +36,8 @@ tone="$work/tone.wav"
 sox -n -r 48000 -c 2 -b 16 "$tone" synth $((3 * span + 400)) sine 440 vol 0.1
 declare -A reader_cpu server_cpu reader_errors reader_nodes load
 measure() {  # shape, reader pids...
-  local shape=$1 hz t0r t0s w0 t1r t1s w1 wall load0
+  local shape=$1 t0r t0s w0 t1r t1s w1 wall load0
   shift
-  hz=$(getconf CLK_TCK)
   sleep 3
   pw-cli ls Node > "$work/nodes-$shape.txt"
   (cd "$work" && exec timeout -s INT "$span" pw-profiler -o "$work/profile-$shape.log" > /dev/null 2>&1) &
@@ -48,8 +47,8 @@ measure() {  # shape, reader pids...
   t1r=$(ticks "$@"); t1s=$(ticks "$server"); w1=$(date +%s.%N)
   wait "$profiler" || true
   wall=$(awk -v a="$w0" -v b="$w1" 'BEGIN { print b - a }')
-  reader_cpu[$shape]=$(awk -v t=$((t1r - t0r)) -v hz="$hz" -v w="$wall" 'BEGIN { printf "%.1f", 100 * t / hz / w }')
-  server_cpu[$shape]=$(awk -v t=$((t1s - t0s)) -v hz="$hz" -v w="$wall" 'BEGIN { printf "%.1f", 100 * t / hz / w }')
+  reader_cpu[$shape]=$(core_percent $((t1r - t0r)) "$wall")
+  server_cpu[$shape]=$(core_percent $((t1s - t0s)) "$wall")
   reader_errors[$shape]=$(late_cycles "$work/profile-$shape.log" "$work/nodes-$shape.txt" '^bench-reader')
   reader_nodes[$shape]=$(grep -c 'node.name = "bench-reader' "$work/nodes-$shape.txt" || true)
   load[$shape]="$load0 -> $(cut -d' ' -f1-3 /proc/loadavg)"

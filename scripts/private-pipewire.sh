@@ -11,6 +11,7 @@
 #   quellor=$(program_to_measure)         # $QUELLOR, or a Release build of this tree
 #   trap stop_and_remove EXIT             # kills `pids` (last first) and removes `$work`
 #   ticks <pid>...                        # their CPU so far, in clock ticks
+#   core_percent <ticks> <seconds>        # those ticks over a wall span, in % of one core
 #   late_cycles <profile> <nodes> <pattern>  # pw-profiler's unfinished cycles of those nodes
 
 program_to_measure() {  # from the tree's top folder
@@ -86,6 +87,11 @@ stop_and_remove() {
 
 # utime + stime of processes, in clock ticks (fields 14 and 15; the names have no spaces).
 ticks() { local t=0 p; for p in "$@"; do t=$((t + $(awk '{ print $14 + $15 }' "/proc/$p/stat"))); done; echo "$t"; }
+
+# CPU ticks spent over a wall span in seconds, as a percentage of one core.
+core_percent() {  # ticks, wall seconds
+  awk -v t="$1" -v hz="$(getconf CLK_TCK)" -v w="$2" 'BEGIN { printf "%.1f", 100 * t / hz / w }'
+}
 
 # Errors per node over a span, from pw-profiler's log: after four columns of the driver, eight per
 # node of the graph (id, four times, two durations, status); a node whose status at the end of the
