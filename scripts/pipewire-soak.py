@@ -31,7 +31,8 @@ LEAK_FLOOR = 0.001  # the faded application at 0 sends exact zeros
 # The phases of bursts, in the order they run, and what the fader does in each: nothing (no program),
 # a jump between 0 and 1 before each burst, a jump half-way through the launches of each burst, a
 # flap between 0 and 1 every 40 ms all through the phase, and a jump between 0.5 and 1 half-way
-# through each burst while every copy plays with a device of its own as its target.
+# through each burst while every copy plays with the other sink as its target. In every second
+# burst the copies name their device (the default one; the other sink in the control).
 BURST_PHASES = ("control", "between", "mid", "flap", "own")
 PHASES = BURST_PHASES + ("quits",)
 FLAP_SECONDS = 0.04
@@ -317,18 +318,18 @@ def loud_milliseconds(data):
     return sum(loud), runs
 
 
-def player_kinds(work, other, own):
+def player_kinds(work, target, bystander):
     """The players of a burst, by kind, with their share: copies of the faded application (pw-cat and
-    paplay under its name) and plain pw-play on the other sink, as a bystander. The copies play where
-    the session manager sends them, on the default device, as a chat's notification would, or, `own`,
-    with the other sink as a target of their own, as a call on a headset would; either way only the
-    copies' own device hears them."""
+    paplay under its name) and plain pw-play on the sink `bystander`. The copies play where the
+    session manager sends them, on the default device, as a chat's notification would, or on
+    `target`, a device they name (the default one, or the other sink, as a call on a headset
+    would); either way only the copies' own device may hear them."""
     pw_cat, paplay = os.path.join(work, "bin", APP), os.path.join(work, "pa", APP)
-    chosen = (["--target", other], ["-d", other]) if own else ([], [])
+    chosen = (["--target", target], ["-d", target]) if target else ([], [])
     return {
         f"{APP} (pw-cat)": lambda f: [pw_cat, "--playback", *chosen[0], f],
         f"{APP} (paplay)": lambda f: [paplay, *chosen[1], f],
-        "pw-play": lambda f: ["pw-play", "--target", other, f],
+        "pw-play": lambda f: ["pw-play", "--target", bystander, f],
     }, [0.5, 0.25, 0.25]
 
 
@@ -370,8 +371,12 @@ def bursts(phase, program, device, other, work, players, deadline, servers):
         if flapper:
             flapper.start()
         while r["launched"] < players and time.monotonic() < deadline and all(alive(p) for p in servers.values()):
-            own = phase == "own" or (phase == "control" and r["bursts"] % 2 == 1)
-            kinds, weights = player_kinds(work, other, own)
+            # Every second burst the copies name a device: the other sink in phase own and in the
+            # control, their default device in the other phases.
+            named = r["bursts"] % 2 == 1
+            own = phase == "own" or (phase == "control" and named)
+            target = other if own else device if named else None
+            kinds, weights = player_kinds(work, target, other)
             jump = phase in ("mid", "own")
             # Between bursts the application is away, so the program only stores the fader; in the
             # middle of a burst it jumps while the first copies are starting.

@@ -4,9 +4,9 @@
 # Release build) running on it. Phases, each bounded in time (about 1.5 s a player and 30 s a quit at
 # the most), then it stops by itself and removes everything it made. Five phases of bursts of 5-9
 # short players (sounds of 0.05-0.5 s; copies of pw-cat and of paplay that are one application, which
-# the program taps, beside plain pw-play on the other sink), players each (1000 unless given):
-# - control: no program at all, the copies playing on the default device every second burst and on
-#   the other sink by a target of their own (pw-cat --target, paplay -d) in the others;
+# the program taps, beside plain pw-play on the other sink; every second burst the copies name their
+# device with pw-cat --target / paplay -d), players each (1000 unless given):
+# - control: no program at all, and the device the copies name is the other sink;
 # - between: the application's fader jumping between 0 and 1 before every burst (over OSC);
 # - mid: the fader jumping between 0 and 1 half-way through the launches of every burst;
 # - flap: the fader flapping between 0 and 1 every 40 ms all through the phase;
@@ -55,6 +55,7 @@ cleanup() {
   # The measuring side runs in a process group of its own: its players and the program go with it.
   if [ -n "$soak" ]; then kill -KILL -- "-$soak" 2> /dev/null || true; fi
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2> /dev/null || true; done
+  # gdb ends with the server it holds, once the SIGTERM it passes on has ended it.
   wait 2> /dev/null || true
   if [ -n "${SOAK_LOGS:-}" ]; then mkdir -p "$SOAK_LOGS" && cp "$work"/*.log "$SOAK_LOGS"/ 2> /dev/null || true; fi
   rm -rf "$work"
@@ -130,7 +131,6 @@ except Exception as e:
 end
 EOF2
   gdb -p "$server" -batch -x "$work/gdb.commands" > "$work/gdb.log" 2>&1 &
-  pids+=($!)
   until_true 30 grep -q 'gdb holds the server' "$work/gdb.log"
 fi
 
