@@ -29,7 +29,8 @@
 # say); SOAK_LOGS=<folder> keeps the program's and the servers' logs there; SOAK_SEED=<n> repeats a
 # run's random choices; SOAK_PW_DEBUG and SOAK_WP_DEBUG are the server's PIPEWIRE_DEBUG and the
 # session manager's WIREPLUMBER_DEBUG; SOAK_GDB=1 holds the server under gdb, which writes gdb.log
-# (registers, the threads' stacks, the null sink's clock and position) if a fatal signal stops it.
+# (registers, the threads' stacks, the library and offset, and in a null sink's timer its clock and
+# position) if a fatal signal stops it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 busy=0
@@ -85,12 +86,16 @@ info registers
 x/8i $pc - 20
 thread apply all bt
 python
-# In on_timeout of the null sink rbx holds its impl: its clock (+0x220) and position (+0x228), which
-# are the fields of a node's activation in the server (struct spa_io_clock: id +0x4, name +0x8,
-# rate +0x50, duration +0x60). The server's node (struct pw_impl_node: info.id +0x58, name +0x4a0)
-# whose rt.position (+0x6b0) is that position is found by searching the writable mappings for it.
+# Where it stopped, as the kernel's "traps:" line names it: the library and the offset in it.
 import struct
 inf = gdb.selected_inferior()
+pc = int(gdb.selected_frame().pc())
+lib, base = None, None
+for line in gdb.execute("info proc mappings", to_string=True).splitlines():
+    f = line.split()
+    if len(f) >= 6 and f[0].startswith("0x") and int(f[0], 16) <= pc < int(f[1], 16):
+        lib, base = f[-1], int(f[0], 16) - int(f[3], 16)
+print(f"stopped at {lib}+{pc - base:#x}" if lib else f"stopped at {pc:#x}")
 u64 = lambda a: struct.unpack("<Q", bytes(inf.read_memory(a, 8)))[0]
 u32 = lambda a: struct.unpack("<I", bytes(inf.read_memory(a, 4)))[0]
 def text(a):
@@ -98,36 +103,42 @@ def text(a):
         return bytes(inf.read_memory(a, 64)).split(b"\0")[0].decode(errors="replace")
     except gdb.MemoryError:
         return "?"
-try:
-    impl = int(gdb.selected_frame().read_register("rbx"))
-    for label, off in (("clock", 0x220), ("position", 0x228)):
-        a = u64(impl + off)
-        print(f"{label} {a:#x}: id {u32(a + 4)} name '{text(a + 8)}' rate {u32(a + 0x50)}/{u32(a + 0x54)} "
-              f"duration {u64(a + 0x60)} nsec {u64(a + 0x48)} position {u64(a + 0x58)}")
-    pos = u64(impl + 0x228)
-    print("position's first 0x100 bytes:", bytes(inf.read_memory(pos, 0x100)).hex())
-    needle = struct.pack("<Q", pos)
-    for line in gdb.execute("info proc mappings", to_string=True).splitlines():
-        f = line.split()
-        if len(f) < 4 or not f[0].startswith("0x") or (len(f) > 5 and not f[-1].startswith("[heap")):
-            continue
-        start, end = int(f[0], 16), int(f[1], 16)
-        while start < end:
-            try:
-                hit = inf.search_memory(start, end - start, needle)
-            except gdb.MemoryError:
-                break
-            if hit is None:
-                break
-            node = hit - 0x6b0
-            try:
-                print(f"pointer to it at {hit:#x}: as a node's rt.position, node {node:#x} id {u32(node + 0x58)} "
-                      f"name '{text(u64(node + 0x4a0))}'")
-            except gdb.MemoryError:
-                pass
-            start = hit + 8
-except Exception as e:
-    print("could not read the null sink:", e)
+# The division of on_timeout in spa/plugins/support/null-audio-sink.c (Debian's 0.3.65): rbx holds
+# the null sink's impl, with its clock (+0x220) and position (+0x228), fields of a node's activation
+# in the server (struct spa_io_clock: id +0x4, name +0x8, rate +0x50, duration +0x60). The server's
+# node (struct pw_impl_node: info.id +0x58, name +0x4a0) whose rt.position (+0x6b0) is that position
+# is found by searching the heap for it.
+if lib and lib.endswith("libspa-support.so") and pc - base == 0xb7ac:
+    try:
+        impl = int(gdb.selected_frame().read_register("rbx"))
+        for label, off in (("clock", 0x220), ("position", 0x228)):
+            a = u64(impl + off)
+            print(f"{label} {a:#x}: id {u32(a + 4)} name '{text(a + 8)}' rate {u32(a + 0x50)}/{u32(a + 0x54)} "
+                  f"duration {u64(a + 0x60)} nsec {u64(a + 0x48)} position {u64(a + 0x58)}")
+        pos = u64(impl + 0x228)
+        print("position's first 0x100 bytes:", bytes(inf.read_memory(pos, 0x100)).hex())
+        needle = struct.pack("<Q", pos)
+        for line in gdb.execute("info proc mappings", to_string=True).splitlines():
+            f = line.split()
+            if len(f) < 4 or not f[0].startswith("0x") or (len(f) > 5 and not f[-1].startswith("[heap")):
+                continue
+            start, end = int(f[0], 16), int(f[1], 16)
+            while start < end:
+                try:
+                    hit = inf.search_memory(start, end - start, needle)
+                except gdb.MemoryError:
+                    break
+                if hit is None:
+                    break
+                node = hit - 0x6b0
+                try:
+                    print(f"pointer to it at {hit:#x}: as a node's rt.position, node {node:#x} "
+                          f"id {u32(node + 0x58)} name '{text(u64(node + 0x4a0))}'")
+                except gdb.MemoryError:
+                    pass
+                start = hit + 8
+    except Exception as e:
+        print("could not read the null sink:", e)
 end
 EOF2
   gdb -p "$server" -batch -x "$work/gdb.commands" > "$work/gdb.log" 2>&1 &
