@@ -68,6 +68,7 @@ void MixerEngine::start(std::optional<StartingMix> mix) {
             defaults.setStringArray(QStringLiteral("consoleSlots"), mix->consoleSlots);
         if (assignIfChanged(stripStyles_, std::move(mix->styles))) emit stripStylesChanged();
         JsonDefaults::save(stripStyles_, QStringLiteral("stripStyles"), defaults);
+        if (mix->phonesLevel) phonesBusVolume_->setVolume(*mix->phonesLevel);
     }
 
     setVolumes(store_.load());
