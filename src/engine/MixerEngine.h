@@ -169,6 +169,9 @@ public:
     void toggleMute(const AudioApp& app);
     void applyAppVolume(const AppVolume& entry, const AudioApp& app);
     void setCueVolume(float value, const QString& bundleID);
+    // Cues or uncues an application. Like a cue volume or a route volume, a cue is stored only for
+    // an application that runs or that the mix already has a record of: a remote sender cannot
+    // make records for identifiers it invents.
     void setCue(bool on, const QString& bundleID);
     void addOutput(const AudioDevice& device, const AudioApp& app);
     void removeOutput(const QString& deviceUID, const AudioApp& app);
@@ -231,6 +234,11 @@ public:
     void toggleRouteMute(const QString& routeID);
     void toggleRouteCue(const QString& routeID);
     void toggleRouteSolo(const QString& routeID);
+    // True when `routeID` names something there is: a bus, a system volume, the record button, a
+    // present output device, an application that runs or has a record (or that one's cue), or
+    // nothing ("", an empty strip). A remote sender may put only such ids on the strips, so that
+    // the strips' controls cannot make records for identifiers it invents.
+    bool namesKnownRoute(const QString& routeID) const;
 
     // --- Recording the MAIN mix ---------------------------------------------------------------
     // Installs the recorder (not owned; it and its lane must outlive the engine and every tap).
@@ -246,6 +254,15 @@ public:
     // recordings folder, releases taps no longer needed. Nothing while none runs.
     void stopRecording();
     void toggleRecording();
+    // The recording switched on or off from outside (OSC, a MIDI or OSC button mapped to the record
+    // transport). A stop that comes sooner than kShortestTake after the recording was switched on
+    // (or on again while a stop waited) is done once that long has passed: a sender switching the
+    // recording on and off as fast as it can makes one take while it does, not a thousand; a
+    // person's quick second press only makes the take a little longer. A stop in the window (the
+    // REC ball, a take at its size ceiling, the quit) stops at once.
+    void setRecordingFromOutside(bool on);
+    void toggleRecordingFromOutside();
+    static constexpr double kShortestTake = 1.0;
     // Auto-record, run by every meter tick: starts capture as soon as the switch is on and an output
     // device exists, then lets the recorder open and close takes by the MAIN mix's signal.
     void checkAutoRecording();
@@ -344,6 +361,8 @@ private:
     bool isRecording_ = false;
     MainRecorder* recorder_ = nullptr;
     std::optional<QString> recordingURL_;
+    double recordingStartedAt_ = 0;  // the last switch on, on the scheduler's clock
+    TaskSlot recordingStop_;         // a stop from outside waiting for the shortest take
     bool isPanicked_ = false;
     std::set<QString> soloed_;
     CompanionFeeds companion_;
@@ -354,8 +373,12 @@ private:
     bool devicesChangePending_ = false;
     bool waitingTapsPending_ = false;
     std::function<void(double)> blockingWait_;
-    LimitedLogLines cueLine_{Logger(QStringLiteral("MixerEngine")),
-                             {{LogLevel::Debug, QStringLiteral("%1 more setCue lines left out")}}};
+    // Lines that a remote sender's messages write, each at most once a second.
+    enum LimitedLine { CueLine, PanicEngagedLine, PanicReleasedLine };
+    LimitedLogLines limitedLines_{Logger(QStringLiteral("MixerEngine")),
+                                  {{LogLevel::Debug, QStringLiteral("%1 more setCue lines left out")},
+                                   {LogLevel::Info, QStringLiteral("%1 more \"Panic engaged\" lines left out")},
+                                   {LogLevel::Info, QStringLiteral("%1 more \"Panic released\" lines left out")}}};
     Liveness alive_;
 };
 

@@ -7,6 +7,7 @@
 #include "audio/IOBufferFrames.h"
 #include "audio/HALProperties.h"
 #include "base/Logger.h"
+#include "base/Scheduler.h"
 #include "base/UserDefaults.h"
 #include "engine/MainRecorder.h"
 #include "engine/MixerEngine.h"
@@ -109,12 +110,14 @@ void MixerEngine::startRecording() {
     }
     if (assignIfChanged(recordingURL_, std::optional<QString>(QFileInfo(*take).absolutePath())))
         emit recordingURLChanged();
+    recordingStartedAt_ = Scheduler::current().now();
     setRecording(true);
     // Every playing application gets a tap now; the rebuild also pushes the application list.
     taps_.rebuild();
 }
 
 void MixerEngine::stopRecording() {
+    recordingStop_.cancel();
     if (!isRecording_) return;
     setRecording(false);
     if (recorder_) {
@@ -133,5 +136,29 @@ void MixerEngine::toggleRecording() {
         startRecording();
     }
 }
+
+void MixerEngine::setRecordingFromOutside(bool on) {
+    const double now = Scheduler::current().now();
+    if (on) {
+        // Switched on again before a stop could end the shortest take: the take goes on, and a stop
+        // now waits for the shortest take from here (switching on and off without end makes one take).
+        if (recordingStop_.pending()) {
+            recordingStop_.cancel();
+            recordingStartedAt_ = now;
+            return;
+        }
+        startRecording();
+        return;
+    }
+    if (!isRecording_ || recordingStop_.pending()) return;
+    const double ranFor = now - recordingStartedAt_;
+    if (ranFor >= kShortestTake) return stopRecording();
+    recordingStop_.set(Scheduler::current().after(kShortestTake - ranFor, alive_.guard([this] {
+        recordingStop_.clear();
+        stopRecording();
+    })));
+}
+
+void MixerEngine::toggleRecordingFromOutside() { setRecordingFromOutside(!isRecording_ || recordingStop_.pending()); }
 
 }  // namespace quellor

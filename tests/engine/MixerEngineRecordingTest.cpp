@@ -121,8 +121,71 @@ TEST_F(MixerEngineRecordingTest, TheRecordRouteDrivesRecording) {
     EXPECT_TRUE(engine().isRecording());
     engine().performRouteAction(RouteID::kRecordTransport, 0.0f);
     EXPECT_TRUE(engine().isRecording());
+    advance(MixerEngine::kShortestTake);
     engine().performRouteAction(RouteID::kRecordTransport, 0.5f);
     EXPECT_FALSE(engine().isRecording());
+}
+
+// From outside, a take lasts at least kShortestTake: a sender that switches the recording on and off
+// as fast as it can makes one take while it does, not one per message; a person's quick second
+// press on a mapped button ends the take a moment later; the REC ball, a take at its size ceiling
+// and a quit stop at once.
+TEST_F(MixerEngineRecordingTest, RecordTogglesFromOutsideMakeTakesOfAtLeastTheShortestLength) {
+    hardware.setDefaultOutputDevice(addOutputDevice("speakers", 2));
+    useRecorder();
+    startEngine();
+    auto count = [&](const char* call) { return std::count(recorder.calls.begin(), recorder.calls.end(), QString(call)); };
+
+    // A flood of on and off, 1,000 a second for 8 seconds.
+    for (int i = 0; i < 8000; ++i) {
+        engine().setRecordingFromOutside(i % 2 == 0);
+        advance(0.001);
+    }
+    EXPECT_EQ(count("open"), 1);
+    EXPECT_TRUE(engine().isRecording()) << "the last stop waits for the shortest take";
+    advance(MixerEngine::kShortestTake);
+    EXPECT_FALSE(engine().isRecording());
+    EXPECT_EQ(count("stop"), 1);
+
+    // A person on a mapped button: start, stop 0.3 s later; the take ends at its shortest length, once.
+    recorder.calls.clear();
+    engine().toggleRecordingFromOutside();
+    advance(0.3);
+    engine().toggleRecordingFromOutside();
+    EXPECT_TRUE(engine().isRecording());
+    advance(MixerEngine::kShortestTake - 0.3 - 0.01);
+    EXPECT_TRUE(engine().isRecording());
+    advance(0.02);
+    EXPECT_FALSE(engine().isRecording());
+    EXPECT_EQ(recorder.calls, (std::vector<QString>{"start 48000", "open", "close 0 1", "stop", "prune /recordings"}));
+
+    // Pressed again while the stop waits: the recording goes on, and a later press stops it at once.
+    recorder.calls.clear();
+    engine().toggleRecordingFromOutside();
+    engine().toggleRecordingFromOutside();
+    engine().toggleRecordingFromOutside();
+    advance(MixerEngine::kShortestTake + 0.5);
+    EXPECT_TRUE(engine().isRecording());
+    engine().toggleRecordingFromOutside();
+    EXPECT_FALSE(engine().isRecording());
+    EXPECT_EQ(count("open"), 1);
+
+    // The REC ball, the size ceiling and a quit do not wait.
+    engine().setRecordingFromOutside(true);
+    engine().setRecordingFromOutside(false);
+    engine().toggleRecording();
+    EXPECT_FALSE(engine().isRecording());
+    engine().setRecordingFromOutside(true);
+    engine().setRecordingFromOutside(false);
+    recorder.stopRequest();
+    EXPECT_FALSE(engine().isRecording());
+    engine().setRecordingFromOutside(true);
+    engine().setRecordingFromOutside(false);
+    engine().shutdown();
+    EXPECT_FALSE(recorder.capturing);
+    recorder.calls.clear();
+    advance(MixerEngine::kShortestTake);
+    EXPECT_TRUE(recorder.calls.empty()) << "nothing more once stopped";
 }
 
 TEST_F(MixerEngineRecordingTest, SizeCeilingAndShutdownEndTheRecording) {
