@@ -49,7 +49,7 @@ void EngineRemoteControl::install(OSCListener& listener, MIDIManager* midi) {
         if (engine_) engine_->setRecordingFromOutside(on);
     });
     listener.onAutoRecReceived = alive_.guard([this](bool on) {
-        if (engine_) engine_->setAutoRec(on);
+        if (engine_) engine_->setAutoRecFromOutside(on);
     });
     // Snapshot messages are accepted and change nothing.
     listener.onSnapshotReceived = [](int) {};

@@ -117,7 +117,7 @@ void MixerEngine::start(std::optional<StartingMix> mix) {
 
 void MixerEngine::shutdown() {
     isShutDown_ = true;
-    recordingStop_.cancel();  // the take is finished below
+    endOutsideSwitches();
     taps_.close();
     // A change still waiting for its save would otherwise be lost with the process.
     volumesSave_.runNow();

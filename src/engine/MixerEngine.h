@@ -152,6 +152,10 @@ public:
     bool isAutoRec() const { return isAutoRec_; }
     // Stores "autoRec" on every assignment.
     void setAutoRec(bool on);
+    // Auto-record switched on or off from outside (OSC): like the recording switched from outside,
+    // an off sooner than kShortestTake after the on waits for it, so that a sender switching it as
+    // fast as it can starts capture (and a take) at most once a second.
+    void setAutoRecFromOutside(bool on);
     bool isRecording() const { return isRecording_; }
     void setRecording(bool on);
     // The folder of the last recording started; handed to retention when a recording stops.
@@ -361,8 +365,22 @@ private:
     bool isRecording_ = false;
     MainRecorder* recorder_ = nullptr;
     std::optional<QString> recordingURL_;
-    double recordingStartedAt_ = 0;  // the last switch on, on the scheduler's clock
-    TaskSlot recordingStop_;         // a stop from outside waiting for the shortest take
+    // A switch an outside sender turns on and off: when it was last switched on (on the scheduler's
+    // clock), and an off from outside waiting for the shortest take.
+    struct OutsideSwitch {
+        double onAt = 0;
+        TaskSlot off;
+    };
+    // On or off from outside: on goes at once (or cancels a waiting off, the time counting from
+    // now); off goes at once when the switch has been on for kShortestTake, else when it has.
+    void switchFromOutside(OutsideSwitch& state, bool on, bool isOn, void (MixerEngine::*turnOn)(),
+                           void (MixerEngine::*turnOff)());
+    // At shutdown: a waiting off from outside is stored, not run.
+    void endOutsideSwitches();
+    void switchAutoRecOn() { setAutoRec(true); }
+    void switchAutoRecOff() { setAutoRec(false); }
+    OutsideSwitch recordingSwitch_;
+    OutsideSwitch autoRecSwitch_;
     bool isPanicked_ = false;
     std::set<QString> soloed_;
     CompanionFeeds companion_;

@@ -52,7 +52,9 @@ void MixerEngine::applyRecordSource() {
 }
 
 void MixerEngine::setAutoRec(bool on) {
+    autoRecSwitch_.off.cancel();  // what is asked now wins over an off from outside that waits
     const bool changed = assignIfChanged(isAutoRec_, on);
+    if (changed && on) autoRecSwitch_.onAt = Scheduler::current().now();
     if (changed) emit isAutoRecChanged();
     defaults_.setBool(kAutoRecKey, on);
     if (!changed || on || isRecording_) return;
@@ -110,14 +112,14 @@ void MixerEngine::startRecording() {
     }
     if (assignIfChanged(recordingURL_, std::optional<QString>(QFileInfo(*take).absolutePath())))
         emit recordingURLChanged();
-    recordingStartedAt_ = Scheduler::current().now();
+    recordingSwitch_.onAt = Scheduler::current().now();
     setRecording(true);
     // Every playing application gets a tap now; the rebuild also pushes the application list.
     taps_.rebuild();
 }
 
 void MixerEngine::stopRecording() {
-    recordingStop_.cancel();
+    recordingSwitch_.off.cancel();
     if (!isRecording_) return;
     setRecording(false);
     if (recorder_) {
@@ -137,28 +139,48 @@ void MixerEngine::toggleRecording() {
     }
 }
 
-void MixerEngine::setRecordingFromOutside(bool on) {
+void MixerEngine::switchFromOutside(OutsideSwitch& state, bool on, bool isOn, void (MixerEngine::*turnOn)(),
+                                    void (MixerEngine::*turnOff)()) {
     const double now = Scheduler::current().now();
     if (on) {
-        // Switched on again before a stop could end the shortest take: the take goes on, and a stop
-        // now waits for the shortest take from here (switching on and off without end makes one take).
-        if (recordingStop_.pending()) {
-            recordingStop_.cancel();
-            recordingStartedAt_ = now;
+        // Switched on again before a waiting off could run: it stays on, and an off now waits for
+        // the shortest time from here (switching on and off without end keeps it on).
+        if (state.off.pending()) {
+            state.off.cancel();
+            state.onAt = now;
             return;
         }
-        startRecording();
+        (this->*turnOn)();
         return;
     }
-    if (!isRecording_ || recordingStop_.pending()) return;
-    const double ranFor = now - recordingStartedAt_;
-    if (ranFor >= kShortestTake) return stopRecording();
-    recordingStop_.set(Scheduler::current().after(kShortestTake - ranFor, alive_.guard([this] {
-        recordingStop_.clear();
-        stopRecording();
+    if (!isOn || state.off.pending()) return;
+    const double ranFor = now - state.onAt;
+    if (ranFor >= kShortestTake) return (this->*turnOff)();
+    state.off.set(Scheduler::current().after(kShortestTake - ranFor, alive_.guard([this, &state, turnOff] {
+        state.off.clear();
+        (this->*turnOff)();
     })));
 }
 
-void MixerEngine::toggleRecordingFromOutside() { setRecordingFromOutside(!isRecording_ || recordingStop_.pending()); }
+void MixerEngine::setRecordingFromOutside(bool on) {
+    switchFromOutside(recordingSwitch_, on, isRecording_, &MixerEngine::startRecording, &MixerEngine::stopRecording);
+}
+
+void MixerEngine::toggleRecordingFromOutside() {
+    setRecordingFromOutside(!isRecording_ || recordingSwitch_.off.pending());
+}
+
+void MixerEngine::setAutoRecFromOutside(bool on) {
+    switchFromOutside(autoRecSwitch_, on, isAutoRec_, &MixerEngine::switchAutoRecOn, &MixerEngine::switchAutoRecOff);
+}
+
+void MixerEngine::endOutsideSwitches() {
+    recordingSwitch_.off.cancel();  // the take is finished by the shutdown
+    // An off from outside that waited is what the sender asked for: it is what the next start finds.
+    if (autoRecSwitch_.off.pending()) {
+        autoRecSwitch_.off.cancel();
+        defaults_.setBool(kAutoRecKey, false);
+    }
+}
 
 }  // namespace quellor

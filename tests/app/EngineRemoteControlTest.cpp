@@ -219,6 +219,8 @@ TEST_F(RemoteControl, ValueMessagesThroughTheListenerReachTheEngineOperationsOfT
     EXPECT_TRUE(engine().isAutoRec());
     EXPECT_EQ(defaults().boolValue("autoRec"), true);
     send("/autorec", 0.0f);
+    EXPECT_TRUE(engine().isAutoRec()) << "on for the shortest take first, as a recording from outside";
+    advance(MixerEngine::kShortestTake);
     EXPECT_FALSE(engine().isAutoRec());
     engine().setRecorder(nullptr);
 }

@@ -188,6 +188,54 @@ TEST_F(MixerEngineRecordingTest, RecordTogglesFromOutsideMakeTakesOfAtLeastTheSh
     EXPECT_TRUE(recorder.calls.empty()) << "nothing more once stopped";
 }
 
+// Auto-record switched from outside lasts at least kShortestTake too: a sender flipping it as fast
+// as it can starts capture (with its lines, and a take once anything is heard) about once a second,
+// not at every meter tick; the switch in the window goes off at once; a quit stores a waiting off.
+TEST_F(MixerEngineRecordingTest, AutoRecordTogglesFromOutsideStartCaptureAtMostOnceASecond) {
+    hardware.setDefaultOutputDevice(addOutputDevice("speakers", 2));
+    useRecorder();
+    startEngine();
+    auto starts = [&] { return std::count(recorder.calls.begin(), recorder.calls.end(), QString("start 48000")); };
+    // 1,000 and 15 on-and-offs a second, for 8 seconds each.
+    for (double perSecond : {1000.0, 15.0}) {
+        SCOPED_TRACE(perSecond);
+        recorder.calls.clear();
+        for (int i = 0; i < int(8 * perSecond); ++i) {
+            engine().setAutoRecFromOutside(i % 2 == 0);
+            advance(1.0 / perSecond);
+        }
+        EXPECT_GE(starts(), 1);
+        EXPECT_LE(starts(), 9);
+        advance(MixerEngine::kShortestTake);
+        EXPECT_FALSE(engine().isAutoRec());
+        EXPECT_FALSE(recorder.capturing);
+    }
+
+    // On and off at once from outside: capture runs for the shortest time, then stops.
+    recorder.calls.clear();
+    engine().setAutoRecFromOutside(true);
+    advance(0.3);
+    engine().setAutoRecFromOutside(false);
+    EXPECT_TRUE(engine().isAutoRec());
+    advance(MixerEngine::kShortestTake - 0.3 + 0.05);
+    EXPECT_FALSE(engine().isAutoRec());
+    EXPECT_EQ(recorder.calls, (std::vector<QString>{"start 48000", "stop"}));
+
+    // The switch in the window does not wait.
+    engine().setAutoRecFromOutside(true);
+    engine().setAutoRecFromOutside(false);
+    engine().setAutoRec(false);
+    EXPECT_FALSE(engine().isAutoRec());
+    advance(MixerEngine::kShortestTake);
+    EXPECT_FALSE(engine().isAutoRec());
+
+    // An off still waiting at quit is what the next start finds.
+    engine().setAutoRecFromOutside(true);
+    engine().setAutoRecFromOutside(false);
+    engine().shutdown();
+    EXPECT_EQ(defaults().boolValue("autoRec"), false);
+}
+
 TEST_F(MixerEngineRecordingTest, SizeCeilingAndShutdownEndTheRecording) {
     hardware.setDefaultOutputDevice(addOutputDevice("speakers", 2));
     {
