@@ -373,6 +373,28 @@ TEST_F(UserDefaultsTest, AnEmptiedOrMissingFileIsNotTakenForTheUsersChoice) {
     }
 }
 
+// Emptied before a start on a full disk: the codes come from the backup all the same, the emptied
+// file is kept, and the good backup is not replaced when the values are saved once there is room.
+TEST_F(UserDefaultsTest, OnAFullDiskAnEmptiedFileStillGivesWayToItsBackup) {
+    test::SmallDisk disk;
+    const QString path = disk.filePath("defaults.json"), backup = path + ".bak";
+    const QByteArray saved = R"({"companionPairingPIN": "482913", "oscControlPassword": "104729", "oscPort": 9100})";
+    write(backup, saved);
+    write(path, "{}");
+    disk.fill();
+    UserDefaults d(path, safeguards(disk.filePath("sessions.json")));
+    EXPECT_TRUE(d.readFromBackup());
+    EXPECT_EQ(d.stringValue("companionPairingPIN"), "482913");
+    EXPECT_EQ(contents(path + ".unreadable"), "{}");
+    d.setString("oscControlPassword", QString(200, 'p'));  // more than any file holds: the disk is full
+    EXPECT_FALSE(d.flush());
+    EXPECT_EQ(contents(backup), saved);
+    disk.free();
+    ASSERT_TRUE(d.flush());
+    EXPECT_EQ(contents(backup), saved) << "nothing was there to back up";
+    EXPECT_EQ(UserDefaults(path).stringValue("companionPairingPIN"), "482913");
+}
+
 TEST_F(UserDefaultsTest, AFileEmptiedWhileRunningIsKeptAsideAndNeverBecomesTheBackup) {
     QTemporaryDir dir;
     const QString path = dir.filePath("defaults.json"), backup = path + ".bak";

@@ -260,6 +260,40 @@ TEST_F(SessionManagerTest, AFileDamagedOrEmptiedWhileRunningIsKeptAsideAndNeverR
     }
 }
 
+// On a full disk a file emptied while the program runs is still kept aside (a rename needs no room)
+// and never becomes the backup; the setups are written in its place once there is room.
+TEST_F(SessionManagerTest, OnAFullDiskAnEmptiedFileIsKeptAsideAndTheGoodBackupStays) {
+    test::SmallDisk disk;
+    path = disk.filePath("sessions.json");
+    backup = path + ".bak";
+    const MixSession a = setup("A", clock), b = setup("B", clock);
+    auto& m = startWith({a, b}, b.id);
+    engine.setSlot("system_input", 3);
+    advance(SessionManager::kCaptureSaveDelay);
+    const QByteArray goodBackup = contents(backup);
+    ASSERT_EQ(json::decode<MixSessionFile>(goodBackup).value_or(MixSessionFile{}).sessions.size(), 2u);
+
+    const QByteArray emptied = R"({"sessions": []})";
+    writeFile(path, emptied);
+    disk.fill();
+    engine.setSlot("bus:phones", 4);
+    advance(SessionManager::kCaptureSaveDelay);
+    m.waitForWrites();
+    EXPECT_TRUE(m.saveFailing());
+    EXPECT_EQ(contents(path + ".unreadable"), emptied) << "kept for the user";
+    EXPECT_EQ(contents(backup), goodBackup);
+    EXPECT_FALSE(QFileInfo::exists(path)) << "a start now reads the good backup";
+
+    disk.free();
+    advance(FailureEpisode::kFirstRetry);
+    m.waitForWrites();
+    EXPECT_FALSE(m.saveFailing());
+    ASSERT_EQ(onDisk().sessions.size(), 2u);
+    EXPECT_EQ(onDisk().sessions.at(1).stripSlots.mid(3, 2), (QStringList{"system_input", "bus:phones"}));
+    EXPECT_EQ(contents(backup), goodBackup) << "nothing was there to back up";
+    stop();
+}
+
 TEST_F(SessionManagerTest, ASaveOnAFullDiskKeepsEveryFileAndLogsOnceAndTheFlushAtQuitWritesTheLiveSetups) {
     const MixSession a = setup("A", clock), b = setup("B", clock), c = setup("C", clock);
     auto& m = startWith({a, b, c}, c.id);
