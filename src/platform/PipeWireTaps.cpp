@@ -679,6 +679,11 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         return found;
     }
 
+    // Whether a stream is linked to anything.
+    bool isLinked(std::uint32_t stream) const {
+        return std::any_of(links.begin(), links.end(), [&](const auto& l) { return l.second.output == stream; });
+    }
+
     bool isSettling(std::uint32_t stream) const {
         return std::any_of(settling.begin(), settling.end(), [stream](const auto& s) { return s.second.count(stream); });
     }
@@ -717,7 +722,12 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         const std::string defaultSink = connection ? connection->defaultSinkName() : std::string();
         for (const routing::Stream& stream : playingStreams()) {
             const auto chosen = connection ? connection->chosenSinkOfStream(stream.id) : std::nullopt;
-            if (!chosen || routing::goesToSink(s.keepsChosen, *chosen, s.device, defaultSink)) candidates.push_back(stream);
+            if (chosen && !routing::goesToSink(s.keepsChosen, *chosen, s.device, defaultSink)) continue;
+            // A parked sink plays at unity what its device would: it takes a new stream before it is
+            // linked, and never moves one that plays already (a PulseAudio client's, answered once
+            // it played on its device), since a move is what can stall a player that just started.
+            if (s.parked && isLinked(stream.id)) continue;
+            candidates.push_back(stream);
         }
         const auto moves = routing::streamsToMove(s.route, candidates, current);
         if (moves.empty()) return;
