@@ -88,6 +88,22 @@ shoot_tray() {
   convert "$work/tray.png" -filter point -resize 400% "$out/$1.png"
   echo "$out/$1.png"
 }
+# Starts the program on this theme's folders (its output in $home/$1), opens the main window from
+# the startup screen's first recent setup and waits for the meters' first readings.
+open_main() {
+  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
+    PIPEWIRE_RUNTIME_DIR="$home/runtime" "$QUELLOR" > "$home/$1" 2>&1 &
+  app_pid=$!
+  startup=$(window Quellor 376)
+  click_in "$startup" 188 215
+  main=$(window Quellor 1180)
+  sleep 1
+}
+quit_app() {
+  kill -TERM "$app_pid"
+  wait "$app_pid" || true
+  app_pid=""
+}
 pin=135790
 port=$((20000 + RANDOM % 20000))
 
@@ -180,19 +196,28 @@ for theme in booth studio daylight; do
   wait "$app_pid" || true
   app_pid=""
 
-  # The notices over the sources: the settings file cut short, so the main window says where it was
+  # The notices across the top: the settings file cut short, so the main window says where it was
   # kept and that its backup (written here) and the current setup came back.
   printf '{"theme": "%s", "oscEnabled": fal' "$theme" > "$home/config/Quellor/defaults.json"
   printf '{"theme": "%s", "oscEnabled": false}\n' "$theme" > "$home/config/Quellor/defaults.json.bak"
-  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
-    PIPEWIRE_RUNTIME_DIR="$home/runtime" "$QUELLOR" > "$home/log-notices" 2>&1 &
-  app_pid=$!
-  startup=$(window Quellor 376)
-  click_in "$startup" 188 215
-  main=$(window Quellor 1180)
-  sleep 1
+  open_main log-notices
   shoot "$main" "notices-$theme"
-  kill -TERM "$app_pid"
-  wait "$app_pid" || true
-  app_pid=""
+  quit_app
+
+  # Three notices at once: the settings file cut short again, and the setups file a link to a file
+  # that is gone, so that the setups come from their backup and cannot be saved. Shot in the
+  # window's first size and again filling a 1280 x 720 screen.
+  printf '{"theme": "%s", "oscEnabled": fal' "$theme" > "$home/config/Quellor/defaults.json"
+  setups="$home/data/Quellor/sessions.json"
+  cp "$setups" "$setups.bak"
+  rm "$setups"
+  ln -s "$home/gone/sessions.json" "$setups"
+  open_main log-three-notices
+  shoot "$main" "three-notices-$theme"
+  xdotool windowsize --sync "$main" 1280 720
+  sleep 0.5
+  shoot "$main" "three-notices-1280x720-$theme"
+  quit_app
+  rm "$setups"
+  mv "$setups.bak" "$setups"
 done

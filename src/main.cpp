@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
         instance.reset();
         return rc;
     }
-    UserDefaults defaults(UserDefaults::standardFilePath());
+    UserDefaults defaults(UserDefaults::standardFilePath(), QuellorApp::settingsSafeguards(MixSessionStore::defaultPath()));
     UserDefaults::installStandard(&defaults);
     auto audio = AudioWorld::open(qEnvironmentVariable("QUELLOR_WORLD"), log);
     if (!audio) {

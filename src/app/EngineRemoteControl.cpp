@@ -38,18 +38,18 @@ void EngineRemoteControl::install(OSCListener& listener, MIDIManager* midi) {
         if (engine_) engine_->setCueVolume(value, bundleID);
     });
     listener.onSlotReceived = alive_.guard([this](int index, const QString& id) {
-        if (engine_) engine_->setSlot(id, index);
+        // Only what there is: a strip's fader would otherwise store a record for any identifier a
+        // sender invents, one slot change at a time.
+        if (engine_ && engine_->namesKnownRoute(id)) engine_->setSlot(id, index);
     });
     listener.onPanicReceived = alive_.guard([this](bool on) {
         if (engine_) engine_->setPanic(on);
     });
     listener.onRecordReceived = alive_.guard([this](bool on) {
-        if (!engine_) return;
-        if (on) engine_->startRecording();
-        else engine_->stopRecording();
+        if (engine_) engine_->setRecordingFromOutside(on);
     });
     listener.onAutoRecReceived = alive_.guard([this](bool on) {
-        if (engine_) engine_->setAutoRec(on);
+        if (engine_) engine_->setAutoRecFromOutside(on);
     });
     // Snapshot messages are accepted and change nothing.
     listener.onSnapshotReceived = [](int) {};
@@ -97,7 +97,7 @@ void EngineRemoteControl::execute(const OSCCommand& command, std::optional<float
         // Accepted; recalling a snapshot from a remote command is not offered.
         break;
     case Kind::Record:
-        engine->toggleRecording();
+        engine->toggleRecordingFromOutside();
         break;
     case Kind::Panic:
         engine->setPanic(!engine->isPanicked());

@@ -14,14 +14,16 @@ MainWindowFrames mainWindowFrames(QSize size, double sourcesWidth, double sideba
                                   const std::function<int(int width)>& noticeHeight) {
     using M = ShellMetrics::MainWindow;
     MainWindowFrames f;
-    const int h = size.height();
     const int margin = M::kNoticeMargin;
-    const bool noticesInSources = sidebarShown == 1;
-    // The room the notices take at the top of a column `columnWidth` wide.
-    auto noticeSpace = [&](int columnWidth) {
-        const int height = noticeHeight(columnWidth - 2 * margin);
-        return height > 0 ? height + 2 * margin : 0;
-    };
+    // The notices first, across the window: as high as they need, within their share.
+    if (const int needed = noticeHeight(std::max(0, size.width() - 2 * margin)); needed > 0) {
+        const int room = std::max(0, int(M::kNoticeShare * size.height()) - 2 * margin);
+        const int height = std::min(needed, room);
+        f.notices = QRect(margin, margin, std::max(0, size.width() - 2 * margin), height);
+        f.columnsTop = height + 2 * margin;
+    }
+    const int top = f.columnsTop;
+    const int h = std::max(0, size.height() - top);
     f.sourcesShown = sidebarShown > 0;
     f.handleShown = f.sourcesShown && sidebarShown == 1;
     int x = 0;
@@ -29,23 +31,17 @@ MainWindowFrames mainWindowFrames(QSize size, double sourcesWidth, double sideba
         const int w = int(std::lround(sourcesWidth));
         // The column and the two pixels after it (the handle's slot and the hair line) slide out together.
         const int left = int(std::lround(-(1 - sidebarShown) * (w + 2)));
-        f.sources = QRect(left, 0, w, h);
-        const int top = noticesInSources ? noticeSpace(w) : 0;
-        if (noticesInSources && top > 0) f.notices = QRect(left + margin, margin, w - 2 * margin, top - 2 * margin);
-        f.sourcesContent = QRect(0, top, w, std::max(0, h - top));
+        f.sources = QRect(left, top, w, h);
+        f.sourcesContent = QRect(0, 0, w, h);
         f.handleSlot = w;
-        f.hairline = QRect(left + w + 1, 0, 1, h);
+        f.hairline = QRect(left + w + 1, top, 1, h);
         x = std::max(0, left + w + 2);
     }
     const int consoleWidth = std::max(0, size.width() - x);
-    f.console = QRect(x, 0, consoleWidth, h);
+    f.console = QRect(x, top, consoleWidth, h);
     const int barBottom = M::kTopBarHeight + 1;
     f.topBar = QRect(0, 0, consoleWidth, barBottom);
-    const int consoleTop = barBottom + (noticesInSources ? 0 : noticeSpace(consoleWidth));
-    if (!noticesInSources && consoleTop > barBottom)
-        f.notices =
-            QRect(x + margin, barBottom + margin, consoleWidth - 2 * margin, consoleTop - barBottom - 2 * margin);
-    f.consoleContent = QRect(0, consoleTop, consoleWidth, std::max(0, h - consoleTop));
+    f.consoleContent = QRect(0, barBottom, consoleWidth, std::max(0, h - barBottom));
     return f;
 }
 

@@ -15,14 +15,18 @@ namespace quellor {
 // The stored width, but never more than 27 % of the window unless that would be under 240.
 double sourcesColumnWidth(double storedWidth, double contentWidth);
 
-// Where the parts of the main window's content go. Left to right: the sources column, the 1-pixel
-// slot of the split handle, a hair line, the console column. While the sources column slides it
-// keeps its width and moves out to the left, the console following its edge. The notices sit at
-// the top of whichever column is in full view, inset by a margin, the column's content below them.
+// Where the parts of the main window's content go. The notices, when there are any, run across the
+// top of the window, inset by a margin, one under the other; both columns stand below them, so the
+// sources column's heading stays level with the console's top bar whatever is told. The notices
+// take at most kNoticeShare of the height (they scroll within it when they need more). Left to
+// right under them: the sources column, the 1-pixel slot of the split handle, a hair line, the
+// console column. While the sources column slides it keeps its width and moves out to the left,
+// the console following its edge.
 struct MainWindowFrames {
     bool sourcesShown = false;
     bool handleShown = false;      // not while the column moves
     int handleSlot = 0;            // x of the handle's slot
+    int columnsTop = 0;            // y of both columns' top edge, under the notices
     QRect sources;                 // in the content
     QRect sourcesContent;          // in the sources column
     QRect hairline;                // in the content
@@ -33,7 +37,7 @@ struct MainWindowFrames {
 };
 // `size`: the content's; `sourcesWidth`: sourcesColumnWidth() at that size; `sidebarShown`: how far
 // the sources column stands in (1) or out (0); `noticeHeight`: the height the notices need at a
-// width (0 for none).
+// width, all of them whole (0 for none).
 MainWindowFrames mainWindowFrames(QSize size, double sourcesWidth, double sidebarShown,
                                   const std::function<int(int width)>& noticeHeight);
 

@@ -109,7 +109,7 @@ void MainWindowView::relayout() {
         sources_->setGeometry(f.sources);
         if (sourcesContent_) sourcesContent_->setGeometry(f.sourcesContent);
         // The handle's grip reaches over both neighbours of its slot.
-        handle_->setGeometry(handle_->gripGeometry(f.handleSlot, height()));
+        handle_->setGeometry(handle_->gripGeometry(f.handleSlot, f.sources.height()).translated(0, f.columnsTop));
         hairline_->setGeometry(f.hairline);
         handle_->raise();
     }

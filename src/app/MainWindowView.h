@@ -52,8 +52,8 @@ public:
     // Places `content` (taken over) in the sources column, filling it.
     void setSourcesContent(QWidget* content);
     QWidget* sourcesContent() const { return sourcesContent_; }
-    // Shows what `notices` has to tell the user at the top of the sources column, or of the console
-    // column while the sources column is hidden, the content moving down to make room.
+    // Shows what `notices` has to tell the user across the top of the window, both columns moving
+    // down to make room.
     void setNotices(UserNotices& notices);
     NoticeBannersWidget* noticeBanners() const { return notices_; }
 

@@ -33,6 +33,8 @@
 #include "platform/LaunchAtLogin.h"
 #include "platform/LocalFeedUpdater.h"
 #include "remote/MIDIMappingManager.h"
+#include "remote/OSCControlPassword.h"
+#include "remote/PairingPIN.h"
 #include "recording/MixRecorder.h"
 #include "setups/MixSessionStore.h"
 #include "setups/MixerEngineSessionEngine.h"
@@ -56,6 +58,11 @@
 namespace quellor {
 
 QuellorApp::QuellorApp(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {}
+
+UserDefaults::Safeguards QuellorApp::settingsSafeguards(const QString& setupsPath) {
+    return {{QLatin1String(PairingPIN::kKey), QLatin1String(OSCControlPassword::kKey)},
+            {setupsPath, MixSessionStore(setupsPath).backupPath()}};
+}
 
 QuellorApp::~QuellorApp() {
     // Windows go before the objects they show; the setups and the remote wiring before the engine
@@ -201,7 +208,8 @@ std::optional<MixerEngine::StartingMix> QuellorApp::startingMix() const {
     if (!(settings.storedValuesLost() || settings.readFromBackup()) || !sessions_) return std::nullopt;
     const auto current = sessions_->currentSession();
     if (!current) return std::nullopt;
-    return MixerEngine::StartingMix{current->volumes, current->stripSlots, current->styles.value_or(StripStyleMap{})};
+    return MixerEngine::StartingMix{current->volumes, current->stripSlots, current->styles.value_or(StripStyleMap{}),
+                                    current->phonesLevel};
 }
 
 QWidget* QuellorApp::consoleTopBar() {

@@ -73,6 +73,10 @@ public:
         std::function<void()> releaseTaps = {};
     };
 
+    // How the settings tell a file the program saved from one that lost its values: the companion's
+    // codes are in every file it saved, and its setups file shows that it ran before.
+    static UserDefaults::Safeguards settingsSafeguards(const QString& setupsPath);
+
     // Seconds from the start-up to the startup screen.
     static constexpr double kStartupScreenDelay = 0.8;
 

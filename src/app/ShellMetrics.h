@@ -15,7 +15,9 @@ struct ShellMetrics {
         static constexpr int kMinWidth = 840;
         static constexpr int kMinHeight = 640;
         static constexpr int kTopBarHeight = 44;  // and a hair line under it
-        static constexpr int kNoticeMargin = 8;   // around the notices, at the top of a column
+        static constexpr int kNoticeMargin = 8;   // around the notices, across the top of the window
+        // The notices take at most this share of the content's height; they scroll within it.
+        static constexpr double kNoticeShare = 0.4;
     };
 
     // The sources column: its width, which the split handle changes within a range, and the

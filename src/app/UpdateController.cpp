@@ -15,7 +15,7 @@ UpdateController::UpdateController(UpdateBackend& backend, UpdateHost& host, App
     backend_.setDelegate(this);
     backend_.setAutomaticallyChecksForUpdates(true);
     // Downloads are automatic until the user chooses otherwise; a stored choice is theirs.
-    if (!defaults.contains(kAutomaticDownloadsKey)) backend_.setAutomaticallyDownloadsUpdates(true);
+    if (!defaults.boolValue(kAutomaticDownloadsKey)) backend_.setAutomaticallyDownloadsUpdates(true);
     // A framework that cannot start only means no updates this run.
     (void)backend_.start();
 }

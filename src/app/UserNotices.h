@@ -13,6 +13,8 @@
 // Threads: main thread only.
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -42,6 +44,17 @@ public:
         friend bool operator==(const Notice&, const Notice&) = default;
     };
 
+    // What the start found of a settings or setups file: the files set aside (old path, new path;
+    // empty when the rename failed), those of them that read but had been emptied, whether the
+    // backup was read, and the missing file a link named in the file's place.
+    struct FilesAtStart {
+        std::vector<std::pair<QString, QString>> setAside;
+        QStringList emptied;
+        bool readFromBackup = false;
+        QString path;                       // the file itself
+        std::optional<QString> danglingLink;
+    };
+
     using QObject::QObject;
 
     // Follows the manager's save failures and tells what it set aside at start.
@@ -56,19 +69,19 @@ public:
     void dismiss(Kind kind);
 
     // The decisions, fed by follow() and by tests.
-    // `startedAfresh`: no setups file read, so a new setup was made; otherwise the backup loaded.
-    void setupsSetAside(const std::vector<std::pair<QString, QString>>& setAside, bool startedAfresh);
-    // A save found the setups file damaged and kept it aside (its path, where it was kept or empty);
-    // `saved` when the setups were then written in its place.
-    void setupsDamagedWhileRunning(const std::pair<QString, QString>& moved, bool saved);
+    // The setups at start. `startedAfresh`: no setups file read, so a new setup was made.
+    void setupsAtStart(const FilesAtStart& found, bool startedAfresh);
+    // A save found the setups file damaged (or emptied, `emptied`) and kept it aside (its path, where
+    // it was kept or empty); `saved` when the setups were then written in its place.
+    void setupsDamagedWhileRunning(const std::pair<QString, QString>& moved, bool saved, bool emptied = false);
     // The same for the settings file.
-    void settingsDamagedWhileRunning(const std::pair<QString, QString>& moved, bool saved);
+    void settingsDamagedWhileRunning(const std::pair<QString, QString>& moved, bool saved, bool emptied = false);
     void setupsSaveFailing(bool failing, const QString& error);
     // The settings at start: the files set aside, whether the backup was read (the settings file
-    // damaged or missing) or every value was lost. Either way the mix came from the current setup and
-    // no old recording is deleted until the recording cap is set again; when lost, the companion's
-    // codes are new.
-    void settingsSetAside(const std::vector<std::pair<QString, QString>>& setAside, bool readFromBackup, bool lost);
+    // damaged, emptied or missing) or every value was lost. Either way the mix came from the current
+    // setup and no old recording is deleted until the recording cap is set again; when lost, the
+    // companion's codes are new.
+    void settingsAtStart(const FilesAtStart& found, bool lost);
     void settingsSaveFailing(bool failing, const QString& error);
     void recordingRescued(const RecordingLane::Rescue& rescue);
     void recordingCutShort(const QString& path, double keptSeconds);
@@ -80,7 +93,8 @@ private:
     void show(Notice notice);
     void remove(Kind kind);
     // Where a file found damaged by a save went; `what` names what was (or is to be) saved in its place.
-    static QString damagedWhileRunning(const std::pair<QString, QString>& moved, bool saved, const QString& what);
+    static QString damagedWhileRunning(const std::pair<QString, QString>& moved, bool saved, bool emptied,
+                                       const QString& what);
     // Shows `notice` (its detail the reason) when a save starts failing, removes it when it recovers.
     void saveFailingNotice(bool& told, bool failing, Notice notice);
 

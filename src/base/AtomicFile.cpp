@@ -179,13 +179,16 @@ std::optional<QString> keepFileAside(const QString& path, FileAccess access) {
 }
 
 BackedUpSave saveWithBackup(const QString& path, const QString& backupPath, const QByteArray& data,
-                            const std::function<bool(const QByteArray&)>& readsValid, FileAccess access) {
+                            const std::function<PreviousFile(const QByteArray&)>& check, FileAccess access) {
     BackedUpSave result;
     QByteArray previous;
     bool hadPrevious = false;
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
-        hadPrevious = QFileInfo(path).isFile() && readWholeFile(path, previous) && readsValid(previous);
+        const bool read = QFileInfo(path).isFile() && readWholeFile(path, previous);
+        const PreviousFile found = read ? check(previous) : PreviousFile::Unreadable;
+        hadPrevious = found == PreviousFile::Valid;
         if (!hadPrevious && QFileInfo::exists(path)) {
+            result.emptied = found == PreviousFile::Emptied;
             // Damaged since it was read (or never read): the backup stays the last good version, and
             // the damaged bytes are kept for the user rather than written over.
             result.damaged = path;

@@ -43,20 +43,26 @@ enum class FileAccess { Keep, Private };
 bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr,
                          FileAccess access = FileAccess::Keep);
 
+// What the bytes a save is about to replace are: a version the program wrote (or one the user made
+// with more in it), bytes that no longer read, or a file that reads but lost what the program last
+// wrote (emptied by a sync tool or a hand edit: no setups, no codes).
+enum class PreviousFile { Valid, Unreadable, Emptied };
+
 // A file saved with its previous version kept beside it as a backup (the settings and the setups).
-// The bytes being replaced become the backup once the new file is in place, and only when they read
-// as valid (`readsValid`): a file damaged since it was read never replaces a good backup. Such a file
-// is moved aside first (keepFileAside) so that the save does not destroy what the user may still
-// recover from it. A failed save leaves the file and its backup as they were (a damaged file keeps
-// its new name).
+// The bytes being replaced become the backup once the new file is in place, and only when `check`
+// finds them valid: a file damaged or emptied since it was read never replaces a good backup. Such a
+// file is moved aside first (keepFileAside) so that the save does not destroy what the user may
+// still recover from it. A failed save leaves the file and its backup as they were (a damaged file
+// keeps its new name).
 struct BackedUpSave {
     bool ok = false;
-    QString error;      // why the save failed: "<path>: <reason>"
-    QString damaged;    // the damaged file found in the way, when there was one
-    QString keptAside;  // where it was moved; empty when it could not be moved (it was then replaced)
+    QString error;         // why the save failed: "<path>: <reason>"
+    QString damaged;       // the damaged file found in the way, when there was one
+    QString keptAside;     // where it was moved; empty when it could not be moved (it was then replaced)
+    bool emptied = false;  // the damaged file read, but had lost what the program wrote
 };
 BackedUpSave saveWithBackup(const QString& path, const QString& backupPath, const QByteArray& data,
-                            const std::function<bool(const QByteArray&)>& readsValid,
+                            const std::function<PreviousFile(const QByteArray&)>& check,
                             FileAccess access = FileAccess::Keep);
 
 // Removes the temporary files that interrupted writes of `path` left beside it: regular files

@@ -119,7 +119,10 @@ QVariant fromJson(const QJsonValue& j) {
 
 UserDefaults::UserDefaults() = default;
 
-UserDefaults::UserDefaults(QString filePath) : filePath_(std::move(filePath)) { load(); }
+UserDefaults::UserDefaults(QString filePath, Safeguards safeguards)
+    : filePath_(std::move(filePath)), safeguards_(std::move(safeguards)) {
+    load();
+}
 
 UserDefaults::~UserDefaults() { flush(); }
 
@@ -151,19 +154,43 @@ std::optional<QJsonObject> UserDefaults::readObject(const QString& path, QString
     return std::nullopt;
 }
 
+QStringList UserDefaults::vitalKeysIn(const QJsonObject& object) const {
+    QStringList held;
+    for (const QString& key : safeguards_.vitalKeys)
+        if (object.contains(key)) held << key;
+    return held;
+}
+
+QStringList UserDefaults::vitalKeysLost(const QJsonObject& object, const QStringList& held) {
+    QStringList lost;
+    for (const QString& key : held)
+        if (!object.contains(key)) lost << key;
+    return lost;
+}
+
+PreviousFile UserDefaults::checkPrevious(const QByteArray& bytes) const {
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    if (!doc.isObject()) return PreviousFile::Unreadable;
+    return vitalKeysLost(doc.object(), vitalOnDisk_).isEmpty() ? PreviousFile::Valid : PreviousFile::Emptied;
+}
+
 void UserDefaults::load() {
-    std::optional<QJsonObject> object;
-    bool anyExisted = false;
     for (const QString& candidate : {filePath_, backupFilePath()}) removeStaleTemporaries(candidate);
+    // Both copies are read first: whether the file lost what every saved file holds shows only
+    // against its backup.
+    struct Candidate {
+        QString path;
+        std::optional<QJsonObject> object;
+    };
+    std::vector<Candidate> readable;
+    bool anyExisted = false;
     for (const QString& candidate : {filePath_, backupFilePath()}) {
         if (!QFileInfo::exists(candidate)) continue;
         anyExisted = true;
         QString error;
-        object = readObject(candidate, error);
-        if (object) {
-            readFromBackup_ = candidate != filePath_;
-            if (readFromBackup_) log().notice("Read the defaults from the backup %s", qPrintable(candidate));
-            break;
+        if (auto object = readObject(candidate, error)) {
+            readable.push_back({candidate, std::move(object)});
+            continue;
         }
         // A file that cannot be used would be replaced by a later save: keep it for the user.
         const auto kept = keepFileAside(candidate, FileAccess::Private);
@@ -171,17 +198,47 @@ void UserDefaults::load() {
         log().error("Ignoring unreadable defaults file %s; %s", qPrintable(error),
                     kept ? qPrintable(QStringLiteral("kept as ") + *kept) : "it could not be kept aside");
     }
-    if (const auto target = danglingLinkTarget(filePath_))
+    if (readable.size() == 2 && readable[0].path == filePath_) {
+        const QStringList lost = vitalKeysLost(*readable[0].object, vitalKeysIn(*readable[1].object));
+        if (!lost.isEmpty()) {
+            // Emptied (a sync tool, a hand edit): its backup holds what it lost, and the next save
+            // would make the emptied file the backup. Both stay for the user; the backup is read.
+            const auto kept = keepFileAside(filePath_, FileAccess::Private);
+            setAside_.emplace_back(filePath_, kept.value_or(QString()));
+            emptied_ << filePath_;
+            log().error("Ignoring emptied defaults file %s: it lacks \"%s\", which its backup holds; %s",
+                        qPrintable(filePath_), qPrintable(lost.join(QStringLiteral("\", \""))),
+                        kept ? qPrintable(QStringLiteral("kept as ") + *kept) : "it could not be kept aside");
+            readable.erase(readable.begin());
+        }
+    }
+    if (const auto target = danglingLinkTarget(filePath_)) {
+        danglingLink_ = target;
         log().error("The defaults file %s is a link to %s, which does not exist", qPrintable(filePath_),
                     qPrintable(*target));
+    }
     // Told now rather than at the first save, which would fail and lose the session's settings.
     if (const auto why = whyCannotSave(filePath_)) saveFailed(*why);
-    if (!object) {
-        storedValuesLost_ = anyExisted;
+    if (readable.empty()) {
+        // A link to a file that is gone stands for a settings file as much as the file did.
+        anyExisted = anyExisted || danglingLink_.has_value();
+        QString earlierRun;
+        for (const QString& file : safeguards_.earlierRunFiles)
+            if (earlierRun.isEmpty() && QFileInfo::exists(file)) earlierRun = file;
+        if (!anyExisted && !earlierRun.isEmpty())
+            log().error("No defaults file at %s although %s exists: the settings were lost", qPrintable(filePath_),
+                        qPrintable(earlierRun));
+        storedValuesLost_ = anyExisted || !earlierRun.isEmpty();
         return;
     }
-    for (auto it = object->begin(); it != object->end(); ++it) {
-        QVariant v = fromJson(it.value());
+    const Candidate& chosen = readable.front();
+    readFromBackup_ = chosen.path != filePath_;
+    if (readFromBackup_) log().notice("Read the defaults from the backup %s", qPrintable(chosen.path));
+    else vitalOnDisk_ = vitalKeysIn(*chosen.object);
+    for (auto it = chosen.object->begin(); it != chosen.object->end(); ++it) {
+        // A null is kept as what it is: a value of no type, which every typed reader finds of
+        // another type and logs, rather than an absent key that would silently take the default.
+        QVariant v = it.value().isNull() ? QVariant::fromValue(nullptr) : fromJson(it.value());
         if (v.isValid()) values_.insert(it.key(), v);
     }
 }
@@ -282,6 +339,7 @@ QString UserDefaults::kindOf(const QString& key) const {
     case QMetaType::QByteArray: return QStringLiteral("data");
     case QMetaType::QVariantList: return QStringLiteral("a list");
     case QMetaType::QVariantMap: return QStringLiteral("a dictionary");
+    case QMetaType::Nullptr: return QStringLiteral("null");
     default: return QStringLiteral("nothing");
     }
 }
@@ -321,10 +379,11 @@ void UserDefaults::saveFailed(const QString& error) {
 }
 
 void UserDefaults::noteDamagedWhileRunning(const BackedUpSave& saved) {
-    log().error("Ignoring unreadable defaults file %s; %s", qPrintable(saved.damaged),
+    log().error(saved.emptied ? "Ignoring emptied defaults file %s; %s" : "Ignoring unreadable defaults file %s; %s",
+                qPrintable(saved.damaged),
                 saved.keptAside.isEmpty() ? "it could not be kept aside"
                                           : qPrintable(QStringLiteral("kept as ") + saved.keptAside));
-    emit fileSetAside({saved.damaged, saved.keptAside}, saved.ok);
+    emit fileSetAside({saved.damaged, saved.keptAside}, saved.ok, saved.emptied);
 }
 
 void UserDefaults::scheduleWrite() {
@@ -343,8 +402,7 @@ bool UserDefaults::flush() {
     for (auto it = values_.begin(); it != values_.end(); ++it) o.insert(it.key(), toJson(it.value()));
     const BackedUpSave saved =
         saveWithBackup(filePath_, backupFilePath(), QJsonDocument(o).toJson(QJsonDocument::Indented),
-                       [](const QByteArray& bytes) { return QJsonDocument::fromJson(bytes).isObject(); },
-                       FileAccess::Private);
+                       [this](const QByteArray& bytes) { return checkPrevious(bytes); }, FileAccess::Private);
     if (!saved.damaged.isEmpty()) noteDamagedWhileRunning(saved);
     if (!saved.ok) {
         // The values stay in memory and dirty: a retry, the next change or the flush at quit writes them.
@@ -356,6 +414,7 @@ bool UserDefaults::flush() {
         return false;
     }
     retryTask_.cancel();
+    vitalOnDisk_ = vitalKeysIn(o);
     const bool wasFailing = saveFailures_.failing();
     saveFailures_.succeeded();
     if (wasFailing) emit saveFailingChanged();

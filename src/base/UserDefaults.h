@@ -16,7 +16,11 @@
 // setups file makes its backup: once the new file is in place, the bytes it replaced are written
 // (atomically) to the backup. Loading reads the file, else the backup; a file that exists but
 // cannot be read or is not a JSON object is renamed to "<name>.unreadable" and logged, so that no
-// save overwrites it. When no candidate reads, the store starts empty and says so
+// save overwrites it. So is a file that reads but lost a key every saved file holds (Safeguards:
+// the companion's codes) while its backup holds it: emptied by a sync tool or a hand edit, it is
+// not the user's choice, and the backup is read. A file found so while the program runs is kept
+// aside rather than made the backup. When no candidate reads, or there is none although the
+// program ran before (its setups file exists), the store starts empty and says so
 // (storedValuesLost), so that nothing takes that emptiness for what the user chose.
 //
 // Threads: main thread only (the file write is posted through the Scheduler).
@@ -25,6 +29,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QSet>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -41,10 +46,20 @@ namespace quellor {
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
+    // What tells a file the program saved from one that lost its values.
+    struct Safeguards {
+        // Keys every file the program saves holds once it has run (the companion's codes): a file
+        // without one that its backup holds was emptied.
+        QStringList vitalKeys;
+        // Files that exist only once the program has run (the setups file and its backup): with one
+        // of them there, no settings file means lost settings, not a first start.
+        QStringList earlierRunFiles;
+    };
+
     // In memory only.
     UserDefaults();
     // Backed by a JSON file; loads it now (a missing or unreadable file gives an empty store).
-    explicit UserDefaults(QString filePath);
+    explicit UserDefaults(QString filePath, Safeguards safeguards = {});
     ~UserDefaults() override;
 
     // The standard store of the application (installed at start-up; tests install their own).
@@ -53,8 +68,9 @@ public:
     // "$XDG_CONFIG_HOME/Quellor/defaults.json" (or ~/.config/...).
     static QString standardFilePath();
     QString backupFilePath() const { return filePath_ + QStringLiteral(".bak"); }
-    // True when a settings file existed but neither it nor its backup could be read: every value
-    // is missing although the user had set them.
+    // True when a settings file existed but neither it nor its backup could be read, or when there
+    // was none although the program ran before: every value is missing although the user had set
+    // them.
     bool storedValuesLost() const { return storedValuesLost_; }
     // True when the settings file could not be read and its backup was: the values are those of the
     // save before the last, so whatever is kept newer elsewhere (the current setup's mix) wins.
@@ -65,6 +81,10 @@ public:
     // The files that could not be read at start and were set aside (old path, new path; the new
     // path is empty when the rename failed), so that the user can be told where they are.
     const std::vector<std::pair<QString, QString>>& setAsideAtStart() const { return setAside_; }
+    // Of those, the ones that read but had been emptied (their old paths).
+    const QStringList& emptiedAtStart() const { return emptied_; }
+    // The file the settings file links to, when that file does not exist (read at start).
+    const std::optional<QString>& danglingLinkAtStart() const { return danglingLink_; }
     // True from a failed save (or a start that found the file cannot be saved: a dangling link, a
     // read-only folder) until a save succeeds; saveError() says why the first failed.
     // saveFailingChanged() marks the start and the end of such an episode.
@@ -83,7 +103,8 @@ public:
     std::optional<QVariantMap> dictionaryValue(const QString& key) const;
     std::optional<QStringList> stringArrayValue(const QString& key) const;  // every element a string
     // The kind of the stored value as log lines name it: "a number", "text", "a Boolean", "data",
-    // "a list", "a dictionary"; "nothing" when absent.
+    // "a list", "a dictionary", "null" (a file's null is kept as a value of no type); "nothing" when
+    // absent.
     QString kindOf(const QString& key) const;
 
     // Readers with a default, the common case. A stored value of another type reads as absent, and
@@ -117,24 +138,34 @@ signals:
     void changed(const QString& key);
     void saveFailingChanged();
     // A save found the file damaged (changed by something else since it was written) and kept it
-    // aside before writing: (its path, where it was kept; empty when it could not be kept), and
-    // whether the values were then saved in its place.
-    void fileSetAside(const std::pair<QString, QString>& moved, bool saved);
+    // aside before writing: (its path, where it was kept; empty when it could not be kept), whether
+    // the values were then saved in its place, and whether it read but had been emptied.
+    void fileSetAside(const std::pair<QString, QString>& moved, bool saved, bool emptied);
 
 private:
     void load();
     // The object in the file, or nothing (with the reason in `error`) when it cannot be used.
     std::optional<QJsonObject> readObject(const QString& path, QString& error) const;
+    // The vital keys `object` holds.
+    QStringList vitalKeysIn(const QJsonObject& object) const;
+    // Those of `held` that `object` lacks.
+    static QStringList vitalKeysLost(const QJsonObject& object, const QStringList& held);
+    // What the bytes a save replaces are, against the vital keys the file held when last read or written.
+    PreviousFile checkPrevious(const QByteArray& bytes) const;
     void scheduleWrite();
     void noteDamagedWhileRunning(const BackedUpSave& saved);
     void saveFailed(const QString& error);
 
     QString filePath_;
+    Safeguards safeguards_;
     QVariantMap values_;
     bool dirty_ = false;
     bool storedValuesLost_ = false;
     bool readFromBackup_ = false;
     std::vector<std::pair<QString, QString>> setAside_;
+    QStringList emptied_;
+    std::optional<QString> danglingLink_;
+    QStringList vitalOnDisk_;  // the vital keys the file held when last read or written
     QString saveError_;
     mutable QSet<QString> reportedOfAnotherType_;
     QSet<QString> changedSinceLoad_;

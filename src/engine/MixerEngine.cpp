@@ -68,6 +68,7 @@ void MixerEngine::start(std::optional<StartingMix> mix) {
             defaults.setStringArray(QStringLiteral("consoleSlots"), mix->consoleSlots);
         if (assignIfChanged(stripStyles_, std::move(mix->styles))) emit stripStylesChanged();
         JsonDefaults::save(stripStyles_, QStringLiteral("stripStyles"), defaults);
+        if (mix->phonesLevel) phonesBusVolume_->setVolume(*mix->phonesLevel);
     }
 
     setVolumes(store_.load());
@@ -116,6 +117,7 @@ void MixerEngine::start(std::optional<StartingMix> mix) {
 
 void MixerEngine::shutdown() {
     isShutDown_ = true;
+    endOutsideSwitches();
     taps_.close();
     // A change still waiting for its save would otherwise be lost with the process.
     volumesSave_.runNow();

@@ -101,13 +101,14 @@ public:
         AppVolumeMap volumes;
         QStringList consoleSlots;  // used when it holds 8 or 16 entries, as a stored slot list is
         StripStyleMap styles;
+        std::optional<float> phonesLevel;  // the PHONES bus level, when the setup has one
     };
 
     // Loads the stored state, starts the monitors and listeners, hands the stored PIN and password
     // to the OSC listener and builds the first taps. A second call does nothing. With `mix` (the
     // settings were lost or read from their backup, and the application hands over the current
-    // setup's mix) the records, slots and styles come from it and are stored at once, so that no
-    // blank or older mix is taken for the user's.
+    // setup's mix) the records, slots, styles and PHONES level come from it and are stored at once,
+    // so that no blank or older mix is taken for the user's.
     void start(std::optional<StartingMix> mix = std::nullopt);
     // Raises unmuted taps below 0.999 to full volume, waits 0.15 s when it raised any, then stops
     // and drops every tap. Afterwards nothing rebuilds or retries taps.
@@ -151,6 +152,10 @@ public:
     bool isAutoRec() const { return isAutoRec_; }
     // Stores "autoRec" on every assignment.
     void setAutoRec(bool on);
+    // Auto-record switched on or off from outside (OSC): like the recording switched from outside,
+    // an off sooner than kShortestTake after the on waits for it, so that a sender switching it as
+    // fast as it can starts capture (and a take) at most once a second.
+    void setAutoRecFromOutside(bool on);
     bool isRecording() const { return isRecording_; }
     void setRecording(bool on);
     // The folder of the last recording started; handed to retention when a recording stops.
@@ -168,6 +173,9 @@ public:
     void toggleMute(const AudioApp& app);
     void applyAppVolume(const AppVolume& entry, const AudioApp& app);
     void setCueVolume(float value, const QString& bundleID);
+    // Cues or uncues an application. Like a cue volume or a route volume, a cue is stored only for
+    // an application that runs or that the mix already has a record of: a remote sender cannot
+    // make records for identifiers it invents.
     void setCue(bool on, const QString& bundleID);
     void addOutput(const AudioDevice& device, const AudioApp& app);
     void removeOutput(const QString& deviceUID, const AudioApp& app);
@@ -230,6 +238,11 @@ public:
     void toggleRouteMute(const QString& routeID);
     void toggleRouteCue(const QString& routeID);
     void toggleRouteSolo(const QString& routeID);
+    // True when `routeID` names something there is: a bus, a system volume, the record button, a
+    // present output device, an application that runs or has a record (or that one's cue), or
+    // nothing ("", an empty strip). A remote sender may put only such ids on the strips, so that
+    // the strips' controls cannot make records for identifiers it invents.
+    bool namesKnownRoute(const QString& routeID) const;
 
     // --- Recording the MAIN mix ---------------------------------------------------------------
     // Installs the recorder (not owned; it and its lane must outlive the engine and every tap).
@@ -245,6 +258,15 @@ public:
     // recordings folder, releases taps no longer needed. Nothing while none runs.
     void stopRecording();
     void toggleRecording();
+    // The recording switched on or off from outside (OSC, a MIDI or OSC button mapped to the record
+    // transport). A stop that comes sooner than kShortestTake after the recording was switched on
+    // (or on again while a stop waited) is done once that long has passed: a sender switching the
+    // recording on and off as fast as it can makes one take while it does, not a thousand; a
+    // person's quick second press only makes the take a little longer. A stop in the window (the
+    // REC ball, a take at its size ceiling, the quit) stops at once.
+    void setRecordingFromOutside(bool on);
+    void toggleRecordingFromOutside();
+    static constexpr double kShortestTake = 1.0;
     // Auto-record, run by every meter tick: starts capture as soon as the switch is on and an output
     // device exists, then lets the recorder open and close takes by the MAIN mix's signal.
     void checkAutoRecording();
@@ -343,6 +365,22 @@ private:
     bool isRecording_ = false;
     MainRecorder* recorder_ = nullptr;
     std::optional<QString> recordingURL_;
+    // A switch an outside sender turns on and off: when it was last switched on (on the scheduler's
+    // clock), and an off from outside waiting for the shortest take.
+    struct OutsideSwitch {
+        double onAt = 0;
+        TaskSlot off;
+    };
+    // On or off from outside: on goes at once (or cancels a waiting off, the time counting from
+    // now); off goes at once when the switch has been on for kShortestTake, else when it has.
+    void switchFromOutside(OutsideSwitch& state, bool on, bool isOn, void (MixerEngine::*turnOn)(),
+                           void (MixerEngine::*turnOff)());
+    // At shutdown: a waiting off from outside is stored, not run.
+    void endOutsideSwitches();
+    void switchAutoRecOn() { setAutoRec(true); }
+    void switchAutoRecOff() { setAutoRec(false); }
+    OutsideSwitch recordingSwitch_;
+    OutsideSwitch autoRecSwitch_;
     bool isPanicked_ = false;
     std::set<QString> soloed_;
     CompanionFeeds companion_;
@@ -353,8 +391,12 @@ private:
     bool devicesChangePending_ = false;
     bool waitingTapsPending_ = false;
     std::function<void(double)> blockingWait_;
-    LimitedLogLines cueLine_{Logger(QStringLiteral("MixerEngine")),
-                             {{LogLevel::Debug, QStringLiteral("%1 more setCue lines left out")}}};
+    // Lines that a remote sender's messages write, each at most once a second.
+    enum LimitedLine { CueLine, PanicEngagedLine, PanicReleasedLine };
+    LimitedLogLines limitedLines_{Logger(QStringLiteral("MixerEngine")),
+                                  {{LogLevel::Debug, QStringLiteral("%1 more setCue lines left out")},
+                                   {LogLevel::Info, QStringLiteral("%1 more \"Panic engaged\" lines left out")},
+                                   {LogLevel::Info, QStringLiteral("%1 more \"Panic released\" lines left out")}}};
     Liveness alive_;
 };
 

@@ -97,8 +97,11 @@ void MixerEngine::setCueVolume(float value, const QString& bundleID) {
 void MixerEngine::setCue(bool on, const QString& bundleID) {
     if (on && !hasPhonesBus()) return;
     // A remote sender can send cues by the thousand, under any identifier it likes.
-    if (cueLine_.admit(0)) log.debug("setCue %s for %s", on ? "true" : "false", shownInLog(bundleID).constData());
+    if (limitedLines_.admit(CueLine)) log.debug("setCue %s for %s", on ? "true" : "false", shownInLog(bundleID).constData());
     auto it = volumes_.find(bundleID);
+    // Nothing is stored for an application that neither runs nor has a record: the records (and the
+    // settings and setups that keep them) stay bounded whatever a remote sender names.
+    if (it == volumes_.end() && !runningApp(bundleID)) return;
     AppVolume entry = it == volumes_.end() ? AppVolume{} : it->second;
     entry.isCued = on;
     storeEntry(bundleID, entry);
@@ -200,7 +203,8 @@ void MixerEngine::setPanic(bool on) {
     if (isPanicked_ == on) return;
     isPanicked_ = on;
     emit isPanickedChanged();
-    log.info("Panic %s", on ? "engaged" : "released");
+    // A remote sender can switch it as fast as it likes: each state's line at most once a second.
+    if (limitedLines_.admit(on ? PanicEngagedLine : PanicReleasedLine)) log.info("Panic %s", on ? "engaged" : "released");
     if (on) {
         taps_.cancelCoverageDrop();
         taps_.rebuild();

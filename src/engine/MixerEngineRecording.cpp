@@ -7,6 +7,7 @@
 #include "audio/IOBufferFrames.h"
 #include "audio/HALProperties.h"
 #include "base/Logger.h"
+#include "base/Scheduler.h"
 #include "base/UserDefaults.h"
 #include "engine/MainRecorder.h"
 #include "engine/MixerEngine.h"
@@ -51,7 +52,9 @@ void MixerEngine::applyRecordSource() {
 }
 
 void MixerEngine::setAutoRec(bool on) {
+    autoRecSwitch_.off.cancel();  // what is asked now wins over an off from outside that waits
     const bool changed = assignIfChanged(isAutoRec_, on);
+    if (changed && on) autoRecSwitch_.onAt = Scheduler::current().now();
     if (changed) emit isAutoRecChanged();
     defaults_.setBool(kAutoRecKey, on);
     if (!changed || on || isRecording_) return;
@@ -109,12 +112,14 @@ void MixerEngine::startRecording() {
     }
     if (assignIfChanged(recordingURL_, std::optional<QString>(QFileInfo(*take).absolutePath())))
         emit recordingURLChanged();
+    recordingSwitch_.onAt = Scheduler::current().now();
     setRecording(true);
     // Every playing application gets a tap now; the rebuild also pushes the application list.
     taps_.rebuild();
 }
 
 void MixerEngine::stopRecording() {
+    recordingSwitch_.off.cancel();
     if (!isRecording_) return;
     setRecording(false);
     if (recorder_) {
@@ -131,6 +136,50 @@ void MixerEngine::toggleRecording() {
         stopRecording();
     } else {
         startRecording();
+    }
+}
+
+void MixerEngine::switchFromOutside(OutsideSwitch& state, bool on, bool isOn, void (MixerEngine::*turnOn)(),
+                                    void (MixerEngine::*turnOff)()) {
+    const double now = Scheduler::current().now();
+    if (on) {
+        // Switched on again before a waiting off could run: it stays on, and an off now waits for
+        // the shortest time from here (switching on and off without end keeps it on).
+        if (state.off.pending()) {
+            state.off.cancel();
+            state.onAt = now;
+            return;
+        }
+        (this->*turnOn)();
+        return;
+    }
+    if (!isOn || state.off.pending()) return;
+    const double ranFor = now - state.onAt;
+    if (ranFor >= kShortestTake) return (this->*turnOff)();
+    state.off.set(Scheduler::current().after(kShortestTake - ranFor, alive_.guard([this, &state, turnOff] {
+        state.off.clear();
+        (this->*turnOff)();
+    })));
+}
+
+void MixerEngine::setRecordingFromOutside(bool on) {
+    switchFromOutside(recordingSwitch_, on, isRecording_, &MixerEngine::startRecording, &MixerEngine::stopRecording);
+}
+
+void MixerEngine::toggleRecordingFromOutside() {
+    setRecordingFromOutside(!isRecording_ || recordingSwitch_.off.pending());
+}
+
+void MixerEngine::setAutoRecFromOutside(bool on) {
+    switchFromOutside(autoRecSwitch_, on, isAutoRec_, &MixerEngine::switchAutoRecOn, &MixerEngine::switchAutoRecOff);
+}
+
+void MixerEngine::endOutsideSwitches() {
+    recordingSwitch_.off.cancel();  // the take is finished by the shutdown
+    // An off from outside that waited is what the sender asked for: it is what the next start finds.
+    if (autoRecSwitch_.off.pending()) {
+        autoRecSwitch_.off.cancel();
+        defaults_.setBool(kAutoRecKey, false);
     }
 }
 

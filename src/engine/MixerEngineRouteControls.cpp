@@ -46,7 +46,7 @@ void MixerEngine::performRouteAction(const QString& id, float value) {
     const RouteID route = RouteID::parse(id);
     if (route.kind == RouteID::Kind::Record) {
         // A button: a press starts or stops the recording, a release does nothing.
-        if (value >= 0.5f) toggleRecording();
+        if (value >= 0.5f) toggleRecordingFromOutside();
         return;
     }
     if (route.kind == RouteID::Kind::Cue) {
@@ -106,6 +106,17 @@ void MixerEngine::toggleRouteCue(const QString& id) {
 
 void MixerEngine::toggleRouteSolo(const QString& id) {
     if (runningApp(id)) applySolo(soloed_.count(id) == 0, id);
+}
+
+bool MixerEngine::namesKnownRoute(const QString& id) const {
+    if (id.isEmpty()) return true;
+    const RouteID route = RouteID::parse(id);
+    switch (route.kind) {
+    case RouteID::Kind::Device: return deviceName(route.target).has_value();
+    case RouteID::Kind::Cue: return volumes_.count(route.target) > 0 || runningApp(route.target).has_value();
+    case RouteID::Kind::Application: return volumes_.count(id) > 0 || runningApp(id).has_value();
+    default: return true;
+    }
 }
 
 }  // namespace quellor

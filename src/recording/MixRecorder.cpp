@@ -9,6 +9,7 @@
 #include "recording/RecordingFolder.h"
 #include "recording/RecordingRetention.h"
 #include "recording/WavHeaderRepair.h"
+#include "recording/WaveformPeakCache.h"
 
 namespace quellor {
 
@@ -90,7 +91,10 @@ std::optional<QString> MixRecorder::openInRecordingFolder(bool withPreRoll) {
     return opened;
 }
 
-void MixRecorder::pruneRecordings(const QString& folder) { RecordingRetention::prune(folder); }
+void MixRecorder::pruneRecordings(const QString& folder) {
+    // The take whose stop asks for this is the newest the user has: however large, it stays.
+    RecordingRetention::prune(folder, recordingFile_.value_or(QString()));
+}
 
 void MixRecorder::closeTake(qint64 endFrame, bool keepAll) {
     if (!isTakeOpen_) return;
@@ -109,13 +113,16 @@ void MixRecorder::closeTake(qint64 endFrame, bool keepAll) {
         if (cutShortHandler_) cutShortHandler_({path, seconds});
         return;
     }
-    mainLane_.discardIfSilent();  // logs its own line when it removes the take
+    // A discarded take takes its waveform cache with it (the recent list may have drawn the take
+    // while it was open).
+    if (mainLane_.discardIfSilent()) QFile::remove(WaveformPeakCache::cachePath(path));  // the lane logs it
     // A file of no more than a header holds no audio, whatever the lane heard (a take cut back to
     // its start, say).
     if (!path.isEmpty()) {
         const QFileInfo info(path);
         if (info.exists() && info.size() <= 128) {
             QFile::remove(path);
+            QFile::remove(WaveformPeakCache::cachePath(path));
             log_.info("Recording closed, nothing was heard: file removed");
             return;
         }

@@ -4,7 +4,8 @@
 // auto-record is on, decides from the lane's signal when a take opens and when it closes.
 //
 // A take is the file "Quellor <yyyy-MM-dd HH-mm-ss>.wav" in the recordings folder (a number is added
-// when that name is taken). A take in which nothing was heard is removed when it closes. A take whose
+// when that name is taken), marked as ours in its header (TakeFile). A take in which nothing was heard
+// is removed when it closes, its waveform cache with it. A take whose
 // file vanishes (its folder removed or unmounted) goes on in a new file, made in the same folder again
 // or else in the home folder; recordingFile() follows it there. A take whose writes fail for good (a
 // full disk) ends as at the size ceiling: the recording stops, the file keeps what was written, the
@@ -88,7 +89,7 @@ public:
     };
     // Told on the main thread, once the take has closed, that a take was cut short.
     void setCutShortHandler(std::function<void(const CutShort&)> handler) { cutShortHandler_ = std::move(handler); }
-    // Retention of the recordings folder.
+    // Retention of the recordings folder; the last take (recordingFile()) is kept whatever its size.
     void pruneRecordings(const QString& folder) override;
 
     // Where a take whose folder vanished is kept when its folder cannot be made again.

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "recording/TakeFile.h"
 #include "recording/WavHeaderRepair.h"
 
 namespace quellor {
@@ -323,6 +324,9 @@ SNDFILE* RecordingLane::createWav(const QString& path, bool exclusive, int* fd) 
     }
     // The PEAK chunk would describe the untrimmed take after a short close; leave it out.
     sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    // Marks the file as a take of ours before any frame is written, so that the mark goes into the
+    // header: only marked files are ever pruned or repaired.
+    sf_set_string(file, SF_STR_SOFTWARE, TakeFile::kSoftwareMark);
     *fd = descriptor;
     return file;
 }

@@ -10,6 +10,7 @@
 #include "base/Logger.h"
 #include "base/UserDefaults.h"
 #include "recording/RetentionPolicy.h"
+#include "recording/TakeFile.h"
 #include "recording/WaveformPeakCache.h"
 
 namespace quellor {
@@ -63,13 +64,18 @@ qint64 RecordingRetention::capBytes() {
     return gb * kGB;
 }
 
-void RecordingRetention::prune(const QString& folder) {
+void RecordingRetention::prune(const QString& folder, const QString& keep) {
     const qint64 cap = capBytes();
     if (cap <= 0) return;
+    // Only the program's own takes count and go: a file of the user's beside them (an edit, an
+    // export, another program's recording) is neither deleted nor made to push a take out.
     std::vector<RetentionPolicy::Take> takes;
-    for (const Recording& r : list(folder)) takes.push_back({QFileInfo(r.path).fileName(), r.bytes, r.date});
+    for (const Recording& r : list(folder, TakeFile::hasTakeName))
+        if (TakeFile::isOwnTake(r.path)) takes.push_back({QFileInfo(r.path).fileName(), r.bytes, r.date});
     static const Logger log("Retention");
-    for (const QString& id : RetentionPolicy::takesToDelete(std::move(takes), cap)) {
+    const QString kept = keep.isEmpty() ? QString() : QFileInfo(keep).fileName();
+    const bool keepIsHere = !keep.isEmpty() && QFileInfo(QFileInfo(keep).absolutePath()) == QFileInfo(folder);
+    for (const QString& id : RetentionPolicy::takesToDelete(std::move(takes), cap, keepIsHere ? kept : QString())) {
         const QString path = QDir(folder).filePath(id);
         QFile::remove(path);
         QFile::remove(WaveformPeakCache::cachePath(path));  // its waveform goes with it

@@ -6,7 +6,8 @@
 //
 // Recordings are the regular, not hidden files directly in the folder whose name begins with
 // "Quellor " and whose extension is "wav" in any case; the hidden waveform caches beside them are
-// never listed. Failures never propagate: an unreadable folder counts as empty.
+// never listed. Of these, pruning weighs and deletes only the program's own takes (TakeFile).
+// Failures never propagate: an unreadable folder counts as empty.
 //
 // Threads: list() on any thread; prune() on the main thread (it reads the standard user defaults).
 
@@ -36,9 +37,11 @@ public:
     // the directory's order.
     using NameRule = bool (*)(const QString& fileName);
     static std::vector<Recording> list(const QString& folder, NameRule isListed = isRecordingName);
-    // Deletes the oldest recordings while the total is above the cap, logging
-    // "Pruned old recording: <name>" for each. A deleted recording's waveform cache goes with it.
-    static void prune(const QString& folder);
+    // Deletes the oldest of the program's own takes (TakeFile::isOwnTake) while their total is above
+    // the cap, logging "Pruned old recording: <name>" for each; no other file counts or goes. A
+    // deleted take's waveform cache goes with it. `keep` (the take whose stop runs the pruning)
+    // counts but never goes, however large it is.
+    static void prune(const QString& folder, const QString& keep = {});
     // The cap in bytes from the user defaults; a cap too large for 64 bits is clamped.
     static qint64 capBytes();
 };

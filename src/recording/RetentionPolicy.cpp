@@ -9,7 +9,7 @@ qint64 RetentionPolicy::sortKey(const QDateTime& date) {
     return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
 }
 
-QStringList RetentionPolicy::takesToDelete(std::vector<Take> takes, qint64 capBytes) {
+QStringList RetentionPolicy::takesToDelete(std::vector<Take> takes, qint64 capBytes, const QString& keep) {
     QStringList ids;
     if (capBytes <= 0) return ids;
     std::stable_sort(takes.begin(), takes.end(),
@@ -17,6 +17,7 @@ QStringList RetentionPolicy::takesToDelete(std::vector<Take> takes, qint64 capBy
     qint64 total = 0;
     for (const Take& take : takes) total += take.bytes;
     for (auto it = takes.begin(); total > capBytes && it != takes.end(); ++it) {
+        if (!keep.isEmpty() && it->id == keep) continue;
         ids.append(it->id);
         total -= it->bytes;
     }

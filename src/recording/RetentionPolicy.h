@@ -21,8 +21,9 @@ public:
     };
 
     // The ids to delete, oldest first; takes with equal dates keep their input order. Nothing when
-    // capBytes <= 0 or the total is within the cap.
-    static QStringList takesToDelete(std::vector<Take> takes, qint64 capBytes);
+    // capBytes <= 0 or the total is within the cap. The take `keep` (when given) counts in the total
+    // but is never chosen.
+    static QStringList takesToDelete(std::vector<Take> takes, qint64 capBytes, const QString& keep = {});
 
     // Milliseconds for ordering dates; the distant past for an invalid date.
     static qint64 sortKey(const QDateTime& date);

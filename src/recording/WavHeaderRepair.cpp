@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/Logger.h"
+#include "recording/TakeFile.h"
 
 namespace quellor {
 
@@ -110,8 +111,10 @@ QStringList repairInterruptedTakes(const QString& folder) {
     const QDir dir(folder);
     const auto names = dir.entryList({QStringLiteral("Quellor *")}, QDir::Files | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
-        if (!name.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) continue;
         const QString path = dir.filePath(name);
+        // Only a take of ours: a file of the user's with a chunk after its data, or a size field
+        // another program wrote its own way, is theirs to keep as it is.
+        if (!TakeFile::isOwnTake(path)) continue;
         if (const auto frames = repairInterruptedTake(path)) {
             log.notice("Repaired the header of the interrupted recording %s: %lld frames", qPrintable(path),
                        static_cast<long long>(*frames));

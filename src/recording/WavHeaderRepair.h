@@ -27,8 +27,8 @@ void repairWavHeader(const QString& path, qint64 frames, int channels);
 // RIFF/WAVE file, or that is longer than 32-bit sizes describe is left as it is. Returns the frames
 // the header now describes, or nothing when the file was left as it was.
 std::optional<qint64> repairInterruptedTake(const QString& path);
-// Repairs every take of `folder` (files named "Quellor *" with the extension "wav" in any case) and
-// logs each one repaired. Returns their paths. Run before any take is opened (at start-up).
+// Repairs every take of `folder` (the program's own takes only, TakeFile::isOwnTake) and logs each
+// one repaired. Returns their paths. Run before any take is opened (at start-up).
 QStringList repairInterruptedTakes(const QString& folder);
 
 }  // namespace quellor

@@ -31,8 +31,15 @@ std::optional<std::vector<std::uint8_t>> WaveformPeakCache::load(const QString& 
 }
 
 bool WaveformPeakCache::store(const QString& recording, const std::vector<std::uint8_t>& peaks) {
-    return writeFileAtomically(cachePath(recording),
-                               QByteArray(reinterpret_cast<const char*>(peaks.data()), qsizetype(peaks.size())));
+    // The recording may go while its peaks are computed (a silent take discarded at its close): no
+    // cache is left behind for a file that is gone.
+    if (!QFileInfo::exists(recording)) return false;
+    const QString cache = cachePath(recording);
+    if (!writeFileAtomically(cache, QByteArray(reinterpret_cast<const char*>(peaks.data()), qsizetype(peaks.size()))))
+        return false;
+    if (QFileInfo::exists(recording)) return true;
+    QFile::remove(cache);
+    return false;
 }
 
 std::vector<std::uint8_t> WaveformPeakCache::peaks(const QString& recording) {

@@ -8,7 +8,8 @@ namespace quellor {
 
 class OSCControlPassword : public StoredCode {
 public:
-    explicit OSCControlPassword(UserDefaults& defaults) : StoredCode(defaults, QStringLiteral("oscControlPassword")) {}
+    static constexpr const char* kKey = "oscControlPassword";
+    explicit OSCControlPassword(UserDefaults& defaults) : StoredCode(defaults, QLatin1String(kKey)) {}
     const QString& password() const { return code(); }
 };
 

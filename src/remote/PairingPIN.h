@@ -8,7 +8,8 @@ namespace quellor {
 
 class PairingPIN : public StoredCode {
 public:
-    explicit PairingPIN(UserDefaults& defaults) : StoredCode(defaults, QStringLiteral("companionPairingPIN")) {}
+    static constexpr const char* kKey = "companionPairingPIN";
+    explicit PairingPIN(UserDefaults& defaults) : StoredCode(defaults, QLatin1String(kKey)) {}
     const QString& pin() const { return code(); }
 };
 

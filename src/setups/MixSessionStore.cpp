@@ -44,7 +44,8 @@ std::optional<QByteArray> MixSessionStore::readAll(const QString& path) {
     return data;
 }
 
-bool MixSessionStore::save(const MixSessionFile& file, QString* error, std::pair<QString, QString>* damaged) const {
+bool MixSessionStore::save(const MixSessionFile& file, QString* error, std::pair<QString, QString>* damaged,
+                           bool* emptied, bool mayReplaceNoSetups) const {
     QDir().mkpath(QFileInfo(path_).absolutePath());
     auto data = encode(file);
     if (!data) {
@@ -53,11 +54,16 @@ bool MixSessionStore::save(const MixSessionFile& file, QString* error, std::pair
     }
     // A file damaged while the program ran is kept aside rather than made the backup, so that the
     // backup stays the last version that reads.
-    BackedUpSave saved = saveWithBackup(path_, backupPath(), *data, [](const QByteArray& bytes) {
-        return json::decode<MixSessionFile>(bytes).has_value();
+    // A file with no setups is none the program wrote (it always keeps one): emptied by something
+    // else, it is kept aside like a damaged one.
+    BackedUpSave saved = saveWithBackup(path_, backupPath(), *data, [mayReplaceNoSetups](const QByteArray& bytes) {
+        const auto previous = json::decode<MixSessionFile>(bytes);
+        if (!previous) return PreviousFile::Unreadable;
+        return previous->sessions.empty() && !mayReplaceNoSetups ? PreviousFile::Emptied : PreviousFile::Valid;
     });
     if (error) *error = saved.error;
     if (damaged && !saved.damaged.isEmpty()) *damaged = {saved.damaged, saved.keptAside};
+    if (emptied) *emptied = saved.emptied;
     return saved.ok;
 }
 
@@ -67,9 +73,23 @@ MixSessionStore::Loaded MixSessionStore::load() const {
     for (const QString& candidate : {path_, backupPath()}) {
         if (!QFileInfo::exists(candidate)) continue;
         auto data = readAll(candidate);
-        if (data) loaded.file = json::decode<MixSessionFile>(*data);
-        if (loaded.file) return loaded;
-        loaded.unreadable.append(candidate);
+        auto file = data ? json::decode<MixSessionFile>(*data) : std::nullopt;
+        if (!file) {
+            loaded.unreadable.append(candidate);
+            continue;
+        }
+        if (!loaded.file) {
+            loaded.file = std::move(file);
+            loaded.path = candidate;
+            if (!loaded.file->sessions.empty()) return loaded;
+            continue;  // read on: a backup with setups shows the file was emptied
+        }
+        if (!file->sessions.empty()) {
+            // The file read but lost every setup its backup holds.
+            loaded.emptied.append(loaded.path);
+            loaded.file = std::move(file);
+            loaded.path = candidate;
+        }
     }
     return loaded;
 }

@@ -15,9 +15,12 @@
 // next save tries again.
 //
 // load() tries the file, then its backup; the first that reads and decodes wins, even when it
-// holds no setups. Files that exist but cannot be read or decoded are listed, so that the caller
-// can keep them aside before its first save (the save would otherwise overwrite them). It also
-// removes the temporaries that writes of either file cut short by a kill left behind.
+// holds no setups, unless the backup holds some: then the file was emptied (by a sync tool, a hand
+// edit; the program always keeps a setup) and the backup wins. Files that exist but cannot be read
+// or decoded, and an emptied file, are listed, so that the caller can keep them aside before its
+// first save (the save would otherwise overwrite them). It also removes the temporaries that writes
+// of either file cut short by a kill left behind. A file found emptied by a save is kept aside as a
+// damaged one is.
 //
 // Threads: any; a store is its path and nothing else (the setup manager reads on the main thread and
 // saves on its writer thread). Holds no open file.
@@ -41,15 +44,19 @@ public:
     const QString& path() const { return path_; }
     QString backupPath() const { return path_ + QStringLiteral(".bak"); }
 
-    // True when the file now holds `file`; otherwise `error` says why. A file found damaged in the
-    // way is kept aside, not made the backup: `damaged` receives (its path, where it was kept; empty
-    // when it could not be moved).
-    bool save(const MixSessionFile& file, QString* error = nullptr,
-              std::pair<QString, QString>* damaged = nullptr) const;
+    // True when the file now holds `file`; otherwise `error` says why. A file found damaged or
+    // emptied in the way is kept aside, not made the backup: `damaged` receives (its path, where it
+    // was kept; empty when it could not be moved), `emptied` whether it read but held no setup.
+    // `mayReplaceNoSetups`: a file with no setups is what was read at start (and no backup had
+    // any), not one emptied since.
+    bool save(const MixSessionFile& file, QString* error = nullptr, std::pair<QString, QString>* damaged = nullptr,
+              bool* emptied = nullptr, bool mayReplaceNoSetups = false) const;
 
     struct Loaded {
         std::optional<MixSessionFile> file;  // nothing when no candidate decoded
+        QString path;                        // the candidate it came from
         QStringList unreadable;              // candidates that exist but did not read or decode
+        QStringList emptied;                 // the file, when it read with no setups and the backup had some
     };
     Loaded load() const;
 

@@ -28,8 +28,12 @@ SessionManager::SessionManager(SessionEngine& engine, MixSessionStore store, Clo
       store_(std::move(store)),
       clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
       scheduler_(Scheduler::current()),
-      writer_([store = store_](const MixSessionFile& file, QString* error, std::pair<QString, QString>* damaged) {
-                  return store.save(file, error, damaged);
+      writer_([store = store_, noSetupsRead = noSetupsRead_](const MixSessionFile& file, QString* error,
+                                                             std::pair<QString, QString>* damaged, bool* emptied) {
+                  // Until the first save lands, a file without setups is the one read at start.
+                  const bool ok = store.save(file, error, damaged, emptied, noSetupsRead->load());
+                  if (ok) noSetupsRead->store(false);
+                  return ok;
               },
               [this, alive = alive_.weak()] {
           // On the writer thread: the outcome is taken on the main thread.
@@ -44,19 +48,26 @@ SessionManager::~SessionManager() { flush(); }
 
 void SessionManager::loadAtStart() {
     auto loaded = store_.load();
-    // A file that cannot be read is kept aside even when its backup loaded: the first save would
-    // otherwise replace it, and with it whatever the user can still recover from it.
-    setAside_ = MixSessionStore::keepAside(loaded.unreadable);
-    for (const auto& moved : setAside_) logSetAside(moved);
-    if (const auto target = danglingLinkTarget(store_.path()))
+    // A file that cannot be read, or that was emptied, is kept aside even when its backup loaded:
+    // the first save would otherwise replace it, and with it whatever the user can still recover
+    // from it (and an emptied file would become the backup).
+    setAside_ = MixSessionStore::keepAside(loaded.unreadable + loaded.emptied);
+    emptiedAtStart_ = loaded.emptied;
+    for (const auto& moved : setAside_) logSetAside(moved, emptiedAtStart_.contains(moved.first));
+    if (const auto target = danglingLinkTarget(store_.path())) {
+        danglingLinkAtStart_ = target;
         log_.error("Setups file %s is a link to %s, which does not exist", qPrintable(store_.path()),
                    qPrintable(*target));
+    }
+    readFromBackup_ = loaded.file && loaded.path != store_.path();
+    if (readFromBackup_) log_.notice("Read the setups from the backup %s", qPrintable(loaded.path));
     // A file that cannot be saved is told now, not at the first change, whose save would fail.
     if (const auto why = whyCannotSave(store_.path())) {
         saveError_ = *why;
         saveFailures_.failed(*why);
     }
     startedAfresh_ = !loaded.file;
+    noSetupsRead_->store(loaded.file && loaded.file->sessions.empty() && loaded.path == store_.path());
     MixSessionFile file = loaded.file.value_or(MixSessionFile{});
     sessions_ = std::move(file.sessions);
     currentID_ = file.currentID;
@@ -74,9 +85,13 @@ void SessionManager::loadAtStart() {
     }
 }
 
-void SessionManager::logSetAside(const std::pair<QString, QString>& moved) const {
+void SessionManager::logSetAside(const std::pair<QString, QString>& moved, bool emptied) const {
     const auto& [from, to] = moved;
-    if (to.isEmpty())
+    if (emptied && to.isEmpty())
+        log_.error("Setups file %s holds no setups where its backup does, and could not be kept aside", qPrintable(from));
+    else if (emptied)
+        log_.error("Setups file %s holds no setups where its backup does; kept as %s", qPrintable(from), qPrintable(to));
+    else if (to.isEmpty())
         log_.error("Setups file %s cannot be read and could not be kept aside", qPrintable(from));
     else
         log_.error("Setups file %s cannot be read; kept as %s", qPrintable(from), qPrintable(to));
@@ -116,8 +131,8 @@ void SessionManager::collectWrites() {
     bool failedNow = false;
     for (const SetupsFileWriter::Outcome& outcome : writer_.takeOutcomes()) {
         if (!outcome.damaged.first.isEmpty()) {
-            logSetAside(outcome.damaged);
-            emit fileSetAside(outcome.damaged, outcome.ok);
+            logSetAside(outcome.damaged, outcome.emptied);
+            emit fileSetAside(outcome.damaged, outcome.ok, outcome.emptied);
         }
         if (outcome.ok) {
             unsaved_ = false;

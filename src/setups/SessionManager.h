@@ -16,7 +16,10 @@
 // captured from the engine and written. When files exist but none can be read or decoded (damage,
 // or a newer format), they are first renamed to "<name>.unreadable" and the fact is logged, so
 // that the first save does not overwrite every earlier setup; a file that cannot be read is kept
-// aside the same way when its backup loaded. A current id that names no setup
+// aside the same way when its backup loaded, and so is a file that reads but holds no setups while
+// its backup holds some (emptied by a sync tool or a hand edit). A setups file found damaged or
+// emptied by a save while the program runs is kept aside too, never made the backup. Reading the
+// backup is logged. A current id that names no setup
 // is repaired to the first setup (written with the next change). No setup is applied at start.
 //
 // Invariants after construction: at least one setup; currentID names one of them; no operation
@@ -33,6 +36,8 @@
 #include <QObject>
 #include <QString>
 #include <QUuid>
+#include <atomic>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -108,8 +113,14 @@ public:
     // The setups files that could not be read at start and were set aside (old path, new path; the
     // new path is empty when the rename failed), so that the user can be told where they are.
     const std::vector<std::pair<QString, QString>>& setAsideAtStart() const { return setAside_; }
+    // Of those, the ones that read but had been emptied (their old paths).
+    const QStringList& emptiedAtStart() const { return emptiedAtStart_; }
     // True when start-up found no setups file that read, so the setups began with a fresh "Setup 1".
     bool startedAfresh() const { return startedAfresh_; }
+    // True when the setups came from the backup (the file missing, unreadable or emptied).
+    bool readFromBackup() const { return readFromBackup_; }
+    // The file the setups file links to, when that file does not exist (read at start).
+    const std::optional<QString>& danglingLinkAtStart() const { return danglingLinkAtStart_; }
 
     // `base` trimmed of spaces and tabs ("Session" when blank); when some setup already has that
     // exact name, the first of "<base> 2", "<base> 3", ... that none has.
@@ -121,8 +132,8 @@ signals:
     void saveFailingChanged();
     // A save found the setups file damaged (changed by something else since it was written) and
     // kept it aside before writing: (its path, where it was kept; empty when it could not be kept),
-    // and whether the setups were then saved in its place.
-    void fileSetAside(const std::pair<QString, QString>& moved, bool saved);
+    // whether the setups were then saved in its place, and whether it read but held no setups.
+    void fileSetAside(const std::pair<QString, QString>& moved, bool saved, bool emptied);
 
 private:
     void loadAtStart();
@@ -132,7 +143,7 @@ private:
     int currentIndex() const;
     // Takes the outcomes of the writes that ended: logs failures and their end, notes unsaved.
     void collectWrites();
-    void logSetAside(const std::pair<QString, QString>& moved) const;
+    void logSetAside(const std::pair<QString, QString>& moved, bool emptied) const;
 
     SessionEngine& engine_;
     MixSessionStore store_;
@@ -143,11 +154,17 @@ private:
     FailureEpisode saveFailures_{log_, QStringLiteral("the setups file")};
     QString saveError_;
     std::vector<std::pair<QString, QString>> setAside_;
+    QStringList emptiedAtStart_;
+    std::optional<QString> danglingLinkAtStart_;
     bool startedAfresh_ = false;
+    bool readFromBackup_ = false;
     bool unsaved_ = false;
     // A capture waits for the rest of its burst, but never longer than kCaptureSaveDelay.
     Debouncer captureSave_{kCaptureSaveDelay, kCaptureSaveDelay};
     TaskSlot retrySave_;  // while saves fail
+    // The setups file read at start held no setups: the first save may replace it (shared with the
+    // writer thread, which clears it once a save lands).
+    std::shared_ptr<std::atomic<bool>> noSetupsRead_ = std::make_shared<std::atomic<bool>>(false);
     Liveness alive_;
     Scheduler& scheduler_;
     SetupsFileWriter writer_;  // last: its thread reports to the members above

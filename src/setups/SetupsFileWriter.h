@@ -34,11 +34,13 @@ public:
         // A damaged file the write found in its way (its path, where it was kept; empty when it
         // could not be kept); an empty path when there was none.
         std::pair<QString, QString> damaged;
+        bool emptied = false;  // the damaged file read, but held no setups
     };
 
-    // How one content is written: true when it is on disk, otherwise `error` says why; `damaged` as
-    // in Outcome.
-    using Save = std::function<bool(const MixSessionFile& file, QString* error, std::pair<QString, QString>* damaged)>;
+    // How one content is written: true when it is on disk, otherwise `error` says why; `damaged` and
+    // `emptied` as in Outcome.
+    using Save = std::function<bool(const MixSessionFile& file, QString* error, std::pair<QString, QString>* damaged,
+                                    bool* emptied)>;
 
     SetupsFileWriter(Save save, std::function<void()> onWritten);
     ~SetupsFileWriter();

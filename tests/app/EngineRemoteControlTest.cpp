@@ -1,10 +1,16 @@
+#include <QDir>
+#include <QTemporaryDir>
+
 #include "EngineFixture.h"
 #include "FakeRecorder.h"
 #include "app/EngineRemoteControl.h"
 #include "audio/PhonesBusVolumeController.h"
 #include "audio/SystemVolumeController.h"
 #include "audio/VolumeControlling.h"
+#include "base/JsonDefaults.h"
 #include "engine/RouteID.h"
+#include "recording/MixRecorder.h"
+#include "recording/RecordingFolder.h"
 #include "remote/MIDIMappingManager.h"
 #include "remote/OSCListener.h"
 
@@ -141,6 +147,7 @@ TEST_F(RemoteControl, RecordCommandStartsAndStopsTheRecording) {
     EXPECT_FALSE(engine().isRecording());
     run(OSCCommand::record());
     EXPECT_TRUE(engine().isRecording());
+    advance(MixerEngine::kShortestTake);
     run(OSCCommand::record(), 1.0f);
     EXPECT_FALSE(engine().isRecording());
     engine().setRecorder(nullptr);
@@ -205,14 +212,86 @@ TEST_F(RemoteControl, ValueMessagesThroughTheListenerReachTheEngineOperationsOfT
 
     send("/record", 1.0f);
     EXPECT_TRUE(engine().isRecording());
+    advance(MixerEngine::kShortestTake);
     send("/record", 0.0f);
     EXPECT_FALSE(engine().isRecording());
     send("/autorec", 1.0f);
     EXPECT_TRUE(engine().isAutoRec());
     EXPECT_EQ(defaults().boolValue("autoRec"), true);
     send("/autorec", 0.0f);
+    EXPECT_TRUE(engine().isAutoRec()) << "on for the shortest take first, as a recording from outside";
+    advance(MixerEngine::kShortestTake);
     EXPECT_FALSE(engine().isAutoRec());
     engine().setRecorder(nullptr);
+}
+
+// A paired sender switching panic and the recording on and off as fast as it can: the log keeps to
+// a few lines a second and one take is made while it lasts.
+TEST_F(RemoteControl, FloodsOfPanicAndRecordTogglesWriteBoundedLinesAndTakes) {
+    QTemporaryDir folder;
+    RecordingFolder::storeBookmark(folder.path());
+    MixRecorder recorder;
+    engine().setRecorder(&recorder);
+    OSCListener listener(QHostAddress::LocalHost);
+    control->install(listener, nullptr);
+    const NetworkEndpoint sender(QHostAddress::LocalHost, 50000);
+    logs.clear();
+    constexpr int kSeconds = 8, kPerSecond = 1000;
+    for (int i = 0; i < kSeconds * kPerSecond; ++i) {
+        const float on = i % 2 == 0 ? 1.0f : 0.0f;
+        listener.route(OSCMessage{"/panic", on}, sender);
+        listener.route(OSCMessage{"/record", on}, sender);
+        advance(1.0 / kPerSecond);
+    }
+    advance(MixerEngine::kShortestTake + 2);
+    EXPECT_FALSE(engine().isRecording());
+    // One take opened while the flood lasted (silent here, so it is gone again).
+    int opened = 0;
+    for (const LogRecord& r : logs.records("MixRecorder")) opened += r.text.startsWith("Recording to ") ? 1 : 0;
+    EXPECT_EQ(opened, 1);
+    EXPECT_LE(QDir(folder.path()).entryList({"Quellor *.wav"}, QDir::Files).size(), 1);
+    // 16,000 messages; about seven lines a second (each line's first of a second, and its count).
+    EXPECT_LE(logs.records().size(), std::size_t(10 * kSeconds)) << "lines: " << logs.records().size();
+    engine().setRecorder(nullptr);
+}
+
+// Whatever identifiers a paired sender invents, the records (and the settings and setups that keep
+// them) do not grow: a cue, like a volume, is kept only for an application that runs or has a
+// record, and the strips take only what there is, so that a strip's fader cannot make records either.
+TEST_F(RemoteControl, ASendersInventedIdentifiersMakeNoRecords) {
+    OSCListener listener(QHostAddress::LocalHost);
+    control->install(listener, nullptr);
+    const NetworkEndpoint sender(QHostAddress::LocalHost, 50000);
+    const auto volumes = engine().volumes();
+    const QStringList strips = engine().consoleSlots();
+    for (int i = 0; i < 2000; ++i) {
+        const QString invented = QString("com.example.invented%1").arg(i);
+        listener.route(OSCMessage{"/cue/" + invented, 1.0f}, sender);
+        listener.route(OSCMessage{"/slot/5/" + invented, 1.0f}, sender);
+        listener.route(OSCMessage{"/slot/5/cue:" + invented, 1.0f}, sender);
+        listener.route(OSCMessage{"/slot/5/device:" + invented, 1.0f}, sender);
+        listener.route(OSCMessage{"/quellor/strip/6/fader", 0.5f}, sender);
+        listener.route(OSCMessage{"/cuevolume/" + invented, 0.5f}, sender);
+        listener.route(OSCMessage{"/volume/" + invented, 0.5f}, sender);
+    }
+    settle();
+    EXPECT_EQ(engine().volumes(), volumes);
+    EXPECT_EQ(engine().consoleSlots(), strips);
+    advance(2);
+    EXPECT_EQ(JsonDefaults::load<AppVolumeMap>("appVolumes").value_or(AppVolumeMap{}), volumes);
+
+    // What there is goes on the strips as before, and is cued.
+    const QStringList known = {"com.example.radio",  "cue:com.example.player",       RouteID::kMainBus,
+                               RouteID::kPhonesBus,  "system_input",                 RouteID::kDevicePrefix + "USB-4",
+                               RouteID::kRecordTransport, ""};
+    for (const QString& id : known) {
+        listener.route(OSCMessage{"/slot/5/" + id, 1.0f}, sender);
+        settle();
+        EXPECT_EQ(engine().consoleSlots().at(5), id) << id.toStdString();
+    }
+    listener.route(OSCMessage{"/cue/com.example.player", 1.0f}, sender);
+    settle();
+    EXPECT_TRUE(record("com.example.player").isCued);
 }
 
 }  // namespace

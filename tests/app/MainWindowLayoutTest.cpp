@@ -21,44 +21,52 @@ TEST(MainWindowLayout, ColumnWidthIsTheStoredWidthCappedAtTwentySevenPercent) {
     for (const auto& c : cases) EXPECT_NEAR(sourcesColumnWidth(c.stored, c.window), c.expected, 1e-9) << c.stored << " in " << c.window;
 }
 
-TEST(MainWindowLayout, TheColumnsAndTheNoticesFollowTheSlideOfTheSourcesColumn) {
-    // A 319-wide sources column in a 1180 x 900 window; the notices need 30 at any width.
+TEST(MainWindowLayout, TheNoticesRunAcrossTheTopAndTheColumnsFollowTheSlideBelowThem) {
+    // A 319-wide sources column in a 1180 x 900 window.
     struct Case {
+        const char* name;
         double shown;
-        int noticeHeight;
+        int noticeHeight;  // what the notices need, whole
         QRect sources, hairline, console, consoleContent;
         std::optional<QRect> notices;
-        int askedWidth;  // the width the notices were measured at
     };
     const Case cases[] = {
-        // In full view the notices sit over the sources, 8 in from its edges.
-        {1, 30, {0, 0, 319, 900}, {320, 0, 1, 900}, {321, 0, 859, 900}, {0, 45, 859, 855}, QRect(8, 8, 303, 30), 303},
+        // The notices stand over both columns, 8 in from the window's edges: the sources column and
+        // the console start level, under them.
+        {"in full view", 1, 30, {0, 46, 319, 854}, {320, 46, 1, 854}, {321, 46, 859, 854}, {0, 45, 859, 809},
+         QRect(8, 8, 1164, 30)},
         // Halfway out (the column and its two pixels move 160.5, rounded away from zero) the notices
-        // go to the console column, under its top bar and its hair line.
-        {0.5, 30, {-161, 0, 319, 900}, {159, 0, 1, 900}, {160, 0, 1020, 900}, {0, 91, 1020, 809}, QRect(168, 53, 1004, 30),
-         1004},
+        // stay where they are.
+        {"sliding", 0.5, 30, {-161, 46, 319, 854}, {159, 46, 1, 854}, {160, 46, 1020, 854}, {0, 45, 1020, 809},
+         QRect(8, 8, 1164, 30)},
         // Hidden, with nothing to tell: the console takes the window.
-        {0, 0, {}, {}, {0, 0, 1180, 900}, {0, 45, 1180, 855}, std::nullopt, 1164},
+        {"hidden, no notices", 0, 0, {}, {}, {0, 0, 1180, 900}, {0, 45, 1180, 855}, std::nullopt},
+        // More than the notices' share of the height (40 %): they get the share and scroll in it.
+        {"many notices", 1, 1000, {0, 360, 319, 540}, {320, 360, 1, 540}, {321, 360, 859, 540}, {0, 45, 859, 495},
+         QRect(8, 8, 1164, 344)},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         int asked = -1;
         const MainWindowFrames f = mainWindowFrames(QSize(1180, 900), 318.6, c.shown, [&](int width) {
             asked = width;
             return c.noticeHeight;
         });
-        EXPECT_EQ(f.sourcesShown, c.shown > 0) << c.shown;
-        EXPECT_EQ(f.handleShown, c.shown == 1) << c.shown;
+        EXPECT_EQ(f.sourcesShown, c.shown > 0);
+        EXPECT_EQ(f.handleShown, c.shown == 1);
+        EXPECT_EQ(f.columnsTop, c.console.top());
         if (f.sourcesShown) {
-            EXPECT_EQ(f.sources, c.sources) << c.shown;
-            EXPECT_EQ(f.hairline, c.hairline) << c.shown;
-            EXPECT_EQ(f.handleSlot, 319) << c.shown;
-            EXPECT_EQ(f.sourcesContent.top(), c.shown == 1 ? 46 : 0) << c.shown;
+            EXPECT_EQ(f.sources, c.sources);
+            EXPECT_EQ(f.hairline, c.hairline);
+            EXPECT_EQ(f.handleSlot, 319);
+            EXPECT_EQ(f.sourcesContent, QRect(0, 0, 319, c.sources.height()));
+            EXPECT_EQ(f.sources.top(), f.console.top()) << "the sources' heading stays level with the top bar";
         }
-        EXPECT_EQ(f.console, c.console) << c.shown;
-        EXPECT_EQ(f.topBar, QRect(0, 0, c.console.width(), 45)) << c.shown;
-        EXPECT_EQ(f.consoleContent, c.consoleContent) << c.shown;
-        EXPECT_EQ(f.notices, c.notices) << c.shown;
-        EXPECT_EQ(asked, c.askedWidth) << c.shown;
+        EXPECT_EQ(f.console, c.console);
+        EXPECT_EQ(f.topBar, QRect(0, 0, c.console.width(), 45));
+        EXPECT_EQ(f.consoleContent, c.consoleContent);
+        EXPECT_EQ(f.notices, c.notices);
+        EXPECT_EQ(asked, 1164);
     }
 }
 

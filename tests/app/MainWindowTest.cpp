@@ -171,9 +171,9 @@ TEST_F(MainWindowTest, TheHandleDragsTheColumnWithinItsRangeAndResizingNeverStor
     EXPECT_EQ(console->geometry().x(), shownX);
 }
 
-// A notice stands at the top of the sources column with the content under it, or of the console column
-// while the sources column is hidden; its OK takes it away.
-TEST_F(MainWindowTest, ANoticeShowsAtTheTopOfTheVisibleColumnUntilItIsDismissed) {
+// The notices run across the top of the window, one under the other and each whole, both columns
+// level under them, whether the sources column shows or not; each one's OK takes it away.
+TEST_F(MainWindowTest, NoticesStackWholeAcrossTheTopUntilTheyAreDismissed) {
     UserNotices notices;
     controller().show();
     view->setNotices(notices);
@@ -183,29 +183,48 @@ TEST_F(MainWindowTest, ANoticeShowsAtTheTopOfTheVisibleColumnUntilItIsDismissed)
     view->setConsoleContent(new QWidget, consoleContent);
     QWidget* sources = view->findChild<QWidget*>("sources-column");
     QWidget* console = view->findChild<QWidget*>("console-column");
-    auto banner = [&] { return view->findChild<InlineBannerWidget*>("notice-banner"); };
-    EXPECT_FALSE(banner());
-    EXPECT_EQ(sourcesContent->y(), 0);
+    auto banners = [&] { return view->noticeBanners()->banners(); };
+    EXPECT_TRUE(banners().empty());
+    EXPECT_EQ(sources->y(), 0);
+    EXPECT_EQ(console->y(), 0);
 
-    notices.setupsSaveFailing(true, "sessions.json: No space left on device");
-    ASSERT_TRUE(banner());
-    EXPECT_TRUE(banner()->isVisible());
-    EXPECT_EQ(banner()->title(), "Your setups cannot be saved");
-    EXPECT_EQ(banner()->detail(), "sessions.json: No space left on device. Quellor keeps them and saves them as soon as it can.");
-    const QRect shown = view->noticeBanners()->geometry();
-    EXPECT_TRUE(sources->geometry().contains(shown));
-    EXPECT_LE(shown.y(), 8);
-    EXPECT_GE(sourcesContent->y(), shown.bottom());
+    // Three at once, as when the settings and the setups cannot be saved and a take is cut short.
+    notices.settingsSaveFailing(true, "/home/me/.config/Quellor/defaults.json: No space left on device");
+    notices.setupsSaveFailing(true, "/home/me/.local/share/Quellor/sessions.json: No space left on device");
+    notices.recordingCutShort("/home/me/Music/Quellor/Quellor 2024-05-01 10-00-00.wav", 125.2);
+    ASSERT_EQ(banners().size(), 3);
+    QApplication::processEvents();
+    auto* first = qobject_cast<InlineBannerWidget*>(banners()[0]);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->title(), "Your settings cannot be saved");
+    const QRect area = view->noticeBanners()->geometry();
+    EXPECT_EQ(area.top(), 8);
+    EXPECT_EQ(area.width(), view->width() - 16);
+    int bottom = -1;
+    for (QWidget* banner : banners()) {
+        SCOPED_TRACE(qobject_cast<InlineBannerWidget*>(banner)->title().toStdString());
+        EXPECT_TRUE(banner->isVisible());
+        EXPECT_GT(banner->y(), bottom) << "under the one before, not over it";
+        bottom = banner->geometry().bottom();
+        // Whole: as high as its texts need at its width.
+        EXPECT_GE(banner->height(), banner->heightForWidth(banner->width()));
+    }
+    EXPECT_LE(bottom, area.height() - 1) << "the last one is not clipped";
+    // Both columns start level under the notices.
+    EXPECT_EQ(sources->y(), console->y());
+    EXPECT_GE(sources->y(), area.bottom());
 
     defaults().setBool(MainWindowView::kSidebarHiddenKey, true);
     advance(0.3);
-    const QRect inConsole = view->noticeBanners()->geometry();
-    EXPECT_TRUE(console->geometry().contains(inConsole));
-    EXPECT_GT(inConsole.y(), MainWindowView::kTopBarHeight);
-    EXPECT_GE(console->mapTo(view, consoleContent->pos()).y(), inConsole.bottom());
+    EXPECT_EQ(view->noticeBanners()->geometry(), area);
+    EXPECT_GE(console->y(), area.bottom());
 
-    QTest::mouseClick(banner()->button(), Qt::LeftButton);
+    while (!banners().empty()) {
+        QTest::mouseClick(qobject_cast<InlineBannerWidget*>(banners()[0])->button(), Qt::LeftButton);
+        QApplication::processEvents();
+    }
     EXPECT_TRUE(notices.notices().empty());
     EXPECT_FALSE(view->noticeBanners()->isVisible());
+    EXPECT_EQ(console->y(), 0);
     EXPECT_EQ(consoleContent->y(), MainWindowView::kTopBarHeight + 1);
 }

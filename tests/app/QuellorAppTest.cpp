@@ -13,6 +13,7 @@
 #include "EngineFixture.h"
 #include "FakeUpdateBackend.h"
 #include "app/PermissionWindowController.h"
+#include "audio/PhonesBusVolumeController.h"
 #include "app/StartupScreenController.h"
 #include "app/UpdateController.h"
 #include "app/MainWindowController.h"
@@ -71,7 +72,8 @@ TEST_F(QuellorAppTest, TheThemeComesFirstAndTheEngineStartsOnlyAfterTheStartUpRe
 }
 
 TEST_F(QuellorAppTest, WithTheSettingsFileDamagedNoMixButTheUsersReachesTheCurrentSetup) {
-    addOutputDevice("speakers", 2);
+    // Four channels: a PHONES pair, whose level the setup keeps too.
+    addOutputDevice("speakers", 4);
     addApp(101, test::kPlayer);
     // The user's mix, in the current setup; the settings' backup is one save behind it (the second
     // application's level was set in the last save), as a backup is.
@@ -87,26 +89,34 @@ TEST_F(QuellorAppTest, WithTheSettingsFileDamagedNoMixButTheUsersReachesTheCurre
     setup.volumes = volumes;
     setup.stripSlots = strips;
     setup.styles = styles;
+    setup.phonesLevel = 0.85f;
     const QByteArray usersSettings = [&] {
         QTemporaryDir scratch;
         UserDefaults settings(scratch.filePath("defaults.json"));
         VolumeStore(settings).save(olderVolumes);
         settings.setStringArray("consoleSlots", strips);
         settings.setInteger("oscPort", 9100);
+        settings.setDouble("phonesBusVolume", 1.0);  // a save behind the setup's PHONES level
+        settings.setString("companionPairingPIN", "482913");
+        settings.setString("oscControlPassword", "104729");
         settings.flush();
         return MixSessionStore::readAll(scratch.filePath("defaults.json")).value_or("");
     }();
 
     struct Case {
         const char* name;
-        QByteArray backup;  // empty: none
+        QByteArray file;    // null: none; "/": a directory in its place (unreadable even to root)
+        QByteArray backup;  // null: none
         bool lost;
     };
-    // The main file stands in a directory's place: unreadable even to root, who runs the tests. When
-    // the backup reads, its other settings are used but the current setup's mix wins over its older one.
-    const Case cases[] = {{"the backup reads", usersSettings, false},
-                          {"the backup is damaged too", "[", true},
-                          {"there is no backup", "", true}};
+    // When the backup reads, its other settings are used but the current setup's mix wins over its
+    // older one; when nothing reads, or the settings are gone while the setups are there, the mix is
+    // the current setup's.
+    const Case cases[] = {{"the backup reads", "/", usersSettings, false},
+                          {"the backup is damaged too", "/", "[", true},
+                          {"there is no backup", "/", {}, true},
+                          {"the file was emptied", "{}", usersSettings, false},
+                          {"the settings folder was removed", {}, {}, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir folder;
@@ -114,13 +124,14 @@ TEST_F(QuellorAppTest, WithTheSettingsFileDamagedNoMixButTheUsersReachesTheCurre
         QFile::remove(setupsPath);
         QFile::remove(setupsPath + ".bak");
         ASSERT_TRUE(MixSessionStore(setupsPath).save(MixSessionFile{setup.id, {setup}}));
-        ASSERT_TRUE(QDir().mkdir(settingsPath));
-        if (!c.backup.isEmpty()) {
-            ASSERT_TRUE(writeFileAtomically(settingsPath + ".bak", c.backup));
-        }
-        UserDefaults settings(settingsPath);
+        if (c.file == "/") ASSERT_TRUE(QDir().mkdir(settingsPath));
+        else if (!c.file.isNull()) ASSERT_TRUE(writeFileAtomically(settingsPath, c.file));
+        if (!c.backup.isNull()) ASSERT_TRUE(writeFileAtomically(settingsPath + ".bak", c.backup));
+        UserDefaults settings(settingsPath, QuellorApp::settingsSafeguards(setupsPath));
         ASSERT_EQ(settings.storedValuesLost(), c.lost);
         EXPECT_EQ(settings.integerValue("oscPort"), c.lost ? std::nullopt : std::optional<qint64>(9100));
+        // The companion stays paired whenever a copy holds its codes.
+        EXPECT_EQ(settings.stringValue("companionPairingPIN"), c.lost ? std::nullopt : std::optional<QString>("482913"));
         {
             auto app = make(nullptr, &settings);
             ASSERT_TRUE(app->claimSingleInstance());
@@ -134,9 +145,11 @@ TEST_F(QuellorAppTest, WithTheSettingsFileDamagedNoMixButTheUsersReachesTheCurre
             ProcessTap* player = engine.taps().find(test::kPlayer);
             ASSERT_NE(player, nullptr) << "the player plays at its setup's level";
             EXPECT_TRUE(player->isMuted());
+            EXPECT_FLOAT_EQ(engine.phonesBusVolume().volume(), 0.85f);
             // The settings hold the mix again.
             EXPECT_EQ(VolumeStore(settings).load(), volumes);
             EXPECT_EQ(settings.stringArrayValue("consoleSlots"), strips);
+            EXPECT_NEAR(settings.doubleOr("phonesBusVolume", 0), 0.85, 1e-6);
 
             // The next mix change keeps the user's mix in the setup, and the file holds it.
             engine.setSlot("system_input", 5);
@@ -150,6 +163,7 @@ TEST_F(QuellorAppTest, WithTheSettingsFileDamagedNoMixButTheUsersReachesTheCurre
         EXPECT_EQ(saved.stripSlots.value(2), test::kPlayer);
         EXPECT_EQ(saved.stripSlots.value(5), "system_input");
         EXPECT_EQ(saved.styles, std::optional<StripStyleMap>(styles));
+        EXPECT_EQ(saved.phonesLevel, std::optional<float>(0.85f));
         for (const QString& f : {setupsPath, setupsPath + ".bak"}) {
             const auto decoded = json::decode<MixSessionFile>(MixSessionStore::readAll(f).value_or(""));
             ASSERT_TRUE(decoded.has_value()) << f.toStdString();

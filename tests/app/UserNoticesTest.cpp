@@ -42,35 +42,46 @@ protected:
 TEST_F(UserNoticesTest, UnreadableSetupsFilesAreToldWithWhereTheyWereKept) {
     struct Case {
         const char* name;
+        QByteArray file;  // null: none; "->": a link to a file that does not exist
         bool backupReads;
         QString detail;
+        QString title = "Your setups could not be read";
     };
     MixSession good;
     good.name = "Evening";
     const QByteArray readable = *MixSessionStore::encode(MixSessionFile{good.id, {good}});
     const QString kept = QDir::toNativeSeparators(path() + ".unreadable");
     const QString keptBackup = QDir::toNativeSeparators(path() + ".bak.unreadable");
+    const QString gone = dir.filePath("gone/sessions.json");
     const Case cases[] = {
-        {"both unreadable", false,
+        {"both unreadable", "{ not json", false,
          "Quellor started with a new setup. The unreadable files were kept as " + kept + " and " + keptBackup + "."},
-        {"backup loaded", true, "Quellor opened their backup copy. The unreadable files were kept as " + kept + "."},
+        {"backup loaded", "{ not json", true, "Quellor opened their backup copy. The unreadable files were kept as " + kept + "."},
+        {"emptied, backup loaded", R"({"sessions": []})", true,
+         "Quellor opened their backup copy. The emptied file was kept as " + kept + ".", "Your setups file was emptied"},
+        {"missing, backup loaded", {}, true, "Quellor found no setups file and opened its backup copy."},
+        {"a link to nothing, backup loaded", "->", true,
+         QDir::toNativeSeparators(path()) + " is a link to " + QDir::toNativeSeparators(gone) +
+             ", which does not exist. Quellor opened their backup copy."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const QString& name : QDir(folder()).entryList(QDir::Files)) QFile::remove(folder() + "/" + name);
-        write(path(), "{ not json");
+        for (const QString& name : QDir(folder()).entryList(QDir::Files | QDir::System)) QFile::remove(folder() + "/" + name);
+        if (c.file == "->") ASSERT_TRUE(QFile::link(gone, path()));
+        else if (!c.file.isNull()) write(path(), c.file);
         write(path() + ".bak", c.backupReads ? readable : QByteArray("\x01\x02"));
         UserNotices told;
         auto sessions = start();
+        sessions->waitForWrites();
         told.follow(*sessions);
-        ASSERT_EQ(told.notices().size(), 1u);
+        ASSERT_GE(told.notices().size(), 1u);
         EXPECT_EQ(told.notices()[0].kind, Kind::SetupsSetAside);
-        EXPECT_EQ(told.notices()[0].title, "Your setups could not be read");
+        EXPECT_EQ(told.notices()[0].title, c.title);
         EXPECT_EQ(told.notices()[0].detail, c.detail);
     }
 
     // Nothing to tell on a first start or after a clean one.
-    for (const QString& name : QDir(folder()).entryList(QDir::Files)) QFile::remove(folder() + "/" + name);
+    for (const QString& name : QDir(folder()).entryList(QDir::Files | QDir::System)) QFile::remove(folder() + "/" + name);
     for (int run = 0; run < 2; ++run) {
         UserNotices told;
         auto sessions = start();
@@ -85,12 +96,24 @@ TEST_F(UserNoticesTest, UnreadableOrLostSettingsAreToldWithWhatCameBack) {
     const QString settings = folder() + "/defaults.json", backup = settings + ".bak";
     const QString kept = QDir::toNativeSeparators(settings + ".unreadable");
     const QString keptBackup = QDir::toNativeSeparators(backup + ".unreadable");
+    const QByteArray paired = R"({"companionPairingPIN": "482913", "oscControlPassword": "104729"})";
     struct Case {
         const char* name;
         QByteArray file, backup;  // empty: none
         QString detail;           // empty: no notice
+        bool setupsExist = false;
+        QString title = "Your settings could not be read";
     };
     const Case cases[] = {
+        {"emptied, the backup reads", "{}", paired,
+         "Quellor opened their backup copy and took your mix from the current setup. The emptied file was kept as " +
+             kept + ". No old recording is deleted until the recording cap is set again.",
+         false, "Your settings file was emptied"},
+        {"missing while the setups are there", "", "",
+         "Quellor found no settings file although it has your setups, started with default settings and took your "
+         "mix from the current setup. The companion must be paired again: its pairing code and control password are "
+         "new. No old recording is deleted until the recording cap is set again.",
+         true},
         {"the backup reads", "{ trunc", "{\"oscPort\": 9100}",
          "Quellor opened their backup copy and took your mix from the current setup. The unreadable files were "
          "kept as " + kept + ". No old recording is deleted until the recording cap is set again."},
@@ -110,7 +133,8 @@ TEST_F(UserNoticesTest, UnreadableOrLostSettingsAreToldWithWhatCameBack) {
         for (const QString& name : QDir(folder()).entryList(QDir::Files)) QFile::remove(folder() + "/" + name);
         if (!c.file.isEmpty()) write(settings, c.file);
         if (!c.backup.isEmpty()) write(backup, c.backup);
-        UserDefaults stored(settings);
+        if (c.setupsExist) write(path(), "{}");
+        UserDefaults stored(settings, {{"companionPairingPIN", "oscControlPassword"}, {path()}});
         UserNotices told;
         told.follow(stored);
         if (c.detail.isEmpty()) {
@@ -119,7 +143,7 @@ TEST_F(UserNoticesTest, UnreadableOrLostSettingsAreToldWithWhatCameBack) {
         }
         ASSERT_EQ(told.notices().size(), 1u);
         EXPECT_EQ(told.notices()[0].kind, Kind::SettingsSetAside);
-        EXPECT_EQ(told.notices()[0].title, "Your settings could not be read");
+        EXPECT_EQ(told.notices()[0].title, c.title);
         EXPECT_EQ(told.notices()[0].detail, c.detail);
     }
 }
@@ -138,12 +162,21 @@ TEST_F(UserNoticesTest, SettingsAndSetupsThatCannotBeSavedAreToldAtStart) {
     UserNotices told;
     told.follow(stored);
     told.follow(*sessions);
-    ASSERT_EQ(told.notices().size(), 2u);
-    EXPECT_EQ(told.notices()[0].kind, Kind::SettingsNotSaved);
-    EXPECT_EQ(told.notices()[0].title, "Your settings cannot be saved");
-    EXPECT_EQ(told.notices()[0].detail, gone + "/defaults.json: No such file or directory. Quellor keeps them and "
+    // Each file is told as a link to nothing, what the start did without it, and that it cannot be
+    // saved.
+    ASSERT_EQ(told.notices().size(), 4u);
+    EXPECT_EQ(told.notices()[0].kind, Kind::SettingsSetAside);
+    EXPECT_TRUE(told.notices()[0].detail.startsWith(settings + " is a link to " + gone +
+                                                    "/defaults.json, which does not exist. Quellor started with default settings"))
+        << told.notices()[0].detail.toStdString();
+    EXPECT_EQ(told.notices()[1].kind, Kind::SettingsNotSaved);
+    EXPECT_EQ(told.notices()[1].title, "Your settings cannot be saved");
+    EXPECT_EQ(told.notices()[1].detail, gone + "/defaults.json: No such file or directory. Quellor keeps them and "
                                                 "saves them as soon as it can.");
-    EXPECT_EQ(told.notices()[1].kind, Kind::SetupsNotSaved);
+    EXPECT_EQ(told.notices()[2].kind, Kind::SetupsSetAside);
+    EXPECT_EQ(told.notices()[2].detail, path() + " is a link to " + gone +
+                                            "/sessions.json, which does not exist. Quellor started with a new setup.");
+    EXPECT_EQ(told.notices()[3].kind, Kind::SetupsNotSaved);
     EXPECT_TRUE(logs.containsText("Cannot save the user defaults: " + gone + "/defaults.json: "));
     EXPECT_TRUE(logs.containsText("The defaults file " + settings + " is a link to " + gone +
                                   "/defaults.json, which does not exist"));
@@ -152,8 +185,8 @@ TEST_F(UserNoticesTest, SettingsAndSetupsThatCannotBeSavedAreToldAtStart) {
     ASSERT_TRUE(QDir().mkpath(gone));  // mended: the next save goes through the link and the notice goes
     stored.setInteger("oscPort", 9100);
     EXPECT_TRUE(stored.flush());
-    ASSERT_EQ(told.notices().size(), 1u);
-    EXPECT_EQ(told.notices()[0].kind, Kind::SetupsNotSaved);
+    ASSERT_EQ(told.notices().size(), 3u);
+    EXPECT_EQ(told.notices()[2].kind, Kind::SetupsNotSaved);
 }
 
 // A save that fails on every change (a folder that cannot take the file) is told once; a dismissed
@@ -286,6 +319,16 @@ TEST_F(UserNoticesTest, ASetupsOrSettingsFileDamagedWhileRunningIsToldWhereItWas
               QDir::toNativeSeparators(settings.filePath()) + " no longer read; it was kept as " +
                   QDir::toNativeSeparators(settings.filePath() + ".unreadable.2") +
                   " and Quellor saves your settings in its place as soon as it can. The backup copy was kept.");
+
+    // Emptied: it reads, but holds no setups.
+    write(path(), R"({"sessions": []})");
+    manager->persist();
+    manager->waitForWrites();
+    EXPECT_EQ(notices.notices()[0].title, "Your setups file was emptied");
+    EXPECT_EQ(notices.notices()[0].detail,
+              QDir::toNativeSeparators(path()) + " had been emptied; it was kept as " +
+                  QDir::toNativeSeparators(path() + ".unreadable.2") +
+                  " and Quellor saved your setups in its place. The backup copy was kept.");
 }
 
 }  // namespace

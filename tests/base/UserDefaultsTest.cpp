@@ -311,5 +311,131 @@ TEST_F(UserDefaultsTest, WithNeitherFileReadableTheStoreSaysItsValuesAreLostAndK
     }
 }
 
+// What a settings file the program saved always holds, and what shows that it ran before.
+UserDefaults::Safeguards safeguards(const QString& setupsFile) {
+    return {{"companionPairingPIN", "oscControlPassword"}, {setupsFile}};
+}
+
+void write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// A file that reads but lost what every saved file holds (emptied by a sync tool or a hand edit),
+// and no file at all although the program ran before, are not taken for the user's choice.
+TEST_F(UserDefaultsTest, AnEmptiedOrMissingFileIsNotTakenForTheUsersChoice) {
+    const QByteArray saved = R"({"companionPairingPIN": "482913", "oscControlPassword": "104729", "oscPort": 9100})";
+    struct Case {
+        const char* name;
+        QByteArray file, backup;  // null: none
+        bool setupsExist;
+        bool fromBackup, lost, emptied;
+        std::optional<qint64> port;  // "oscPort" as read
+        const char* logged;          // empty: no line
+    };
+    const Case cases[] = {
+        {"emptied, the backup holds the codes", "{}", saved, true, true, false, true, 9100,
+         "Ignoring emptied defaults file %1: it lacks \"companionPairingPIN\", \"oscControlPassword\", which its "
+         "backup holds; kept as %1.unreadable"},
+        {"only the password lost", R"({"companionPairingPIN": "482913", "oscPort": 9200})", saved, true, true, false,
+         true, 9100, "Ignoring emptied defaults file %1: it lacks \"oscControlPassword\""},
+        {"no codes anywhere: the file is the user's", R"({"oscPort": 9200})", "{}", true, false, false, false, 9200, ""},
+        {"no backup: the file is what there is", "{}", {}, true, false, false, false, std::nullopt, ""},
+        {"missing, the setups exist", {}, {}, true, false, true, false, std::nullopt,
+         "No defaults file at %1 although %2 exists: the settings were lost"},
+        {"a first start", {}, {}, false, false, false, false, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("defaults.json"), setups = dir.filePath("sessions.json");
+        if (!c.file.isNull()) write(path, c.file);
+        if (!c.backup.isNull()) write(path + ".bak", c.backup);
+        if (c.setupsExist) write(setups, "{}");
+        logs.clear();
+        UserDefaults d(path, safeguards(setups));
+        EXPECT_EQ(d.readFromBackup(), c.fromBackup);
+        EXPECT_EQ(d.storedValuesLost(), c.lost);
+        EXPECT_EQ(d.emptiedAtStart(), c.emptied ? QStringList{path} : QStringList{});
+        EXPECT_EQ(d.integerValue("oscPort"), c.port);
+        if (*c.logged)
+            EXPECT_TRUE(logs.containsText(QString(c.logged).replace("%1", path).replace("%2", setups))) << c.logged;
+        else EXPECT_TRUE(logs.records("UserDefaults").empty());
+        if (c.emptied) {
+            EXPECT_EQ(contents(path + ".unreadable"), c.file) << "kept for the user";
+            // The next save writes the file and leaves the good backup as it is.
+            d.setBool("oscEnabled", true);
+            ASSERT_TRUE(d.flush());
+            EXPECT_EQ(contents(path + ".bak"), c.backup);
+            EXPECT_EQ(UserDefaults(path).stringValue("companionPairingPIN"), "482913");
+        }
+    }
+}
+
+// Emptied before a start on a full disk: the codes come from the backup all the same, the emptied
+// file is kept, and the good backup is not replaced when the values are saved once there is room.
+TEST_F(UserDefaultsTest, OnAFullDiskAnEmptiedFileStillGivesWayToItsBackup) {
+    test::SmallDisk disk;
+    const QString path = disk.filePath("defaults.json"), backup = path + ".bak";
+    const QByteArray saved = R"({"companionPairingPIN": "482913", "oscControlPassword": "104729", "oscPort": 9100})";
+    write(backup, saved);
+    write(path, "{}");
+    disk.fill();
+    UserDefaults d(path, safeguards(disk.filePath("sessions.json")));
+    EXPECT_TRUE(d.readFromBackup());
+    EXPECT_EQ(d.stringValue("companionPairingPIN"), "482913");
+    EXPECT_EQ(contents(path + ".unreadable"), "{}");
+    d.setString("oscControlPassword", QString(200, 'p'));  // more than any file holds: the disk is full
+    EXPECT_FALSE(d.flush());
+    EXPECT_EQ(contents(backup), saved);
+    disk.free();
+    ASSERT_TRUE(d.flush());
+    EXPECT_EQ(contents(backup), saved) << "nothing was there to back up";
+    EXPECT_EQ(UserDefaults(path).stringValue("companionPairingPIN"), "482913");
+}
+
+TEST_F(UserDefaultsTest, AFileEmptiedWhileRunningIsKeptAsideAndNeverBecomesTheBackup) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json"), backup = path + ".bak";
+    UserDefaults d(path, safeguards(dir.filePath("sessions.json")));
+    QSignalSpy setAside(&d, &UserDefaults::fileSetAside);
+    d.setString("companionPairingPIN", "482913");
+    d.setString("oscControlPassword", "104729");
+    ASSERT_TRUE(d.flush());
+    d.setInteger("oscPort", 9100);
+    ASSERT_TRUE(d.flush());
+    const QByteArray goodBackup = contents(backup);
+
+    write(path, "{}");
+    d.setInteger("oscPort", 9200);
+    ASSERT_TRUE(d.flush());
+    EXPECT_EQ(contents(backup), goodBackup);
+    EXPECT_EQ(contents(path + ".unreadable"), "{}");
+    EXPECT_TRUE(logs.containsText("Ignoring emptied defaults file " + path + "; kept as " + path + ".unreadable"));
+    ASSERT_EQ(setAside.count(), 1);
+    EXPECT_TRUE(setAside.at(0).at(2).toBool()) << "told as emptied";
+
+    // What it wrote in its place is the program's: the next save makes it the backup.
+    const QByteArray written = contents(path);
+    d.setInteger("oscPort", 9300);
+    ASSERT_TRUE(d.flush());
+    EXPECT_EQ(contents(backup), written);
+}
+
+// A null in the file is a value of no type: a typed reader finds it of another type and says so,
+// rather than taking the default in silence.
+TEST_F(UserDefaultsTest, ANullReadsAsAbsentAndIsLoggedOnce) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.json");
+    write(path, R"({"oscPort": null})");
+    UserDefaults d(path);
+    EXPECT_TRUE(d.contains("oscPort"));
+    EXPECT_EQ(d.kindOf("oscPort"), "null");
+    EXPECT_EQ(d.integerOr("oscPort", 9000), 9000);
+    EXPECT_EQ(d.integerOr("oscPort", 9000), 9000);
+    EXPECT_EQ(logs.count("Ignoring \"oscPort\": it holds null where a whole number belongs"), 1);
+}
+
 }  // namespace
 }  // namespace quellor

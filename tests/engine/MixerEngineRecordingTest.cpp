@@ -121,8 +121,119 @@ TEST_F(MixerEngineRecordingTest, TheRecordRouteDrivesRecording) {
     EXPECT_TRUE(engine().isRecording());
     engine().performRouteAction(RouteID::kRecordTransport, 0.0f);
     EXPECT_TRUE(engine().isRecording());
+    advance(MixerEngine::kShortestTake);
     engine().performRouteAction(RouteID::kRecordTransport, 0.5f);
     EXPECT_FALSE(engine().isRecording());
+}
+
+// From outside, a take lasts at least kShortestTake: a sender that switches the recording on and off
+// as fast as it can makes one take while it does, not one per message; a person's quick second
+// press on a mapped button ends the take a moment later; the REC ball, a take at its size ceiling
+// and a quit stop at once.
+TEST_F(MixerEngineRecordingTest, RecordTogglesFromOutsideMakeTakesOfAtLeastTheShortestLength) {
+    hardware.setDefaultOutputDevice(addOutputDevice("speakers", 2));
+    useRecorder();
+    startEngine();
+    auto count = [&](const char* call) { return std::count(recorder.calls.begin(), recorder.calls.end(), QString(call)); };
+
+    // A flood of on and off, 1,000 a second for 8 seconds.
+    for (int i = 0; i < 8000; ++i) {
+        engine().setRecordingFromOutside(i % 2 == 0);
+        advance(0.001);
+    }
+    EXPECT_EQ(count("open"), 1);
+    EXPECT_TRUE(engine().isRecording()) << "the last stop waits for the shortest take";
+    advance(MixerEngine::kShortestTake);
+    EXPECT_FALSE(engine().isRecording());
+    EXPECT_EQ(count("stop"), 1);
+
+    // A person on a mapped button: start, stop 0.3 s later; the take ends at its shortest length, once.
+    recorder.calls.clear();
+    engine().toggleRecordingFromOutside();
+    advance(0.3);
+    engine().toggleRecordingFromOutside();
+    EXPECT_TRUE(engine().isRecording());
+    advance(MixerEngine::kShortestTake - 0.3 - 0.01);
+    EXPECT_TRUE(engine().isRecording());
+    advance(0.02);
+    EXPECT_FALSE(engine().isRecording());
+    EXPECT_EQ(recorder.calls, (std::vector<QString>{"start 48000", "open", "close 0 1", "stop", "prune /recordings"}));
+
+    // Pressed again while the stop waits: the recording goes on, and a later press stops it at once.
+    recorder.calls.clear();
+    engine().toggleRecordingFromOutside();
+    engine().toggleRecordingFromOutside();
+    engine().toggleRecordingFromOutside();
+    advance(MixerEngine::kShortestTake + 0.5);
+    EXPECT_TRUE(engine().isRecording());
+    engine().toggleRecordingFromOutside();
+    EXPECT_FALSE(engine().isRecording());
+    EXPECT_EQ(count("open"), 1);
+
+    // The REC ball, the size ceiling and a quit do not wait.
+    engine().setRecordingFromOutside(true);
+    engine().setRecordingFromOutside(false);
+    engine().toggleRecording();
+    EXPECT_FALSE(engine().isRecording());
+    engine().setRecordingFromOutside(true);
+    engine().setRecordingFromOutside(false);
+    recorder.stopRequest();
+    EXPECT_FALSE(engine().isRecording());
+    engine().setRecordingFromOutside(true);
+    engine().setRecordingFromOutside(false);
+    engine().shutdown();
+    EXPECT_FALSE(recorder.capturing);
+    recorder.calls.clear();
+    advance(MixerEngine::kShortestTake);
+    EXPECT_TRUE(recorder.calls.empty()) << "nothing more once stopped";
+}
+
+// Auto-record switched from outside lasts at least kShortestTake too: a sender flipping it as fast
+// as it can starts capture (with its lines, and a take once anything is heard) about once a second,
+// not at every meter tick; the switch in the window goes off at once; a quit stores a waiting off.
+TEST_F(MixerEngineRecordingTest, AutoRecordTogglesFromOutsideStartCaptureAtMostOnceASecond) {
+    hardware.setDefaultOutputDevice(addOutputDevice("speakers", 2));
+    useRecorder();
+    startEngine();
+    auto starts = [&] { return std::count(recorder.calls.begin(), recorder.calls.end(), QString("start 48000")); };
+    // 1,000 and 15 on-and-offs a second, for 8 seconds each.
+    for (double perSecond : {1000.0, 15.0}) {
+        SCOPED_TRACE(perSecond);
+        recorder.calls.clear();
+        for (int i = 0; i < int(8 * perSecond); ++i) {
+            engine().setAutoRecFromOutside(i % 2 == 0);
+            advance(1.0 / perSecond);
+        }
+        EXPECT_GE(starts(), 1);
+        EXPECT_LE(starts(), 9);
+        advance(MixerEngine::kShortestTake);
+        EXPECT_FALSE(engine().isAutoRec());
+        EXPECT_FALSE(recorder.capturing);
+    }
+
+    // On and off at once from outside: capture runs for the shortest time, then stops.
+    recorder.calls.clear();
+    engine().setAutoRecFromOutside(true);
+    advance(0.3);
+    engine().setAutoRecFromOutside(false);
+    EXPECT_TRUE(engine().isAutoRec());
+    advance(MixerEngine::kShortestTake - 0.3 + 0.05);
+    EXPECT_FALSE(engine().isAutoRec());
+    EXPECT_EQ(recorder.calls, (std::vector<QString>{"start 48000", "stop"}));
+
+    // The switch in the window does not wait.
+    engine().setAutoRecFromOutside(true);
+    engine().setAutoRecFromOutside(false);
+    engine().setAutoRec(false);
+    EXPECT_FALSE(engine().isAutoRec());
+    advance(MixerEngine::kShortestTake);
+    EXPECT_FALSE(engine().isAutoRec());
+
+    // An off still waiting at quit is what the next start finds.
+    engine().setAutoRecFromOutside(true);
+    engine().setAutoRecFromOutside(false);
+    engine().shutdown();
+    EXPECT_EQ(defaults().boolValue("autoRec"), false);
 }
 
 TEST_F(MixerEngineRecordingTest, SizeCeilingAndShutdownEndTheRecording) {

@@ -9,6 +9,8 @@
 #include "WavFiles.h"
 #include "recording/MixRecorder.h"
 #include "recording/RecordingFolder.h"
+#include "recording/TakeFile.h"
+#include "recording/WaveformPeakCache.h"
 
 namespace quellor {
 namespace {
@@ -88,23 +90,46 @@ TEST_F(MixRecorderTest, TakeWithoutCaptureOrWhileOneIsOpenIsRefused) {
 
 TEST_F(MixRecorderTest, EachTakeStartsUnheardAndASilentOneIsRemoved) {
     recorder.startCapture(kSecond);
-    ASSERT_TRUE(recorder.openTake(dir.path()));
+    const auto first = recorder.openTake(dir.path());
+    ASSERT_TRUE(first);
     play(recorder, 1, 0.5f, false);
     recorder.closeTake(0, true);
     EXPECT_TRUE(logs.contains("MixRecorder", LogLevel::Info, "Recording closed"));
     ASSERT_EQ(takes().size(), 1);
+    EXPECT_TRUE(TakeFile::isOwnTake(*first)) << "marked as ours";
 
     // The signal of the first take does not count for the second.
     const auto second = recorder.openTake(dir.path());
     ASSERT_TRUE(second);
     EXPECT_FALSE(recorder.mainLane().heardAnything());
     play(recorder, 2, 0.0f, false);
+    // The recent list draws the open take: its waveform is cached beside it, and goes with it.
+    EXPECT_FALSE(WaveformPeakCache::peaks(*second).empty());
+    ASSERT_TRUE(QFileInfo::exists(WaveformPeakCache::cachePath(*second)));
     recorder.closeTake(0, true);
     EXPECT_FALSE(QFileInfo::exists(*second));
+    EXPECT_FALSE(QFileInfo::exists(WaveformPeakCache::cachePath(*second)));
     EXPECT_TRUE(logs.contains("RecordingLane", LogLevel::Debug, "Discarded silent lane: MAIN"));
     EXPECT_EQ(logs.count("Recording closed"), 2);
     EXPECT_EQ(recorder.recordingFile(), second);  // kept after the close
     EXPECT_EQ(takes().size(), 1);
+}
+
+TEST_F(MixRecorderTest, TheStopsPruningKeepsTheTakeJustMadeHoweverLarge) {
+    const QString older = dir.filePath("Quellor 2020-01-01 10-00-00.wav");
+    ASSERT_TRUE(test::writeWav(older, std::vector<float>(16, 0.5f), 2, 48000, TakeFile::kSoftwareMark));
+    ASSERT_TRUE(test::touch(older, QDateTime::currentDateTime().addYears(-5)));
+    recorder.startCapture(kSecond);
+    const auto take = recorder.openTake(dir.path());
+    ASSERT_TRUE(take);
+    play(recorder, 1, 0.5f, false);
+    recorder.stopCapture();
+    // Two gigabytes by the time it stops (sparse), over the cap of one.
+    ASSERT_TRUE(QFile(*take).resize(2'000'000'000));
+    defaults().setInteger("recordingCapGB", 1);
+    recorder.pruneRecordings(dir.path());
+    EXPECT_TRUE(QFileInfo::exists(*take));
+    EXPECT_FALSE(QFileInfo::exists(older));
 }
 
 TEST_F(MixRecorderTest, AHeardTakeCutBackToNoMoreThanItsHeaderIsRemoved) {
@@ -116,12 +141,16 @@ TEST_F(MixRecorderTest, AHeardTakeCutBackToNoMoreThanItsHeaderIsRemoved) {
         const auto take = recorder.openTake(dir.path());
         ASSERT_TRUE(take);
         play(recorder, 1, 0.5f, false);
+        recorder.mainLane().drainNow(true);  // drawn with what is written so far
+        EXPECT_FALSE(WaveformPeakCache::peaks(*take).empty());
         recorder.closeTake(recorder.mainLane().takeStartFrame() + kept, false);
         EXPECT_EQ(QFileInfo::exists(*take), kept > 0);
+        EXPECT_EQ(QFileInfo::exists(WaveformPeakCache::cachePath(*take)), kept > 0);
         EXPECT_EQ(logs.count("Recording closed, nothing was heard: file removed"), 1);
         EXPECT_FALSE(logs.contains("RecordingLane", LogLevel::Debug, "Discarded silent lane: MAIN"));
         recorder.stopCapture();
         QFile::remove(*take);
+        QFile::remove(WaveformPeakCache::cachePath(*take));
     }
 }
 

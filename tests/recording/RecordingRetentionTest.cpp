@@ -6,8 +6,10 @@
 #include <QTemporaryDir>
 
 #include "TestEnvironment.h"
+#include "WavFiles.h"
 #include "recording/RecordingRetention.h"
 #include "recording/RetentionPolicy.h"
+#include "recording/TakeFile.h"
 
 namespace quellor {
 namespace {
@@ -21,12 +23,24 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
+// What a file of the recordings folder holds: a take of ours (marked, or of an earlier version and
+// unmarked), or something of the user's.
+enum class Kind { Marked, Unmarked, Pcm16Mono, NoHeader };
+
 class RecordingRetentionTest : public test::QuellorTest {
 protected:
-    // A sparse file of `bytes` modified `day` days after kDay.
-    void make(const QString& name, qint64 bytes, int day) {
-        QFile file(dir.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // A file of `bytes` (sparse past its header) modified `day` days after kDay.
+    void make(const QString& name, qint64 bytes, int day, Kind kind = Kind::Marked) {
+        const QString path = dir.filePath(name);
+        const std::vector<float> frames(8, 0.5f);
+        switch (kind) {
+        case Kind::Marked: ASSERT_TRUE(test::writeWav(path, frames, 2, 48000, TakeFile::kSoftwareMark)); break;
+        case Kind::Unmarked: ASSERT_TRUE(test::writeWav(path, frames)); break;
+        case Kind::Pcm16Mono: ASSERT_TRUE(test::writeWav(path, frames, 1, 44100, nullptr, SF_FORMAT_PCM_16)); break;
+        case Kind::NoHeader: break;
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.resize(bytes));
         ASSERT_TRUE(file.setFileTime(kDay.addDays(day), QFileDevice::FileModificationTime));
     }
@@ -42,6 +56,7 @@ TEST(RetentionPolicyTest, DeletesOldestFirstUntilTheRestFitsTheCap) {
         std::vector<Take> takes;
         qint64 cap;
         QStringList expected;
+        QString keep = {};
     };
     const Case cases[] = {
         {"three of 4 GB, cap 10 GB", {{"b", 4 * kGB, kDay.addDays(2)}, {"a", 4 * kGB, kDay}, {"c", 4 * kGB, kDay.addDays(3)}},
@@ -52,10 +67,14 @@ TEST(RetentionPolicyTest, DeletesOldestFirstUntilTheRestFitsTheCap) {
          {"y", "x"}},
         {"unknown date counts as oldest", {{"new", 4 * kGB, kDay}, {"old", 4 * kGB, QDateTime()}}, 5 * kGB, {"old"}},
         {"cap off", {{"a", 11 * kGB, kDay}}, 0, {}},
+        // The take just made counts, but stays: the others go until the rest fit, or all of them.
+        {"the kept take stays", {{"new", 8 * kGB, kDay.addDays(1)}, {"old", 4 * kGB, kDay}}, 10 * kGB, {"old"}, "new"},
+        {"the kept take is the oldest", {{"new", 4 * kGB, kDay.addDays(1)}, {"old", 8 * kGB, kDay}}, 10 * kGB, {"new"}, "old"},
+        {"kept alone over the cap", {{"new", 11 * kGB, kDay.addDays(1)}, {"old", 1 * kGB, kDay}}, 10 * kGB, {"old"}, "new"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(RetentionPolicy::takesToDelete(c.takes, c.cap), c.expected);
+        EXPECT_EQ(RetentionPolicy::takesToDelete(c.takes, c.cap, c.keep), c.expected);
     }
 }
 
@@ -76,25 +95,77 @@ TEST_F(RecordingRetentionTest, ListsOnlyRecordingsNewestFirst) {
     EXPECT_TRUE(RecordingRetention::list(dir.filePath("missing")).empty());
 }
 
+const QString kTakeA = "Quellor 2025-01-02 10-00-00.wav";
+const QString kTakeB = "Quellor 2025-01-03 10-00-00.wav";
+const QString kTakeC = "Quellor 2025-01-04 10-00-00.wav";
+
 TEST_F(RecordingRetentionTest, PruneDeletesTheOldestBeyondTheCapAndLogsEach) {
-    make("Quellor a.wav", 4 * kGB, 1);
-    make("Quellor b.wav", 4 * kGB, 2);
-    make("Quellor c.wav", 4 * kGB, 3);
-    make(".Quellor a.80avg.peaks", 80, 0);
-    make(".Quellor c.80avg.peaks", 80, 0);
+    make(kTakeA, 4 * kGB, 1);
+    make(kTakeB, 4 * kGB, 2);
+    make(kTakeC, 4 * kGB, 3);
+    make(".Quellor 2025-01-02 10-00-00.80avg.peaks", 80, 0, Kind::NoHeader);
+    make(".Quellor 2025-01-04 10-00-00.80avg.peaks", 80, 0, Kind::NoHeader);
     RecordingRetention::prune(dir.path());  // cap absent: 10 GB
     // A pruned recording's waveform cache goes with it.
-    EXPECT_EQ(remaining(), (QStringList{".Quellor c.80avg.peaks", "Quellor b.wav", "Quellor c.wav"}));
-    EXPECT_TRUE(logs.contains("Retention", LogLevel::Info, "Pruned old recording: Quellor a.wav"));
+    EXPECT_EQ(remaining(), (QStringList{".Quellor 2025-01-04 10-00-00.80avg.peaks", kTakeB, kTakeC}));
+    EXPECT_TRUE(logs.contains("Retention", LogLevel::Info, "Pruned old recording: " + kTakeA));
 
     defaults().setInteger(RecordingRetention::kCapKey, 5);
     RecordingRetention::prune(dir.path());
-    EXPECT_EQ(remaining(), (QStringList{".Quellor c.80avg.peaks", "Quellor c.wav"}));
+    EXPECT_EQ(remaining(), (QStringList{".Quellor 2025-01-04 10-00-00.80avg.peaks", kTakeC}));
     EXPECT_EQ(logs.records("Retention").size(), 2u);
 }
 
+// Every file a prune may meet in a recordings folder, and whether it may go: only the program's own
+// takes, never the take whose stop runs the prune.
+TEST_F(RecordingRetentionTest, PruneTouchesOnlyTheProgramsOwnTakes) {
+    struct File {
+        QString name;
+        Kind kind;
+        qint64 bytes;
+        int day;
+        bool pruned;
+    };
+    const File files[] = {
+        // The user's own recording with a name that begins like a take's, the oldest of all.
+        {"Quellor interview (mine).wav", Kind::Pcm16Mono, kGB / 10 * 3, -400, false},
+        {"Quellor interview (float).wav", Kind::Marked, kGB / 10 * 3, -399, false},
+        // An edit saved beside a take.
+        {"Quellor 2024-05-01 10-00-00 (edit).wav", Kind::Marked, kGB / 10 * 2, -300, false},
+        // A take's name on a file another program wrote.
+        {"Quellor 2024-05-01 11-00-00.wav", Kind::Pcm16Mono, kGB / 10 * 2, -290, false},
+        {"Quellor 2024-05-01 12-00-00.wav", Kind::NoHeader, kGB / 10 * 2, -280, false},
+        // Takes of an earlier version (unmarked) and of this one, with and without a number.
+        {"Quellor 2024-06-01 10-00-00.wav", Kind::Unmarked, kGB / 10 * 3, -200, true},
+        {"Quellor 2024-06-01 10-00-00 2.WAV", Kind::Marked, kGB / 10 * 3, -199, true},
+        {"Quellor 2024-07-01 10-00-00.wav", Kind::Marked, kGB / 10 * 3, -100, false},
+        // The take just made.
+        {"Quellor 2025-01-01 12-00-00.wav", Kind::Marked, kGB / 10 * 26, 0, false},
+    };
+    for (const File& f : files) make(f.name, f.bytes, f.day, f.kind);
+    defaults().setInteger(RecordingRetention::kCapKey, 3);
+    logs.clear();
+    RecordingRetention::prune(dir.path(), dir.filePath("Quellor 2025-01-01 12-00-00.wav"));
+    for (const File& f : files) EXPECT_EQ(!remaining().contains(f.name), f.pruned) << f.name.toStdString();
+    EXPECT_EQ(logs.records("Retention").size(), 2u);
+
+    // The stop of the next take lets the last one go, but not itself, larger than the cap as it is;
+    // the user's files stay whatever the cap.
+    defaults().setInteger(RecordingRetention::kCapKey, 1);
+    make("Quellor 2025-01-02 12-00-00.wav", kGB / 10 * 15, 1);
+    RecordingRetention::prune(dir.path(), dir.filePath("Quellor 2025-01-02 12-00-00.wav"));
+    QStringList left;
+    for (const File& f : files)
+        if (!f.pruned) left << f.name;
+    left.removeAll("Quellor 2024-07-01 10-00-00.wav");
+    left.removeAll("Quellor 2025-01-01 12-00-00.wav");
+    left << "Quellor 2025-01-02 12-00-00.wav";
+    left.sort();
+    EXPECT_EQ(remaining(), left);
+}
+
 TEST_F(RecordingRetentionTest, CapOfZeroNegativeOrWrongTypeIsHandled) {
-    make("Quellor a.wav", 11 * kGB, 1);
+    make(kTakeA, 11 * kGB, 1);
     for (qint64 cap : {qint64(0), qint64(-3)}) {
         defaults().setInteger(RecordingRetention::kCapKey, cap);
         RecordingRetention::prune(dir.path());
@@ -111,8 +182,8 @@ TEST_F(RecordingRetentionTest, CapOfZeroNegativeOrWrongTypeIsHandled) {
 
 TEST_F(RecordingRetentionTest, ACapThatCannotBeReadOrWasLostWithTheSettingsDeletesNothing) {
     // A 3 GB take from long ago, and a folder over the 10 GB default.
-    make("Quellor 2020.wav", 3 * kGB, -1800);
-    make("Quellor new.wav", 9 * kGB, 1);
+    make("Quellor 2020-01-01 10-00-00.wav", 3 * kGB, -1800);
+    make("Quellor 2025-01-02 10-00-00.wav", 9 * kGB, 1);
     const QStringList all = remaining();
     const std::pair<const char*, QVariant> unreadable[] = {
         {"zero as text", QVariant("0")}, {"false", QVariant(false)}, {"a fraction", QVariant(2.5)},
@@ -127,6 +198,20 @@ TEST_F(RecordingRetentionTest, ACapThatCannotBeReadOrWasLostWithTheSettingsDelet
         const auto lines = logs.records("UserDefaults");
         ASSERT_EQ(lines.size(), 1u) << "logged once, with its key";
         EXPECT_TRUE(lines[0].text.startsWith("Ignoring \"recordingCapGB\": it holds ")) << lines[0].text.toStdString();
+    }
+
+    // A null in the settings file, as a hand edit leaves it: no cap, not the default.
+    {
+        QTemporaryDir settingsDir;
+        const QString settingsPath = settingsDir.filePath("defaults.json");
+        writeFile(settingsPath, R"({"recordingCapGB": null})");
+        UserDefaults settings(settingsPath);
+        UserDefaults::installStandard(&settings);
+        logs.clear();
+        RecordingRetention::prune(dir.path());
+        EXPECT_EQ(remaining(), all);
+        EXPECT_TRUE(logs.containsText("Ignoring \"recordingCapGB\": it holds null where a whole number belongs"));
+        UserDefaults::installStandard(&defaults());
     }
 
     // The settings file and its backup could not be read, or only the backup could, which is a save
@@ -159,9 +244,9 @@ TEST_F(RecordingRetentionTest, ACapThatCannotBeReadOrWasLostWithTheSettingsDelet
         EXPECT_TRUE(logs.containsText(start.logged));
         settings.setInteger(RecordingRetention::kCapKey, 10);  // chosen again in this run: it holds
         RecordingRetention::prune(dir.path());
-        EXPECT_EQ(remaining(), QStringList{"Quellor new.wav"});
+        EXPECT_EQ(remaining(), QStringList{"Quellor 2025-01-02 10-00-00.wav"});
         UserDefaults::installStandard(&defaults());
-        make("Quellor 2020.wav", 3 * kGB, -1800);
+        make("Quellor 2020-01-01 10-00-00.wav", 3 * kGB, -1800);
     }
     UserDefaults::installStandard(&defaults());
 }

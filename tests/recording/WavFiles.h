@@ -17,15 +17,18 @@ struct WavContent {
     qint64 frames() const { return channels ? qint64(samples.size()) / channels : 0; }
 };
 
+// Float WAV as the recorder writes it (without a PEAK chunk); with `software` its INFO chunk names
+// that program, as a take's mark does; `format` another sample format (SF_FORMAT_PCM_16).
 inline bool writeWav(const QString& path, const std::vector<float>& interleaved, int channels = 2,
-                     int sampleRate = 48000) {
+                     int sampleRate = 48000, const char* software = nullptr, int format = SF_FORMAT_FLOAT) {
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    info.format = SF_FORMAT_WAV | format;
     SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
     if (!file) return false;
     sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    if (software) sf_set_string(file, SF_STR_SOFTWARE, software);
     const sf_count_t frames = sf_count_t(interleaved.size()) / channels;
     const bool ok = sf_writef_float(file, interleaved.data(), frames) == frames;
     return sf_close(file) == 0 && ok;

@@ -6,6 +6,7 @@
 
 #include "WavFiles.h"
 #include "base/Logger.h"
+#include "recording/TakeFile.h"
 #include "recording/WavHeaderRepair.h"
 
 namespace quellor {
@@ -180,31 +181,55 @@ TEST_F(InterruptedTakes, AHeaderThatDisagreesWithTheLengthIsMadeToDescribeTheWho
 }
 
 TEST_F(InterruptedTakes, OnlyTakesOfTheFolderWhoseHeaderDisagreesAreTouched) {
+    // An unmarked take of an earlier version, and a marked one, each with the RIFF size of a kill.
     const QByteArray closed = closedTake(1000);
     QByteArray stale = closed;
     stale.replace(4, 4, u32(0));
+    std::vector<float> frames(2000, 0.25f);
+    ASSERT_TRUE(test::writeWav(path, frames, 2, 48000, TakeFile::kSoftwareMark));
+    const QByteArray marked = readBytes(path);
+    ASSERT_EQ(TakeFile::header(marked), TakeFile::Header::Marked);
+    QByteArray markedStale = marked;
+    markedStale.replace(4, 4, u32(0));
     const QByteArray notWav = "RIFX" + closed.mid(4);
+    // The user's own recording: 16-bit mono with a LIST chunk after its data and a RIFF size two
+    // bytes short, as some tools write it. Repairing it would turn its LIST chunk into a click.
+    ASSERT_TRUE(test::writeWav(path, std::vector<float>(4800, 0.1f), 1, 44100, nullptr, SF_FORMAT_PCM_16));
+    QByteArray usersOwn = readBytes(path) + chunk("LIST", "INFOICMT" + u32(6) + "mine!\0");
+    usersOwn.replace(4, 4, u32(quint32(usersOwn.size() - 8 - 2)));
+    // A take's name on a float stereo file another program saved (an editor's chunk before the data).
+    QByteArray edited = closed;
+    const qint64 dataAt = edited.indexOf("data");
+    edited.insert(dataAt, chunk("bext", QByteArray(16, 'e')));
+    edited.replace(4, 4, u32(0));
     struct File {
         QString name;
         QByteArray bytes;
-        bool repaired;
+        QByteArray repairedTo;  // empty: left as it is
     };
     const File files[] = {
-        {"Quellor 2026-12-10 10-00-00.wav", stale, true},
-        {"Quellor 2026-12-10 11-00-00.WAV", stale, true},
-        {"Quellor closed.wav", closed, false},
-        {"Quellor big-endian.wav", notWav, false},
-        {"Other.wav", stale, false},
-        {"Quellor notes.txt", stale, false},
+        {"Quellor 2026-12-10 10-00-00.wav", stale, closed},
+        {"Quellor 2026-12-10 11-00-00 2.WAV", stale, closed},
+        {"Quellor 2026-12-10 12-00-00.wav", markedStale, marked},
+        {"Quellor closed.wav", closed, {}},
+        {"Quellor 2026-12-10 13-00-00.wav", notWav, {}},
+        {"Quellor interview (mine).wav", usersOwn, {}},
+        {"Quellor 2026-12-10 14-00-00.wav", usersOwn, {}},
+        {"Quellor 2026-12-10 15-00-00.wav", edited, {}},
+        {"Quellor 2026-12-10 16-00-00 (edit).wav", stale, {}},
+        {"Other.wav", stale, {}},
+        {"Quellor notes.txt", stale, {}},
     };
     for (const File& f : files) writeBytes(dir.filePath(f.name), f.bytes);
+    QFile::remove(path);
     logs.clear();
     const QStringList repaired = repairInterruptedTakes(dir.path());
     for (const File& f : files) {
         SCOPED_TRACE(f.name.toStdString());
-        EXPECT_EQ(repaired.contains(dir.filePath(f.name)), f.repaired);
-        EXPECT_EQ(readBytes(dir.filePath(f.name)), f.repaired ? closed : f.bytes);
+        EXPECT_EQ(repaired.contains(dir.filePath(f.name)), !f.repairedTo.isEmpty());
+        EXPECT_EQ(readBytes(dir.filePath(f.name)), f.repairedTo.isEmpty() ? f.bytes : f.repairedTo);
     }
+    EXPECT_EQ(repaired.size(), 3);
     EXPECT_TRUE(logs.contains("Recording", LogLevel::Default,
                               "Repaired the header of the interrupted recording " +
                                   dir.filePath("Quellor 2026-12-10 10-00-00.wav") + ": 1000 frames"));

@@ -84,13 +84,18 @@ TEST_F(MixSessionStoreTest, LoadTriesTheFileThenTheBackup) {
         QByteArray main, backup;
         std::optional<QString> winner;  // name of the first setup, "" for an empty list
         QStringList unreadable;         // file names
+        QStringList emptied = {};       // file names
     };
     const Case cases[] = {
         {none, none, std::nullopt, {}},
         {a, b, "A", {}},
         {none, b, "B", {}},
         {damaged, b, "B", {"sessions.json"}},
-        {empty, b, "", {}},  // a readable file wins even with no setups
+        // A readable file wins even with no setups, unless the backup holds some: then it was emptied.
+        {empty, b, "B", {}, {"sessions.json"}},
+        {empty, none, "", {}},
+        {empty, empty, "", {}},
+        {empty, damaged, "", {"sessions.json.bak"}},
         {a, damaged, "A", {}},
         {damaged, none, std::nullopt, {"sessions.json"}},
         {none, newer, std::nullopt, {"sessions.json.bak"}},
@@ -111,6 +116,9 @@ TEST_F(MixSessionStoreTest, LoadTriesTheFileThenTheBackup) {
         QStringList names;
         for (const auto& p : loaded.unreadable) names << QFileInfo(p).fileName();
         EXPECT_EQ(names.join(","), c.unreadable.join(",")) << what;
+        names.clear();
+        for (const auto& p : loaded.emptied) names << QFileInfo(p).fileName();
+        EXPECT_EQ(names.join(","), c.emptied.join(",")) << what;
     }
     // A folder at the file's place cannot be read.
     QFile::remove(path);

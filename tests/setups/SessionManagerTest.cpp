@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "FakeSessionEngine.h"
@@ -111,12 +112,16 @@ TEST_F(SessionManagerTest, StartUpFallbackTable) {
         QString name;       // the current setup after start-up
         bool written;       // start-up wrote the setups file
         QStringList keptAside;
+        bool emptied = false;  // the main file was kept aside for holding no setups where the backup has some
     };
     const Case cases[] = {
         {fileA, fileB, "A", false, {}},
         {damaged, fileB, "B", false, {"sessions.json"}},
         {none, fileB, "B", false, {}},
-        {noSetups, fileB, "Setup 1", true, {}},
+        // Emptied by a sync tool or a hand edit: the backup's setups win, the emptied file is kept.
+        {noSetups, fileB, "B", false, {"sessions.json"}, true},
+        {noSetups, none, "Setup 1", true, {}},
+        {noSetups, damaged, "Setup 1", true, {"sessions.json.bak"}},
         {damaged, none, "Setup 1", true, {"sessions.json"}},
         {none, damaged, "Setup 1", true, {"sessions.json.bak"}},
         {newer, damaged, "Setup 1", true, {"sessions.json", "sessions.json.bak"}},
@@ -136,15 +141,28 @@ TEST_F(SessionManagerTest, StartUpFallbackTable) {
         EXPECT_EQ(QFileInfo::exists(path) && written != c.main, c.written) << what;
         for (const QString& name : c.keptAside) {
             const QString original = QFileInfo(path).absolutePath() + "/" + name;
+            const bool emptied = c.emptied && !name.endsWith(".bak");
             EXPECT_EQ(contents(original + ".unreadable"), name.endsWith(".bak") ? c.backup : c.main) << what;
             EXPECT_TRUE(logs.contains("SessionManager", LogLevel::Error,
-                                      "Setups file " + original + " cannot be read; kept as " + original + ".unreadable"))
+                                      "Setups file " + original +
+                                          (emptied ? " holds no setups where its backup does; kept as "
+                                                   : " cannot be read; kept as ") +
+                                          original + ".unreadable"))
                 << what;
         }
-        if (c.keptAside.isEmpty()) {
+        EXPECT_EQ(m.emptiedAtStart(), c.emptied ? QStringList{path} : QStringList{}) << what;
+        // Setups read from the backup say so; a clean start says nothing.
+        const bool fromBackup = c.name == "B";
+        EXPECT_EQ(m.readFromBackup(), fromBackup) << what;
+        EXPECT_EQ(logs.contains("SessionManager", LogLevel::Default, "Read the setups from the backup " + backup),
+                  fromBackup)
+            << what;
+        if (c.keptAside.isEmpty() && !fromBackup) {
             EXPECT_TRUE(logs.records("SessionManager").empty()) << what;
         } else if (c.written) {
-            EXPECT_FALSE(QFileInfo::exists(backup)) << what;  // the first save found no file to back up
+            // The first save backs up the file it replaces, when it read as the setups it was taken for.
+            const bool mainRead = !c.main.isNull() && !c.keptAside.contains("sessions.json");
+            EXPECT_EQ(contents(backup), mainRead ? c.main : QByteArray("<missing>")) << what;
         } else {
             EXPECT_EQ(contents(backup), c.backup) << what;  // the copy that loaded stays as it is
         }
@@ -194,32 +212,86 @@ TEST_F(SessionManagerTest, ABurstOfMixChangesIsWrittenOnce) {
     EXPECT_EQ(contents(backup), before);  // one save: the backup is the file before the burst
 }
 
-TEST_F(SessionManagerTest, AFileDamagedWhileRunningIsKeptAsideAndNeverReplacesTheBackup) {
+TEST_F(SessionManagerTest, AFileDamagedOrEmptiedWhileRunningIsKeptAsideAndNeverReplacesTheBackup) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> harm;
+        bool emptied;
+    };
+    const Case cases[] = {
+        // Something truncates the file while the program runs.
+        {"truncated", [](const QString& p) { ASSERT_TRUE(QFile(p).resize(QFileInfo(p).size() / 2)); }, false},
+        // A sync tool or a hand edit leaves a file that reads but holds no setups.
+        {"emptied", [](const QString& p) { writeFile(p, R"({"sessions": []})"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path + ".unreadable");
+        engine.strips = QStringList(16, QString());
+        logs.clear();
+        const MixSession a = setup("A", clock), b = setup("B", clock);
+        auto& m = startWith({a, b}, b.id);
+        QSignalSpy setAside(&m, &SessionManager::fileSetAside);
+        engine.setSlot("system_input", 3);
+        advance(SessionManager::kCaptureSaveDelay);
+        const QByteArray goodBackup = contents(backup);
+        ASSERT_TRUE(json::decode<MixSessionFile>(goodBackup));
+
+        // The next save must not make the harmed file the backup.
+        c.harm(path);
+        const QByteArray harmed = contents(path);
+        engine.setSlot("bus:phones", 4);
+        advance(SessionManager::kCaptureSaveDelay);
+        EXPECT_EQ(contents(backup), goodBackup);
+        EXPECT_EQ(contents(path + ".unreadable"), harmed) << "kept for the user";
+        EXPECT_EQ(onDisk().sessions.at(1).stripSlots.mid(3, 2), (QStringList{"system_input", "bus:phones"}));
+        EXPECT_TRUE(logs.containsText("Setups file " + path +
+                                      (c.emptied ? " holds no setups where its backup does; kept as " : " cannot be read; kept as ") +
+                                      path + ".unreadable"));
+        ASSERT_EQ(setAside.count(), 1);
+        EXPECT_EQ((setAside.at(0).at(0).value<std::pair<QString, QString>>().second), path + ".unreadable");
+        EXPECT_EQ(setAside.at(0).at(2).toBool(), c.emptied);
+
+        // The file written in its place reads again: the next save makes it the backup as usual.
+        const QByteArray repaired = contents(path);
+        engine.setSlot("system_input", 5);
+        advance(SessionManager::kCaptureSaveDelay);
+        EXPECT_EQ(contents(backup), repaired);
+    }
+}
+
+// On a full disk a file emptied while the program runs is still kept aside (a rename needs no room)
+// and never becomes the backup; the setups are written in its place once there is room.
+TEST_F(SessionManagerTest, OnAFullDiskAnEmptiedFileIsKeptAsideAndTheGoodBackupStays) {
+    test::SmallDisk disk;
+    path = disk.filePath("sessions.json");
+    backup = path + ".bak";
     const MixSession a = setup("A", clock), b = setup("B", clock);
     auto& m = startWith({a, b}, b.id);
-    QSignalSpy setAside(&m, &SessionManager::fileSetAside);
     engine.setSlot("system_input", 3);
     advance(SessionManager::kCaptureSaveDelay);
     const QByteArray goodBackup = contents(backup);
-    ASSERT_TRUE(json::decode<MixSessionFile>(goodBackup));
+    ASSERT_EQ(json::decode<MixSessionFile>(goodBackup).value_or(MixSessionFile{}).sessions.size(), 2u);
 
-    // Something truncates the file while the program runs; the next save must not make it the backup.
-    ASSERT_TRUE(QFile(path).resize(QFileInfo(path).size() / 2));
-    const QByteArray damaged = contents(path);
+    const QByteArray emptied = R"({"sessions": []})";
+    writeFile(path, emptied);
+    disk.fill();
     engine.setSlot("bus:phones", 4);
     advance(SessionManager::kCaptureSaveDelay);
+    m.waitForWrites();
+    EXPECT_TRUE(m.saveFailing());
+    EXPECT_EQ(contents(path + ".unreadable"), emptied) << "kept for the user";
     EXPECT_EQ(contents(backup), goodBackup);
-    EXPECT_EQ(contents(path + ".unreadable"), damaged) << "kept for the user";
-    EXPECT_EQ(onDisk().sessions.at(1).stripSlots.mid(3, 2), (QStringList{"system_input", "bus:phones"}));
-    EXPECT_TRUE(logs.containsText("Setups file " + path + " cannot be read; kept as " + path + ".unreadable"));
-    ASSERT_EQ(setAside.count(), 1);
-    EXPECT_EQ((setAside.at(0).at(0).value<std::pair<QString, QString>>().second), path + ".unreadable");
+    EXPECT_FALSE(QFileInfo::exists(path)) << "a start now reads the good backup";
 
-    // The file written in its place reads again: the next save makes it the backup as usual.
-    const QByteArray repaired = contents(path);
-    engine.setSlot("system_input", 5);
-    advance(SessionManager::kCaptureSaveDelay);
-    EXPECT_EQ(contents(backup), repaired);
+    disk.free();
+    advance(FailureEpisode::kFirstRetry);
+    m.waitForWrites();
+    EXPECT_FALSE(m.saveFailing());
+    ASSERT_EQ(onDisk().sessions.size(), 2u);
+    EXPECT_EQ(onDisk().sessions.at(1).stripSlots.mid(3, 2), (QStringList{"system_input", "bus:phones"}));
+    EXPECT_EQ(contents(backup), goodBackup) << "nothing was there to back up";
+    stop();
 }
 
 TEST_F(SessionManagerTest, ASaveOnAFullDiskKeepsEveryFileAndLogsOnceAndTheFlushAtQuitWritesTheLiveSetups) {

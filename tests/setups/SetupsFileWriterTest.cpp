@@ -30,7 +30,7 @@ TEST(SetupsFileWriterTest, WritesOffTheCallersThreadAndTheNewestContentWinsOnDis
     std::atomic<int> reports = 0;
     {
         SetupsFileWriter writer(
-            [&](const MixSessionFile& file, QString* error, std::pair<QString, QString>*) {
+            [&](const MixSessionFile& file, QString* error, std::pair<QString, QString>*, bool*) {
                 writerThread = std::this_thread::get_id();
                 if (written.empty()) firstWrite.enterAndWait();
                 written.push_back(nameOf(file));
@@ -65,7 +65,7 @@ TEST(SetupsFileWriterTest, WritesOffTheCallersThreadAndTheNewestContentWinsOnDis
 
 TEST(SetupsFileWriterTest, AFailedWriteIsReportedWithItsReason) {
     SetupsFileWriter writer(
-        [](const MixSessionFile&, QString* error, std::pair<QString, QString>*) {
+        [](const MixSessionFile&, QString* error, std::pair<QString, QString>*, bool*) {
             *error = "disk full";
             return false;
         },

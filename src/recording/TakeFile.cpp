@@ -1,0 +1,99 @@
+#include "recording/TakeFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace quellor {
+
+namespace {
+
+constexpr qint64 kHeaderWindow = 4096;
+constexpr quint16 kIeeeFloat = 3;
+
+quint32 u32At(const QByteArray& bytes, qint64 at) {
+    return qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(bytes.constData()) + at);
+}
+
+quint16 u16At(const QByteArray& bytes, qint64 at) {
+    return qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(bytes.constData()) + at);
+}
+
+// The "fmt " chunk of a take: IEEE float, two channels of 32 bits, frames of 8 bytes.
+bool isTakeFormat(const QByteArray& bytes, qint64 body, qint64 size) {
+    if (size < 16) return false;
+    const quint16 format = u16At(bytes, body);
+    const quint16 channels = u16At(bytes, body + 2);
+    const quint32 rate = u32At(bytes, body + 4);
+    const quint32 byteRate = u32At(bytes, body + 8);
+    const quint16 blockAlign = u16At(bytes, body + 12);
+    const quint16 bits = u16At(bytes, body + 14);
+    return format == kIeeeFloat && channels == 2 && bits == 32 && blockAlign == 8 && rate > 0 &&
+           quint64(byteRate) == quint64(rate) * 8;
+}
+
+// True when the INFO list at `body` (after the LIST header) names this program as its software.
+bool namesThisProgram(const QByteArray& bytes, qint64 body, qint64 size) {
+    if (size < 4 || bytes.mid(body, 4) != "INFO") return false;
+    const qint64 end = body + size;
+    for (qint64 at = body + 4; at + 8 <= end;) {
+        const QByteArray id = bytes.mid(at, 4);
+        const qint64 length = u32At(bytes, at + 4);
+        if (at + 8 + length > end) return false;
+        if (id == "ISFT") {
+            // libsndfile writes "<ours> (libsndfile-<version>)", NUL-terminated.
+            QByteArray text = bytes.mid(at + 8, length);
+            if (const qsizetype nul = text.indexOf('\0'); nul >= 0) text.truncate(nul);
+            const QByteArray mark(TakeFile::kSoftwareMark);
+            return text == mark || text.startsWith(mark + " (");
+        }
+        at += 8 + length + (length % 2);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool TakeFile::hasTakeName(const QString& fileName) {
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^Quellor \d{4}-\d{2}-\d{2} \d{2}-\d{2}-\d{2}( [1-9]\d{0,8})*\.[wW][aA][vV]$)"));
+    return pattern.match(fileName).hasMatch();
+}
+
+TakeFile::Header TakeFile::header(const QByteArray& bytes) {
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") return Header::Foreign;
+    // The chunks before the data, in order.
+    QList<QByteArray> ids;
+    bool format = false;
+    bool marked = false;
+    for (qint64 at = 12;;) {
+        if (at + 8 > bytes.size()) return Header::Foreign;  // no data chunk in the window
+        const QByteArray id = bytes.mid(at, 4);
+        const qint64 size = u32At(bytes, at + 4);
+        if (id == "data") break;
+        if (at + 8 + size > bytes.size()) return Header::Foreign;
+        if (id == "fmt ") format = isTakeFormat(bytes, at + 8, size);
+        if (id == "LIST") marked = marked || namesThisProgram(bytes, at + 8, size);
+        ids << id;
+        at += 8 + size + (size % 2);
+    }
+    if (!format) return Header::Foreign;
+    if (marked) return Header::Marked;
+    // An earlier version's take: exactly what the recorder wrote before it marked its takes.
+    const bool unmarkedLayout = (ids == QList<QByteArray>{"fmt ", "fact"} || ids == QList<QByteArray>{"fmt ", "fact", "PAD "}) &&
+                                u32At(bytes, 16) == 16 && u32At(bytes, 40) == 4;
+    return unmarkedLayout ? Header::Unmarked : Header::Foreign;
+}
+
+bool TakeFile::isOwnTake(const QString& path) {
+    const QFileInfo info(path);
+    if (!hasTakeName(info.fileName()) || info.isSymLink() || !info.isFile()) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    return header(file.read(kHeaderWindow)) != Header::Foreign;
+}
+
+}  // namespace quellor
