@@ -297,12 +297,16 @@ void QuellorApp::installMenus(QMenuBar& bar) {
             if (mainWindow_->window()) mainWindow_->window()->close();
         },
         [this] { quit(); }});
-    QMenu* appMenu = bar.addMenu(QStringLiteral("Quellor"));
+    // Alt and the underlined letter open a menu, as F10 opens the first one.
+    QMenu* appMenu = bar.addMenu(QStringLiteral("&Quellor"));
     appMenu->setObjectName(QStringLiteral("menu-quellor"));
     bindMenu(*appMenu, [context] { return applicationMenu(*context); });
-    QMenu* fileMenuWidget = bar.addMenu(QStringLiteral("File"));
+    QMenu* fileMenuWidget = bar.addMenu(QStringLiteral("&File"));
     fileMenuWidget->setObjectName(QStringLiteral("menu-file"));
     bindMenu(*fileMenuWidget, [context] { return fileMenu(*context); });
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), &bar);
+    f10->setObjectName(QStringLiteral("menu-bar-shortcut"));
+    connect(f10, &QShortcut::activated, &bar, [&bar, appMenu] { bar.setActiveAction(appMenu->menuAction()); });
 }
 
 }  // namespace quellor
