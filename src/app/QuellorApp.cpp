@@ -40,6 +40,7 @@
 #include "ui/console/ConsolePaneWidget.h"
 #include "ui/console/ConsoleTopBarWidget.h"
 #include "ui/panels/DevicesPageView.h"
+#include "ui/panels/PanelMetrics.h"
 #include "ui/settings/AudioSettingsView.h"
 #include "ui/settings/CompanionSettingsView.h"
 #include "ui/settings/SettingsWindowView.h"
@@ -283,7 +284,8 @@ void QuellorApp::installSettingsPages() {
     // The panel is a window of its own, where the main window's Quit item does not reach.
     auto* quitShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), settings);
     connect(quitShortcut, &QShortcut::activated, this, [this] { quit(); });
-    if (RemoteServices* remote = services_.remote) settings->setPage(SettingsTab::Devices, makeMixerView(remote->midiMapping()));
+    if (RemoteServices* remote = services_.remote)
+        settings->setPage(SettingsTab::Devices, makeMixerView(remote->midiMapping()), PanelMetrics::Page::kListOutset);
     settings->setPage(SettingsTab::Audio, new AudioSettingsView(*engine_, services_.defaults, *themes_));
     settings->setPage(SettingsTab::IPhone, new CompanionSettingsView(*engine_, services_.defaults, *themes_));
 }

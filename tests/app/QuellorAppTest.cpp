@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -383,4 +387,51 @@ TEST_F(QuellorAppTest, TheTopBarsSettingsButtonOpensThePanelWithItsEnginePages) 
     QTest::keyClick(settings, Qt::Key_Escape);
     EXPECT_FALSE(settings->isVisible());
     EXPECT_FALSE(view->sheets().showSettings);
+}
+
+// The keyboard reaches the whole window: the menu bar with Alt and a menu's letter or F10, and Tab
+// walks the sources column, the console's top bar and then the strips, as a user reads the window.
+TEST_F(QuellorAppTest, TheMenuBarOpensFromTheKeyboardAndTabWalksTheWindowInReadingOrder) {
+    auto app = make();
+    ASSERT_TRUE(app->claimSingleInstance());
+    app->build();
+    app->mainWindow().show();
+    QMainWindow* window = app->mainWindow().window();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QMenuBar* bar = window->menuBar();
+    QStringList titles;
+    for (QAction* menu : bar->actions()) titles << menu->text();
+    EXPECT_EQ(titles, QStringList({"&Quellor", "&File"})) << "Alt and the underlined letter open them";
+    auto* f10 = bar->findChild<QShortcut*>("menu-bar-shortcut");
+    ASSERT_TRUE(f10);
+    EXPECT_EQ(f10->key(), QKeySequence(Qt::Key_F10));
+    emit f10->activated();
+    EXPECT_EQ(bar->activeAction(), bar->actions().first());
+    if (QMenu* open = qobject_cast<QMenu*>(QApplication::activePopupWidget())) open->close();
+
+    MainWindowView* view = app->mainWindowView();
+    QWidget* sources = view->sourcesContent();
+    QWidget* topBar = view->findChild<QWidget*>("console-top-bar");
+    QWidget* console = view->findChild<QWidget*>("console-pane");
+    ASSERT_TRUE(sources && topBar && console);
+    // Each stop's part of the window: 0 sources, 1 top bar, 2 console.
+    auto part = [&](QWidget* w) { return sources->isAncestorOf(w) ? 0 : topBar->isAncestorOf(w) ? 1 : console->isAncestorOf(w) ? 2 : -1; };
+    std::vector<int> parts;
+    QWidget* first = nullptr;
+    for (int step = 0; step < 200; ++step) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now);
+        if (now == first) break;
+        if (!first) first = now;
+        EXPECT_TRUE(now->isVisible()) << now->objectName().toStdString();
+        EXPECT_FALSE(now->accessibleName().isEmpty()) << "a name for " << now->metaObject()->className() << " "
+                                                       << now->objectName().toStdString();
+        parts.push_back(part(now));
+    }
+    ASSERT_FALSE(parts.empty());
+    EXPECT_TRUE(std::is_sorted(parts.begin(), parts.end())) << "sources, then the top bar, then the strips";
+    EXPECT_EQ(parts.front(), 0);
+    EXPECT_EQ(parts.back(), 2);
+    EXPECT_NE(std::find(parts.begin(), parts.end(), 1), parts.end());
 }

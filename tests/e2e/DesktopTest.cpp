@@ -31,6 +31,7 @@
 #include "ui/panels/SourceTileWidget.h"
 #include "ui/style/Fonts.h"
 #include "ui/style/ThemeMode.h"
+#include "ui/style/WindowPlacement.h"
 
 #include <QJsonArray>
 #include <QPainter>
@@ -80,7 +81,7 @@ protected:
         return window.value_or(QString());
     }
     static bool isStartupScreen(const QRect& frame) { return frame.width() == startup::kWindowWidth; }
-    static bool isMainWindow(const QRect& frame) { return frame.width() >= 840; }
+    static bool isMainWindow(const QRect& frame) { return frame.width() >= 600; }
     static bool isPermissionWindow(const QRect& frame) { return frame.width() == PermissionWindowView::kWidth; }
     // Where recent row `row` of a startup screen listing `rows` setups lies on the screen.
     static QPoint rowCentre(const QRect& screenFrame, int row, int rows) {
@@ -206,8 +207,10 @@ TEST_F(Desktop, TheMainWindowOpensCentredAtItsSizeInTheStoredTheme) {
         EXPECT_EQ(frame->width(), 1180);
         EXPECT_GT(menuBar, 10);
         EXPECT_LT(menuBar, 60);
-        EXPECT_NEAR(frame->x(), (XvfbDisplay::kScreenWidth - 1180) / 2, 1);
-        EXPECT_NEAR(frame->y(), (XvfbDisplay::kScreenHeight - frame->height()) / 2, 1);
+        // Centred with the room a window manager's frame takes (here there is none).
+        const QMargins room = kFrameAllowance;
+        EXPECT_NEAR(frame->x(), (XvfbDisplay::kScreenWidth - 1180 - room.left() - room.right()) / 2, 1);
+        EXPECT_NEAR(frame->y(), (XvfbDisplay::kScreenHeight - frame->height() - room.top() - room.bottom()) / 2, 1);
 
         const Palette colours = palette(theme);
         QImage screen;
@@ -225,14 +228,15 @@ TEST_F(Desktop, TheMainWindowOpensCentredAtItsSizeInTheStoredTheme) {
     }
 }
 
-TEST_F(Desktop, ASmallerStoredFrameOpensAtTheMinimum) {
+TEST_F(Desktop, ASmallerStoredFrameOpensAtTheMinimumWhereItWas) {
     QuellorProcess app;
-    QString window = launch(app, {{"QuellorMain", "5 5 700 500"}});
+    QString window = launch(app, {{"QuellorMain", "5 5 700 400"}});
     auto frame = display.geometry(window);
     ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->width(), 840);
-    EXPECT_GT(frame->height(), 640);
-    EXPECT_LT(frame->height(), 700);
+    EXPECT_EQ(frame->width(), 760);
+    EXPECT_GT(frame->height(), 460);
+    EXPECT_LT(frame->height(), 520);
+    EXPECT_EQ(frame->topLeft(), QPoint(5, 5));
     EXPECT_EQ(app.stop(SIGTERM), 0) << app.output().toStdString();
 }
 

@@ -125,6 +125,8 @@ ConsoleView::ConsoleView(MixerEngine& engine, MIDIMappingManager* mappings, User
       lock_(new ConsoleLock(defaults, this)) {
     setObjectName(QStringLiteral("console-strips"));
     setFrameShape(QFrame::NoFrame);
+    // Tab goes from control to control (the grid follows the focus), not to the view.
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
     // The console's background shows through: the window paints it.

@@ -50,9 +50,11 @@ QScreen* screenUnderTitleBar(QPoint framePosition, int width) {
 void centreOnPrimaryScreen(QWidget& window) {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
+    const QRect available = screen->availableGeometry();
     QRect frame(QPoint(0, 0), window.size());
-    frame.moveCenter(screen->availableGeometry().center());
-    window.move(frame.topLeft());
+    frame.moveCenter(available.center());
+    // A window taller or wider than the screen keeps its title bar on it.
+    window.move(std::max(frame.left(), available.left()), std::max(frame.top(), available.top()));
 }
 
 void showInFront(QWidget& window) {

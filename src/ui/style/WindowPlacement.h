@@ -37,7 +37,8 @@ WindowFit fitWindow(const QRect& available, QSize wanted, QSize minimum, const Q
 // `framePosition`; none when no screen shows any of it.
 QScreen* screenUnderTitleBar(QPoint framePosition, int width);
 
-// Moves the window so that its frame is centred on the primary screen's available area.
+// Moves the window so that it is centred on the primary screen's available area, its top left
+// never above or left of that area.
 void centreOnPrimaryScreen(QWidget& window);
 // Shows the window (restoring it when minimised), brings it in front of the others and gives it the
 // focus.
