@@ -1117,13 +1117,13 @@ protected:
     }
     // The page's landmarks on the screen: the MAIN and PHONES cards (found by their fill, down a line
     // just inside their left edge) and the rows of the device list below them. The cards stand
-    // inside the settings page's inset of 20 and the mixer view's padding of 14.
+    // inside the settings page's padding of 20, as every page's content does.
     struct Landmarks {
         QRect main, phones;
         QPoint row(int index) const { return {phones.left() + 60, phones.bottom() + 1 + 10 + 14 + 30 * index}; }
     };
     std::optional<Landmarks> landmarks(const QRect& frame, const Palette& p) {
-        constexpr int kInset = 20 + 14;
+        constexpr int kInset = 20;
         std::optional<Landmarks> found;
         display.waitUntil([&] {
             const QImage screen = display.screenshot();

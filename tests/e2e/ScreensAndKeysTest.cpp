@@ -8,13 +8,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 #include <csignal>
 
 #include "QuellorProcess.h"
 #include "XvfbDisplay.h"
-#include "app/MainWindowView.h"
-#include "ui/console/ConsoleLayout.h"
-#include "ui/console/ConsoleMetrics.h"
+#include "app/MainWindowLayout.h"
 #include "ui/style/KeyboardFocus.h"
 #include "ui/style/ThemeMode.h"
 
@@ -41,12 +40,12 @@ bool near(QColor a, QColor b) {
     return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 && std::abs(a.blue() - b.blue()) <= 6;
 }
 
-// Where the focus ring stands in `after` that did not stand in `before`: the box of the pixels that
-// turned the ring's colour.
-QRect ringMoved(const QImage& before, const QImage& after, const QColor& ring) {
+// Where the focus ring stands in `area` of `after` that did not stand in `before`: the box of the
+// pixels that turned the ring's colour.
+QRect ringMoved(const QImage& before, const QImage& after, const QColor& ring, const QRect& area) {
     QRect box;
-    for (int y = 0; y < after.height(); ++y)
-        for (int x = 0; x < after.width(); ++x)
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
             if (near(after.pixelColor(x, y), ring) && !near(before.pixelColor(x, y), ring)) box |= QRect(x, y, 1, 1);
     return box;
 }
@@ -115,7 +114,27 @@ TEST_F(ScreensAndKeys, OnA1280x720ScreenTheWindowFitsAndTheConsoleWorksFromTheKe
     ASSERT_NO_FATAL_FAILURE(expectInside(display, window, screenSize));
 
     const QColor ring = focusRingColor(ThemeMode::Booth);
+    // The console: right of the sources column, whose tiles light up in the brand colour of their
+    // own as their applications start to play.
+    const QRect client = *display.placement(window);
+    const int column = int(std::lround(sourcesColumnWidth(kDefaultLeftColumnWidth, client.width())));
+    const QRect console = QRect(client.left() + column + 2, client.top(), client.width() - column - 2, client.height())
+                              .intersected(QRect(QPoint(0, 0), screenSize));
+    // The console has painted and stands still (its meters move, in other colours) before the first
+    // key: as many pixels of the ring's colour in two pictures one after the other.
+    auto brandPixels = [&](const QImage& image) {
+        int n = 0;
+        for (int y = console.top(); y <= console.bottom(); ++y)
+            for (int x = console.left(); x <= console.right(); ++x) n += near(image.pixelColor(x, y), ring);
+        return n;
+    };
     QImage before = display.screenshot();
+    ASSERT_TRUE(display.waitUntil([&] {
+        const QImage next = display.screenshot();
+        const int a = brandPixels(before), b = brandPixels(next);
+        before = next;
+        return a > 0 && a == b;
+    }));
 
     // Shift+Tab from the window's start goes backwards through the strips: the empty slots, then MAIN,
     // then the two applications, each control by control. The ring's boxes, read back to front, go
@@ -128,7 +147,7 @@ TEST_F(ScreensAndKeys, OnA1280x720ScreenTheWindowFitsAndTheConsoleWorksFromTheKe
         QImage after;
         EXPECT_TRUE(display.waitUntil([&] {
             after = display.screenshot();
-            moved = ringMoved(before, after, ring);
+            moved = ringMoved(before, after, ring, console);
             return moved.width() > 4 && moved.height() > 4;
         })) << "no ring after step " << step;
         rings.push_back(moved);
@@ -146,6 +165,9 @@ TEST_F(ScreensAndKeys, OnA1280x720ScreenTheWindowFitsAndTheConsoleWorksFromTheKe
                              {2, "readout"}, {2, "main mute"}, {2, "fader"}, {2, "title"}, {3, "empty"}, {4, "empty"},
                              {5, "empty"},   {6, "empty"}, {7, "empty"}};
     ASSERT_EQ(rings.size(), std::size(expected));
+    QStringList seen;
+    for (const QRect& r : rings) seen << QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    SCOPED_TRACE(("the rings, first to last: " + seen.join("; ")).toStdString());
     // The cells: each strip's readout ring gives its left and right.
     std::vector<std::pair<int, int>> cells;
     for (std::size_t i = 0; i < rings.size(); ++i)

@@ -9,8 +9,8 @@
 #include <QPainterPath>
 
 #include "ui/console/MeterBarWidget.h"
-#include "ui/style/KeyboardFocus.h"
 #include "ui/style/Fonts.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/SoftShadow.h"
 #include "ui/style/ThemeController.h"
 

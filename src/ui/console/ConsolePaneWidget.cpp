@@ -5,11 +5,11 @@
 
 #include "engine/MixerEngine.h"
 #include "ui/common/StoredStripCount.h"
-#include "ui/console/ConsoleMetrics.h"
 #include "ui/console/ConsoleFaderWidget.h"
+#include "ui/console/ConsoleMetrics.h"
 #include "ui/console/ConsoleStripWidget.h"
-#include "ui/console/StripReadoutWidget.h"
 #include "ui/console/ConsoleView.h"
+#include "ui/console/StripReadoutWidget.h"
 #include "ui/style/ThemeController.h"
 
 namespace quellor {

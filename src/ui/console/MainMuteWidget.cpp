@@ -5,8 +5,8 @@
 
 #include "engine/MixerEngine.h"
 #include "ui/console/ConsoleMetrics.h"
-#include "ui/style/KeyboardFocus.h"
 #include "ui/style/Fonts.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/ThemeController.h"
 
 namespace quellor {

@@ -3,8 +3,8 @@
 #include <QPainter>
 
 #include "ui/console/ConsoleMetrics.h"
-#include "ui/style/KeyboardFocus.h"
 #include "ui/style/Fonts.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/SymbolIcons.h"
 #include "ui/style/ThemeController.h"
 

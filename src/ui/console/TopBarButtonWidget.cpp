@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "ui/console/ConsoleMetrics.h"
-#include "ui/style/KeyboardFocus.h"
 #include "ui/style/Fonts.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/SymbolIcons.h"
 
 namespace quellor {

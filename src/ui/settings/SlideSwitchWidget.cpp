@@ -6,8 +6,8 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
-#include "ui/style/KeyboardFocus.h"
 #include "ui/style/Fonts.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/SoftShadow.h"
 #include "ui/style/ThemeController.h"
 
