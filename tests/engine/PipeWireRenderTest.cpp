@@ -71,7 +71,8 @@ TEST_F(PipeWireRenderTest, TheToneReachesTheSinkOnlyThroughTheMixAndComesBackWhe
 }
 
 // Two applications tapped onto one device read through one mix node, and each keeps its own
-// strip: one fader, one mute, and one application let go while the other stays tapped.
+// strip: one fader, one mute, and one application let go (heard at unity) while the other stays
+// tapped.
 TEST_F(PipeWireRenderTest, ApplicationsOnOneDeviceShareOneMixAndEachKeepsItsOwnStrip) {
     SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
     const QString other = pipewire_->folder() + "/other-player";
@@ -103,9 +104,15 @@ TEST_F(PipeWireRenderTest, ApplicationsOnOneDeviceShareOneMixAndEachKeepsItsOwnS
     firstTap.reset();
     EXPECT_TRUE(eventually([&] { return near(stereo.peak(0, 480), 0.5f); })) << stereo.peak(0);
     EXPECT_EQ(pipewire_->run("pw-cli", {"ls", "Node"}).count("quellor.mix."), 1);
-    // The mix goes with the last tap that reads through it.
+    // The sinks of applications back at their defaults keep the mix while they play; it goes with
+    // them once they have rested.
     secondTap.reset();
-    EXPECT_TRUE(eventually([&] { return !pipewire_->run("pw-cli", {"ls", "Node"}).contains("quellor.mix."); }));
+    EXPECT_EQ(pipewire_->run("pw-cli", {"ls", "Node"}).count("quellor.mix."), 1);
+    for (QProcess* player : {&first, &second}) {
+        player->kill();
+        player->waitForFinished();
+    }
+    EXPECT_TRUE(eventually([&] { return !pipewire_->run("pw-cli", {"ls", "Node"}).contains("quellor."); }));
 }
 
 // The clients of the server that this test process holds, as pw-dump lists them; -1 when it lists
