@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
+#include <cstdlib>
 
 #include "app/MainWindowLayout.h"
 #include "app/MenuBarExportCard.h"
@@ -31,7 +32,10 @@ std::optional<QRect> MainWindowController::parseFrame(const QString& text) {
         v[i] = parts[i].toInt(&ok);
         if (!ok) return std::nullopt;
     }
-    if (v[2] <= 0 || v[3] <= 0) return std::nullopt;
+    // Sizes and places no screen has are no frame (and would overflow the rectangle's arithmetic).
+    constexpr int kFar = 1 << 20;
+    if (v[2] <= 0 || v[3] <= 0 || v[2] > kFar || v[3] > kFar || std::abs(v[0]) > kFar || std::abs(v[1]) > kFar)
+        return std::nullopt;
     return QRect(v[0], v[1], v[2], v[3]);
 }
 

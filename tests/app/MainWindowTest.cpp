@@ -65,6 +65,7 @@ TEST_F(MainWindowTest, OpensInsideItsScreenAtItsSizeOrTheSavedOne) {
                           {"0 0 3000 2000", {3000, 2000}, QPoint(0, 0)},
                           {"-300 0 700 500", {760, 500}, QPoint(0, 0)},
                           {"5000 5000 700 500", {760, 500}, {}},
+                          {"2147483647 2147483647 100 100", {1180, 900}, {}},
                           {"junk", {1180, 900}, {}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.saved));
