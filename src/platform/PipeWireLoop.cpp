@@ -76,18 +76,31 @@ bool PipeWireLoop::open(const char* threadName, const Handlers& handlers, void* 
 void PipeWireLoop::raiseLoopPriority() {
     constexpr int kNiceLevel = -11;
     struct Attempt {
+        pw_thread_loop* loop = nullptr;
         pid_t thread = 0;
-        bool raised = false;
-    } attempt;
-    pw_loop_invoke(
+        bool raised = false, done = false;
+    } attempt{loop};
+    // An event of the loop runs on its thread; this one waits for it a second at the most.
+    pw_thread_loop_lock(loop);
+    spa_source* event = pw_loop_add_event(
         pw_thread_loop_get_loop(loop),
-        [](spa_loop*, bool, std::uint32_t, const void*, std::size_t, void* data) {
+        [](void* data, std::uint64_t) {
             auto& a = *static_cast<Attempt*>(data);
             a.thread = pid_t(syscall(SYS_gettid));
             a.raised = setpriority(PRIO_PROCESS, id_t(a.thread), kNiceLevel) == 0;
-            return 0;
+            a.done = true;
+            pw_thread_loop_signal(a.loop, false);
         },
-        0, nullptr, 0, true, &attempt);
+        &attempt);
+    if (event) {
+        pw_loop_signal_event(pw_thread_loop_get_loop(loop), event);
+        timespec deadline{};
+        pw_thread_loop_get_time(loop, &deadline, SPA_NSEC_PER_SEC);
+        while (!attempt.done)
+            if (pw_thread_loop_timed_wait_full(loop, &deadline) != 0) break;
+        pw_loop_destroy_source(pw_thread_loop_get_loop(loop), event);
+    }
+    pw_thread_loop_unlock(loop);
     if (attempt.raised || (attempt.thread > 0 && raiseThroughRealtimeKit(attempt.thread, kNiceLevel))) return;
     static std::atomic<bool> refusalLogged{false};
     if (!refusalLogged.exchange(true))

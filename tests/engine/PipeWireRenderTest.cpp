@@ -6,8 +6,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -368,6 +372,35 @@ TEST_F(PipeWireRenderTest, IOProceduresRunOnARealtimeThreadWhereTheSystemAllowsI
                         "did not grant it; the IO procedures ran with policy "
                      << policy;
     EXPECT_TRUE(policy == SCHED_FIFO || policy == SCHED_RR) << "policy " << policy;
+}
+
+// The nice level of this process's thread named `name` (a thread's comm is cut at 15 characters); 99
+// when there is none.
+int niceOfThread(const QByteArray& name) {
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm("/proc/self/task/" + task + "/comm"), stat("/proc/self/task/" + task + "/stat");
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name.left(15) || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // The fields after the command, which may hold spaces: state is field 3, nice field 19.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 16 ? fields[16].toInt() : 99;
+    }
+    return 99;
+}
+
+// The session manager and the servers run their loops at nice -11: the loop that places new streams
+// does too, or it loses every race with the session manager on a busy machine.
+TEST_F(PipeWireRenderTest, TheLoopThreadRunsAtTheServersOwnPriorityWhereTheSystemAllowsIt) {
+    const int nice = niceOfThread("quellor-pipewire");
+    bool allowed = false;
+    std::thread probe([&] { allowed = setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), -11) == 0; });
+    probe.join();
+    if (nice != -11 && !allowed)
+        GTEST_SKIP() << "the system refuses a nice level of -11 here (no RLIMIT_NICE, no CAP_SYS_NICE) and RTKit "
+                        "did not grant it; the loop thread runs at "
+                     << nice;
+    EXPECT_EQ(nice, -11);
 }
 
 }  // namespace
