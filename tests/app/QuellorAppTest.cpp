@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +10,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -434,4 +438,62 @@ TEST_F(QuellorAppTest, TheMenuBarOpensFromTheKeyboardAndTabWalksTheWindowInReadi
     EXPECT_EQ(parts.front(), 0);
     EXPECT_EQ(parts.back(), 2);
     EXPECT_NE(std::find(parts.begin(), parts.end(), 1), parts.end());
+}
+
+// The settings window from the keyboard: on each tab, Tab goes round every control of the window
+// (its tab buttons, the page, Done) and each one says what it is to a screen reader.
+TEST_F(QuellorAppTest, EverySettingsTabIsWalkedByTabAndEveryStopHasAName) {
+    addOutputDevice("speakers", 2);
+    addOutputDevice("interface", 8);
+    addApp(101, test::kPlayer);
+    // The devices tab comes with the remote side, whose MIDI mappings its rows show.
+    FakeMIDIService midi;
+    MIDIService::install(&midi);
+    defaults().setBool("oscEnabled", false);
+    RemoteServices remoteServices(QHostAddress::LocalHost);
+    auto app = std::make_unique<QuellorApp>(QuellorApp::Services{
+        defaults(), MixerEngine::Platform{running, bluetooth, [](std::function<void()> job) { job(); }, &remoteServices},
+        recorder, dir.filePath("sessions.json"), dir.path(), &remoteServices, nullptr, dir.filePath("autostart/quellor.desktop")});
+    const auto uninstall = qScopeGuard([&] {
+        app.reset();
+        MIDIService::install(nullptr);
+    });
+    ASSERT_TRUE(app->claimSingleInstance());
+    app->build();
+    advance(0);
+    settle();
+    app->mainWindow().show();
+    auto* button = app->mainWindowView()->findChild<QAbstractButton*>("console-settings");
+    ASSERT_TRUE(button);
+    button->click();
+    SettingsWindowView* settings = app->mainWindowView()->settingsWindow();
+    ASSERT_TRUE(settings->isVisible());
+    settings->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    for (SettingsTab tab : kAllSettingsTabs) {
+        settings->selectTab(tab);
+        settings->tabButton(tab)->setFocus(Qt::TabFocusReason);
+        QWidget* page = settings->page(tab);
+        SCOPED_TRACE(page->objectName().toStdString());
+        int onPage = 0;
+        QStringList unnamed, names;
+        for (int step = 0; step < 200; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            ASSERT_TRUE(now);
+            if (now == settings->tabButton(tab)) break;
+            ASSERT_LT(step, 199) << "Tab comes round";
+            EXPECT_TRUE(now->isVisible());
+            onPage += page->isAncestorOf(now);
+            // A name says what the control is: words (not a bare number), and no two alike.
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(now);
+            const QString name = face ? face->text(QAccessible::Name).trimmed() : QString();
+            if (!name.contains(QRegularExpression("[A-Za-z]")))
+                unnamed << QString("%1 %2").arg(now->metaObject()->className(), now->objectName());
+            EXPECT_FALSE(names.contains(name)) << "twice: " << name.toStdString();
+            names << name;
+        }
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
+        EXPECT_GT(onPage, 0) << "the page's own controls";
+    }
 }

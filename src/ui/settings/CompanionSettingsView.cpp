@@ -64,8 +64,8 @@ CompanionSettingsView::CompanionSettingsView(MixerEngine& engine, UserDefaults& 
     auto* pinGroup = group(column);
     pinGroup->addWidget(makeSectionTitle(themes, CompanionSettings::kPINTitle, this));
     pinGroup->addWidget(secretRow(
-        pin_, "companion-copy-pin", "companion-reveal-pin", [this] { settings_.copyPIN(); },
-        [this] { settings_.toggleRevealed(); }, revealPIN_,
+        pin_, QStringLiteral("pairing PIN"), "companion-copy-pin", "companion-reveal-pin",
+        [this] { settings_.copyPIN(); }, [this] { settings_.toggleRevealed(); }, revealPIN_,
         renewButton(CompanionSettings::kNewPINButton, CompanionSettings::kNewPINHelp, "companion-new-pin",
                     [this] { settings_.issueNewPIN(); })));
     pin_->setObjectName(QStringLiteral("companion-pin"));
@@ -100,8 +100,8 @@ CompanionSettingsView::CompanionSettingsView(MixerEngine& engine, UserDefaults& 
     auto* passwordGroup = group(column);
     passwordGroup->addWidget(makeSectionTitle(themes, CompanionSettings::kPasswordTitle, this));
     passwordGroup->addWidget(secretRow(
-        password_, "companion-copy-password", "companion-reveal-password", [this] { settings_.copyPassword(); },
-        [this] { settings_.togglePasswordRevealed(); }, revealPassword_,
+        password_, QStringLiteral("control password"), "companion-copy-password", "companion-reveal-password",
+        [this] { settings_.copyPassword(); }, [this] { settings_.togglePasswordRevealed(); }, revealPassword_,
         renewButton(CompanionSettings::kRegenerateButton, CompanionSettings::kRegenerateHelp,
                     "companion-regenerate-password", [this] { settings_.regeneratePassword(); })));
     password_->setObjectName(QStringLiteral("companion-password"));
@@ -172,9 +172,10 @@ QPushButton* CompanionSettingsView::renewButton(const QString& title, const QStr
     return button;
 }
 
-QWidget* CompanionSettingsView::secretRow(QLabel*& value, const char* copyName, const char* revealName,
-                                          std::function<void()> copy, std::function<void()> reveal,
-                                          QPushButton*& revealButton, QPushButton* renew) {
+QWidget* CompanionSettingsView::secretRow(QLabel*& value, const QString& what, const char* copyName,
+                                          const char* revealName, std::function<void()> copy,
+                                          std::function<void()> reveal, QPushButton*& revealButton,
+                                          QPushButton* renew) {
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -185,6 +186,8 @@ QWidget* CompanionSettingsView::secretRow(QLabel*& value, const char* copyName, 
     layout->addWidget(value, 0, Qt::AlignVCenter);
     layout->addStretch(1);
     auto* copyButton = makeSettingsButton(CompanionSettings::kCopyButton, copyName, row);
+    // Two rows have a Copy and a Show: a screen reader says which secret each one is for.
+    copyButton->setAccessibleName(CompanionSettings::kCopyButton + QLatin1Char(' ') + what);
     revealButton = makeSettingsButton(CompanionSettings::kShowButton, revealName, row);
     connect(copyButton, &QPushButton::clicked, this, [copy = std::move(copy)] { copy(); });
     connect(revealButton, &QPushButton::clicked, this, [reveal = std::move(reveal)] { reveal(); });
@@ -200,8 +203,10 @@ void CompanionSettingsView::refresh() {
     status_->setText(settings_.statusText());
     pin_->setText(settings_.pinText());
     revealPIN_->setText(settings_.revealPINText());
+    revealPIN_->setAccessibleName(settings_.revealPINText() + QStringLiteral(" pairing PIN"));
     password_->setText(settings_.passwordText());
     revealPassword_->setText(settings_.revealPasswordText());
+    revealPassword_->setAccessibleName(settings_.revealPasswordText() + QStringLiteral(" control password"));
     {
         const QSignalBlocker a(oscEnabled_), b(pinRequired_);
         oscEnabled_->setChecked(settings_.oscEnabled());

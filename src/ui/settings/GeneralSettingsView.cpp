@@ -50,6 +50,9 @@ GeneralSettingsView::GeneralSettingsView(GeneralSettingsActions actions, UserDef
     segments->setMaximumWidth(SettingsMetrics::GeneralPage::kStripsMaxWidth);
     strips8_ = segments->addSegment(QStringLiteral("8"), QStringLiteral("settings-strips-8"));
     strips16_ = segments->addSegment(QStringLiteral("16"), QStringLiteral("settings-strips-16"));
+    // A screen reader says what the bare number counts.
+    strips8_->setAccessibleName(QStringLiteral("8 strips"));
+    strips16_->setAccessibleName(QStringLiteral("16 strips"));
     stripsRow->addWidget(segments);
     stripsRow->addStretch(1);
     console->addLayout(stripsRow);
