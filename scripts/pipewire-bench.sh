@@ -80,7 +80,8 @@ chmod 700 "$app_home/runtime"
 printf '{"companionPairingPIN": "%s", "oscEnabled": true, "oscPort": %d}\n' "$pin" "$port" \
   > "$app_home/config/Quellor/defaults.json"
 HOME="$app_home" XDG_CONFIG_HOME="$app_home/config" XDG_DATA_HOME="$app_home/data" \
-  XDG_RUNTIME_DIR="$app_home/runtime" QT_QPA_PLATFORM=offscreen "$quellor" > "$work/quellor.log" 2>&1 &
+  XDG_RUNTIME_DIR="$app_home/runtime" QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="com.larchfen.quellor.*=true" \
+    "$quellor" > "$work/quellor.log" 2>&1 &
 app=$!
 pids+=("$app")
 until_true 60 grep -q "Quellor started" "$work/quellor.log"

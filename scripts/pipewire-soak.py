@@ -157,7 +157,8 @@ class Program:
                        "appVolumes": {"$data": volumes}}, f)
         env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
                    XDG_DATA_HOME=os.path.join(self.home, "data"),
-                   XDG_RUNTIME_DIR=os.path.join(self.home, "runtime"), QT_QPA_PLATFORM="offscreen")
+                   XDG_RUNTIME_DIR=os.path.join(self.home, "runtime"), QT_QPA_PLATFORM="offscreen",
+                   QT_LOGGING_RULES="com.larchfen.quellor.*=true")  # its info lines, which it reads
         self.offset = os.path.getsize(self.log) if os.path.exists(self.log) else 0
         with open(self.log, "ab") as log:
             self.process = subprocess.Popen([self.binary], env=env, stdout=log, stderr=subprocess.STDOUT,

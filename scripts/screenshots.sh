@@ -221,3 +221,33 @@ for theme in booth studio daylight; do
   rm "$setups"
   mv "$setups.bak" "$setups"
 done
+
+# The main window on a 13-inch laptop's 1280 x 720 screen under a window manager, in each theme: it
+# opens inside the screen, title bar and all, and its console scrolls rather than pushing it off.
+Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$work/small-display" 2>/dev/null &
+small_xvfb=$!
+for _ in $(seq 100); do [ -s "$work/small-display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/small-display")"
+mkdir -p "$work/openbox"
+HOME="$work/openbox" openbox --sm-disable > /dev/null 2>&1 &
+small_wm=$!
+trap 'cleanup; kill "$small_wm" "$small_xvfb" 2>/dev/null || true' EXIT
+sleep 1
+for theme in booth studio daylight; do
+  home="$work/small-$theme"
+  mkdir -p "$home/config/Quellor" "$home/data" "$home/runtime"
+  chmod 700 "$home/runtime"
+  strip_defaults "$theme" > "$home/config/Quellor/defaults.json"
+  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
+    PIPEWIRE_RUNTIME_DIR="$home/runtime" "$QUELLOR" > "$home/log" 2>&1 &
+  app_pid=$!
+  startup=$(window Quellor 376)
+  xdotool windowfocus --sync "$startup" key --clearmodifiers Escape
+  main=$(window Quellor 1180)
+  sleep 1
+  import -window root "$out/main-window-1280x720-$theme.png"
+  echo "$out/main-window-1280x720-$theme.png"
+  kill -TERM "$app_pid"
+  wait "$app_pid" || true
+  app_pid=""
+done

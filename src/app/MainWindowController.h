@@ -1,8 +1,10 @@
 #pragma once
 // Owns the one main window: created on the first show() and kept for the life of the process, so
 // that closing only hides it and the sheets, the sidebar and the column width survive. The window
-// opens at 1180 x 900 (or the size saved under "QuellorMain" in the user defaults, raised to the
-// 840 x 640 minimum), always centred on its screen.
+// opens at 1180 x 900, or at the size and place saved under "QuellorMain" in the user defaults
+// (the frame's position and the content's size, raised to the minimum), always inside the available
+// area of its screen (WindowPlacement): the size is cut to what the screen holds, and a saved place
+// on a screen that is gone opens centred on the primary screen.
 //
 // Threads: main thread only.
 #include <QMainWindow>
@@ -52,11 +54,14 @@ protected:
 
 private:
     void create();
+    void fitToFrame();
     void saveFrame();
 
     UserDefaults& defaults_;
     Builders builders_;
     QMainWindow* window_ = nullptr;  // owned; never deleted before the controller
+    bool framePending_ = false;      // shown, and not yet seen framed by the window manager
+    QSize openingSize_;              // the client size it opened at
     std::unique_ptr<MenuBarExportCard> exportCard_;
 };
 

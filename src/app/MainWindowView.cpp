@@ -14,6 +14,7 @@
 #include "setups/SessionManager.h"
 #include "ui/settings/GeneralSettingsView.h"
 #include "ui/settings/SettingsWindowView.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/PromptSheetView.h"
 
 namespace quellor {
@@ -140,6 +141,15 @@ void MainWindowView::setConsoleContent(QWidget* topBar, QWidget* content) {
 void MainWindowView::setSourcesContent(QWidget* content) { replaceContent(sourcesContent_, sources_, content); }
 
 void MainWindowView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), themes_.palette().void_); }
+
+bool MainWindowView::focusNextPrevChild(bool next) {
+    std::vector<QWidget*> order;
+    for (QWidget* part : {static_cast<QWidget*>(notices_), sourcesContent_, topBar_, consoleContent_}) {
+        const std::vector<QWidget*> stops = tabStopsIn(part);
+        order.insert(order.end(), stops.begin(), stops.end());
+    }
+    return moveFocusAlong(order, next) || QWidget::focusNextPrevChild(next);
+}
 
 void MainWindowView::themeChanged() {
     handle_->setBarColor(themes_.palette().hair);

@@ -68,6 +68,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override;
     void paintEvent(QPaintEvent*) override;
+    // Tab and Shift+Tab read the window as a user does: the notices, the sources column, the
+    // console's top bar, then the strips.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void relayout();

@@ -42,6 +42,7 @@
 #include "ui/console/ConsolePaneWidget.h"
 #include "ui/console/ConsoleTopBarWidget.h"
 #include "ui/panels/DevicesPageView.h"
+#include "ui/panels/PanelMetrics.h"
 #include "ui/settings/AudioSettingsView.h"
 #include "ui/settings/CompanionSettingsView.h"
 #include "ui/settings/SettingsWindowView.h"
@@ -291,7 +292,8 @@ void QuellorApp::installSettingsPages() {
     // The panel is a window of its own, where the main window's Quit item does not reach.
     auto* quitShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), settings);
     connect(quitShortcut, &QShortcut::activated, this, [this] { quit(); });
-    if (RemoteServices* remote = services_.remote) settings->setPage(SettingsTab::Devices, makeMixerView(remote->midiMapping()));
+    if (RemoteServices* remote = services_.remote)
+        settings->setPage(SettingsTab::Devices, makeMixerView(remote->midiMapping()), PanelMetrics::Page::kListOutset);
     settings->setPage(SettingsTab::Audio, new AudioSettingsView(*engine_, services_.defaults, *themes_));
     settings->setPage(SettingsTab::IPhone, new CompanionSettingsView(*engine_, services_.defaults, *themes_));
 }
@@ -305,12 +307,16 @@ void QuellorApp::installMenus(QMenuBar& bar) {
             if (mainWindow_->window()) mainWindow_->window()->close();
         },
         [this] { quit(); }});
-    QMenu* appMenu = bar.addMenu(QStringLiteral("Quellor"));
+    // Alt and the underlined letter open a menu, as F10 opens the first one.
+    QMenu* appMenu = bar.addMenu(QStringLiteral("&Quellor"));
     appMenu->setObjectName(QStringLiteral("menu-quellor"));
     bindMenu(*appMenu, [context] { return applicationMenu(*context); });
-    QMenu* fileMenuWidget = bar.addMenu(QStringLiteral("File"));
+    QMenu* fileMenuWidget = bar.addMenu(QStringLiteral("&File"));
     fileMenuWidget->setObjectName(QStringLiteral("menu-file"));
     bindMenu(*fileMenuWidget, [context] { return fileMenu(*context); });
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), &bar);
+    f10->setObjectName(QStringLiteral("menu-bar-shortcut"));
+    connect(f10, &QShortcut::activated, &bar, [&bar, appMenu] { bar.setActiveAction(appMenu->menuAction()); });
 }
 
 }  // namespace quellor

@@ -3,8 +3,8 @@
 // protocol over D-Bus where the panel hosts such items, and the older X embedding elsewhere; on a
 // desktop with neither (a bare GNOME panel) nothing is shown and the window's own controls remain.
 //
-// The icon is the recording card drawn for the tray's square (TrayIconLook): the REC dot, a red
-// outline while recording, an amber one once a take is ready. Its tooltip names the program and,
+// The icon is drawn for the tray's square (TrayIconLook): a hollow ring at rest, filled with a red
+// disc while recording, holding amber waveform bars once a take is ready. Its tooltip names the program and,
 // while recording, the elapsed time, refreshed each second. Its menu:
 //   "Recording — mm:ss"  only while recording, refreshed each time the menu opens (not clickable)
 //   "Stop Recording"     enabled while recording; ends it through the status item

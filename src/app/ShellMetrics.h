@@ -8,12 +8,14 @@
 namespace quellor {
 
 struct ShellMetrics {
-    // The main window's content, under its menu bar.
+    // The main window's content, under its menu bar. The least size leaves room for the menu bar and
+    // a window manager's frame on a 1280 x 720 screen and on a 1920 x 1080 screen at scale 2 (960 x
+    // 540 logical pixels); below its comfortable size the console scrolls and its top bar folds.
     struct MainWindow {
         static constexpr int kWidth = 1180;
         static constexpr int kHeight = 900;
-        static constexpr int kMinWidth = 840;
-        static constexpr int kMinHeight = 640;
+        static constexpr int kMinWidth = 760;
+        static constexpr int kMinHeight = 460;
         static constexpr int kTopBarHeight = 44;  // and a hair line under it
         static constexpr int kNoticeMargin = 8;   // around the notices, across the top of the window
         // The notices take at most this share of the content's height; they scroll within it.

@@ -1,6 +1,7 @@
 #include "app/TrayIconLook.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,17 @@ namespace {
 const QColor kRecordRed(0xE5, 0x2A, 0x24);
 const QColor kReadyAmber(0xF0, 0xB4, 0x3C);
 const QColor kLightInk(0xF4, 0xF4, 0xF4);
-const QColor kDarkEdge(0, 0, 0, 170);
+const QColor kDarkEdge(0x10, 0x10, 0x12, 220);
+
+// Strokes `path` in `ink`, `width` wide, with a dark edge `edge` wide along each side.
+void strokeEdged(QPainter& painter, const QPainterPath& path, const QColor& ink, double width, double edge) {
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(kDarkEdge, width + 2 * edge, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(path);
+    painter.setPen(QPen(ink, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(path);
+}
+
 }  // namespace
 
 QImage drawTrayIcon(TrayIconState state, int side) {
@@ -19,30 +30,39 @@ QImage drawTrayIcon(TrayIconState state, int side) {
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    // Whole pixels throughout, so that nothing blurs at 16: the outline is one pixel or more, and
-    // thicker while recording so that the change shows at a glance; its dark edge is a pixel or more
-    // wide on each side.
+    // Whole pixels where they matter, so that nothing blurs at 16: the ring is two pixels or more,
+    // its dark edges a pixel or more on each side.
     const double s = side;
-    const double line = state.recording ? std::max(2.0, std::round(s / 8)) : std::max(1.0, std::round(s / 11));
     const double edge = std::max(1.0, std::round(s / 24));
-    const double inset = edge + line / 2;
-    const QRectF card(inset, inset, s - 2 * inset, s - 2 * inset);
-    const double radius = s * 0.22;
-    // A dark body behind the dot gives it the same ground on every panel.
-    painter.setPen(QPen(kDarkEdge, line + 2 * edge));
-    painter.setBrush(QColor(0x14, 0x15, 0x18, 200));
-    painter.drawRoundedRect(card, radius, radius);
-    const QColor outline = state.recording ? kRecordRed : state.takeReady ? kReadyAmber : kLightInk;
-    painter.setPen(QPen(outline, line));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(card, radius, radius);
-    // The dot, half the square across: full red while recording, a little dimmer otherwise.
-    const double dot = std::round(s / 2);
-    QColor red = kRecordRed;
-    if (!state.recording) red.setAlphaF(0.85f);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(red);
-    painter.drawEllipse(QRectF((s - dot) / 2, (s - dot) / 2, dot, dot));
+    const double ring = std::max(2.0, std::round(s / 10));
+    const double radius = s / 2 - edge - ring / 2;  // of the ring's centre line
+    const QPointF centre(s / 2, s / 2);
+    QPainterPath circle;
+    circle.addEllipse(centre, radius, radius);
+
+    if (state.recording) {
+        // The lit lamp: a red disc filling the ring, edged dark on its inside too.
+        const double disc = radius - ring / 2;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kDarkEdge);
+        painter.drawEllipse(centre, disc, disc);
+        painter.setBrush(kRecordRed);
+        painter.drawEllipse(centre, disc - edge, disc - edge);
+    } else if (state.takeReady) {
+        // Three bars of a waveform, the middle one the tallest, in the ring's hollow.
+        const double inner = radius - ring / 2 - edge;
+        const double bar = std::max(1.0, std::round(inner / 2.6));
+        const double pitch = bar + std::max(1.0, std::round(bar * 0.8));
+        const double heights[] = {inner * 0.9, inner * 1.5, inner * 0.9};
+        QPainterPath bars;
+        for (int i = 0; i < 3; ++i) {
+            const double x = centre.x() + (i - 1) * pitch;
+            bars.moveTo(x, centre.y() - heights[i] / 2);
+            bars.lineTo(x, centre.y() + heights[i] / 2);
+        }
+        strokeEdged(painter, bars, kReadyAmber, bar, edge);
+    }
+    strokeEdged(painter, circle, kLightInk, ring, edge);
     return image;
 }
 

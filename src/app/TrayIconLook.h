@@ -1,10 +1,14 @@
 #pragma once
 // The recording item's icon as a desktop's tray shows it: a square of 16 to 24 pixels on most
-// panels (more on a dense screen), so the wide recording card of a menu bar is no fit. The square
-// holds a rounded card with the REC dot in its middle; the card's outline turns red and thick while
-// recording and amber once a take is ready. Neither protocol tells the program the panel's colour
-// (a StatusNotifierItem host never does, and Qt reads no X tray's colours), so every line carries a
-// dark edge beside a light one and reads on dark and light panels alike.
+// panels (more on a dense screen), so the wide recording card of a menu bar is no fit. Its three
+// states differ in shape as well as in colour, so that they are told apart at a glance and without
+// telling red from amber:
+//   idle        a hollow ring: nothing is being recorded
+//   recording   the ring filled with a red disc: the record lamp is lit
+//   take ready  the ring holding three amber bars of a waveform: a take waits to be used
+// Neither protocol tells the program the panel's colour (a StatusNotifierItem host never does, and
+// Qt reads no X tray's colours), so every light line carries a dark edge on each side and reads on
+// dark and light panels alike.
 //
 // Values only: any thread.
 #include <QIcon>

@@ -1,18 +1,30 @@
 #include "base/Logger.h"
 
+#include <QLoggingCategory>
 #include <cstdarg>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace quellor {
 namespace {
+
+// A component's category in Qt's logging rules ("com.larchfen.quellor.MixerEngine"), which decide
+// the lines standard error shows. Debug and info lines are off unless the rules turn them on.
+struct RuleCategory {
+    explicit RuleCategory(const QString& category)
+        : name(QByteArray(Logger::kSubsystem) + '.' + category.toUtf8()), rules(name.constData(), QtWarningMsg) {}
+    QByteArray name;  // outlives the category, which keeps only the pointer
+    QLoggingCategory rules;
+};
 
 struct Registry {
     std::mutex mutex;
     std::map<int, Logger::Sink> sinks;
     int next = 1;
     bool stderrEnabled = true;
+    std::map<QString, std::unique_ptr<RuleCategory>> categories;
 };
 
 Registry& registry() {
@@ -42,6 +54,17 @@ void Logger::log(LogLevel level, const QString& text) const {
     {
         std::lock_guard lock(r.mutex);
         toStderr = r.stderrEnabled;
+        if (toStderr) {
+            std::unique_ptr<RuleCategory>& entry = r.categories[category_];
+            if (!entry) entry = std::make_unique<RuleCategory>(category_);
+            const QLoggingCategory& rules = entry->rules;
+            switch (level) {
+            case LogLevel::Debug: toStderr = rules.isDebugEnabled(); break;
+            case LogLevel::Info: toStderr = rules.isInfoEnabled(); break;
+            case LogLevel::Default: toStderr = rules.isWarningEnabled(); break;
+            case LogLevel::Error: toStderr = rules.isCriticalEnabled(); break;
+            }
+        }
         for (auto& [h, s] : r.sinks) sinks.push_back(s);
     }
     if (toStderr) {

@@ -1,7 +1,12 @@
 #pragma once
 // One logger for the whole program: subsystem "com.larchfen.quellor", one category per component.
-// Lines go to standard error as "category level: text". Tests attach a LogCapture and assert on
-// category, level and text. Not for realtime threads (it locks and allocates).
+// Lines go to standard error as "category level: text": the "default" and "error" lines always, the
+// debug and info lines only where Qt's logging rules ask for them (QT_LOGGING_RULES, each component
+// a category "com.larchfen.quellor.<category>": "com.larchfen.quellor.*=true" shows every line,
+// "com.larchfen.quellor.MixerEngine.debug=true" one component's debug lines), as desktop programs
+// keep a terminal quiet unless asked. Sinks (LogCapture) receive every record whatever the rules say.
+// Tests attach a LogCapture and assert on category, level and text. Not for realtime threads (it
+// locks and allocates).
 
 #include <QString>
 #include <functional>

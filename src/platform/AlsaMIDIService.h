@@ -20,6 +20,7 @@
 
 #include "platform/MIDIService.h"
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -34,6 +35,8 @@ public:
     ~AlsaMIDIService() override;
 
     Status createClient(const QString& name, NotifyFn notify, Ref* client) override;
+    // No sequencer device (/dev/snd/seq missing, or no such driver).
+    bool isAbsent(Status status) const override { return status == -ENOENT || status == -ENODEV; }
     Status createInputPort(Ref client, const QString& name, ReceiveFn receive, Ref* port) override;
     void disposePort(Ref port) override;
     void disposeClient(Ref client) override;

@@ -39,6 +39,12 @@ public:
     virtual ~MIDIService() = default;
 
     virtual Status createClient(const QString& name, NotifyFn notify, Ref* client) = 0;
+    // Whether a failed createClient() only means that the machine has no MIDI service at all (no
+    // sequencer device): no fault to alarm a user with.
+    virtual bool isAbsent(Status status) const {
+        (void)status;
+        return false;
+    }
     virtual Status createInputPort(Ref client, const QString& name, ReceiveFn receive, Ref* port) = 0;
     virtual void disposePort(Ref port) = 0;
     virtual void disposeClient(Ref client) = 0;

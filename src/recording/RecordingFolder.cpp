@@ -29,12 +29,25 @@ std::optional<QString> RecordingFolder::resolve() {
     return QDir::cleanPath(path);
 }
 
+namespace {
+
+// Whether `folder` holds a take (a WAV file).
+bool holdsTakes(const QString& folder) {
+    return !QDir(folder).entryList({QStringLiteral("*.wav"), QStringLiteral("*.WAV")}, QDir::Files).isEmpty();
+}
+
+}  // namespace
+
 QString RecordingFolder::containerFolder() {
-    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
-    if (!music.isEmpty()) {
-        const QString folder = QDir(music).filePath("Quellor");
-        if (QDir().mkpath(folder)) return folder;
-    }
+    QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (music.isEmpty()) music = QDir::home().filePath(QStringLiteral("Music"));
+    const QString folder = QDir(music).filePath("Quellor");
+    // Takes that earlier versions wrote to ~/Music/Quellor, beside a desktop music folder of another
+    // name (~/Musik), stay where they are, and the next ones join them, until the user chooses.
+    const QString earlier = QDir::home().filePath(QStringLiteral("Music/Quellor"));
+    if (QDir::cleanPath(folder) != QDir::cleanPath(earlier) && !QFileInfo(folder).isDir() && holdsTakes(earlier))
+        return earlier;
+    if (QDir().mkpath(folder)) return folder;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QDir().mkpath(documents);
     return documents;

@@ -1,7 +1,9 @@
 #pragma once
 // The folder recordings are written to: the one the user chose (remembered under the user default
-// "recordingFolderBookmark"), else the default folder "Quellor" in the user's music folder (XDG
-// user directories), else the user's documents folder.
+// "recordingFolderBookmark"), else the default folder "Quellor" in the desktop's music folder
+// (XDG_MUSIC_DIR of the user's user-dirs.dirs, ~/Music without one), else the user's documents
+// folder. Takes already in ~/Music/Quellor while the desktop's music folder has another name stay
+// there: that folder remains the default until the desktop's own has a Quellor folder.
 //
 // On this platform a remembered folder is its absolute path (UTF-8 data), and access to it needs no
 // grant, so ending access does nothing; the calls stay so that callers pair them as elsewhere.

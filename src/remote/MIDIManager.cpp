@@ -46,7 +46,9 @@ MIDIManager::MIDIManager(MIDIService& service, QObject* parent) : QObject(parent
     MIDIService::Status status = service_.createClient("QuellorMIDIClient", notify, &client_);
     if (status != 0) {
         client_ = 0;
-        log_.error("MIDI-asiakkaan luonti epäonnistui: %d", status);
+        // A machine without a sequencer runs without MIDI: said where it is asked for, not as a fault.
+        if (service_.isAbsent(status)) log_.info("MIDI-asiakkaan luonti epäonnistui: %d", status);
+        else log_.error("MIDI-asiakkaan luonti epäonnistui: %d", status);
         return;
     }
 

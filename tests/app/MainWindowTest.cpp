@@ -19,6 +19,7 @@
 #include "setups/SessionManager.h"
 #include "ui/style/InlineBannerWidget.h"
 #include "ui/style/PromptSheetView.h"
+#include "ui/style/WindowPlacement.h"
 
 using namespace quellor;
 
@@ -50,13 +51,24 @@ protected:
     std::unique_ptr<MainWindowController> controller_;
 };
 
-TEST_F(MainWindowTest, OpensAtItsSizeOrAtLeastTheMinimumCentred) {
+TEST_F(MainWindowTest, OpensInsideItsScreenAtItsSizeOrTheSavedOne) {
+    // The offscreen screen is 800 x 600: the default size and a larger saved one are cut to it.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     struct Case {
         QString saved;
-        QSize content;
+        QSize content;  // within the screen, less the room left for a frame and the menu bar
+        std::optional<QPoint> place;
     };
-    const Case cases[] = {{"", {1180, 900}}, {"10 20 700 500", {840, 640}}, {"0 0 1000 700", {1000, 700}}, {"junk", {1180, 900}}};
+    const Case cases[] = {{"", {1180, 900}, {}},
+                          {"10 20 700 500", {760, 500}, QPoint(10, 20)},
+                          {"30 40 600 420", {760, 460}, QPoint(30, 40)},
+                          {"0 0 3000 2000", {3000, 2000}, QPoint(0, 0)},
+                          {"-300 0 700 500", {760, 500}, QPoint(0, 0)},
+                          {"5000 5000 700 500", {760, 500}, {}},
+                          {"2147483647 2147483647 100 100", {1180, 900}, {}},
+                          {"junk", {1180, 900}, {}}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.saved));
         controller_.reset();
         if (c.saved.isEmpty()) defaults().remove(MainWindowController::kFrameKey);
         else defaults().setString(MainWindowController::kFrameKey, c.saved);
@@ -64,10 +76,14 @@ TEST_F(MainWindowTest, OpensAtItsSizeOrAtLeastTheMinimumCentred) {
         QMainWindow* window = controller().window();
         ASSERT_TRUE(window);
         EXPECT_EQ(window->windowTitle(), "Quellor");
-        EXPECT_EQ(view->size(), c.content) << qPrintable(c.saved);
-        QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        EXPECT_LE(std::abs(window->geometry().center().x() - screen.center().x()), 2) << qPrintable(c.saved);
-        EXPECT_EQ(view->minimumSize(), QSize(840, 640));
+        const int menuBar = window->menuBar()->sizeHint().height();
+        const QSize room(screen.width() - kFrameAllowance.left() - kFrameAllowance.right(),
+                         screen.height() - kFrameAllowance.top() - kFrameAllowance.bottom() - menuBar);
+        EXPECT_EQ(view->size(), c.content.boundedTo(room));
+        EXPECT_TRUE(screen.contains(window->frameGeometry())) << window->frameGeometry().x() << " " << window->frameGeometry().y();
+        if (c.place) EXPECT_EQ(window->pos(), *c.place);
+        else EXPECT_LE(std::abs(window->geometry().center().x() - screen.center().x()), 2);
+        EXPECT_EQ(view->minimumSize(), QSize(760, 460).boundedTo(room));
     }
 }
 

@@ -2,10 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -397,4 +405,109 @@ TEST_F(QuellorAppTest, TheTopBarsSettingsButtonOpensThePanelWithItsEnginePages) 
     QTest::keyClick(settings, Qt::Key_Escape);
     EXPECT_FALSE(settings->isVisible());
     EXPECT_FALSE(view->sheets().showSettings);
+}
+
+// The keyboard reaches the whole window: the menu bar with Alt and a menu's letter or F10, and Tab
+// walks the sources column, the console's top bar and then the strips, as a user reads the window.
+TEST_F(QuellorAppTest, TheMenuBarOpensFromTheKeyboardAndTabWalksTheWindowInReadingOrder) {
+    auto app = make();
+    ASSERT_TRUE(app->claimSingleInstance());
+    app->build();
+    app->mainWindow().show();
+    QMainWindow* window = app->mainWindow().window();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QMenuBar* bar = window->menuBar();
+    QStringList titles;
+    for (QAction* menu : bar->actions()) titles << menu->text();
+    EXPECT_EQ(titles, QStringList({"&Quellor", "&File"})) << "Alt and the underlined letter open them";
+    auto* f10 = bar->findChild<QShortcut*>("menu-bar-shortcut");
+    ASSERT_TRUE(f10);
+    EXPECT_EQ(f10->key(), QKeySequence(Qt::Key_F10));
+    emit f10->activated();
+    EXPECT_EQ(bar->activeAction(), bar->actions().first());
+    if (QMenu* open = qobject_cast<QMenu*>(QApplication::activePopupWidget())) open->close();
+
+    MainWindowView* view = app->mainWindowView();
+    QWidget* sources = view->sourcesContent();
+    QWidget* topBar = view->findChild<QWidget*>("console-top-bar");
+    QWidget* console = view->findChild<QWidget*>("console-pane");
+    ASSERT_TRUE(sources && topBar && console);
+    // Each stop's part of the window: 0 sources, 1 top bar, 2 console.
+    auto part = [&](QWidget* w) { return sources->isAncestorOf(w) ? 0 : topBar->isAncestorOf(w) ? 1 : console->isAncestorOf(w) ? 2 : -1; };
+    std::vector<int> parts;
+    QWidget* first = nullptr;
+    for (int step = 0; step < 200; ++step) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now);
+        if (now == first) break;
+        if (!first) first = now;
+        EXPECT_TRUE(now->isVisible()) << now->objectName().toStdString();
+        EXPECT_FALSE(now->accessibleName().isEmpty()) << "a name for " << now->metaObject()->className() << " "
+                                                       << now->objectName().toStdString();
+        parts.push_back(part(now));
+    }
+    ASSERT_FALSE(parts.empty());
+    EXPECT_TRUE(std::is_sorted(parts.begin(), parts.end())) << "sources, then the top bar, then the strips";
+    EXPECT_EQ(parts.front(), 0);
+    EXPECT_EQ(parts.back(), 2);
+    EXPECT_NE(std::find(parts.begin(), parts.end(), 1), parts.end());
+}
+
+// The settings window from the keyboard: on each tab, Tab goes round every control of the window
+// (its tab buttons, the page, Done) and each one says what it is to a screen reader.
+TEST_F(QuellorAppTest, EverySettingsTabIsWalkedByTabAndEveryStopHasAName) {
+    addOutputDevice("speakers", 2);
+    addOutputDevice("interface", 8);
+    addApp(101, test::kPlayer);
+    // The devices tab comes with the remote side, whose MIDI mappings its rows show.
+    FakeMIDIService midi;
+    MIDIService::install(&midi);
+    defaults().setBool("oscEnabled", false);
+    RemoteServices remoteServices(QHostAddress::LocalHost);
+    auto app = std::make_unique<QuellorApp>(QuellorApp::Services{
+        defaults(), MixerEngine::Platform{running, bluetooth, [](std::function<void()> job) { job(); }, &remoteServices},
+        recorder, dir.filePath("sessions.json"), dir.path(), &remoteServices, nullptr, dir.filePath("autostart/quellor.desktop")});
+    const auto uninstall = qScopeGuard([&] {
+        app.reset();
+        MIDIService::install(nullptr);
+    });
+    ASSERT_TRUE(app->claimSingleInstance());
+    app->build();
+    advance(0);
+    settle();
+    app->mainWindow().show();
+    auto* button = app->mainWindowView()->findChild<QAbstractButton*>("console-settings");
+    ASSERT_TRUE(button);
+    button->click();
+    SettingsWindowView* settings = app->mainWindowView()->settingsWindow();
+    ASSERT_TRUE(settings->isVisible());
+    settings->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    for (SettingsTab tab : kAllSettingsTabs) {
+        settings->selectTab(tab);
+        settings->tabButton(tab)->setFocus(Qt::TabFocusReason);
+        QWidget* page = settings->page(tab);
+        SCOPED_TRACE(page->objectName().toStdString());
+        int onPage = 0;
+        QStringList unnamed, names;
+        for (int step = 0; step < 200; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            ASSERT_TRUE(now);
+            if (now == settings->tabButton(tab)) break;
+            ASSERT_LT(step, 199) << "Tab comes round";
+            EXPECT_TRUE(now->isVisible());
+            onPage += page->isAncestorOf(now);
+            // A name says what the control is: words (not a bare number), and no two alike.
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(now);
+            const QString name = face ? face->text(QAccessible::Name).trimmed() : QString();
+            if (!name.contains(QRegularExpression("[A-Za-z]")))
+                unnamed << QString("%1 %2").arg(now->metaObject()->className(), now->objectName());
+            EXPECT_FALSE(names.contains(name)) << "twice: " << name.toStdString();
+            names << name;
+        }
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
+        EXPECT_GT(onPage, 0) << "the page's own controls";
+    }
 }

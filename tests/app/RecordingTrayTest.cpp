@@ -1,5 +1,5 @@
 // The tray's recording item: its menu follows the engine's recording, its stop command ends the
-// recording, "Show Quellor" brings the window back, and its icon is the recording card.
+// recording, "Show Quellor" brings the window back, and its icon shows the recording state.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -25,7 +25,7 @@ protected:
         startEngine();
         item.setEngine(&engine());
     }
-    // How many pixels of the icon are mostly red (the recording outline and dot).
+    // How many pixels of the icon are mostly red (the recording disc).
     int reddish() const {
         const QImage image = tray->image(22).convertToFormat(QImage::Format_ARGB32);
         int count = 0;
@@ -64,7 +64,7 @@ TEST_F(RecordingTrayTest, TheMenuFollowsTheRecordingAndItsStopEndsIt) {
     EXPECT_FALSE(tray->elapsedAction().isEnabled()) << "a line to read, not a command";
     EXPECT_EQ(tray->elapsedAction().data().toInt(), RecordingStatusItem::kElapsedTimeTag);
     EXPECT_TRUE(tray->stopAction().isEnabled());
-    EXPECT_GT(reddish(), idleRed + 40) << "the card's outline turns red";
+    EXPECT_GT(reddish(), idleRed + 40) << "the ring fills with red";
     EXPECT_EQ(tray->toolTip(), "Quellor\nRecording — 00:00") << "the elapsed time shows on hovering";
 
     tray->elapsedAction().setText("stale");

@@ -1,5 +1,5 @@
-// The tray icon at the sizes a tray gives it, laid on a dark and on a light panel: the dot and the
-// recording outline must read at each.
+// The tray icon at the sizes a tray gives it, laid on a dark and on a light panel: its three states
+// read on both and differ in shape, not only in colour.
 #include <gtest/gtest.h>
 
 #include <QPainter>
@@ -19,55 +19,65 @@ QImage onPanel(const QImage& icon, const QColor& panel) {
 }
 
 bool red(const QColor& c) { return c.red() > 170 && c.green() < 110 && c.blue() < 110; }
+bool amber(const QColor& c) { return c.red() > 200 && c.green() > 140 && c.green() < 210 && c.blue() < 120; }
 int lightness(const QColor& c) { return qGray(c.rgb()); }
 
-// Pixels outside the middle half of the square: where the outline runs, clear of the dot.
 template <class F>
-int countInRing(const QImage& image, F matches) {
-    const int side = image.width();
-    int count = 0;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            const bool middle = x >= side / 4 && x < side * 3 / 4 && y >= side / 4 && y < side * 3 / 4;
-            count += !middle && matches(image.pixelColor(x, y));
-        }
-    return count;
+int count(const QImage& image, F matches) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += matches(image.pixelColor(x, y));
+    return n;
+}
+
+// Pixels whose lightness differs by more than a fifth: what a viewer who sees no hue tells apart.
+int greyDifference(const QImage& a, const QImage& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) n += std::abs(lightness(a.pixelColor(x, y)) - lightness(b.pixelColor(x, y))) > 50;
+    return n;
 }
 
 }  // namespace
 
-TEST(TrayIconLook, TheDotAndTheOutlineReadAtTraySizesOnDarkAndLightPanels) {
+TEST(TrayIconLook, IdleRecordingAndReadyDifferInShapeAndReadOnDarkAndLightPanels) {
     for (int side : {16, 22, 24}) {
         for (const QColor& panel : {QColor(0x1E, 0x1E, 0x1E), QColor(0xF2, 0xF2, 0xF2)}) {
             SCOPED_TRACE(QString("%1 px on %2").arg(side).arg(panel.name()).toStdString());
             const QImage idle = onPanel(drawTrayIcon({false, false}, side), panel);
             const QImage recording = onPanel(drawTrayIcon({true, false}, side), panel);
+            const QImage ready = onPanel(drawTrayIcon({false, true}, side), panel);
             ASSERT_EQ(idle.size(), QSize(side, side));
-            // The dot: a solid red disc in the middle, a sixth of the square or more.
-            for (const QImage& image : {idle, recording}) {
-                int dot = 0;
-                for (int y = 0; y < side; ++y)
-                    for (int x = 0; x < side; ++x) dot += red(image.pixelColor(x, y));
-                EXPECT_GE(dot, side * side / 14);
-                EXPECT_TRUE(red(image.pixelColor(side / 2, side / 2)));
-            }
-            // The idle outline stands out from the panel on each of the four sides.
-            const int ground = lightness(panel);
+            const QPoint middle(side / 2, side / 2);
+
+            // Idle is a hollow ring: no red and no amber at all, the panel in its middle.
+            EXPECT_EQ(count(idle, red), 0);
+            EXPECT_EQ(count(idle, amber), 0);
+            EXPECT_EQ(idle.pixelColor(middle), panel);
+            // The ring stands out from the panel on each of the four sides.
             const QPoint inwards[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
             const QPoint starts[] = {{0, side / 2}, {side - 1, side / 2}, {side / 2, 0}, {side / 2, side - 1}};
             for (int i = 0; i < 4; ++i) {
                 int contrast = 0;
                 for (int step = 0; step < side / 4; ++step)
-                    contrast = std::max(contrast, std::abs(lightness(idle.pixelColor(starts[i] + inwards[i] * step)) - ground));
+                    contrast = std::max(contrast, std::abs(lightness(idle.pixelColor(starts[i] + inwards[i] * step)) -
+                                                           lightness(panel)));
                 EXPECT_GE(contrast, 100) << "side " << i;
             }
-            // Recording turns the outline red: a red ring where the idle card has none.
-            EXPECT_EQ(countInRing(idle, red), 0);
-            EXPECT_GE(countInRing(recording, red), side * 3);
+
+            // Recording fills the ring with a red disc.
+            EXPECT_TRUE(red(recording.pixelColor(middle)));
+            EXPECT_GE(count(recording, red), side * side / 6);
+            // A ready take shows amber bars in the ring and nothing red.
+            EXPECT_GE(count(ready, amber), side / 2);
+            EXPECT_EQ(count(ready, red), 0);
+
+            // Without hue the three still differ: the disc, the bars and the hollow.
+            EXPECT_GE(greyDifference(idle, recording), side * side / 8);
+            EXPECT_GE(greyDifference(idle, ready), side);
+            EXPECT_GE(greyDifference(ready, recording), side * side / 10);
         }
     }
-    // A ready take gives the outline its own colour.
-    EXPECT_NE(drawTrayIcon({false, true}, 22), drawTrayIcon({false, false}, 22));
 }
 
 TEST(TrayIconLook, TheIconHoldsEveryTraySize) {

@@ -31,6 +31,7 @@
 #include "ui/panels/SourceTileWidget.h"
 #include "ui/style/Fonts.h"
 #include "ui/style/ThemeMode.h"
+#include "ui/style/WindowPlacement.h"
 
 #include <QJsonArray>
 #include <QPainter>
@@ -80,7 +81,7 @@ protected:
         return window.value_or(QString());
     }
     static bool isStartupScreen(const QRect& frame) { return frame.width() == startup::kWindowWidth; }
-    static bool isMainWindow(const QRect& frame) { return frame.width() >= 840; }
+    static bool isMainWindow(const QRect& frame) { return frame.width() >= 600; }
     static bool isPermissionWindow(const QRect& frame) { return frame.width() == PermissionWindowView::kWidth; }
     // Where recent row `row` of a startup screen listing `rows` setups lies on the screen.
     static QPoint rowCentre(const QRect& screenFrame, int row, int rows) {
@@ -206,8 +207,10 @@ TEST_F(Desktop, TheMainWindowOpensCentredAtItsSizeInTheStoredTheme) {
         EXPECT_EQ(frame->width(), 1180);
         EXPECT_GT(menuBar, 10);
         EXPECT_LT(menuBar, 60);
-        EXPECT_NEAR(frame->x(), (XvfbDisplay::kScreenWidth - 1180) / 2, 1);
-        EXPECT_NEAR(frame->y(), (XvfbDisplay::kScreenHeight - frame->height()) / 2, 1);
+        // Centred with the room a window manager's frame takes (here there is none).
+        const QMargins room = kFrameAllowance;
+        EXPECT_NEAR(frame->x(), (XvfbDisplay::kScreenWidth - 1180 - room.left() - room.right()) / 2, 1);
+        EXPECT_NEAR(frame->y(), (XvfbDisplay::kScreenHeight - frame->height() - room.top() - room.bottom()) / 2, 1);
 
         const Palette colours = palette(theme);
         QImage screen;
@@ -225,14 +228,15 @@ TEST_F(Desktop, TheMainWindowOpensCentredAtItsSizeInTheStoredTheme) {
     }
 }
 
-TEST_F(Desktop, ASmallerStoredFrameOpensAtTheMinimum) {
+TEST_F(Desktop, ASmallerStoredFrameOpensAtTheMinimumWhereItWas) {
     QuellorProcess app;
-    QString window = launch(app, {{"QuellorMain", "5 5 700 500"}});
+    QString window = launch(app, {{"QuellorMain", "5 5 700 400"}});
     auto frame = display.geometry(window);
     ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->width(), 840);
-    EXPECT_GT(frame->height(), 640);
-    EXPECT_LT(frame->height(), 700);
+    EXPECT_EQ(frame->width(), 760);
+    EXPECT_GT(frame->height(), 460);
+    EXPECT_LT(frame->height(), 520);
+    EXPECT_EQ(frame->topLeft(), QPoint(5, 5));
     EXPECT_EQ(app.stop(SIGTERM), 0) << app.output().toStdString();
 }
 
@@ -1113,13 +1117,13 @@ protected:
     }
     // The page's landmarks on the screen: the MAIN and PHONES cards (found by their fill, down a line
     // just inside their left edge) and the rows of the device list below them. The cards stand
-    // inside the settings page's inset of 20 and the mixer view's padding of 14.
+    // inside the settings page's padding of 20, as every page's content does.
     struct Landmarks {
         QRect main, phones;
         QPoint row(int index) const { return {phones.left() + 60, phones.bottom() + 1 + 10 + 14 + 30 * index}; }
     };
     std::optional<Landmarks> landmarks(const QRect& frame, const Palette& p) {
-        constexpr int kInset = 20 + 14;
+        constexpr int kInset = 20;
         std::optional<Landmarks> found;
         display.waitUntil([&] {
             const QImage screen = display.screenshot();

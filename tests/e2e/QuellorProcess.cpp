@@ -29,6 +29,8 @@ QuellorProcess::QuellorProcess() : env_(QProcessEnvironment::systemEnvironment()
     // simulated world even on a machine whose desktop runs one.
     env_.insert("PIPEWIRE_RUNTIME_DIR", runtime_);
     env_.remove("PIPEWIRE_REMOTE");
+    // The tests read the program's info and debug lines too, which a terminal shows only when asked.
+    env_.insert("QT_LOGGING_RULES", "com.larchfen.quellor.*=true");
     process_.setProcessChannelMode(QProcess::MergedChannels);
 }
 

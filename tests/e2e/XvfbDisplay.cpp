@@ -11,10 +11,10 @@
 
 namespace quellor::test {
 
-XvfbDisplay::XvfbDisplay() {
+XvfbDisplay::XvfbDisplay(QSize screen) {
     // -displayfd picks a free display number and writes it to our standard output once the server
     // accepts connections.
-    server_.start("Xvfb", {"-displayfd", "1", "-screen", "0", QStringLiteral("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight),
+    server_.start("Xvfb", {"-displayfd", "1", "-screen", "0", QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
                            "-nolisten", "tcp", "-noreset"});
     if (!server_.waitForStarted(60000)) {
         failure_ = QStringLiteral("Xvfb could not be started: ") + server_.errorString();
@@ -248,6 +248,28 @@ QStringList XvfbDisplay::clientStacking() const {
 
 std::optional<QString> XvfbDisplay::activeWindow() const {
     return windowValue(property(name_, {}, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW));
+}
+
+std::optional<QRect> XvfbDisplay::placement(const QString& window) const {
+    bool ok = false;
+    const xcb_window_t id = window.toUInt(&ok);
+    XConnection x(name_);
+    if (!ok || !x.ok()) return std::nullopt;
+    xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, id), nullptr);
+    xcb_translate_coordinates_reply_t* at =
+        xcb_translate_coordinates_reply(x.c, xcb_translate_coordinates(x.c, id, x.root(), 0, 0), nullptr);
+    std::optional<QRect> rect;
+    if (size && at) rect = QRect(at->dst_x, at->dst_y, size->width, size->height);
+    std::free(size);
+    std::free(at);
+    return rect;
+}
+
+std::optional<QMargins> XvfbDisplay::frameExtents(const QString& window) const {
+    // Left, right, top, bottom.
+    const auto extents = property(name_, window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+    if (extents.size() != 4) return std::nullopt;
+    return QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3]));
 }
 
 bool XvfbDisplay::isMinimised(const QString& window) const {

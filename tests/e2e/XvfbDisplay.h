@@ -3,6 +3,7 @@
 // picks itself, xdotool for input and window queries, and screenshots read back as images.
 // Waits are bounded polls of what the display shows.
 #include <QImage>
+#include <QMargins>
 #include <QProcess>
 #include <QRect>
 #include <QString>
@@ -19,7 +20,8 @@ public:
     static constexpr int kScreenHeight = 1200;
     static constexpr int kStartSeconds = 240;
 
-    XvfbDisplay();
+    // A screen of kScreenWidth x kScreenHeight unless given.
+    explicit XvfbDisplay(QSize screen = {kScreenWidth, kScreenHeight});
     ~XvfbDisplay();
 
     bool isRunning() const { return !name_.isEmpty(); }
@@ -44,6 +46,11 @@ public:
     QStringList windows(qint64 pid, const QString& title, const std::function<bool(const QRect&)>& shape) const;
     bool waitUntil(const std::function<bool()>& condition, double seconds = 20) const;
     std::optional<QRect> geometry(const QString& window) const;
+    // Where the window stands on the screen, from the server itself: under a reparenting window
+    // manager xdotool's geometry() counts the frame's offset twice.
+    std::optional<QRect> placement(const QString& window) const;
+    // The room the window manager's frame takes around the window (_NET_FRAME_EXTENTS), once framed.
+    std::optional<QMargins> frameExtents(const QString& window) const;
     QImage screenshot(const QString& window = QStringLiteral("root")) const;
     // Asks the window to close as a window manager does (Alt+F4, its close button): a
     // WM_DELETE_WINDOW message of the WM_PROTOCOLS client message.

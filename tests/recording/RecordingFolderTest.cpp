@@ -51,6 +51,24 @@ TEST_F(RecordingFolderTest, DefaultFolderIsQuellorInTheMusicFolderElseTheDocumen
     EXPECT_TRUE(QDir(home.filePath("Papers")).exists());
 }
 
+TEST_F(RecordingFolderTest, TakesAlreadyInMusicQuellorStayTheDefaultBesideAMusicFolderOfAnotherName) {
+    writeUserDirs("XDG_MUSIC_DIR=\"$HOME/Musik\"\n");
+    // An empty folder left there holds nothing to keep: the desktop's music folder gets the takes.
+    QDir().mkpath(home.filePath("Music/Quellor"));
+    EXPECT_EQ(RecordingFolder::containerFolder(), home.filePath("Musik/Quellor"));
+    QDir(home.filePath("Musik")).removeRecursively();
+
+    QFile take(home.filePath("Music/Quellor/Quellor 2024-05-01 09.00.00.wav"));
+    ASSERT_TRUE(take.open(QIODevice::WriteOnly));
+    take.close();
+    EXPECT_EQ(RecordingFolder::containerFolder(), home.filePath("Music/Quellor"));
+    EXPECT_FALSE(QDir(home.filePath("Musik")).exists()) << "no second music folder appears";
+    // Once the desktop's music folder has a Quellor folder of its own, that one wins.
+    QDir().mkpath(home.filePath("Musik/Quellor"));
+    EXPECT_EQ(RecordingFolder::containerFolder(), home.filePath("Musik/Quellor"));
+    EXPECT_TRUE(take.exists()) << "nothing is moved";
+}
+
 TEST_F(RecordingFolderTest, ChosenFolderIsRememberedUntilItIsGone) {
     EXPECT_EQ(RecordingFolder::resolve(), std::nullopt);
     EXPECT_TRUE(logs.records("Recording").empty());

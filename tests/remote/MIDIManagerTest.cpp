@@ -162,7 +162,8 @@ TEST_F(MIDIManagerTest, WithoutAnALSASequencerTheProgramRunsWithoutMIDI) {
     AlsaMIDIService alsa;
     MIDIManager manager(alsa);
     EXPECT_EQ(manager.client(), 0u);
-    EXPECT_TRUE(logs.contains("MIDIManager", LogLevel::Error, "MIDI-asiakkaan luonti epäonnistui: -2"));
+    EXPECT_TRUE(logs.contains("MIDIManager", LogLevel::Info, "MIDI-asiakkaan luonti epäonnistui: -2"))
+        << "no sequencer is no fault: the line is not one a user sees by default";
 }
 
 TEST_F(MIDIManagerTest, ControlChangesFromTheServiceThreadArriveOnTheMainThread) {

@@ -60,6 +60,19 @@ QRectF FaderGeometry::meterRect() const {
     return QRectF(width - M::kRightInset - M::kWidth, top, M::kWidth, bottom - top);
 }
 
+std::optional<float> FaderDrag::pressed(const FaderGeometry& geometry, float value, bool isActive, double y,
+                                        Qt::KeyboardModifiers modifiers) {
+    if (!isActive) return std::nullopt;
+    const QRectF cap = geometry.capRect(value);
+    if (y >= cap.top() && y <= cap.bottom()) {
+        isDragging_ = true;
+        grabOffset_ = y - cap.center().y();
+        return std::nullopt;
+    }
+    grabOffset_ = 0;
+    return changed(geometry, value, isActive, y, y, modifiers);
+}
+
 std::optional<float> FaderDrag::changed(const FaderGeometry& geometry, float value, bool isActive, double y, double y0,
                                         Qt::KeyboardModifiers modifiers) {
     if (!isActive) return std::nullopt;
@@ -71,7 +84,7 @@ std::optional<float> FaderDrag::changed(const FaderGeometry& geometry, float val
         v = fineStart_->value + 0.1f * float((fineStart_->y - y) / travel);
     } else {
         fineStart_.reset();
-        v = float(1.0 - (y - geometry.capHeight / 2) / travel);
+        v = float(1.0 - (y - grabOffset_ - geometry.capHeight / 2) / travel);
     }
     // Without travel the quotients are infinite, undefined or of the wrong sign: full level, before
     // any limiting could turn them into silence. The level law reads anything else that is not a
@@ -83,6 +96,33 @@ std::optional<float> FaderDrag::changed(const FaderGeometry& geometry, float val
 void FaderDrag::ended() {
     isDragging_ = false;
     fineStart_.reset();
+    grabOffset_ = 0;
+}
+
+std::optional<float> FaderKeys::valueFor(int key, float value, bool isActive) {
+    if (!isActive) return std::nullopt;
+    float v;
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Right: v = value + kFineStep; break;
+    case Qt::Key_Down:
+    case Qt::Key_Left: v = value - kFineStep; break;
+    case Qt::Key_PageUp: v = value + kCoarseStep; break;
+    case Qt::Key_PageDown: v = value - kCoarseStep; break;
+    case Qt::Key_Home: v = 0; break;
+    case Qt::Key_End: v = 1; break;
+    default: return std::nullopt;
+    }
+    return clampLevel(v);
+}
+
+std::optional<float> FaderKeys::valueForWheel(int angleDelta, Qt::KeyboardModifiers modifiers, int lines, float value,
+                                              bool isActive) {
+    if (!isActive || angleDelta == 0) return std::nullopt;
+    const float notches = float(angleDelta) / 120.0f;
+    const bool coarse = modifiers & (Qt::ControlModifier | Qt::ShiftModifier);
+    const float step = coarse ? notches * kCoarseStep : notches * float(std::max(lines, 1)) * kFineStep;
+    return clampLevel(value + std::clamp(step, -kCoarseStep, kCoarseStep));
 }
 
 std::optional<float> FaderDrag::doubleClicked(bool isActive, const std::optional<float>& resetValue) {

@@ -7,12 +7,19 @@
 // Fader law: a value 0...1 linear in travel. The cap (capHeight high) rests on the bottom edge at 0
 // and touches the top edge at 1; the travel is the fader's height less the cap's.
 //
-// Drags. A coarse drag puts the cap's centre under the pointer. Holding the fine modifier (Alt, the
-// key where other keyboards have Option) moves the value by 0.1 per whole travel, anchored at the value
-// and the drag's start position of the first fine change; a coarse change drops the anchor, so
-// pressing Alt in the middle of a drag anchors anew. A travel of zero or less, or a computation
-// that is not a number, reports 1; every other value is limited to 0...1. A double click reports
-// the reset value. An inactive fader ignores all input.
+// Drags. A press on the cap takes it where it was grabbed: nothing moves until the pointer does, and
+// then the cap keeps the grabbed point under the pointer. A press on the track beside the cap puts
+// the cap's centre under the pointer at once, and the drag goes on from there. Holding the fine
+// modifier (Alt, the key where other keyboards have Option) moves the value by 0.1 per whole travel,
+// anchored at the value and the drag's start position of the first fine change; a coarse change
+// drops the anchor, so pressing Alt in the middle of a drag anchors anew. A travel of zero or less,
+// or a computation that is not a number, reports 1; every other value is limited to 0...1. A double
+// click reports the reset value. An inactive fader ignores all input.
+//
+// Keys and the wheel move it as Qt's own sliders move: the arrow keys by a fine step, Page Up and
+// Page Down by a coarse one, Home to silence and End to full level; a notch of the wheel by the
+// desktop's wheel lines in fine steps (a coarse step with Ctrl or Shift), never more than a coarse
+// step at once.
 //
 // Threads: values only; main thread for the drag state.
 
@@ -83,8 +90,13 @@ public:
         bool operator==(const FineStart&) const = default;
     };
 
-    // One change of a drag with the pointer at `y` (fader coordinates), the drag having started at
-    // `y0`, and the keyboard modifiers held now. The value to report; nothing on an inactive fader.
+    // A press at `y` (fader coordinates) that starts a drag. On the cap it takes the cap and reports
+    // nothing; on the track it reports the value that puts the cap's centre there. Nothing on an
+    // inactive fader.
+    std::optional<float> pressed(const FaderGeometry& geometry, float value, bool isActive, double y,
+                                 Qt::KeyboardModifiers modifiers);
+    // One change of a drag with the pointer at `y`, the drag having started at `y0`, and the
+    // keyboard modifiers held now. The value to report; nothing on an inactive fader.
     std::optional<float> changed(const FaderGeometry& geometry, float value, bool isActive, double y, double y0,
                                  Qt::KeyboardModifiers modifiers);
     void ended();
@@ -93,10 +105,28 @@ public:
 
     bool isDragging() const { return isDragging_; }
     const std::optional<FineStart>& fineStart() const { return fineStart_; }
+    // Where the cap was taken, from its centre line (0 for a press on the track).
+    double grabOffset() const { return grabOffset_; }
 
 private:
     bool isDragging_ = false;
     std::optional<FineStart> fineStart_;
+    double grabOffset_ = 0;
+};
+
+// The fader moved from the keyboard and by the wheel.
+struct FaderKeys {
+    static constexpr float kFineStep = 0.01f;
+    static constexpr float kCoarseStep = 0.1f;
+
+    // The value `key` asks for (Qt::Key_Up, ...), or nothing for a key the fader does not take and
+    // on an inactive fader.
+    static std::optional<float> valueFor(int key, float value, bool isActive);
+    // The value a wheel turn of `angleDelta` eighths of a degree asks for (120 a notch; positive:
+    // away from the user, up), `lines` the desktop's lines a notch; nothing on an inactive fader or
+    // for no turn.
+    static std::optional<float> valueForWheel(int angleDelta, Qt::KeyboardModifiers modifiers, int lines, float value,
+                                              bool isActive);
 };
 
 // The colours of one fader drawing.

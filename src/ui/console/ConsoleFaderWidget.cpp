@@ -1,6 +1,7 @@
 #include "ui/console/ConsoleFaderWidget.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -9,6 +10,7 @@
 
 #include "ui/console/MeterBarWidget.h"
 #include "ui/style/Fonts.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/SoftShadow.h"
 #include "ui/style/ThemeController.h"
 
@@ -51,6 +53,7 @@ ConsoleFaderWidget::ConsoleFaderWidget(MeterRepaintClock& clock, ThemeController
     : QWidget(parent), themes_(themes), meter_(new MeterBarWidget(clock, themes, this)) {
     setObjectName(QStringLiteral("strip-fader"));
     setMinimumHeight(F::kMinimumHeight);
+    setFocusPolicy(Qt::StrongFocus);
     static const bool installed = [] {
         QAccessible::installFactory(faderAccessible);
         return true;
@@ -60,15 +63,29 @@ ConsoleFaderWidget::ConsoleFaderWidget(MeterRepaintClock& clock, ThemeController
 
 void ConsoleFaderWidget::setAccessibility(const QString& label, const QString& value, std::function<void(bool)> adjust) {
     setAccessibleName(label);
+    const bool changed = value != accessibleValue_;
     accessibleValue_ = value;
     adjust_ = std::move(adjust);
+    if (changed && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, value);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void ConsoleFaderWidget::adjust(bool increment) const {
     if (adjust_) adjust_(increment);
 }
 
+float ConsoleFaderWidget::stepBase() const { return pendingStep_.value_or(state_.value); }
+
+void ConsoleFaderWidget::stepTo(float value) {
+    pendingStep_ = value;
+    report(value);
+}
+
 void ConsoleFaderWidget::setState(const State& state) {
+    // The owner's value stands from now on; until it came, quick steps went on from the last one.
+    pendingStep_.reset();
     const bool flagsChanged = state.isActive != state_.isActive || state.isCued != state_.isCued;
     const bool changed = flagsChanged || state.value != state_.value || state.resetValue != state_.resetValue;
     state_ = state;
@@ -104,7 +121,9 @@ void ConsoleFaderWidget::dragTo(double y, Qt::KeyboardModifiers modifiers) {
 void ConsoleFaderWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     dragStartY_ = event->position().y();
-    dragTo(dragStartY_, event->modifiers());
+    const bool wasDragging = drag_.isDragging();
+    report(drag_.pressed(geometry(), state_.value, state_.isActive, dragStartY_, event->modifiers()));
+    if (drag_.isDragging() != wasDragging) update();  // the border shows the drag
 }
 
 void ConsoleFaderWidget::mouseMoveEvent(QMouseEvent* event) {
@@ -121,11 +140,31 @@ void ConsoleFaderWidget::mouseReleaseEvent(QMouseEvent* event) {
 
 void ConsoleFaderWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
-    // The second press of a double click drags like the first, then the reset follows.
-    dragStartY_ = event->position().y();
-    dragTo(dragStartY_, event->modifiers());
+    // The second press of a double click presses like the first, then the reset follows.
+    mousePressEvent(event);
     report(FaderDrag::doubleClicked(state_.isActive, state_.resetValue));
 }
+
+void ConsoleFaderWidget::keyPressEvent(QKeyEvent* event) {
+    const std::optional<float> value = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)
+                                           ? std::nullopt
+                                           : FaderKeys::valueFor(event->key(), stepBase(), state_.isActive);
+    if (!value) return QWidget::keyPressEvent(event);
+    stepTo(*value);
+    event->accept();
+}
+
+void ConsoleFaderWidget::wheelEvent(QWheelEvent* event) {
+    const QPoint delta = event->angleDelta();
+    const int turn = std::abs(delta.y()) >= std::abs(delta.x()) ? delta.y() : delta.x();
+    const std::optional<float> value = FaderKeys::valueForWheel(turn, event->modifiers(), QApplication::wheelScrollLines(),
+                                                                stepBase(), state_.isActive);
+    // A fader that does not move leaves the wheel to what it stands in (the console scrolls).
+    if (!value) return event->ignore();
+    stepTo(*value);
+    event->accept();
+}
+
 
 void ConsoleFaderWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -188,6 +227,12 @@ void ConsoleFaderWidget::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     for (const QRectF& line : g.gripLines(value)) painter.fillRect(line, look.grip);
     painter.fillRect(g.indicatorRect(value), look.indicator);
+
+    // The keyboard focus: a ring inside the border.
+    if (showsFocusRing(*this)) {
+        const double border = look.borderWidth;
+        paintFocusRing(painter, panel.adjusted(border, border, -border, -border), 0, focusRingColor(themes_.current()));
+    }
 }
 
 }  // namespace quellor

@@ -2,8 +2,10 @@
 // A console strip's vertical fader as a widget: it paints the FaderGeometry and FaderLook of its
 // value (panel, border, dB scale, groove, lit groove, cap with its shadow, grips and indicator),
 // carries the strip's meter column along its right edge, and turns mouse input into FaderDrag
-// changes: a press puts the cap's centre under the pointer, a move drags it (Alt held: fine), a
-// double click reports the reset value, a release ends the drag.
+// changes: a press on the cap takes it, a press on the track puts the cap's centre under the pointer,
+// a move drags it (Alt held: fine), a double click reports the reset value, a release ends the drag.
+// It takes the focus on a click and by Tab, shows it with a ring, and moves with the keys and the
+// wheel (FaderKeys).
 //
 // The fader never moves by itself: every value goes to onChange, and the cap moves when the owner
 // hands the new value back through setState.
@@ -59,15 +61,22 @@ protected:
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void mouseDoubleClickEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
 
 private:
     void dragTo(double y, Qt::KeyboardModifiers modifiers);
     void report(std::optional<float> value);
+    // A key or the wheel steps from the value it asked for last until the owner hands the new value
+    // back (a rebuild is posted), so that quick presses and a held key each count.
+    float stepBase() const;
+    void stepTo(float value);
 
     ThemeController& themes_;
     State state_;
     FaderDrag drag_;
     double dragStartY_ = 0;
+    std::optional<float> pendingStep_;
     std::function<void(float)> onChange_;
     QString accessibleValue_;
     std::function<void(bool)> adjust_;

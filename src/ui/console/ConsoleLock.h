@@ -3,9 +3,9 @@
 // lock button and the remote lock command switch it by writing its negation; the console follows
 // the default at once, whoever writes it, and the lock survives a restart with the defaults.
 //
-// The lock acts on the pointer only, and only inside the console's grid: while it is on, the strips'
-// controls (faders, readouts, buttons, menus, the menus of empty slots) and strip drags and drops
-// ignore the pointer, while the strips keep showing live state. The grid can still be scrolled
+// The lock acts inside the console's grid only: while it is on, the strips' controls (faders,
+// readouts, buttons, menus, the menus of empty slots) and strip drags and drops ignore the pointer,
+// and the keys too (Tab still moves the focus over them), while the strips keep showing live state. The grid can still be scrolled
 // (scrolling changes no mix state), the MAIN mute, which the pane draws above the strips, stays
 // usable, and so does the top bar, from which the lock is released. Nothing is dimmed for the lock
 // and locking writes nothing to the engine.

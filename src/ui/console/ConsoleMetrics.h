@@ -73,7 +73,9 @@ struct ConsoleMetrics {
         static constexpr double kBorderWidth = 1;
         static constexpr double kCuedBorderWidth = 1.5;
         static constexpr double kCapHeight = 30;
-        static constexpr double kCapSideInset = 6;  // panel edge to cap, each side
+        // Panel edge to cap, each side: clear of the meter along the right edge (its 6-point inset,
+        // its 5-point column and 2 points of air), so that the meter never covers the cap.
+        static constexpr double kCapSideInset = 13;
         static constexpr double kCapRadius = 4;
         static constexpr double kCapShadowRadius = 4;
         static constexpr double kCapShadowDrop = 3;
@@ -139,11 +141,19 @@ struct ConsoleMetrics {
         static constexpr int kFontSize = 8;  // medium, bold while learning
     };
 
-    // The "plus" over an empty slot's placeholder strip (EmptySlotLook).
+    // An empty slot's cell (EmptySlotLook, EmptySlotGeometry): a dashed outline, the "plus" in its
+    // middle, the word above it and the hint below.
     struct EmptySlot {
         static constexpr int kPointSize = 34;
         static constexpr double kLightScale = 0.85;  // of the thinner weights, which draw larger
         static constexpr double kShadowDrop = 1.5;
+        static constexpr double kOutlineInset = 2;  // from the cell's edges, as the drop outline
+        static constexpr double kOutlineWidth = 1;
+        static constexpr double kCornerRadius = 6;
+        static constexpr double kSpacing = 8;      // title to plus, plus to hint
+        static constexpr double kTextPadding = 8;  // the texts from the cell's sides
+        static constexpr int kTitleFontSize = 10;  // bold, monospaced
+        static constexpr int kHintFontSize = 10;
     };
 
     // The MAIN strip's mute, over the band the MAIN strip leaves free (MainMuteFace).

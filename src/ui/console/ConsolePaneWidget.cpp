@@ -5,9 +5,11 @@
 
 #include "engine/MixerEngine.h"
 #include "ui/common/StoredStripCount.h"
+#include "ui/console/ConsoleFaderWidget.h"
 #include "ui/console/ConsoleMetrics.h"
 #include "ui/console/ConsoleStripWidget.h"
 #include "ui/console/ConsoleView.h"
+#include "ui/console/StripReadoutWidget.h"
 #include "ui/style/ThemeController.h"
 
 namespace quellor {
@@ -38,8 +40,12 @@ void ConsolePaneWidget::placeMainMute() {
     std::optional<QRectF> band;
     if (const auto slot = mainMuteSlot(engine_.consoleSlots(), storedStripCount(defaults_)))
         if (ConsoleStripWidget* strip = view_->strip(*slot))
-            if (const auto anchor = strip->mainMuteAnchor())
+            if (const auto anchor = strip->mainMuteAnchor()) {
                 band = QRectF(QPointF(strip->mapTo(this, anchor->topLeft())), QSizeF(anchor->size()));
+                // Tab reaches the mute where the other strips have their buttons.
+                QWidget::setTabOrder(strip->readout(), mainMute_);
+                QWidget::setTabOrder(mainMute_, strip->fader());
+            }
     const QWidget* viewport = view_->viewport();
     const QRectF visible(QPointF(viewport->mapTo(this, QPoint(0, 0))), QSizeF(viewport->size()));
     const auto rect = mainMuteRect(band, visible);

@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -37,15 +38,31 @@ struct ConsoleSlotCell {
 // The cells of slots 0 … stripCount − 1 of `slotIDs`.
 std::vector<ConsoleSlotCell> consoleSlotCells(const QStringList& slotIDs, int stripCount);
 
-// The "plus" over an empty slot's placeholder strip.
+// An empty slot's cell: a dashed outline, the "plus", the word "EMPTY" above it and, below it, how
+// to fill the slot.
 struct EmptySlotLook {
     static inline const QString kSymbol = QStringLiteral("plus");
+    static inline const QString kTitle = QStringLiteral("EMPTY");
+    static inline const QString kHint = QStringLiteral("Drag a source here, or click + to choose one");
 
     QFont::Weight weight;  // ultra-light on the light theme, black on the dark ones
-    QColor color;
+    QColor color;          // of the plus
     QColor shadow;
+    QColor text;           // of the word and the hint
+    QColor outline;
+    QColor hoverOutline;   // under the pointer
+    double symbolSide;     // the plus's square: heavier weights draw a little larger
 
     static EmptySlotLook of(ThemeMode theme);
+};
+
+// Where the parts of an empty slot's cell of `size` go: the outline inset from the edges, the plus
+// (`symbolSide` square) in the middle, the title (`titleHeight` high) above it and the hint
+// (`hintHeight` high) below it, the texts padded from the sides.
+struct EmptySlotGeometry {
+    QRectF outline, symbol, title, hint;
+
+    static EmptySlotGeometry of(QSizeF size, double titleHeight, double hintHeight, double symbolSide);
 };
 
 }  // namespace quellor

@@ -58,8 +58,9 @@ void ConsoleStripWidget::refresh() {
     look_ = stripLook(model_, theme, compact_);
     setAccessibleName(model_.name.isEmpty() ? QStringLiteral("Empty strip") : model_.name);
 
-    // Faded as a whole while inactive: one layer, so the parts do not show through each other.
-    if (look_.opacity < 1) {
+    // Faded as a whole while inactive: one layer, so the parts do not show through each other. An
+    // empty slot's cell, which hides the parts, is no faded strip and paints at full strength.
+    if (look_.opacity < 1 && partsShown_) {
         auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
         if (!effect) {
             effect = new QGraphicsOpacityEffect(this);
@@ -78,6 +79,10 @@ void ConsoleStripWidget::refresh() {
     const std::vector<StripButton> faces = stripButtons(model_, theme);
     buttons_->setVisible(look_.buttonArea == StripLook::ButtonArea::Buttons);
     buttons_->setButtons(look_.buttonArea == StripLook::ButtonArea::Buttons ? faces : std::vector<StripButton>{});
+    for (StripButton::Role role : {StripButton::Role::Cue, StripButton::Role::Solo, StripButton::Role::Mute}) {
+        StripButtonWidget* button = buttons_->button(role);
+        button->setAccessibleName(stripButtonAccessibilityLabel(model_.name, role));
+    }
     MIDIStatusBadge cueBadge;
     for (const StripButton& b : faces)
         if (b.badgeTarget && look_.buttonArea == StripLook::ButtonArea::Buttons)
@@ -94,7 +99,7 @@ void ConsoleStripWidget::refresh() {
         return titleBlockContextMenu(model, callbacks, *fades);
     };
     title_->routeMenu = [model = model_] { return quellor::routeMenu(model); };
-    title_->set(StripTitleBlock::of(model_, compact_), look_, model_.name, dragPayload());
+    title_->set(StripTitleBlock::of(model_, compact_, theme), look_, model_.name, dragPayload());
     relayout();
     update();
 }
@@ -135,6 +140,26 @@ void ConsoleStripWidget::contextMenuEvent(QContextMenuEvent* event) {
     const MenuModel menu = contextMenu();
     if (!menu.empty()) execMenu(menu, this, event->globalPos());
     event->accept();
+}
+
+std::vector<QWidget*> ConsoleStripWidget::focusChain() const {
+    return {readout_,
+            buttons_->button(StripButton::Role::Cue),
+            buttons_->button(StripButton::Role::Solo),
+            buttons_->button(StripButton::Role::Mute),
+            fader_,
+            title_};
+}
+
+void ConsoleStripWidget::setPartsShown(bool shown) {
+    if (shown != partsShown_) {
+        partsShown_ = shown;
+        refresh();
+    }
+    for (QWidget* part : {static_cast<QWidget*>(readout_), static_cast<QWidget*>(buttonArea_), static_cast<QWidget*>(fader_),
+                          static_cast<QWidget*>(title_)})
+        part->setVisible(shown);
+    if (!shown) cueBadge_->hide();
 }
 
 std::optional<QRect> ConsoleStripWidget::mainMuteAnchor() const {

@@ -17,10 +17,15 @@
 // A strip keeps its widgets across rebuilds (setStrip), so a drag in progress and the meter's peak
 // hold survive the rebuild that a fader move itself causes. An inactive strip is drawn faded.
 //
+// Keyboard: the readout, CUE, SOLO, MUTE, the fader and the title block take the focus, in that
+// order (focusChain); each is named for assistive technology after the strip ("Player fader",
+// "Player MUTE"), and the menu key opens the menu a right click on it would.
+//
 // Threads: main thread only.
 
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 #include "ui/console/ConsoleMetrics.h"
 #include "ui/console/StripContextMenu.h"
@@ -75,6 +80,12 @@ public:
 
     ConsoleFaderWidget* fader() const { return fader_; }
     StripButtonRowWidget* buttons() const { return buttons_; }
+    StripReadoutWidget* readout() const { return readout_; }
+    StripTitleBlockWidget* titleBlock() const { return title_; }
+    // Every control of the strip that can take the focus, in the order Tab visits them (shown or not).
+    std::vector<QWidget*> focusChain() const;
+    // Shows or hides the strip's parts; an empty slot's cell hides them and paints itself.
+    void setPartsShown(bool shown);
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -88,6 +99,7 @@ private:
     StripModel model_;
     std::optional<int> slot_;
     bool compact_ = false;
+    bool partsShown_ = true;
     StripCallbacks callbacks_;
     StripLook look_;
 

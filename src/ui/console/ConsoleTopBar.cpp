@@ -6,6 +6,7 @@
 #include "engine/MixerEngine.h"
 #include "ui/style/StandardColors.h"
 #include "ui/console/ConsoleLock.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/ThemeController.h"
 
 namespace quellor {
@@ -123,8 +124,14 @@ void ConsoleTopBar::clearSolo() const {
 }
 
 TopBarButtonFace ConsoleTopBar::clearSoloButton() const {
-    return {QString(), QStringLiteral("CLEAR SOLO"), standardYellow(theme()), Qt::transparent, QStringLiteral("CLEAR SOLO"),
-            QStringLiteral("Release every solo"), QStringLiteral("clear-solo")};
+    return {QString(),
+            QStringLiteral("CLEAR SOLO"),
+            yellowText(theme()),
+            Qt::transparent,
+            QStringLiteral("CLEAR SOLO"),
+            QStringLiteral("Release every solo"),
+            QStringLiteral("clear-solo"),
+            focusRingColor(theme())};
 }
 
 bool ConsoleTopBar::isLocked() const { return defaults_ && ConsoleLock::isLocked(*defaults_); }
@@ -142,6 +149,7 @@ TopBarButtonFace ConsoleTopBar::lockButton(bool compact) const {
     face.help = locked ? QStringLiteral("Console locked: faders and buttons ignore the mouse (MUTE on MAIN still works)")
                        : QStringLiteral("Lock the console against accidental moves");
     face.objectName = QStringLiteral("console-lock");
+    face.focusRing = focusRingColor(theme());
     return face;
 }
 
@@ -160,7 +168,8 @@ TopBarButtonFace ConsoleTopBar::sidebarToggle() const {
             Qt::transparent,
             hidden ? QStringLiteral("Show sidebar") : QStringLiteral("Hide sidebar"),
             hidden ? QStringLiteral("Show the sidebar") : QStringLiteral("Hide the sidebar"),
-            QStringLiteral("sidebar-toggle")};
+            QStringLiteral("sidebar-toggle"),
+            focusRingColor(theme())};
 }
 
 void ConsoleTopBar::toggleSidebar() const {
@@ -168,8 +177,9 @@ void ConsoleTopBar::toggleSidebar() const {
 }
 
 TopBarButtonFace ConsoleTopBar::settingsButton() const {
-    return {QStringLiteral("gearshape"), std::nullopt,          palette().textSecondary,         Qt::transparent,
-            QStringLiteral("Settings"),  QStringLiteral("Settings"), QStringLiteral("console-settings")};
+    return {QStringLiteral("gearshape"),        std::nullopt,       palette().textSecondary,
+            Qt::transparent,                    QStringLiteral("Settings"), QStringLiteral("Settings"),
+            QStringLiteral("console-settings"), focusRingColor(theme())};
 }
 
 void ConsoleTopBar::openSettings() const {
@@ -183,7 +193,8 @@ TopBarButtonFace ConsoleTopBar::moreMenuButton() const {
             Qt::transparent,
             QStringLiteral("More: meter source, theme"),
             QStringLiteral("Meter source and theme"),
-            QStringLiteral("more-menu")};
+            QStringLiteral("more-menu"),
+            focusRingColor(theme())};
 }
 
 MenuModel ConsoleTopBar::moreMenu() const {

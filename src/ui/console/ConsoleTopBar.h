@@ -44,6 +44,7 @@ struct TopBarButtonFace {
     QString accessibilityLabel;
     QString help;
     QString objectName;
+    QColor focusRing;  // the keyboard focus, once it has come by key
 };
 
 class ConsoleTopBar {

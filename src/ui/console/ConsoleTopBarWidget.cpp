@@ -9,6 +9,7 @@
 #include "engine/MeterSource.h"
 #include "engine/MixerEngine.h"
 #include "ui/console/ConsoleLock.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/MenuModel.h"
 #include "ui/style/ThemeController.h"
 #include "ui/style/ThemeSwitchWidget.h"
@@ -192,6 +193,13 @@ void ConsoleTopBarWidget::place() {
                             stripCountCard_.data(), meterCard_.data(), recCard_.data(), recCardCompact_.data(),
                             mainRecordingCard_.data()})
         if (widget) widget->setVisible(std::find(shown.begin(), shown.end(), widget) != shown.end());
+    // Tab goes along the bar from left to right.
+    std::vector<QWidget*> stops;
+    for (QWidget* widget : shown) {
+        const std::vector<QWidget*> inside = tabStopsIn(widget, /*all*/ true);
+        stops.insert(stops.end(), inside.begin(), inside.end());
+    }
+    chainTabOrder(stops);
     update();
 }
 

@@ -1,6 +1,8 @@
 #include "ui/console/ConsoleView.h"
 
 #include <QDragEnterEvent>
+#include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -27,6 +29,8 @@
 #include "ui/console/StripModelBuilder.h"
 #include "ui/console/StripModelRefresh.h"
 #include "ui/console/StripStyleEdit.h"
+#include "ui/style/Fonts.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/MenuModel.h"
 #include "ui/style/PromptSheetView.h"
 #include "ui/style/SymbolIcons.h"
@@ -36,12 +40,14 @@ namespace quellor {
 
 namespace {
 
-// The "plus" over an empty slot's placeholder strip: the whole cell is its button.
+// An empty slot's cell: its dashed outline, the "plus", and what it says; the whole cell is the
+// button that opens the slot's source menu.
 class PlusButtonWidget : public QToolButton {
 public:
     PlusButtonWidget(ThemeController& themes, QWidget* parent) : QToolButton(parent), themes_(themes) {
         setCursor(Qt::PointingHandCursor);
         setAutoRaise(true);
+        setFocusPolicy(Qt::StrongFocus);
     }
 
 protected:
@@ -49,13 +55,29 @@ protected:
         const EmptySlotLook look = EmptySlotLook::of(themes_.current());
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        using E = ConsoleMetrics::EmptySlot;
+        const QFont titleFont = monoFont(E::kTitleFontSize, QFont::Bold);
+        const QFont hintFont = systemFont(E::kHintFontSize);
+        const double hintWidth = std::max(0.0, width() - 2.0 * E::kTextPadding);
+        const QRectF hintBounds = QFontMetricsF(hintFont).boundingRect(QRectF(0, 0, hintWidth, 1e6),
+                                                                       Qt::AlignHCenter | Qt::TextWordWrap, EmptySlotLook::kHint);
+        const EmptySlotGeometry g =
+            EmptySlotGeometry::of(QSizeF(size()), QFontMetricsF(titleFont).height(), hintBounds.height(), look.symbolSide);
+
+        QPen outline(underMouse() ? look.hoverOutline : look.outline, E::kOutlineWidth, Qt::DashLine);
+        painter.setPen(outline);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(g.outline, E::kCornerRadius, E::kCornerRadius);
         // The symbol is drawn the size its point size asks for; heavier weights get a thicker
         // stroke by drawing it a little larger.
-        using E = ConsoleMetrics::EmptySlot;
-        const double side = E::kPointSize * (look.weight >= QFont::Bold ? 1.0 : E::kLightScale);
-        const QRectF glyph(QPointF(width() / 2.0 - side / 2, height() / 2.0 - side / 2), QSizeF(side, side));
-        paintSymbol(painter, glyph.translated(0, E::kShadowDrop), EmptySlotLook::kSymbol, look.shadow);
-        paintSymbol(painter, glyph, EmptySlotLook::kSymbol, look.color);
+        paintSymbol(painter, g.symbol.translated(0, E::kShadowDrop), EmptySlotLook::kSymbol, look.shadow);
+        paintSymbol(painter, g.symbol, EmptySlotLook::kSymbol, look.color);
+        painter.setPen(look.text);
+        painter.setFont(titleFont);
+        painter.drawText(g.title, Qt::AlignCenter, EmptySlotLook::kTitle);
+        painter.setFont(hintFont);
+        painter.drawText(g.hint, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, EmptySlotLook::kHint);
+        if (showsFocusRing(*this)) paintFocusRing(painter, rect(), E::kCornerRadius, focusRingColor(themes_.current()));
     }
 
 private:
@@ -103,6 +125,8 @@ ConsoleView::ConsoleView(MixerEngine& engine, MIDIMappingManager* mappings, User
       lock_(new ConsoleLock(defaults, this)) {
     setObjectName(QStringLiteral("console-strips"));
     setFrameShape(QFrame::NoFrame);
+    // Tab goes from control to control (the grid follows the focus), not to the view.
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
     // The console's background shows through: the window paints it.
@@ -161,6 +185,7 @@ void ConsoleView::rebuild() {
         if (slot.isEmpty()) {
             if (!cell.plus) {
                 auto* plus = new PlusButtonWidget(themes_, cell.strip);
+                plus->installEventFilter(this);
                 connect(plus, &QToolButton::clicked, this, [this, plus] {
                     // The cell the button stands on now (widgets move between cells).
                     for (const Cell& c : cells_)
@@ -180,6 +205,7 @@ void ConsoleView::rebuild() {
     }
     cells_ = std::move(cells);
     relayout();
+    for (Cell& cell : cells_) cell.strip->setPartsShown(!cell.slot.isEmpty());
     // The models after the geometry: the compact form follows the layout.
     for (Cell& cell : cells_) {
         const int i = cell.slot.index;
@@ -195,7 +221,22 @@ void ConsoleView::rebuild() {
     }
     if (highlight_.target() && !strip(*highlight_.target())) highlight_.left(*highlight_.target());
     showHighlight();
+    applyTabOrder();
     emit cellsPlaced();
+}
+
+void ConsoleView::applyTabOrder() {
+    // Strip by strip in slot order, and in each strip control by control, whichever widgets the
+    // cells took over from earlier ones.
+    QWidget* previous = nullptr;
+    for (const Cell& cell : cells_) {
+        const std::vector<QWidget*> chain =
+            cell.slot.isEmpty() ? std::vector<QWidget*>{cell.plus} : cell.strip->focusChain();
+        for (QWidget* control : chain) {
+            if (previous) QWidget::setTabOrder(previous, control);
+            previous = control;
+        }
+    }
 }
 
 ConsoleView::Cell ConsoleView::takeSpare(const ConsoleSlotCell& slot) {
@@ -211,6 +252,7 @@ ConsoleView::Cell ConsoleView::takeSpare(const ConsoleSlotCell& slot) {
                                              return engine ? slotSourceMenu(index, *engine) : MenuModel{};
                                          }},
                                         grid_);
+    for (QWidget* control : cell.strip->focusChain()) control->installEventFilter(this);
     return cell;
 }
 
@@ -310,7 +352,17 @@ void ConsoleView::droppedAt(QPoint point, const QString& payload) {
 }
 
 bool ConsoleView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != grid_) return QScrollArea::eventFilter(watched, event);
+    if (watched != grid_) {
+        // A strip's control: while the console is locked the keys and the menu key act on none of
+        // them, as the pointer does not; Tab still moves the focus over them.
+        if (lock_->takesPointer(ConsoleLock::Target::StripControl)) return QScrollArea::eventFilter(watched, event);
+        if (event->type() == QEvent::ContextMenu) return true;
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            return key != Qt::Key_Tab && key != Qt::Key_Backtab;
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {

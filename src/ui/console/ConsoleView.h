@@ -1,11 +1,16 @@
 #pragma once
 // The console's grid of strips: a scroll area whose content holds one cell per slot shown (the
 // first "consoleStrips" of the console's slots), placed by ConsoleLayout in the viewport's width
-// (a vertical scroll bar narrows it). A filled cell is the source's strip; an empty cell is the
-// placeholder strip with a "plus" button over it that opens the slot's source menu. Every cell
+// (a vertical scroll bar narrows it). A filled cell is the source's strip; an empty cell is a dashed
+// outline with a "plus" and the words that say how to fill it, all one button that opens the slot's
+// source menu. Every cell
 // takes the console's drops ("vesk-slot:" / "vesk-app:" plain text), outlined while a drag hovers
 // over it. While the console is locked ("consoleLocked") the grid ignores the pointer, strips,
-// menus, drags and drops alike, and only scrolling stays.
+// menus, drags and drops alike, and only scrolling stays; the keys then act on no strip control
+// either, and Tab only moves the focus.
+//
+// Tab and Shift+Tab go strip by strip in slot order, and within a strip control by control (an empty
+// cell is one stop).
 //
 // The cells are rebuilt in one posted pass per burst of engine changes. A cell is identified by its
 // slot index and source, and keeps its strip widget across rebuilds while both stay, so a fader
@@ -78,6 +83,7 @@ private:
     class Outline;
 
     void rebuild();
+    void applyTabOrder();
     Cell takeSpare(const ConsoleSlotCell& slot);
     void relayout();
     void rename(const QString& id);

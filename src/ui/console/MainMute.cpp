@@ -14,8 +14,9 @@ MainMuteFace MainMuteFace::of(bool panicked, ThemeMode theme) {
     const QColor red = standardRed(theme);
     MainMuteFace face;
     face.panicked = panicked;
-    face.text = panicked ? p.void_ : p.textMuted;
-    face.fill = panicked ? withOpacity(red, 0.85) : p.elevated;
+    face.text = panicked ? inkOnLit(theme) : p.textMuted;
+    // The red in full: the letter reads on it (at 85 % the dark ink does not).
+    face.fill = panicked ? red : p.elevated;
     face.border = withOpacity(red, panicked ? 0 : 0.5);
     face.accessibilityLabel = panicked ? QStringLiteral("Main muted. Unmute") : QStringLiteral("Mute the whole mix");
     face.help = panicked ? QStringLiteral("Unmute: bring the mix back exactly as it was")

@@ -6,6 +6,7 @@
 #include "engine/MixerEngine.h"
 #include "ui/console/ConsoleMetrics.h"
 #include "ui/style/Fonts.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/ThemeController.h"
 
 namespace quellor {
@@ -13,7 +14,7 @@ namespace quellor {
 MainMuteWidget::MainMuteWidget(MixerEngine& engine, ThemeController& themes, QWidget* parent)
     : QAbstractButton(parent), engine_(engine), themes_(themes) {
     setObjectName(MainMuteFace::kObjectName);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     connect(&engine_, &MixerEngine::isPanickedChanged, this, &MainMuteWidget::refresh);
     connect(&themes_, &ThemeController::themeChanged, this, &MainMuteWidget::refresh);
     connect(this, &QAbstractButton::clicked, this, [this] { face_.click(engine_); });
@@ -48,6 +49,7 @@ void MainMuteWidget::paintEvent(QPaintEvent*) {
     painter.setFont(monoFont(M::kFontSize, QFont::Bold));
     painter.setPen(face_.text);
     painter.drawText(rect(), Qt::AlignCenter, MainMuteFace::kText);
+    if (showsFocusRing(*this)) paintFocusRing(painter, rect(), r, focusRingColor(themes_.current()));
 }
 
 }  // namespace quellor

@@ -4,6 +4,7 @@
 
 #include "ui/console/ConsoleMetrics.h"
 #include "ui/style/Fonts.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/SymbolIcons.h"
 #include "ui/style/ThemeController.h"
 
@@ -29,7 +30,9 @@ StripButtonWidget::StripButtonWidget(StripButton::Role role, ThemeController& th
     face_.role = role;
     setObjectName(QStringLiteral("strip-%1-button").arg(roleName(role)));
     setAccessibleName(roleName(role).toUpper());
-    setFocusPolicy(Qt::NoFocus);
+    // Checkable, so that assistive technology reads whether it is lit; only the face sets it.
+    setCheckable(true);
+    setFocusPolicy(Qt::StrongFocus);
     connect(this, &QAbstractButton::clicked, this, [this] {
         // A copy: the action may rebuild the strip and with it this face.
         const std::function<void()> action = face_.action;
@@ -41,7 +44,12 @@ void StripButtonWidget::setFace(StripButton face) {
     face_ = std::move(face);
     setToolTip(face_.help);
     setAccessibleDescription(face_.help);
+    setChecked(face_.lit);
     update();
+}
+
+void StripButtonWidget::nextCheckState() {
+    // A click runs the face's action; the button lights when the strip hands it the new face.
 }
 
 void StripButtonWidget::paintEvent(QPaintEvent*) {
@@ -62,6 +70,7 @@ void StripButtonWidget::paintEvent(QPaintEvent*) {
         painter.setFont(monoFont(B::kFontSize, QFont::Bold));
         painter.drawText(rect(), Qt::AlignCenter, face_.text);
     }
+    if (showsFocusRing(*this)) paintFocusRing(painter, rect(), B::kCornerRadius, focusRingColor(theme));
 }
 
 }  // namespace quellor

@@ -12,7 +12,7 @@ QColor StripButton::fill(ThemeMode theme) const { return lit ? litColor : palett
 
 QColor StripButton::content(ThemeMode theme) const {
     const Palette p = palette(theme);
-    return lit ? p.void_ : p.textMuted;
+    return lit ? inkOnLit(theme) : p.textMuted;
 }
 
 namespace {
@@ -34,6 +34,14 @@ StripButton button(StripButton::Role role, const QString& symbol, const QString&
 
 }  // namespace
 
+QString stripButtonAccessibilityLabel(const QString& name, StripButton::Role role) {
+    const QString what = role == StripButton::Role::Cue    ? QStringLiteral("cue")
+                         : role == StripButton::Role::Solo ? QStringLiteral("solo")
+                                                           : QStringLiteral("mute");
+    if (name.isEmpty()) return what.left(1).toUpper() + what.mid(1);
+    return name + QLatin1Char(' ') + what;
+}
+
 std::vector<StripButton> stripButtons(const StripModel& model, ThemeMode theme) {
     std::vector<StripButton> buttons;
     if (model.toggleCue) {
@@ -47,8 +55,9 @@ std::vector<StripButton> stripButtons(const StripModel& model, ThemeMode theme) 
                                  withOpacity(standardYellow(theme), 0.9), QStringLiteral("Solo: hear only this"),
                                  QStringLiteral("Release solo"), model.toggleSolo));
     if (model.toggleMute)
+        // The red in full: the letter reads on it (at 85 % the dark ink does not).
         buttons.push_back(button(StripButton::Role::Mute, QString(), QStringLiteral("M"), model.isMuted,
-                                 withOpacity(standardRed(theme), 0.85), QStringLiteral("Mute"), QStringLiteral("Unmute"),
+                                 standardRed(theme), QStringLiteral("Mute"), QStringLiteral("Unmute"),
                                  model.toggleMute));
     return buttons;
 }

@@ -6,7 +6,7 @@
 //
 // CUE is narrow (at most 22 points) and carries the MIDI badge of its cue target; SOLO and MUTE
 // share the width the row leaves. All faces are 18 points high on a rounded rectangle of radius 4:
-// lit, filled with the button's own colour with the content in the palette's `void`; unlit, filled
+// lit, filled with the button's own colour with the content in the theme's ink on lit colours; unlit, filled
 // `elevated` with the content in `textMuted`.
 //
 // Threads: values only; actions run on the main thread.
@@ -41,6 +41,10 @@ struct StripButton {
     QColor fill(ThemeMode theme) const;
     QColor content(ThemeMode theme) const;
 };
+
+// What assistive technology calls the button of a strip named `name`: "Player cue", "Player solo",
+// "Player mute" ("Cue", ... on a strip without a name).
+QString stripButtonAccessibilityLabel(const QString& name, StripButton::Role role);
 
 // The buttons the model offers, in the order CUE, SOLO, MUTE.
 std::vector<StripButton> stripButtons(const StripModel& model, ThemeMode theme);

@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "ui/console/StripReadout.h"
 #include "ui/console/StripShapes.h"
 #include "ui/style/Fonts.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/ThemeController.h"
 
 namespace quellor {
@@ -21,6 +23,7 @@ StripReadoutWidget::StripReadoutWidget(ThemeController& themes, QWidget* parent)
     : QWidget(parent), themes_(themes), badge_(new MIDIStatusBadgeWidget(themes, /*onDark*/ true, this)) {
     setObjectName(QStringLiteral("strip-readout"));
     setToolTip(kReadoutHelp);
+    setFocusPolicy(Qt::StrongFocus);
     badge_->setObjectName(QStringLiteral("strip-fader-midi-badge"));
 }
 
@@ -39,6 +42,12 @@ void StripReadoutWidget::resizeEvent(QResizeEvent*) { relayout(); }
 void StripReadoutWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick) onClick();
 }
+
+void StripReadoutWidget::keyPressEvent(QKeyEvent* event) {
+    if (!isActivationKey(*event)) return QWidget::keyPressEvent(event);
+    if (onClick) onClick();
+}
+
 
 void StripReadoutWidget::contextMenuEvent(QContextMenuEvent* event) {
     if (fadeMenu) execMenu(fadeMenu(), this, event->globalPos());
@@ -70,6 +79,10 @@ void StripReadoutWidget::paintEvent(QPaintEvent*) {
         const double y = std::round(height() / 2.0) + 0.5;
         painter.setPen(QPen(look_.strikeColor, 1));
         painter.drawLine(QPointF(R::kPadding, y), QPointF(R::kPadding + metrics.horizontalAdvance(shown), y));
+    }
+    if (showsFocusRing(*this)) {
+        painter.setClipPath(shape);
+        paintFocusRing(painter, rect(), 0, focusRingColor(themes_.current()));
     }
 }
 

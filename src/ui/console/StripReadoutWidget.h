@@ -1,7 +1,7 @@
 #pragma once
 // The LCD at the top of a console strip: the level in % or dB (StripReadout's text) and the fader's
-// MIDI badge. A click runs onClick (the strip switches every readout's unit); a right click opens
-// the fade menu.
+// MIDI badge. A click, Space or Return runs onClick (the strip switches every readout's unit); a
+// right click or the menu key opens the fade menu. It takes the focus as a button does.
 //
 // Threads: main thread only.
 
@@ -33,6 +33,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent*) override;
 

@@ -24,7 +24,10 @@ QColor stripBarColor(const std::optional<int>& colorIndex, const QString& name) 
     return paletteColor(name.isEmpty() ? QStringLiteral("-") : name);
 }
 
-StripTitleBlock StripTitleBlock::of(const StripModel& model, bool compact) {
+StripTitleBlock StripTitleBlock::of(const StripModel& model, bool compact, ThemeMode theme) {
+    // The tags' hues on the dark themes; on daylight's light panel the same hues, deeper, so that
+    // the small letters read.
+    const bool light = colorScheme(theme) == ColorScheme::Light;
     StripTitleBlock block;
     block.barColor = stripBarColor(model.colorIndex, model.name);
     block.barOpacity = model.name.isEmpty() ? 0 : 1;
@@ -38,11 +41,11 @@ StripTitleBlock StripTitleBlock::of(const StripModel& model, bool compact) {
     case StripModel::Kind::Source: break;
     case StripModel::Kind::Input:
         block.kindTag = QStringLiteral("IN");
-        block.kindColor = fromHSB(0.38, 0.5, 0.8);
+        block.kindColor = light ? fromHSB(0.38, 0.8, 0.35) : fromHSB(0.38, 0.5, 0.8);
         break;
     case StripModel::Kind::Output:
         block.kindTag = QStringLiteral("OUT");
-        block.kindColor = fromHSB(0.6, 0.45, 0.88);
+        block.kindColor = light ? fromHSB(0.6, 0.7, 0.5) : fromHSB(0.6, 0.45, 0.88);
         break;
     }
     if (!compact && model.routeText) {

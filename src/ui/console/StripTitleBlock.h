@@ -18,6 +18,7 @@
 
 #include "ui/console/StripModel.h"
 #include "ui/style/MenuModel.h"
+#include "ui/style/ThemeMode.h"
 
 namespace quellor {
 
@@ -42,12 +43,12 @@ struct StripTitleBlock {
     std::optional<QString> groupTag;
     QString groupHelp;
     std::optional<QString> kindTag;  // "IN", "OUT", or none for an application
-    QColor kindColor;
+    QColor kindColor;  // deeper on the light theme, so that the tag reads on its panel
     // The route line: absent on compact strips and for sources that play nowhere in particular.
     std::optional<QString> routeLabel;
     QString routeAccessibilityLabel;
 
-    static StripTitleBlock of(const StripModel& model, bool compact);
+    static StripTitleBlock of(const StripModel& model, bool compact, ThemeMode theme);
 };
 
 // The colour of a strip's bar.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QKeyEvent>
 #include <QFontMetricsF>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -16,6 +17,7 @@
 #include "ui/console/StripShapes.h"
 #include "ui/console/StripTextWidget.h"
 #include "ui/style/Fonts.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/ThemeController.h"
 
 namespace quellor {
@@ -31,6 +33,7 @@ StripTitleBlockWidget::StripTitleBlockWidget(ThemeController& themes, QWidget* p
       route_(new StripRouteLineWidget(this)) {
     setObjectName(QStringLiteral("strip-title-block"));
     setToolTip(kTitleBlockHelp);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void StripTitleBlockWidget::set(const StripTitleBlock& block, const StripLook& look, const QString& dragName,
@@ -49,6 +52,9 @@ void StripTitleBlockWidget::set(const StripTitleBlock& block, const StripLook& l
     route_->setVisible(block.routeLabel.has_value());
     route_->set(block.routeLabel.value_or(QString()), monoFont(T::kTagFontSize, QFont::Medium), p.textMuted);
     route_->setAccessibleName(block.routeAccessibilityLabel);
+    // The focus stands on the block: it answers for the name and the route line.
+    setAccessibleName(block.nameAccessibilityLabel);
+    setAccessibleDescription(block.routeLabel ? block.routeAccessibilityLabel : QString());
     relayout();
     update();
 }
@@ -85,6 +91,12 @@ void StripTitleBlockWidget::mouseMoveEvent(QMouseEvent* event) {
 
 void StripTitleBlockWidget::mouseReleaseEvent(QMouseEvent*) { pressAt_.reset(); }
 
+void StripTitleBlockWidget::keyPressEvent(QKeyEvent* event) {
+    if (!isActivationKey(*event) || !routeMenu || !block_.routeLabel) return QWidget::keyPressEvent(event);
+    execMenu(routeMenu(), this, route_->mapToGlobal(QPoint(0, route_->height())));
+}
+
+
 void StripTitleBlockWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -99,6 +111,11 @@ void StripTitleBlockWidget::paintEvent(QPaintEvent*) {
     painter.setBrush(block_.barColor);
     painter.drawRoundedRect(QRectF(T::kPadding, headerTop(), T::kBarWidth, T::kHeaderHeight), T::kBarRadius,
                             T::kBarRadius);
+    painter.setOpacity(1);
+    if (showsFocusRing(*this)) {
+        painter.setClipPath(shape);
+        paintFocusRing(painter, rect(), 0, focusRingColor(themes_.current()));
+    }
 }
 
 void StripTitleBlockWidget::relayout() {

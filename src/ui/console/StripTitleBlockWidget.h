@@ -1,7 +1,9 @@
 #pragma once
 // The foot of a console strip, painting its StripTitleBlock: colour bar, name, group and kind tags,
 // route line. It is the strip's drag handle (the drag carries the payload it is given as plain
-// text) and the home of the rename / colour / group / fade menu.
+// text) and the home of the rename / colour / group / fade menu (a right click or the menu key).
+// It takes the focus as a button does: Space or Return opens the route menu, as a click on the
+// route line does.
 //
 // Threads: main thread only.
 
@@ -43,6 +45,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent*) override;
 
 private:

@@ -6,6 +6,7 @@
 
 #include "ui/console/ConsoleMetrics.h"
 #include "ui/style/Fonts.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/SymbolIcons.h"
 
 namespace quellor {
@@ -22,7 +23,7 @@ TopBarButtonWidget::TopBarButtonWidget(Shape shape, double symbolSize, double tr
                                        QWidget* parent)
     : QToolButton(parent), shape_(shape), symbolSize_(symbolSize), tracking_(tracking), faceOf_(std::move(face)) {
     setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     refresh();
 }
 
@@ -66,6 +67,7 @@ void TopBarButtonWidget::paintEvent(QPaintEvent*) {
         path.addRoundedRect(box, T::kLockCornerRadius, T::kLockCornerRadius);
         painter.fillPath(path, face_.background);
     }
+    if (showsFocusRing(*this)) paintFocusRing(painter, box, T::kLockCornerRadius, face_.focusRing);
     if (shape_ == Shape::Glyph) {
         const QRectF symbol(box.center() - QPointF(symbolSize_ / 2, symbolSize_ / 2), QSizeF(symbolSize_, symbolSize_));
         paintSymbol(painter, symbol, face_.symbol, face_.color);

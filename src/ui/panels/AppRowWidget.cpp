@@ -171,6 +171,7 @@ void AppRowWidget::rebuild() {
     levelText_->setText(model_.levelText());
     setTextColor(*levelText_, colors.textSecondary);
     slider_->setVisible(level);
+    slider_->setAccessibleName(model_.name + QStringLiteral(" volume"));
     slider_->setLevel(model_.entry.volume);
     slider_->setIcon(model_.speakerSymbol());
     slider_->setIconDimmed(model_.entry.isMuted);
@@ -214,6 +215,7 @@ void AppRowWidget::rebuildOutputs() {
             lineLayout->addWidget(name, 1);
             lineLayout->addWidget(remove);
             auto* level = new LevelRowWidget(themes_, false, box);
+            level->setSliderName(output.name + QStringLiteral(" volume"));
             boxLayout->addWidget(line);
             boxLayout->addWidget(level);
             routesLayout_->addWidget(box);

@@ -103,6 +103,7 @@ void BluetoothRowWidget::paintEvent(QPaintEvent*) {
     painter.setPen(colors.textSecondary);
     painter.drawText(QRectF(x, 0, nameWidth, h), Qt::AlignVCenter | Qt::AlignLeft,
                      QFontMetricsF(font).elidedText(s.name, Qt::ElideRight, nameWidth));
+    paintFocus(painter, themes_.current(), Row::kCornerRadius);
 }
 
 void BluetoothRowWidget::mousePressEvent(QMouseEvent* event) {
@@ -115,7 +116,11 @@ void BluetoothRowWidget::mouseReleaseEvent(QMouseEvent* event) {
     pressed_ = false;
     // Busy rows are disabled and get no events; the check stays for a busy set that changed under
     // the press.
-    if (click && spec().isEnabled) engine_.connectBluetoothDevice(device_);
+    if (click) activate();
+}
+
+void BluetoothRowWidget::activate() {
+    if (spec().isEnabled) engine_.connectBluetoothDevice(device_);
 }
 
 }  // namespace quellor

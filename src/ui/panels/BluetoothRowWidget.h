@@ -31,6 +31,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    // A click on the row: the device connects, unless it is busy.
+    void activate() override;
 
 private:
     void busyChanged();

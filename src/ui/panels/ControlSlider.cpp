@@ -66,13 +66,15 @@ ControlSliderLook ControlSliderLook::of(ColorScheme scheme, bool isDragging, boo
     const bool dark = scheme == ColorScheme::Dark;
     ControlSliderLook look;
     look.track = quaternaryFill(scheme);
-    look.border = dark ? QColor::fromRgbF(1, 1, 1, 0.06f) : QColor::fromRgbF(0, 0, 0, 0.06f);
-    look.fill = Qt::white;
+    look.border = dark ? QColor::fromRgbF(1, 1, 1, 0.06f) : QColor::fromRgbF(0, 0, 0, 0.45f);
+    look.fill = dark ? QColor(Qt::white) : QColor(0x3A, 0x3A, 0x3C);
     look.knob = Qt::white;
+    look.knobOutline = dark ? QColor(Qt::transparent) : look.fill;
     look.knobShadow = QColor::fromRgbF(0, 0, 0, 0.25f);
     look.knobShadowBlur = isDragging ? PanelMetrics::ControlSlider::kDraggingKnobShadowBlur
                                      : PanelMetrics::ControlSlider::kKnobShadowBlur;
-    look.icon = QColor::fromRgbF(0, 0, 0, iconDimmed ? 0.25f : 0.6f);
+    const float ink = dark ? 0.0f : 1.0f;
+    look.icon = QColor::fromRgbF(ink, ink, ink, iconDimmed ? 0.45f : 0.6f);
     return look;
 }
 

@@ -66,13 +66,18 @@ struct ControlSliderLook {
     static constexpr double kGlideSeconds = 0.12;      // a level changed from elsewhere
     static constexpr double kDragStartSeconds = 0.08;  // the jump to the pressed point
 
+    // On a dark appearance a white fill and knob on a faint track, the icon black on the fill; on a
+    // light one, where white does not stand out from the ground, a dark fill, a white knob ringed in
+    // the fill's colour and a white icon. Either way the fill reads at 3:1 or more against the
+    // track, and the icon against the fill, dimmed too.
     QColor track;
-    QColor border;  // the primary foreground at 6 %, inside the edge
-    QColor fill;    // white
-    QColor knob;    // white
+    QColor border;      // inside the edge: the primary foreground at 6 % (dark), 45 % (light)
+    QColor fill;        // white (dark), a dark grey (light)
+    QColor knob;        // white
+    QColor knobOutline;  // none (dark), the fill's colour (light)
     QColor knobShadow;  // black at 25 %
     double knobShadowBlur = PanelMetrics::ControlSlider::kKnobShadowBlur;  // more while dragging
-    QColor icon;                // black at 60 %, 25 % when dimmed
+    QColor icon;        // black (dark) or white (light) at 60 %, 45 % when dimmed
 
     static ControlSliderLook of(ColorScheme scheme, bool isDragging, bool iconDimmed);
 };

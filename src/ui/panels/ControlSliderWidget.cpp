@@ -1,9 +1,14 @@
 #include "ui/panels/ControlSliderWidget.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QWheelEvent>
 
+#include "ui/console/ConsoleFader.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/SymbolIcons.h"
 
 namespace quellor {
@@ -14,6 +19,8 @@ ControlSliderWidget::ControlSliderWidget(QString icon, int height, QWidget* pare
     : QWidget(parent), icon_(std::move(icon)) {
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Volume"));
     glide_.setEasingCurve(QEasingCurve::OutCubic);
     connect(&glide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         shown_ = v.toFloat();
@@ -22,6 +29,7 @@ ControlSliderWidget::ControlSliderWidget(QString icon, int height, QWidget* pare
 }
 
 void ControlSliderWidget::setLevel(float level) {
+    stepped_.reset();  // the owner's level stands from now on
     if (level == level_) return;
     level_ = level;
     if (startingDrag_) {
@@ -82,6 +90,28 @@ void ControlSliderWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (tap && onIconTap) onIconTap();
 }
 
+void ControlSliderWidget::keyPressEvent(QKeyEvent* event) {
+    if (isActivationKey(*event) && event->key() == Qt::Key_Space && onIconTap) return onIconTap();
+    const auto level = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)
+                           ? std::nullopt
+                           : FaderKeys::valueFor(event->key(), stepped_.value_or(level_), true);
+    if (!level) return QWidget::keyPressEvent(event);
+    stepped_ = level;
+    write(level, false);
+}
+
+void ControlSliderWidget::wheelEvent(QWheelEvent* event) {
+    const QPoint delta = event->angleDelta();
+    const int turn = std::abs(delta.y()) >= std::abs(delta.x()) ? delta.y() : delta.x();
+    const auto level =
+        FaderKeys::valueForWheel(turn, event->modifiers(), QApplication::wheelScrollLines(), stepped_.value_or(level_), true);
+    if (!level) return event->ignore();
+    stepped_ = level;
+    write(level, false);
+    event->accept();
+}
+
+
 void ControlSliderWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -112,11 +142,19 @@ void ControlSliderWidget::paintEvent(QPaintEvent*) {
     painter.setBrush(shadow);
     painter.drawEllipse(shadowCentre, r + l.knobShadowBlur, r + l.knobShadowBlur);
     painter.setBrush(l.knob);
-    painter.drawEllipse(knob);
+    if (l.knobOutline.alpha() > 0) {
+        painter.setPen(QPen(l.knobOutline, C::kBorderWidth * 2));
+        const double half = C::kBorderWidth;
+        painter.drawEllipse(knob.adjusted(half, half, -half, -half));
+        painter.setPen(Qt::NoPen);
+    } else {
+        painter.drawEllipse(knob);
+    }
 
     const double s = C::kIconPointSize;
     const QPointF c = g.iconSquare().center();
     paintSymbol(painter, QRectF(c.x() - s / 2, c.y() - s / 2, s, s), icon_, l.icon);
+    if (showsFocusRing(*this)) paintFocusRing(painter, track, r, palette().color(QPalette::Highlight));
 }
 
 }  // namespace quellor

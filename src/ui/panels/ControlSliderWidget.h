@@ -7,12 +7,17 @@
 // It takes the whole width it is given and is as high as its owner sets (22 in every panel). It
 // draws with the colours of the application's appearance (light or dark), not with a console theme.
 //
+// Keyboard: it takes the focus as a slider does (a ring in the palette's highlight shows it); the
+// arrow keys, Page Up/Down, Home and End and the wheel move the level as they move a fader
+// (FaderKeys), and Space presses the icon when it has an action.
+//
 // Threads: main thread only.
 
 #include <QString>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "ui/panels/ControlSlider.h"
 
@@ -39,6 +44,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     ControlSliderGeometry geometry() const { return {double(width()), double(height())}; }
@@ -50,6 +57,9 @@ private:
     float level_ = 0;
     float shown_ = 0;  // the level drawn, on its way to level_
     bool startingDrag_ = false;  // while the owner hears the first level of a drag
+    // The level a key or the wheel asked for last, which the next step goes on from until the owner
+    // hands a level back: quick presses each count.
+    std::optional<float> stepped_;
     ControlSliderGesture gesture_;
     QVariantAnimation glide_;
 };

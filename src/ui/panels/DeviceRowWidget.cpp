@@ -106,6 +106,7 @@ void DeviceRowWidget::paintEvent(QPaintEvent*) {
         sealRect_ = QRectF(sealX, (h - Row::kSealSize) / 2, Row::kSealSize, Row::kSealSize);
         paintSymbol(painter, sealRect_, QStringLiteral("checkmark.seal.fill"), colors.textSecondary);
     }
+    paintFocus(painter, mode, Row::kCornerRadius);
 }
 
 QPointF DeviceRowWidget::windowPoint(const QMouseEvent& event) const {
@@ -141,18 +142,21 @@ void DeviceRowWidget::mouseReleaseEvent(QMouseEvent* event) {
     const Reorder reorder = reorder_;
     if (release.finished) reorder.finished(device.uid, *release.finished);
     switch (release.click) {
-    case DeviceRowGesture::Click::Row:
-        // A row of the output list chooses MAIN's device, which the companion hears of at once.
-        if (&monitor_ == &engine_.deviceMonitor())
-            engine_.setDefaultOutput(device);
-        else
-            monitor_.setDefaultDevice(device);
-        break;
+    case DeviceRowGesture::Click::Row: return activate();
     case DeviceRowGesture::Click::DisconnectButton:
         if (auto match = engine_.bluetoothDevice(device)) engine_.bluetooth().disconnect(*match);
         break;
     case DeviceRowGesture::Click::None: break;
     }
+}
+
+void DeviceRowWidget::activate() {
+    // A row of the output list chooses MAIN's device, which the companion hears of at once.
+    const AudioDevice device = device_;  // a copy: the handler may change what this row shows
+    if (&monitor_ == &engine_.deviceMonitor())
+        engine_.setDefaultOutput(device);
+    else
+        monitor_.setDefaultDevice(device);
 }
 
 void DeviceRowWidget::hideEvent(QHideEvent* event) {

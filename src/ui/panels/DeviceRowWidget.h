@@ -49,6 +49,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
     void hideEvent(QHideEvent*) override;
     bool event(QEvent*) override;
+    // A click on the row: its device becomes the default of its side.
+    void activate() override;
 
 private:
     bool canReorder() const { return reorder_.moved && reorder_.finished; }

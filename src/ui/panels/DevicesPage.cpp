@@ -20,11 +20,6 @@ std::vector<BluetoothAudioDevice> unconnectedBluetoothDevices(const std::vector<
     return unconnected;
 }
 
-QMargins DevicesPage::margins() {
-    using Page = PanelMetrics::Page;
-    return {Page::kPadding - Page::kListOutset, Page::kPadding, Page::kPadding - Page::kListOutset, Page::kPadding};
-}
-
 DevicesPage DevicesPage::of(MixerEngine& engine, AudioSide side, const std::optional<QString>& staged,
                             const std::optional<QString>& available) {
     DevicesPage model;

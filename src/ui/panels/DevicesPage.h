@@ -42,10 +42,6 @@ struct DevicesPage {
     std::optional<QString> updateVersion;  // the banner's version; none: no banner
 
     // `staged` and `available`: the update state of the application (a staged update wins).
-    // The page's margins: its padding, less the outset of the lists on each side (the page's other
-    // blocks are inset by as much again).
-    static QMargins margins();
-
     static DevicesPage of(MixerEngine& engine, AudioSide side, const std::optional<QString>& staged = {},
                           const std::optional<QString>& available = {});
 };

@@ -52,7 +52,9 @@ DevicesPageView::DevicesPageView(Mode mode, MixerEngine& engine, MIDIMappingMana
       refresh_(new ViewRefresh([this] { rebuild(); }, this)) {
     setObjectName(QStringLiteral("devices-page"));
     column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(DevicesPage::margins());
+    // The settings window pads the page as it pads the others, and leaves the lists kListOutset of
+    // that padding to reach into.
+    column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(PanelMetrics::Page::kSpacing);
 
     sideSwitch_ = makeSideSwitch();
@@ -153,7 +155,8 @@ QWidget* DevicesPageView::makeSideSwitch() {
     } sides[] = {{"side-output", "speaker.wave.2.fill", "Output", AudioSide::Output},
                  {"side-input", "mic.fill", "Microphone", AudioSide::Input}};
     for (const auto& s : sides) {
-        auto* button = new SideSwitchButtonWidget(themes_, QString::fromLatin1(s.symbol), box);
+        // The side's word beside its symbol: the symbols alone said little.
+        auto* button = new SideSwitchButtonWidget(themes_, QString::fromLatin1(s.symbol), QString::fromLatin1(s.help), box);
         button->setObjectName(QString::fromLatin1(s.name));
         button->setToolTip(QString::fromLatin1(s.help));
         button->setAccessibleName(QString::fromLatin1(s.help));

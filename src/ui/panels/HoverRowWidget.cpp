@@ -1,10 +1,24 @@
 #include "ui/panels/HoverRowWidget.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
+#include <QPainter>
 
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/StandardColors.h"
 
 namespace quellor {
+
+HoverRowWidget::HoverRowWidget(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+
+void HoverRowWidget::keyPressEvent(QKeyEvent* event) {
+    if (!isActivationKey(*event)) return QWidget::keyPressEvent(event);
+    activate();
+}
+
+void HoverRowWidget::paintFocus(QPainter& painter, ThemeMode mode, double radius) const {
+    if (showsFocusRing(*this)) paintFocusRing(painter, rect(), radius, focusRingColor(mode));
+}
 
 QColor HoverRowWidget::highlightFill(ThemeMode mode, double opacity) {
     return withOpacity(quaternaryFill(colorScheme(mode)), opacity);

@@ -1,12 +1,15 @@
 #pragma once
-// The base of the device and Bluetooth rows: a row that highlights under the pointer, with the
-// painting helpers both rows share.
+// The base of the device and Bluetooth rows: a row that highlights under the pointer, acts on Space
+// and Return as on a click (activate()), and shows the keyboard focus with a ring, with the painting
+// helpers both rows share.
 //
 // Threads: main thread only.
 
 #include <QColor>
 #include <QRectF>
 #include <QWidget>
+
+class QPainter;
 
 #include "ui/style/ThemeMode.h"
 
@@ -17,10 +20,15 @@ namespace quellor {
 class HoverRowWidget : public QWidget {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
+    explicit HoverRowWidget(QWidget* parent = nullptr);
     bool isHovering() const { return hovering_; }
 
 protected:
+    // What a click on the row does, run on Space and Return too.
+    virtual void activate() = 0;
+    // The focus ring around the row's `rect` (corners of `radius`), once the focus came by key.
+    void paintFocus(QPainter& painter, ThemeMode mode, double radius) const;
+    void keyPressEvent(QKeyEvent*) override;
     // The highlight under the pointer, at `opacity`.
     static QColor highlightFill(ThemeMode mode, double opacity);
     // A symbol of `pointSize` centred in a frame of `frameWidth` that starts at `x`.

@@ -43,6 +43,7 @@ InputStripWidget::InputStripWidget(MixerEngine& engine, MIDIMappingManager& mapp
     column->addLayout(header);
     level_ = new LevelRowWidget(themes_, /*showsNote*/ true, this);
     level_->setWording(InputStrip::kIcon, InputStrip::kMutedIcon, InputStrip::kGainNote);
+    level_->setSliderName(QStringLiteral("Input volume"));
     level_->setControl(&engine_.inputVolume());
     column->addWidget(level_);
     refresh_->watch(&engine_.inputVolume(), &SystemVolumeController::deviceNameChanged)

@@ -51,6 +51,8 @@ void LevelRowWidget::setWording(QString icon, QString mutedIcon, QString note) {
     refresh();
 }
 
+void LevelRowWidget::setSliderName(const QString& name) { slider_->setAccessibleName(name); }
+
 void LevelRowWidget::refresh() {
     setVisible(control_ != nullptr);
     if (!control_) return;

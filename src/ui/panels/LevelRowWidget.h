@@ -34,6 +34,8 @@ public:
     // The slider's icons and the note for another kind of level (the input gain): the icon while
     // playing and while muted, and the note under a slider whose volume cannot be set.
     void setWording(QString icon, QString mutedIcon, QString note);
+    // What assistive technology calls the slider ("MAIN volume").
+    void setSliderName(const QString& name);
 
 private:
     void refresh();

@@ -61,6 +61,7 @@ MainBusCardWidget::MainBusCardWidget(MixerEngine& engine, MIDIMappingManager& ma
     fallbackName_ = panelLabel(QStringLiteral("main-fallback-name"), 11, QFont::Normal, this);
     level_ = new LevelRowWidget(themes_, true, this);
     level_->setObjectName(QStringLiteral("main-level"));
+    level_->setSliderName(QStringLiteral("MAIN volume"));
     level_->setControl(&engine_.systemVolume());
     layout->addWidget(deviceLine_);
     layout->addWidget(fallbackName_);

@@ -11,10 +11,10 @@ namespace quellor {
 struct PanelMetrics {
     // The devices page and the sources page: their padding all round and the room between blocks.
     struct Page {
-        static constexpr int kPadding = 14;
+        static constexpr int kPadding = 14;  // of the sources mode's list
         static constexpr int kSpacing = 10;
-        // Lists reach this far into the page's margin on each side, so that their highlighted rows
-        // line up with the cards' contents; the other blocks are inset by as much again.
+        // Lists reach this far into the settings window's padding on each side, so that their
+        // highlighted rows' contents line up with the cards'; the other blocks are inset by as much.
         static constexpr int kListOutset = 8;
         // A section heading ("BLUETOOTH", "SOURCES") starts where the rows' contents do.
         static constexpr int kHeadingInset = 8;
@@ -32,6 +32,8 @@ struct PanelMetrics {
         static constexpr int kSegmentHeight = 24;
         static constexpr int kSegmentRadius = 6;
         static constexpr int kSymbolSize = 12;
+        static constexpr int kLabelSpacing = 6;  // symbol to word
+        static constexpr int kLabelFontSize = 12;
     };
 
     // A symbol in its frame (SymbolView): the frame is a little taller than the symbol.

@@ -91,6 +91,7 @@ PhonesBusCardWidget::PhonesBusCardWidget(MixerEngine& engine, MIDIMappingManager
 
     level_ = new LevelRowWidget(themes_, true, this);
     level_->setObjectName(QStringLiteral("phones-level"));
+    level_->setSliderName(QStringLiteral("PHONES volume"));
     totalMix_ = new QPushButton(PhonesBusCard::kTotalMixButton, this);
     totalMix_->setObjectName(QStringLiteral("totalmix-reset"));
     totalMix_->setFlat(true);

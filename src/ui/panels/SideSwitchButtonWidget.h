@@ -1,6 +1,7 @@
 #pragma once
-// One half of the devices page's side switch: a symbol, on a rounded fill while its side is chosen.
-// The buttons of one switch are exclusive.
+// One half of the devices page's side switch: a symbol and the side's word, on a rounded fill while
+// its side is chosen. The buttons of one switch are exclusive; the keys move between them as between
+// radio buttons, and the focus shows as a ring.
 //
 // Threads: main thread only.
 
@@ -14,7 +15,7 @@ class ThemeController;
 class SideSwitchButtonWidget : public QAbstractButton {
     Q_OBJECT
 public:
-    SideSwitchButtonWidget(ThemeController& themes, QString symbol, QWidget* parent);
+    SideSwitchButtonWidget(ThemeController& themes, QString symbol, QString label, QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -22,6 +23,7 @@ protected:
 private:
     ThemeController& themes_;
     QString symbol_;
+    QString label_;
 };
 
 }  // namespace quellor

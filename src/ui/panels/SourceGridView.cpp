@@ -67,6 +67,8 @@ SourceGridView::SourceGridView(MixerEngine& engine, UserDefaults& defaults, Them
     setObjectName(QStringLiteral("source-grid"));
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("source-grid-scroll"));
+    // Tab goes from tile to tile (the view follows the focus), not to the view.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

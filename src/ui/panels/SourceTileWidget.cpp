@@ -10,6 +10,7 @@
 #include "ui/common/StripDragPayload.h"
 #include "ui/panels/PanelMetrics.h"
 #include "ui/style/Fonts.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/SymbolIcons.h"
 #include "ui/style/ThemeController.h"
 
@@ -55,6 +56,7 @@ void SourceTileWidget::paintEvent(QPaintEvent*) {
     const Palette p = themes_.palette();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // A silent source's tile is faded, its name drawn in the secondary colour so that it still reads.
     painter.setOpacity(tile_.silent ? 0.5 : 1.0);
 
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -73,8 +75,9 @@ void SourceTileWidget::paintEvent(QPaintEvent*) {
     const QFontMetricsF metrics(font);
     const QRectF line(Tile::kHorizontalPadding, picture.bottom() + Tile::kSpacing,
                       width() - 2 * Tile::kHorizontalPadding, std::ceil(metrics.height()));
+    painter.setOpacity(1);
     painter.setFont(font);
-    painter.setPen(p.textPrimary);
+    painter.setPen(tile_.silent ? p.textSecondary : p.textPrimary);
     painter.drawText(line, Qt::AlignHCenter | Qt::AlignVCenter, metrics.elidedText(tile_.name, Qt::ElideRight, line.width()));
 
     if (faderNumber_) {
@@ -91,6 +94,7 @@ void SourceTileWidget::paintEvent(QPaintEvent*) {
         painter.setPen(p.void_);
         painter.drawText(capsule, Qt::AlignCenter, number);
     }
+    if (showsFocusRing(*this)) paintFocusRing(painter, rect(), Tile::kCornerRadius, focusRingColor(themes_.current()));
 }
 
 void SourceTileWidget::mousePressEvent(QMouseEvent* event) {

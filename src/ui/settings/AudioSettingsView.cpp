@@ -17,15 +17,11 @@ namespace quellor {
 AudioSettingsView::AudioSettingsView(MixerEngine& engine, UserDefaults& defaults, ThemeController& themes, QWidget* parent)
     : QWidget(parent), settings_(engine, defaults) {
     setObjectName(QStringLiteral("settings-audio"));
+    // The window pads every page alike; the group's title is titled as every page's are.
     auto* column = new QVBoxLayout(this);
-    using M = SettingsMetrics::AudioPage;
-    column->setContentsMargins(M::kSidePadding, M::kVerticalPadding, M::kSidePadding, M::kVerticalPadding);
-    column->setSpacing(M::kSpacing);
-
-    auto* title = new QLabel(QStringLiteral("LATENCY"), this);
-    title->setFont(systemFont(11, QFont::DemiBold));
-    followThemeColor(title, themes, QPalette::WindowText, &Palette::textSecondary);
-    column->addWidget(title);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(SettingsMetrics::Page::kItemSpacing);
+    column->addWidget(makeSectionTitle(themes, QStringLiteral("Latency"), this));
 
     auto* row = new QHBoxLayout;
     auto* label = new QLabel(QStringLiteral("Buffer size"), this);

@@ -34,8 +34,6 @@ QVBoxLayout* group(QVBoxLayout* column) {
     return g;
 }
 
-QFont plainButtonFont() { return systemFont(11, QFont::DemiBold); }
-
 }  // namespace
 
 CompanionSettingsView::CompanionSettingsView(MixerEngine& engine, UserDefaults& defaults, ThemeController& themes,
@@ -51,7 +49,7 @@ CompanionSettingsView::CompanionSettingsView(MixerEngine& engine, UserDefaults& 
 
     // Status.
     auto* statusGroup = group(column);
-    statusGroup->addWidget(makeSectionTitle(themes, CompanionSettings::kStatusTitle, secondary, this));
+    statusGroup->addWidget(makeSectionTitle(themes, CompanionSettings::kStatusTitle, this));
     auto* statusRow = new QHBoxLayout;
     statusRow->setSpacing(SettingsMetrics::CompanionPage::kStatusSpacing);
     dot_ = new CompanionStatusDotWidget(themes, this);
@@ -64,12 +62,12 @@ CompanionSettingsView::CompanionSettingsView(MixerEngine& engine, UserDefaults& 
 
     // Pairing PIN.
     auto* pinGroup = group(column);
-    pinGroup->addWidget(headerRow(CompanionSettings::kPINTitle, CompanionSettings::kNewPINButton,
-                                  CompanionSettings::kNewPINHelp, "companion-new-pin",
-                                  [this] { settings_.issueNewPIN(); }));
+    pinGroup->addWidget(makeSectionTitle(themes, CompanionSettings::kPINTitle, this));
     pinGroup->addWidget(secretRow(
-        pin_, "companion-copy-pin", "companion-reveal-pin", [this] { settings_.copyPIN(); },
-        [this] { settings_.toggleRevealed(); }, revealPIN_));
+        pin_, QStringLiteral("pairing PIN"), "companion-copy-pin", "companion-reveal-pin",
+        [this] { settings_.copyPIN(); }, [this] { settings_.toggleRevealed(); }, revealPIN_,
+        renewButton(CompanionSettings::kNewPINButton, CompanionSettings::kNewPINHelp, "companion-new-pin",
+                    [this] { settings_.issueNewPIN(); })));
     pin_->setObjectName(QStringLiteral("companion-pin"));
     pinGroup->addWidget(makeNote(
         themes, CompanionSettings::kPINNote,
@@ -77,7 +75,7 @@ CompanionSettingsView::CompanionSettingsView(MixerEngine& engine, UserDefaults& 
 
     // OSC reception and its port.
     auto* oscGroup = group(column);
-    oscGroup->addWidget(makeSectionTitle(themes, CompanionSettings::kOSCTitle, secondary, this));
+    oscGroup->addWidget(makeSectionTitle(themes, CompanionSettings::kOSCTitle, this));
     oscEnabled_ = new SwitchToggleWidget(themes, CompanionSettings::kOSCEnabledLabel, this);
     oscEnabled_->setObjectName(QStringLiteral("companion-osc-enabled"));
     oscGroup->addWidget(oscEnabled_, 0, Qt::AlignLeft);
@@ -100,12 +98,12 @@ CompanionSettingsView::CompanionSettingsView(MixerEngine& engine, UserDefaults& 
 
     // Control password.
     auto* passwordGroup = group(column);
-    passwordGroup->addWidget(headerRow(CompanionSettings::kPasswordTitle, CompanionSettings::kRegenerateButton,
-                                       CompanionSettings::kRegenerateHelp,
-                                       "companion-regenerate-password", [this] { settings_.regeneratePassword(); }));
+    passwordGroup->addWidget(makeSectionTitle(themes, CompanionSettings::kPasswordTitle, this));
     passwordGroup->addWidget(secretRow(
-        password_, "companion-copy-password", "companion-reveal-password", [this] { settings_.copyPassword(); },
-        [this] { settings_.togglePasswordRevealed(); }, revealPassword_));
+        password_, QStringLiteral("control password"), "companion-copy-password", "companion-reveal-password",
+        [this] { settings_.copyPassword(); }, [this] { settings_.togglePasswordRevealed(); }, revealPassword_,
+        renewButton(CompanionSettings::kRegenerateButton, CompanionSettings::kRegenerateHelp,
+                    "companion-regenerate-password", [this] { settings_.regeneratePassword(); })));
     password_->setObjectName(QStringLiteral("companion-password"));
     passwordGroup->addWidget(makeNote(
         themes,
@@ -131,13 +129,11 @@ CompanionSettingsView::CompanionSettingsView(MixerEngine& engine, UserDefaults& 
 
     // Setting the companion up.
     auto* setUpGroup = group(column);
-    setUpGroup->addWidget(makeSectionTitle(themes, CompanionSettings::kSetUpTitle, secondary, this));
+    setUpGroup->addWidget(makeSectionTitle(themes, CompanionSettings::kSetUpTitle, this));
     setUpGroup->addWidget(makeNote(themes,
                                    CompanionSettings::setUpSteps(),
                                    12, secondary, this));
-    auto* download = new QPushButton(CompanionSettings::kDownloadButton, this);
-    download->setObjectName(QStringLiteral("companion-download"));
-    download->setAutoDefault(false);
+    auto* download = makeSettingsButton(CompanionSettings::kDownloadButton, "companion-download", this);
     auto* downloadRow = new QHBoxLayout;
     downloadRow->addWidget(download);
     downloadRow->addStretch(1);
@@ -161,16 +157,10 @@ CompanionSettingsView::CompanionSettingsView(MixerEngine& engine, UserDefaults& 
     refresh();
 }
 
-QWidget* CompanionSettingsView::headerRow(const QString& title, const QString& renew, const QString& help, const char* name,
-                                          std::function<void()> action) {
-    auto* row = new QWidget(this);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(makeSectionTitle(themes_, title, &Palette::textSecondary, row));
-    layout->addStretch(1);
-    auto* button = makePlainButton(themes_, renew, systemFont(11), row, name);
+QPushButton* CompanionSettingsView::renewButton(const QString& title, const QString& help, const char* name,
+                                                std::function<void()> action) {
+    auto* button = makeSettingsButton(title, name, this);
     button->setToolTip(help);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     constexpr int iconSize = SettingsMetrics::CompanionPage::kRenewIconSize;
     button->setIconSize(QSize(iconSize, iconSize));
     auto recolour = [this, button] {
@@ -178,14 +168,14 @@ QWidget* CompanionSettingsView::headerRow(const QString& title, const QString& r
     };
     recolour();
     connect(&themes_, &ThemeController::themeChanged, button, recolour);
-    connect(button, &QToolButton::clicked, this, [action = std::move(action)] { action(); });
-    layout->addWidget(button);
-    return row;
+    connect(button, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+    return button;
 }
 
-QWidget* CompanionSettingsView::secretRow(QLabel*& value, const char* copyName, const char* revealName,
-                                          std::function<void()> copy, std::function<void()> reveal,
-                                          QToolButton*& revealButton) {
+QWidget* CompanionSettingsView::secretRow(QLabel*& value, const QString& what, const char* copyName,
+                                          const char* revealName, std::function<void()> copy,
+                                          std::function<void()> reveal, QPushButton*& revealButton,
+                                          QPushButton* renew) {
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -195,12 +185,16 @@ QWidget* CompanionSettingsView::secretRow(QLabel*& value, const char* copyName, 
     value->setFont(monoFont(20, QFont::Medium));
     layout->addWidget(value, 0, Qt::AlignVCenter);
     layout->addStretch(1);
-    auto* copyButton = makePlainButton(themes_, CompanionSettings::kCopyButton, plainButtonFont(), row, copyName);
-    revealButton = makePlainButton(themes_, CompanionSettings::kShowButton, plainButtonFont(), row, revealName);
-    connect(copyButton, &QToolButton::clicked, this, [copy = std::move(copy)] { copy(); });
-    connect(revealButton, &QToolButton::clicked, this, [reveal = std::move(reveal)] { reveal(); });
+    auto* copyButton = makeSettingsButton(CompanionSettings::kCopyButton, copyName, row);
+    // Two rows have a Copy and a Show: a screen reader says which secret each one is for.
+    copyButton->setAccessibleName(CompanionSettings::kCopyButton + QLatin1Char(' ') + what);
+    revealButton = makeSettingsButton(CompanionSettings::kShowButton, revealName, row);
+    connect(copyButton, &QPushButton::clicked, this, [copy = std::move(copy)] { copy(); });
+    connect(revealButton, &QPushButton::clicked, this, [reveal = std::move(reveal)] { reveal(); });
     layout->addWidget(copyButton, 0, Qt::AlignVCenter);
     layout->addWidget(revealButton, 0, Qt::AlignVCenter);
+    renew->setParent(row);
+    layout->addWidget(renew, 0, Qt::AlignVCenter);
     return row;
 }
 
@@ -209,8 +203,10 @@ void CompanionSettingsView::refresh() {
     status_->setText(settings_.statusText());
     pin_->setText(settings_.pinText());
     revealPIN_->setText(settings_.revealPINText());
+    revealPIN_->setAccessibleName(settings_.revealPINText() + QStringLiteral(" pairing PIN"));
     password_->setText(settings_.passwordText());
     revealPassword_->setText(settings_.revealPasswordText());
+    revealPassword_->setAccessibleName(settings_.revealPasswordText() + QStringLiteral(" control password"));
     {
         const QSignalBlocker a(oscEnabled_), b(pinRequired_);
         oscEnabled_->setChecked(settings_.oscEnabled());

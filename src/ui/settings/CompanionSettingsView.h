@@ -15,7 +15,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QToolButton;
+class QPushButton;
 
 namespace quellor {
 
@@ -48,10 +48,13 @@ protected:
 
 private:
     void refresh();
-    QWidget* secretRow(QLabel*& value, const char* copyName, const char* revealName, std::function<void()> copy,
-                       std::function<void()> reveal, QToolButton*& revealButton);
-    QWidget* headerRow(const QString& title, const QString& renew, const QString& help, const char* name,
-                       std::function<void()> action);
+    // A code, masked or shown, with its Copy, Show and `renew` buttons after it; `what` names the
+    // code to a screen reader.
+    QWidget* secretRow(QLabel*& value, const QString& what, const char* copyName, const char* revealName,
+                       std::function<void()> copy, std::function<void()> reveal, QPushButton*& revealButton,
+                       QPushButton* renew);
+    // The button that issues a new code, with its arrow.
+    QPushButton* renewButton(const QString& title, const QString& help, const char* name, std::function<void()> action);
 
     ThemeController& themes_;
     Platform platform_;
@@ -59,11 +62,11 @@ private:
     CompanionStatusDotWidget* dot_;
     QLabel* status_;
     QLabel* pin_;
-    QToolButton* revealPIN_;
+    QPushButton* revealPIN_;
     QCheckBox* oscEnabled_;
     QLineEdit* port_;
     QLabel* password_;
-    QToolButton* revealPassword_;
+    QPushButton* revealPassword_;
     QCheckBox* pinRequired_;
     QLabel* openWarning_;
     QLabel* openNote_;

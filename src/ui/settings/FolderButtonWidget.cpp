@@ -4,6 +4,7 @@
 
 #include "ui/settings/MainRecordingCard.h"
 #include "ui/settings/SettingsMetrics.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/SymbolIcons.h"
 #include "ui/style/ThemeController.h"
 
@@ -22,6 +23,8 @@ void FolderButtonWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintSymbol(painter, MainRecordingCard::folderSymbolRect(size()), QStringLiteral("folder"),
                 themes_.palette().textSecondary);
+    if (showsFocusRing(*this))
+        paintFocusRing(painter, rect(), SettingsMetrics::RecordingCard::kCornerRadius, focusRingColor(themes_.current()));
 }
 
 }  // namespace quellor

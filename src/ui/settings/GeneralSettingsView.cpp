@@ -20,18 +20,11 @@ namespace quellor {
 
 namespace {
 
-QPushButton* button(const QString& title, const char* name, QWidget* parent) {
-    auto* b = new QPushButton(title, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 // A titled section: the title, then its controls, each at its own width on the leading edge.
 QVBoxLayout* section(QVBoxLayout* column, ThemeController& themes, const QString& title, QWidget* parent) {
     auto* s = new QVBoxLayout;
     s->setSpacing(SettingsMetrics::Page::kItemSpacing);
-    s->addWidget(makeSectionTitle(themes, title, &Palette::textMuted, parent));
+    s->addWidget(makeSectionTitle(themes, title, parent));
     column->addLayout(s);
     return s;
 }
@@ -57,6 +50,9 @@ GeneralSettingsView::GeneralSettingsView(GeneralSettingsActions actions, UserDef
     segments->setMaximumWidth(SettingsMetrics::GeneralPage::kStripsMaxWidth);
     strips8_ = segments->addSegment(QStringLiteral("8"), QStringLiteral("settings-strips-8"));
     strips16_ = segments->addSegment(QStringLiteral("16"), QStringLiteral("settings-strips-16"));
+    // A screen reader says what the bare number counts.
+    strips8_->setAccessibleName(QStringLiteral("8 strips"));
+    strips16_->setAccessibleName(QStringLiteral("16 strips"));
     stripsRow->addWidget(segments);
     stripsRow->addStretch(1);
     console->addLayout(stripsRow);
@@ -71,15 +67,15 @@ GeneralSettingsView::GeneralSettingsView(GeneralSettingsActions actions, UserDef
     addLeading(startup, launchAtLogin_);
 
     auto* updates = section(column, themes, QStringLiteral("Updates"), this);
-    update_ = button(QString(), "settings-update", this);
+    update_ = makeSettingsButton(QString(), "settings-update", this);
     addLeading(updates, update_);
     autoUpdate_ = new SwitchToggleWidget(themes, QStringLiteral("Update automatically"), this);
     autoUpdate_->setObjectName(QStringLiteral("settings-update-automatically"));
     addLeading(updates, autoUpdate_);
 
     auto* help = section(column, themes, QStringLiteral("Help"), this);
-    auto* support = button(QStringLiteral("Support…"), "settings-support", this);
-    auto* copyDiagnostics = button(QStringLiteral("Copy Diagnostics"), "settings-copy-diagnostics", this);
+    auto* support = makeSettingsButton(QStringLiteral("Support…"), "settings-support", this);
+    auto* copyDiagnostics = makeSettingsButton(QStringLiteral("Copy Diagnostics"), "settings-copy-diagnostics", this);
     addLeading(help, support);
     addLeading(help, copyDiagnostics);
     help->addWidget(makeNote(themes,
@@ -92,13 +88,13 @@ GeneralSettingsView::GeneralSettingsView(GeneralSettingsActions actions, UserDef
     version->setObjectName(QStringLiteral("settings-version"));
     version->setFont(monoFont(12));
     about->addWidget(version);
-    auto* aboutButton = button(QStringLiteral("About Quellor"), "settings-about", this);
-    auto* terms = button(QStringLiteral("Licence Agreement…"), "settings-terms", this);
+    auto* aboutButton = makeSettingsButton(QStringLiteral("About Quellor"), "settings-about", this);
+    auto* terms = makeSettingsButton(QStringLiteral("Licence Agreement…"), "settings-terms", this);
     addLeading(about, aboutButton);
     addLeading(about, terms);
 
     column->addWidget(makeDivider(themes, this));
-    auto* quit = button(QStringLiteral("Quit Quellor"), "settings-quit", this);
+    auto* quit = makeSettingsButton(QStringLiteral("Quit Quellor"), "settings-quit", this);
     column->addWidget(quit, 0, Qt::AlignLeft);
     column->addStretch(1);
 

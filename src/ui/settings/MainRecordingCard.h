@@ -16,6 +16,8 @@
 #include <optional>
 #include <vector>
 
+#include "ui/style/ThemeMode.h"
+
 namespace quellor {
 
 class LatestRecordingModel;
@@ -25,7 +27,6 @@ class MixerEngine;
 class MainRecordingCard {
 public:
     static constexpr int kWaveformBars = 16;
-    static constexpr double kEmptyOpacity = 0.4;
     static constexpr double kClockInterval = 1.0;
 
     enum class State { Clock, Empty, Latest };
@@ -49,6 +50,8 @@ public:
     static QRectF canvasRect(double areaHeight);
     // The box of the length's text: from the canvas's right edge, as high as the take area.
     static QRectF lengthRect(const QRectF& canvas, double areaHeight);
+    // The idle "0:00": the muted text colour (a faded primary text would not read on the card).
+    static QColor emptyTextColor(const Palette& palette) { return palette.textMuted; }
     // The folder symbol in its button of `size`: centred.
     static QRectF folderSymbolRect(QSizeF size);
 

@@ -6,6 +6,7 @@
 #include "ui/settings/RecCard.h"
 #include "ui/settings/RecordingCardLook.h"
 #include "ui/settings/SettingsMetrics.h"
+#include "ui/style/KeyboardFocus.h"
 
 namespace quellor {
 
@@ -22,6 +23,8 @@ void RecBallWidget::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(RecordingCardLook::kRecRed);
     painter.drawEllipse(RecCard::ballRect(size()));
+    painter.setOpacity(1);
+    if (showsFocusRing(*this)) paintFocusRing(painter, rect(), SettingsMetrics::RecordingCard::kCornerRadius, focusRing_);
 }
 
 }  // namespace quellor

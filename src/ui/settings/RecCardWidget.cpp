@@ -9,13 +9,14 @@
 #include "base/UserDefaults.h"
 #include "engine/MixerEngine.h"
 #include "recording/RecordingFolder.h"
-#include "ui/settings/SlideSwitchWidget.h"
 #include "ui/settings/LatestRecordingModel.h"
 #include "ui/settings/RecBallWidget.h"
 #include "ui/settings/RecordingCardLook.h"
 #include "ui/settings/RepeatWhile.h"
 #include "ui/settings/SettingsMetrics.h"
 #include "ui/settings/SettingsStyle.h"
+#include "ui/settings/SlideSwitchWidget.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/ThemeController.h"
 
 namespace quellor {
@@ -76,6 +77,7 @@ void RecCardWidget::follow() {
     const bool recording = model_.isRecording();
     ball_->setAccessibleName(model_.ballLabel());
     ball_->setToolTip(model_.ballHelp());
+    ball_->setFocusRingColor(focusRingColor(themes_.current()));
     if (switch_) {
         switch_->setOptions(model_.sourceSwitch(themes_.palette()));
         switch_->setEnabled(model_.sourceSwitchEnabled());

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "ui/settings/SettingsMetrics.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/ThemeController.h"
 
 namespace quellor {
@@ -33,8 +34,8 @@ void SegmentWidget::paintEvent(QPaintEvent*) {
         p.setBrush(colours.brand);
         p.drawRoundedRect(pill, M::kCornerRadius - M::kPillInset, M::kCornerRadius - M::kPillInset);
     }
-    if (hasFocus()) {
-        p.setPen(QPen(colours.brand, 1));
+    if (showsFocusRing(*this)) {
+        p.setPen(QPen(focusRingColor(themes_.current()), kFocusRingWidth));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(pill.adjusted(-1, -1, 1, 1), M::kCornerRadius - 1, M::kCornerRadius - 1);
     }

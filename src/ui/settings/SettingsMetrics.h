@@ -25,13 +25,7 @@ struct SettingsMetrics {
     struct Page {
         static constexpr int kGroupSpacing = 18;
         static constexpr int kItemSpacing = 8;
-    };
-
-    // The audio page, which pads itself.
-    struct AudioPage {
-        static constexpr int kSidePadding = 16;
-        static constexpr int kVerticalPadding = 20;
-        static constexpr int kSpacing = 8;
+        static constexpr int kButtonHeight = 24;  // every page's buttons
     };
 
     // The companion page.

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 #include <QPainter>
-#include <QToolButton>
+#include <QPushButton>
 #include <QWidget>
 
 #include "ui/settings/SettingsMetrics.h"
@@ -30,11 +30,11 @@ QFont sectionTitleFont() {
     return font;
 }
 
-QLabel* makeSectionTitle(ThemeController& themes, const QString& text, QColor Palette::*colour, QWidget* parent) {
+QLabel* makeSectionTitle(ThemeController& themes, const QString& text, QWidget* parent) {
     auto* label = new QLabel(text.toUpper(), parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(sectionTitleFont());
-    followThemeColor(label, themes, QPalette::WindowText, colour);
+    followThemeColor(label, themes, QPalette::WindowText, &Palette::textMuted);
     return label;
 }
 
@@ -49,16 +49,11 @@ QLabel* makeNote(ThemeController& themes, const QString& text, int pixelSize, QC
     return label;
 }
 
-QToolButton* makePlainButton(ThemeController& themes, const QString& text, const QFont& font, QWidget* parent,
-                             const char* objectName) {
-    auto* button = new QToolButton(parent);
+QPushButton* makeSettingsButton(const QString& text, const char* objectName, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
     button->setObjectName(QLatin1String(objectName));
-    button->setText(text);
-    button->setFont(font);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::StrongFocus);
-    followThemeColor(button, themes, QPalette::ButtonText, &Palette::textSecondary);
+    button->setAutoDefault(false);
+    button->setFixedHeight(SettingsMetrics::Page::kButtonHeight);
     return button;
 }
 

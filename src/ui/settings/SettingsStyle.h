@@ -1,7 +1,8 @@
 #pragma once
-// The look shared by the settings pages: colours that follow the theme in force, the section
-// titles (upper case, monospaced, 10 pixels, semibold, tracking 1.2), the small notes beneath the
-// controls, plain text buttons, and the outlined frame of the cards and the segmented control.
+// The look shared by the settings pages, one for every tab: colours that follow the theme in force,
+// the section titles (upper case, monospaced, 10 pixels, semibold, tracking 1.2, in the muted text
+// colour), the small notes beneath the controls, the buttons (one push button style, in the theme's
+// palette), and the outlined frame of the cards and the segmented control.
 //
 // Threads: main thread only.
 #include <QColor>
@@ -14,7 +15,7 @@
 class QLabel;
 class QPainter;
 class QRectF;
-class QToolButton;
+class QPushButton;
 class QWidget;
 
 namespace quellor {
@@ -27,14 +28,13 @@ void followThemeColor(QWidget* widget, ThemeController& themes, QPalette::ColorR
                       double opacity = 1.0);
 
 QFont sectionTitleFont();
-// A section title: `text` in upper case in the section-title font, in the theme's `colour`.
-QLabel* makeSectionTitle(ThemeController& themes, const QString& text, QColor Palette::*colour, QWidget* parent);
+// A section title: `text` in upper case in the section-title font, in the theme's muted text.
+QLabel* makeSectionTitle(ThemeController& themes, const QString& text, QWidget* parent);
 // Plain wrapping text in the system font at `pixelSize`, in the theme's `colour`.
 QLabel* makeNote(ThemeController& themes, const QString& text, int pixelSize, QColor Palette::*colour, QWidget* parent,
                  const char* objectName = nullptr);
-// A borderless text button in the theme's secondary colour.
-QToolButton* makePlainButton(ThemeController& themes, const QString& text, const QFont& font, QWidget* parent,
-                             const char* objectName);
+// A button of a settings page, at its own width: Return does not press it unless it has the focus.
+QPushButton* makeSettingsButton(const QString& text, const char* objectName, QWidget* parent);
 // A one-pixel rule in the theme's hair colour.
 QWidget* makeDivider(ThemeController& themes, QWidget* parent);
 

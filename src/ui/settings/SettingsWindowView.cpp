@@ -6,6 +6,7 @@
 #include <QHideEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -15,18 +16,20 @@
 #include "ui/settings/SettingsStyle.h"
 #include "ui/style/QtPalette.h"
 #include "ui/style/ThemeController.h"
+#include "ui/style/WindowPlacement.h"
 
 namespace quellor {
 
 namespace {
 
-// The page as the scroll view holds it: padded on every side, full width, leading edge.
-QWidget* paddedPage(QWidget* page) {
+// The page as the scroll view holds it: padded on every side, full width, leading edge; a page whose
+// lists reach `sideOutset` into the padding at the sides is given that room.
+QWidget* paddedPage(QWidget* page, int sideOutset) {
     auto* holder = new QWidget;
     holder->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(holder);
     constexpr int padding = SettingsMetrics::Window::kPagePadding;
-    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setContentsMargins(padding - sideOutset, padding, padding - sideOutset, padding);
     layout->addWidget(page);
     return holder;
 }
@@ -88,10 +91,10 @@ SettingsWindowView::SettingsWindowView(ThemeController& themes, QWidget* parent)
     selectTab(SettingsTab::General);
 }
 
-void SettingsWindowView::setPage(SettingsTab tab, QWidget* page) {
+void SettingsWindowView::setPage(SettingsTab tab, QWidget* page, int sideOutset) {
     QScrollArea* scroll = scrolls_[std::size_t(tabIndex(tab))];
     delete scroll->takeWidget();
-    scroll->setWidget(paddedPage(page));
+    scroll->setWidget(paddedPage(page, sideOutset));
 }
 
 QWidget* SettingsWindowView::page(SettingsTab tab) const {
@@ -112,6 +115,14 @@ void SettingsWindowView::selectTab(SettingsTab tab) {
 
 void SettingsWindowView::present() {
     selectTab(SettingsTab::General);
+    // As high as the screen under the main window holds, frame and all, up to its own height.
+    using W = SettingsMetrics::Window;
+    QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const WindowFit fit = fitWindow(screen->availableGeometry(), QSize(W::kWidth, W::kHeight), QSize(W::kWidth, W::kHeight),
+                                        kFrameAllowance);
+        setFixedSize(W::kWidth, fit.size.height());
+    }
     // Shown again, a window asks for its last client position with the gravity of a frame position,
     // and a reparenting window manager puts the frame there: the panel would come back a title bar
     // lower each time. Asking for the frame's own position puts it back where it was.

@@ -1,7 +1,8 @@
 #pragma once
 // The settings panel: a fixed 560 by 640 window with a row of tabs (General, Devices, Audio, iOS)
-// and "Done" at the top, and the selected tab's page below in a scroll view. Every control on the
-// pages acts at once; there is no apply step.
+// and "Done" at the top, and the selected tab's page below in a scroll view; on a screen too low for
+// it (1920 x 1080 at scale 2) it is as high as the screen holds, and the pages scroll. Every control
+// on the pages acts at once; there is no apply step. Every page is padded alike.
 //
 // The pages come from their owners through setPage(); until a page is given its tab shows an empty
 // placeholder. Each presentation starts on General, where the panel last stood. "Done" and Escape ask the presenter to close the
@@ -29,8 +30,10 @@ class SettingsWindowView : public QDialog {
 public:
     explicit SettingsWindowView(ThemeController& themes, QWidget* parent = nullptr);
 
-    // Shows `page` (taken over) as the content of `tab`; the page it replaces is deleted.
-    void setPage(SettingsTab tab, QWidget* page);
+    // Shows `page` (taken over) as the content of `tab`; the page it replaces is deleted. A page
+    // whose lists reach `sideOutset` into the padding at its sides (their highlighted rows) gets
+    // that much less of it.
+    void setPage(SettingsTab tab, QWidget* page, int sideOutset = 0);
     QWidget* page(SettingsTab tab) const;
 
     SettingsTab currentTab() const { return current_; }

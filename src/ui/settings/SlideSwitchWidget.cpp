@@ -7,6 +7,7 @@
 #include <QRadialGradient>
 
 #include "ui/style/Fonts.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/SoftShadow.h"
 #include "ui/style/ThemeController.h"
 
@@ -30,13 +31,22 @@ QFont optionFont() {
 
 }  // namespace
 
-// A clickable part without a face of its own: the switch widget paints every part.
+// A clickable part without a face of its own: the switch widget paints every part, the switch's
+// keyboard focus included.
 class SlideSwitchWidget::Part : public QAbstractButton {
 public:
     using QAbstractButton::QAbstractButton;
 
 protected:
     void paintEvent(QPaintEvent*) override {}
+    void focusInEvent(QFocusEvent* event) override {
+        QAbstractButton::focusInEvent(event);
+        parentWidget()->update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QAbstractButton::focusOutEvent(event);
+        parentWidget()->update();
+    }
 };
 
 SlideSwitchWidget::SlideSwitchWidget(ThemeController& themes, Options options, QWidget* parent)
@@ -49,6 +59,9 @@ SlideSwitchWidget::SlideSwitchWidget(ThemeController& themes, Options options, Q
       knobPosition_(options_.isRight ? 1 : 0) {
     left_->setAccessibleName(options_.left);
     right_->setAccessibleName(options_.right);
+    // The keys reach the switch itself (Space moves it); the options are the mouse's.
+    left_->setFocusPolicy(Qt::NoFocus);
+    right_->setFocusPolicy(Qt::NoFocus);
     switch_->setObjectName(options_.identifier);
     switch_->setAccessibleName(options_.label);
     switch_->setToolTip(options_.help);
@@ -163,6 +176,7 @@ void SlideSwitchWidget::paintSwitch(QPainter& painter, const QRectF& track) {
     painter.setBrush(l.track);
     const double inset = L::kTrackStrokeWidth / 2;
     painter.drawRoundedRect(local.adjusted(inset, inset, -inset, -inset), L::kTrackRadius, L::kTrackRadius);
+    if (showsFocusRing(*switch_)) paintFocusRing(painter, local, L::kTrackRadius, focusRingColor(themes_.current()));
 
     const QRectF knob = SlideSwitchLook::knobRect(knobPosition_);
     painter.setPen(Qt::NoPen);

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "ui/settings/SettingsMetrics.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/ThemeController.h"
 
 namespace quellor {
@@ -37,8 +38,8 @@ void SwitchToggleWidget::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(isChecked() ? QColor(Qt::white) : colours.textSecondary);
     p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (hasFocus()) {
-        p.setPen(QPen(colours.brand, 1));
+    if (showsFocusRing(*this)) {
+        p.setPen(QPen(focusRingColor(themes_.current()), kFocusRingWidth));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(track.adjusted(-2, -2, 2, 2), r + 2, r + 2);
     }

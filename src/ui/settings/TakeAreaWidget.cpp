@@ -47,8 +47,8 @@ void TakeAreaWidget::paintEvent(QPaintEvent*) {
         painter.drawText(rect(), Qt::AlignCenter, model_.clockText());
         break;
     case MainRecordingCard::State::Empty:
-        painter.setOpacity(MainRecordingCard::kEmptyOpacity);
-        painter.setPen(palette.textPrimary);
+        // Dimmed as the muted texts are, which still read on the card.
+        painter.setPen(MainRecordingCard::emptyTextColor(palette));
         painter.drawText(rect(), Qt::AlignCenter, MainRecordingCard::kEmptyText);
         break;
     case MainRecordingCard::State::Latest: {

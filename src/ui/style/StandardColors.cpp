@@ -15,6 +15,15 @@ QColor standardRed(ThemeMode mode) { return byAppearance(mode, 0xFF3B30, 0xFF453
 QColor standardYellow(ThemeMode mode) { return byAppearance(mode, 0xFFCC00, 0xFFD60A); }
 QColor standardOrange(ThemeMode mode) { return byAppearance(mode, 0xFF9500, 0xFF9F0A); }
 
+QColor inkOnLit(ThemeMode mode) {
+    const Palette p = palette(mode);
+    return colorScheme(mode) == ColorScheme::Light ? p.textPrimary : p.void_;
+}
+
+QColor yellowText(ThemeMode mode) {
+    return colorScheme(mode) == ColorScheme::Light ? colorFromHex(0x5C4A00) : standardYellow(mode);
+}
+
 QColor quaternaryFill(ColorScheme scheme) {
     return scheme == ColorScheme::Dark ? QColor(118, 118, 128, 46) : QColor(116, 116, 128, 20);
 }

@@ -18,6 +18,14 @@ QColor standardRed(ThemeMode mode);
 QColor standardYellow(ThemeMode mode);
 QColor standardOrange(ThemeMode mode);
 
+// Text and symbols on a lit colour (a lit button, the engaged MAIN mute): the theme's darkest ink,
+// which reads on every lit colour of the theme (`void` on the dark themes, `textPrimary` on daylight,
+// whose `void` is light).
+QColor inkOnLit(ThemeMode mode);
+// Yellow as a text colour on the theme's grounds (CLEAR SOLO): the standard yellow on the dark
+// themes, a dark gold on daylight, where the standard yellow does not read on its light greys.
+QColor yellowText(ThemeMode mode);
+
 // The desktop's quaternary fill (tracks, chosen segments, row highlights), by appearance.
 QColor quaternaryFill(ColorScheme scheme);
 

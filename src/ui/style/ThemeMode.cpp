@@ -5,7 +5,10 @@ namespace quellor {
 namespace {
 
 // One row per palette field in declaration order; one column per theme (booth, studio, daylight).
-// The LCD colours stay dark in the light theme.
+// The LCD colours stay dark in the light theme. Every text colour reads at 4.5:1 or more on the
+// grounds it is drawn on, and the symbol colours at 3:1 (ThemeContrast): the muted texts of the dark
+// themes are lighter, and daylight's muted text and brand darker, than they were first drawn, when
+// they sat too close to their grounds to be read.
 constexpr quint32 kPaletteTable[16][3] = {
     {0x0A0A0B, 0x141519, 0xD0D0D0},  // void
     {0x131314, 0x1F2025, 0xC1C1C1},  // panel
@@ -16,13 +19,13 @@ constexpr quint32 kPaletteTable[16][3] = {
     {0x1D1D1F, 0x2A2B31, 0xB4B4B4},  // hairSoft
     {0xF5F5F4, 0xE8E8E4, 0x0D0D0D},  // textPrimary
     {0x9A9A9D, 0xB4B4B8, 0x303030},  // textSecondary
-    {0x5C5C60, 0x6A6A70, 0x575757},  // textMuted
-    {0xF0C46A, 0xF0C46A, 0xA66B00},  // brand
+    {0x86868A, 0x96969C, 0x4E4E4E},  // textMuted
+    {0xF0C46A, 0xF0C46A, 0x663300},  // brand
     {0x5AC8E8, 0x5AC8E8, 0x0B6F8C},  // signal
     {0xB4BFD6, 0xB4BFD6, 0x2F4AB8},  // wave
     {0xE6ECF8, 0xE6ECF8, 0x4A5CD8},  // waveSelected
     {0x0A0A0B, 0x141519, 0x1C1C20},  // lcd
-    {0x5C5C60, 0x6A6A70, 0xA2A2AA},  // lcdMuted
+    {0x86868A, 0x96969C, 0xA2A2AA},  // lcdMuted
 };
 
 int index(ThemeMode mode) { return static_cast<int>(mode); }

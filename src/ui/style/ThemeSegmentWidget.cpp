@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/style/KeyboardFocus.h"
+
 namespace quellor {
 
 void paintThemeGlyph(QPainter& painter, const QRectF& rect, ThemeMode mode, const QColor& color) {
@@ -72,6 +74,8 @@ void ThemeSegmentWidget::paintEvent(QPaintEvent*) {
     }
     QRectF glyph((width() - kGlyphSize) / 2.0, (height() - kGlyphSize) / 2.0, kGlyphSize, kGlyphSize);
     paintThemeGlyph(painter, glyph, mode_, selected ? pal.brand : pal.textSecondary);
+    if (showsFocusRing(*this))
+        paintFocusRing(painter, rect(), StyleMetrics::ThemeSwitch::kSegmentCornerRadius, focusRingColor(themes_.current()));
 }
 
 }  // namespace quellor

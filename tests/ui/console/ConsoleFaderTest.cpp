@@ -14,23 +14,23 @@ const FaderGeometry kFader{60, 230, 30, 10};
 
 TEST(FaderGeometry, TheCapRestsOnTheBottomAtZeroAndTouchesTheTopAtOne) {
     EXPECT_EQ(kFader.travel(), 200);
-    EXPECT_EQ(kFader.capRect(0), QRectF(6, 200, 48, 30));
-    EXPECT_EQ(kFader.capRect(1), QRectF(6, 0, 48, 30));
-    EXPECT_EQ(kFader.capRect(0.5f), QRectF(6, 100, 48, 30));
+    EXPECT_EQ(kFader.capRect(0), QRectF(13, 200, 34, 30));
+    EXPECT_EQ(kFader.capRect(1), QRectF(13, 0, 34, 30));
+    EXPECT_EQ(kFader.capRect(0.5f), QRectF(13, 100, 34, 30));
     EXPECT_EQ(kFader.capCentreY(0.5f), 115);
     EXPECT_EQ(kFader.grooveRect(), QRectF(27, 10, 6, 210));
     EXPECT_EQ(kFader.litGrooveRect(0.5f), QRectF(28.5, 115, 3, 100));
     EXPECT_EQ(kFader.litGrooveRect(0).height(), 0);
     const auto grips = kFader.gripLines(0.5f);
     ASSERT_EQ(grips.size(), 4u);
-    EXPECT_EQ(grips[0], QRectF(16, 107.5, 28, 1));
-    EXPECT_EQ(grips[3], QRectF(16, 121.5, 28, 1));
-    EXPECT_EQ(kFader.indicatorRect(0.5f), QRectF(12, 114, 36, 2));
+    EXPECT_EQ(grips[0], QRectF(23, 107.5, 14, 1));
+    EXPECT_EQ(grips[3], QRectF(23, 121.5, 14, 1));
+    EXPECT_EQ(kFader.indicatorRect(0.5f), QRectF(19, 114, 22, 2));
     EXPECT_EQ(kFader.meterTravel(), 206);
-    EXPECT_EQ((FaderGeometry{8, 20, 30, 10}).capRect(1).width(), 0) << "a cap never gets a negative width";
+    EXPECT_EQ((FaderGeometry{20, 20, 30, 10}).capRect(1).width(), 0) << "a cap never gets a negative width";
 }
 
-TEST(FaderGeometry, TheMeterStandsAlongTheRightEdgeWithItsLampAboveTheColumn) {
+TEST(FaderGeometry, TheMeterStandsAlongTheRightEdgeWithItsLampAboveTheColumnClearOfTheCap) {
     struct Case {
         double width, height;
         QRectF meter;  // column and lamp: 6 in from the right, the column's foot 12 above the bottom
@@ -45,6 +45,11 @@ TEST(FaderGeometry, TheMeterStandsAlongTheRightEdgeWithItsLampAboveTheColumn) {
     for (const Case& c : cases) {
         const FaderGeometry g{c.width, c.height};
         EXPECT_EQ(g.meterRect(), c.meter) << c.width << " x " << c.height;
+    }
+    // The cap ends left of the meter's column at every width a strip gives its fader.
+    for (double width : {60.0, 70.0, 92.0, 112.0}) {
+        const FaderGeometry g{width, 230};
+        EXPECT_LE(g.capRect(1).right() + 1, g.meterRect().left()) << width;
     }
 }
 
@@ -82,6 +87,69 @@ TEST(FaderDrag, CoarseDragsFollowThePointerWithinTheTravel) {
         drag.ended();
         EXPECT_FALSE(drag.isDragging());
     }
+}
+
+TEST(FaderDrag, APressOnTheCapTakesItWhereItWasGrabbedAndOneOnTheTrackJumps) {
+    // At 1.0 the cap spans 0...30 (centre 15); at 0.5 it spans 100...130.
+    struct Case {
+        const char* what;
+        float value;
+        double press;
+        std::optional<float> pressed;  // what the press reports
+        double move;
+        float moved;  // what a move to `move` then reports
+    };
+    const Case cases[] = {
+        {"the cap's top edge at full level: nothing moves", 1.0f, 2, std::nullopt, 2, 1.0f},
+        {"taken 10 below its centre, then 20 down", 0.5f, 125, std::nullopt, 145, 0.4f},
+        {"taken 14 above its centre, then up past the top", 0.5f, 101, std::nullopt, -40, 1.0f},
+        {"the track under the cap: the centre jumps there", 0.5f, 165, 0.25f, 185, 0.15f},
+        {"the track above the cap", 0.5f, 15, 1.0f, 55, 0.8f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FaderDrag drag;
+        EXPECT_EQ(drag.pressed(kFader, c.value, true, c.press, {}), c.pressed);
+        EXPECT_TRUE(drag.isDragging());
+        const float now = c.pressed.value_or(c.value);
+        EXPECT_FLOAT_EQ(drag.changed(kFader, now, true, c.move, c.press, {}).value(), c.moved);
+        drag.ended();
+        EXPECT_EQ(drag.grabOffset(), 0);
+    }
+    FaderDrag inactive;
+    EXPECT_EQ(inactive.pressed(kFader, 0.5f, false, 115, {}), std::nullopt);
+    EXPECT_FALSE(inactive.isDragging());
+}
+
+TEST(FaderKeys, KeysAndTheWheelStepLikeQtsSliders) {
+    struct Case {
+        int key;
+        float value;
+        std::optional<float> result;
+    };
+    const Case cases[] = {
+        {Qt::Key_Up, 0.5f, 0.51f},      {Qt::Key_Right, 0.5f, 0.51f},   {Qt::Key_Down, 0.5f, 0.49f},
+        {Qt::Key_Left, 0.5f, 0.49f},    {Qt::Key_PageUp, 0.5f, 0.6f},   {Qt::Key_PageDown, 0.5f, 0.4f},
+        {Qt::Key_Home, 0.5f, 0.0f},     {Qt::Key_End, 0.5f, 1.0f},      {Qt::Key_Up, 0.995f, 1.0f},
+        {Qt::Key_PageDown, 0.05f, 0.0f}, {Qt::Key_Space, 0.5f, std::nullopt}, {Qt::Key_A, 0.5f, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto v = FaderKeys::valueFor(c.key, c.value, true);
+        ASSERT_EQ(v.has_value(), c.result.has_value()) << c.key;
+        if (v) EXPECT_FLOAT_EQ(*v, *c.result) << c.key;
+        EXPECT_EQ(FaderKeys::valueFor(c.key, c.value, false), std::nullopt) << "inactive " << c.key;
+    }
+    // A notch is the desktop's three lines of fine steps; Ctrl or Shift make it coarse; a fast
+    // flick moves a coarse step at most; half a notch (a touchpad) moves half as far.
+    EXPECT_FLOAT_EQ(*FaderKeys::valueForWheel(120, {}, 3, 0.5f, true), 0.53f);
+    EXPECT_FLOAT_EQ(*FaderKeys::valueForWheel(-120, {}, 3, 0.5f, true), 0.47f);
+    EXPECT_FLOAT_EQ(*FaderKeys::valueForWheel(120, Qt::ShiftModifier, 3, 0.5f, true), 0.6f);
+    EXPECT_FLOAT_EQ(*FaderKeys::valueForWheel(-240, Qt::ControlModifier, 3, 0.5f, true), 0.4f);
+    EXPECT_FLOAT_EQ(*FaderKeys::valueForWheel(1200, {}, 3, 0.5f, true), 0.6f);
+    EXPECT_FLOAT_EQ(*FaderKeys::valueForWheel(60, {}, 3, 0.5f, true), 0.515f);
+    EXPECT_FLOAT_EQ(*FaderKeys::valueForWheel(-120, {}, 3, 0.01f, true), 0.0f);
+    EXPECT_EQ(FaderKeys::valueForWheel(0, {}, 3, 0.5f, true), std::nullopt);
+    EXPECT_EQ(FaderKeys::valueForWheel(120, {}, 3, 0.5f, false), std::nullopt);
 }
 
 TEST(FaderDrag, FineModeMovesATenthPerTravelFromItsAnchor) {

@@ -1,6 +1,7 @@
 // The fader widget forwards the mouse to the drag logic and its values to the engine; its meter
 // column reads the strip's level on the shared clock and repaints only itself.
 #include <QApplication>
+#include <QWheelEvent>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -62,6 +63,46 @@ TEST_F(ConsoleFaderWidgetTest, ADragMovesTheApplicationsVolumeAndADoubleClickRes
     follow();
     QTest::mouseDClick(fader.get(), Qt::LeftButton, {}, QPoint(30, 215));
     EXPECT_FLOAT_EQ(playerVolume(), 1.0f) << "the application's reset value";
+}
+
+TEST_F(ConsoleFaderWidgetTest, AClickOnTheCapMovesNothingAndKeysAndTheWheelMoveTheVolume) {
+    ASSERT_FLOAT_EQ(fader->state().value, 1.0f);
+    fader->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fader.get()));
+    const AppVolumeMap before = engine().volumes();
+    QTest::mouseClick(fader.get(), Qt::LeftButton, {}, QPoint(30, 27));  // near the cap's foot
+    EXPECT_EQ(engine().volumes(), before) << "a click on the cap takes it where it is";
+    EXPECT_TRUE(fader->hasFocus()) << "a click gives the fader the keys";
+
+    auto press = [&](int key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(fader.get(), Qt::Key(key), modifiers);
+        follow();
+    };
+    press(Qt::Key_PageDown);
+    EXPECT_FLOAT_EQ(playerVolume(), 0.9f);
+    press(Qt::Key_Down);
+    EXPECT_FLOAT_EQ(playerVolume(), 0.89f);
+    press(Qt::Key_Home);
+    EXPECT_FLOAT_EQ(playerVolume(), 0.0f);
+    press(Qt::Key_End);
+    EXPECT_FLOAT_EQ(playerVolume(), 1.0f);
+    press(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_FLOAT_EQ(playerVolume(), 1.0f) << "shortcuts with Ctrl stay the window's";
+    // Quick presses before the strip hands the fader its new value each count.
+    QTest::keyClick(fader.get(), Qt::Key_PageDown);
+    QTest::keyClick(fader.get(), Qt::Key_PageDown);
+    QTest::keyClick(fader.get(), Qt::Key_Down);
+    follow();
+    EXPECT_NEAR(playerVolume(), 0.79f, 1e-6);
+    press(Qt::Key_End);
+
+    QWheelEvent down(QPointF(30, 100), fader->mapToGlobal(QPointF(30, 100)), {}, QPoint(0, -120), Qt::NoButton, {},
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(fader.get(), &down);
+    EXPECT_TRUE(down.isAccepted());
+    follow();
+    EXPECT_FLOAT_EQ(playerVolume(), 1.0f - 0.01f * float(QApplication::wheelScrollLines()));
+
 }
 
 TEST_F(ConsoleFaderWidgetTest, AnInactiveFaderIgnoresTheMouse) {

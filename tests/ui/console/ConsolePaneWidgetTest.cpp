@@ -53,7 +53,7 @@ TEST(MainMuteFace, ShowsThePanicState) {
     EXPECT_EQ(off.help, "Mute: silence every channel (it works while the console is locked)");
     const MainMuteFace on = MainMuteFace::of(true, ThemeMode::Studio);
     EXPECT_EQ(on.text, p.void_);
-    EXPECT_EQ(on.fill, withOpacity(red, 0.85));
+    EXPECT_EQ(on.fill, red);
     EXPECT_EQ(on.border.alpha(), 0);
     EXPECT_EQ(on.accessibilityLabel, "Main muted. Unmute");
     EXPECT_EQ(on.help, "Unmute: bring the mix back exactly as it was");

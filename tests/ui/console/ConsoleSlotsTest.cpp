@@ -154,6 +154,20 @@ TEST(EmptySlotLook, ThePlusIsLightOnDaylightAndHeavyOnTheDarkThemes) {
     EXPECT_EQ(booth.weight, QFont::Black);
     EXPECT_EQ(booth.color, palette(ThemeMode::Booth).textSecondary);
     EXPECT_NEAR(booth.shadow.alphaF(), 0.6, 1e-3);
+    EXPECT_GT(booth.symbolSide, day.symbolSide) << "the heavier plus is drawn larger";
+}
+
+TEST(EmptySlotGeometry, ThePlusStandsInTheMiddleWithTheWordAboveAndTheHintBelow) {
+    // A strip's cell, and a compact one of sixteen.
+    for (QSizeF size : {QSizeF(120, 400), QSizeF(70, 220)}) {
+        const EmptySlotGeometry g = EmptySlotGeometry::of(size, 13, 39, 34);
+        EXPECT_EQ(g.outline, QRectF(2, 2, size.width() - 4, size.height() - 4));
+        EXPECT_EQ(g.symbol.center(), QPointF(size.width() / 2, size.height() / 2));
+        EXPECT_EQ(g.title.bottom() + 8, g.symbol.top());
+        EXPECT_EQ(g.hint.top(), g.symbol.bottom() + 8);
+        EXPECT_EQ(g.hint.width(), size.width() - 16);
+        EXPECT_TRUE(g.outline.contains(g.title) && g.outline.contains(g.hint)) << size.width();
+    }
 }
 
 }  // namespace

@@ -144,6 +144,14 @@ TEST_F(ConsoleStripWidgetTest, AssistiveTechnologyReadsAndStepsTheFaderAndInacti
     EXPECT_FLOAT_EQ(engine().volumes().at(kPlayer).volume, 0.95f);
     EXPECT_EQ(part(*s, "strip-name")->accessibleName(), "Strip name: " + name);
     EXPECT_EQ(s->graphicsEffect(), nullptr);
+    // Every control Tab reaches says which strip it belongs to.
+    QStringList names;
+    for (QWidget* control : s->focusChain()) {
+        EXPECT_NE(control->focusPolicy() & Qt::TabFocus, 0) << control->objectName().toStdString();
+        names << control->accessibleName();
+    }
+    EXPECT_EQ(names, QStringList({"Level", name + " cue", name + " solo", name + " mute", name + " fader",
+                                  "Strip name: " + name}));
 
     quitApp(101, playerProcess);
     settle();

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include "ConsoleFixture.h"
+#include "ui/console/ConsoleFaderWidget.h"
 #include "ui/console/ConsoleLock.h"
 #include "ui/console/ConsoleStripWidget.h"
 #include "ui/console/StripButtonRowWidget.h"
@@ -80,6 +81,13 @@ TEST_F(ConsoleViewTest, EmptySlotsShowTheirPlusAndSixteenStripsScrollInsideTheNa
     EXPECT_EQ(plus->parentWidget(), v->strip(3));
     EXPECT_FALSE(v->findChild<QToolButton*>("empty-strip-1"));
     EXPECT_FALSE(v->strip(3)->dragPayload()) << "no drag starts from an empty slot";
+    // An empty slot reads as empty, not as a dead strip: no readout, buttons, fader or title, and
+    // nothing faded; its button is the one stop of Tab there.
+    for (QWidget* part : v->strip(3)->focusChain()) EXPECT_FALSE(part->isVisible()) << part->objectName().toStdString();
+    EXPECT_EQ(v->strip(3)->graphicsEffect(), nullptr);
+    EXPECT_TRUE(v->strip(0)->fader()->isVisible());
+    EXPECT_NE(plus->focusPolicy() & Qt::TabFocus, 0);
+    EXPECT_EQ(plus->accessibleName(), "Empty strip 4: choose a source");
 
     defaults().setInteger("consoleStrips", 16);
     flush();
@@ -126,9 +134,49 @@ TEST_F(ConsoleViewTest, TheLockStopsClicksAndDropsOnTheStripsButNotScrolling) {
     EXPECT_GT(v->verticalScrollBar()->value(), 0) << "scrolling changes no mix state and stays";
     v->verticalScrollBar()->setValue(0);
 
+    // Keys are held as the pointer is: Space on the focused mute, a key on the fader, the menu key.
+    QWidget* mute = v->strip(0)->findChild<QWidget*>("strip-mute-button");
+    QTest::keyClick(mute, Qt::Key_Space);
+    QTest::keyClick(v->strip(0)->fader(), Qt::Key_PageDown);
+    flush();
+    EXPECT_FALSE(muted());
+    EXPECT_FLOAT_EQ(engine().appVolume(app(kPlayer)).volume, 1.0f);
+
     ConsoleLock::toggle(defaults());
     clickMute();
     EXPECT_TRUE(muted());
+    QTest::keyClick(mute, Qt::Key_Space);
+    QTest::keyClick(v->strip(0)->fader(), Qt::Key_PageDown);
+    flush();
+    EXPECT_FALSE(muted()) << "Space presses the focused button";
+    EXPECT_FLOAT_EQ(engine().appVolume(app(kPlayer)).volume, 0.9f);
+}
+
+TEST_F(ConsoleViewTest, TabGoesStripByStripInSlotOrderAndControlByControl) {
+    engine().setSlot(kRadio, 0);
+    engine().setSlot(QString(), 1);
+    engine().setSlot(kPlayer, 2);
+    auto v = view({900, 500});
+    flush();
+    // A cell that took over another's widgets keeps the order of the slots.
+    engine().setSlot(kRadio, 1);
+    engine().setSlot(QString(), 0);
+    flush();
+    std::vector<QWidget*> expected;
+    for (int i = 0; i < v->stripCount(); ++i) {
+        if (auto* plus = v->strip(i)->findChild<QToolButton*>(QString("empty-strip-%1").arg(i + 1))) {
+            expected.push_back(plus);
+            continue;
+        }
+        for (QWidget* control : v->strip(i)->focusChain())
+            if (control->isVisibleTo(v.get())) expected.push_back(control);
+    }
+    ASSERT_GT(expected.size(), 10u);
+    std::vector<QWidget*> chain{expected.front()};
+    for (QWidget* w = expected.front()->nextInFocusChain(); chain.size() < expected.size() && w != expected.front();
+         w = w->nextInFocusChain())
+        if (w->isVisibleTo(v.get()) && (w->focusPolicy() & Qt::TabFocus)) chain.push_back(w);
+    EXPECT_EQ(chain, expected);
 }
 
 }  // namespace

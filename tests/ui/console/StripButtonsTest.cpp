@@ -57,7 +57,7 @@ TEST_F(StripButtons, FacesShowTheStateTheModelWasBuiltWithAndClicksReachTheEngin
         const Expected expected[] = {
             {"headphones", "", "Stop cueing to PHONES", false, cueColor(theme)},
             {"", "S", "Release solo", true, withOpacity(standardYellow(theme), 0.9)},
-            {"", "M", "Unmute", true, withOpacity(standardRed(theme), 0.85)},
+            {"", "M", "Unmute", true, standardRed(theme)},
         };
         for (std::size_t i = 0; i < 3; ++i) {
             EXPECT_TRUE(buttons[i].lit);
@@ -66,7 +66,7 @@ TEST_F(StripButtons, FacesShowTheStateTheModelWasBuiltWithAndClicksReachTheEngin
             EXPECT_EQ(buttons[i].help, expected[i].help);
             EXPECT_EQ(buttons[i].wide, expected[i].wide);
             EXPECT_EQ(buttons[i].fill(theme), expected[i].fill);
-            EXPECT_EQ(buttons[i].content(theme), p.void_);
+            EXPECT_EQ(buttons[i].content(theme), inkOnLit(theme));
         }
     }
     EXPECT_EQ(cueColor(ThemeMode::Daylight), colorFromHex(0xD2731C));

@@ -38,32 +38,37 @@ TEST_F(TitleBlock, HeaderShowsNameGroupAndKind) {
     };
     const Case cases[] = {{"bus:main", "OUT"}, {"bus:phones", "OUT"}, {"system_output", "OUT"},
                           {"system_input", "IN"}, {kPlayer, std::nullopt}};
-    for (const Case& c : cases) EXPECT_EQ(StripTitleBlock::of(model(c.id), false).kindTag, c.kindTag) << qPrintable(c.id);
-    EXPECT_EQ(StripTitleBlock::of(model("system_input"), false).kindColor, QColor::fromHsvF(0.38f, 0.5f, 0.8f, 1.0f));
-    EXPECT_EQ(StripTitleBlock::of(model("bus:main"), false).kindColor, QColor::fromHsvF(0.6f, 0.45f, 0.88f, 1.0f));
+    for (const Case& c : cases)
+        EXPECT_EQ(StripTitleBlock::of(model(c.id), false, ThemeMode::Booth).kindTag, c.kindTag) << qPrintable(c.id);
+    EXPECT_EQ(StripTitleBlock::of(model("system_input"), false, ThemeMode::Booth).kindColor,
+              QColor::fromHsvF(0.38f, 0.5f, 0.8f, 1.0f));
+    EXPECT_EQ(StripTitleBlock::of(model("bus:main"), false, ThemeMode::Studio).kindColor,
+              QColor::fromHsvF(0.6f, 0.45f, 0.88f, 1.0f));
+    EXPECT_EQ(StripTitleBlock::of(model("bus:main"), false, ThemeMode::Daylight).kindColor,
+              QColor::fromHsvF(0.6f, 0.7f, 0.5f, 1.0f));
 
     setStyle(kRadio, {QString("News desk"), std::nullopt, QString("B")});
-    const StripTitleBlock radio = StripTitleBlock::of(model(kRadio), false);
+    const StripTitleBlock radio = StripTitleBlock::of(model(kRadio), false, ThemeMode::Booth);
     EXPECT_EQ(radio.name, "NEWS DESK");
     EXPECT_EQ(radio.nameAccessibilityLabel, "Strip name: News desk");
     EXPECT_EQ(radio.barColor, paletteColor("News desk"));
     EXPECT_EQ(radio.barOpacity, 1.0);
     EXPECT_EQ(radio.groupTag, "B");
     EXPECT_EQ(radio.groupHelp, "Group B: these faders move together");
-    EXPECT_EQ(StripTitleBlock::of(model(kPlayer), false).groupTag, std::nullopt);
+    EXPECT_EQ(StripTitleBlock::of(model(kPlayer), false, ThemeMode::Booth).groupTag, std::nullopt);
 
-    const StripTitleBlock empty = StripTitleBlock::of(StripModelBuilder::emptySlotModel(), false);
+    const StripTitleBlock empty = StripTitleBlock::of(StripModelBuilder::emptySlotModel(), false, ThemeMode::Booth);
     EXPECT_EQ(empty.barOpacity, 0.0);
     EXPECT_EQ(empty.barColor, paletteColor("-"));
 }
 
 TEST_F(TitleBlock, TheRouteLineOpensTheRouteMenuExceptOnCompactStrips) {
     const StripModel main = model("bus:main");
-    const StripTitleBlock block = StripTitleBlock::of(main, false);
+    const StripTitleBlock block = StripTitleBlock::of(main, false, ThemeMode::Booth);
     EXPECT_EQ(block.routeLabel, "↳ USB-4");
     EXPECT_EQ(block.routeAccessibilityLabel, "Output of MAIN: ↳ USB-4");
-    EXPECT_EQ(StripTitleBlock::of(main, true).routeLabel, std::nullopt);
-    EXPECT_EQ(StripTitleBlock::of(model("bus:phones"), false).routeLabel, std::nullopt);
+    EXPECT_EQ(StripTitleBlock::of(main, true, ThemeMode::Booth).routeLabel, std::nullopt);
+    EXPECT_EQ(StripTitleBlock::of(model("bus:phones"), false, ThemeMode::Booth).routeLabel, std::nullopt);
 
     const MenuModel menu = routeMenu(main);
     EXPECT_EQ(titles(menu), QStringList({"SPK", "USB-4 ✓"}));

@@ -80,7 +80,7 @@ TEST(ControlSliderLook, DimmingTouchesOnlyTheIconAndDraggingOnlyTheShadow) {
     const ControlSliderLook dimmed = ControlSliderLook::of(ColorScheme::Dark, false, true);
     const ControlSliderLook dragging = ControlSliderLook::of(ColorScheme::Dark, true, false);
     EXPECT_NEAR(rest.icon.alphaF(), 0.6, 1e-3);
-    EXPECT_NEAR(dimmed.icon.alphaF(), 0.25, 1e-3);
+    EXPECT_NEAR(dimmed.icon.alphaF(), 0.45, 1e-3);
     EXPECT_EQ(rest.knobShadowBlur, 2);
     EXPECT_EQ(dragging.knobShadowBlur, 4);
     EXPECT_EQ(dimmed.track, rest.track);

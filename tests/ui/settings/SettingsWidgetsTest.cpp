@@ -7,13 +7,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
 #include "EngineFixture.h"
 #include "ui/settings/AudioSettingsView.h"
 #include "ui/settings/CompanionSettingsView.h"
+#include "ui/settings/SettingsMetrics.h"
+#include "ui/settings/SettingsStyle.h"
 #include "ui/settings/SettingsWindowView.h"
+#include "ui/style/WindowPlacement.h"
 #include "ui/style/ThemeController.h"
 
 namespace quellor::test {
@@ -59,6 +64,51 @@ TEST_F(SettingsWidgetsTest, TheWindowShowsItsTabsInOrderAndStartsEachPresentatio
     window.present();
     EXPECT_EQ(window.currentTab(), SettingsTab::General);
     EXPECT_TRUE(window.tabButton(SettingsTab::General)->isChecked());
+}
+
+TEST_F(SettingsWidgetsTest, EveryPageIsPaddedAndTitledAlikeAndTheWindowFitsALowScreen) {
+    SettingsWindowView window(themes);
+    auto* audio = new AudioSettingsView(engine(), defaults(), themes);
+    auto* companion = new CompanionSettingsView(engine(), defaults(), themes);
+    auto* devices = new QLabel("devices");
+    window.setPage(SettingsTab::Audio, audio);
+    window.setPage(SettingsTab::IPhone, companion);
+    window.setPage(SettingsTab::Devices, devices, 8);  // its lists reach 8 into the padding
+    // At its own size every page fits, the longest (iOS) to its last line.
+    window.show();
+    window.selectTab(SettingsTab::IPhone);
+    QCoreApplication::sendPostedEvents();
+    auto* scroll = qobject_cast<QScrollArea*>(companion->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_TRUE(scroll);
+    const int needed = scroll->widget()->hasHeightForWidth() ? scroll->widget()->heightForWidth(scroll->viewport()->width())
+                                                             : scroll->widget()->sizeHint().height();
+    EXPECT_LE(needed - SettingsMetrics::Window::kPagePadding, scroll->viewport()->height()) << "the last line shows";
+    window.hide();
+    window.present();
+    // The offscreen screen is 800 x 600: the window is as high as it holds, and its pages scroll.
+    const QRect screen = window.screen()->availableGeometry();
+    EXPECT_LE(window.height(), screen.height() - kFrameAllowance.top() - kFrameAllowance.bottom());
+    EXPECT_EQ(window.width(), 560);
+
+    const QColor muted = palette(ThemeMode::Booth).textMuted;
+    for (SettingsTab tab : {SettingsTab::Audio, SettingsTab::IPhone, SettingsTab::Devices}) {
+        window.selectTab(tab);
+        QWidget* page = window.page(tab);
+        SCOPED_TRACE(page->objectName().toStdString());
+        const QPoint corner = page->mapTo(page->parentWidget()->parentWidget(), QPoint(0, 0));
+        EXPECT_EQ(corner, tab == SettingsTab::Devices ? QPoint(12, 20) : QPoint(20, 20));
+        // Every section title in one style; every button a push button.
+        int titles = 0;
+        for (QLabel* label : page->findChildren<QLabel*>()) {
+            if (label->font().family() != sectionTitleFont().family() || label->text() != label->text().toUpper()) continue;
+            if (label->font().letterSpacing() != sectionTitleFont().letterSpacing()) continue;
+            ++titles;
+            EXPECT_EQ(label->font().pixelSize(), sectionTitleFont().pixelSize()) << label->text().toStdString();
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), muted) << label->text().toStdString();
+        }
+        if (tab != SettingsTab::Devices) EXPECT_GT(titles, 0);
+        EXPECT_TRUE(page->findChildren<QToolButton*>().isEmpty());
+    }
 }
 
 TEST_F(SettingsWidgetsTest, DoneAndEscapeBothAskToClose) {
@@ -116,27 +166,27 @@ TEST_F(SettingsWidgetsTest, CodesCopyTheirDigitsAndTheOpenWarningFollowsTheRequi
                                               {[&](const QString& t) { copied << t; }, {}}, &top);
     top.show();
     auto* pin = child<QLabel>(*section, "companion-pin");
-    auto* reveal = child<QToolButton>(*section, "companion-reveal-pin");
+    auto* reveal = child<QPushButton>(*section, "companion-reveal-pin");
     EXPECT_EQ(pin->text(), kSecretMask);
     EXPECT_EQ(reveal->text(), "Show");
-    QTest::mouseClick(child<QToolButton>(*section, "companion-copy-pin"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*section, "companion-copy-pin"), Qt::LeftButton);
     EXPECT_EQ(copied, QStringList{"342913"});
     QTest::mouseClick(reveal, Qt::LeftButton);
     EXPECT_EQ(pin->text(), "3 4 2 9 1 3");
     EXPECT_EQ(reveal->text(), "Hide");
-    QTest::mouseClick(child<QToolButton>(*section, "companion-new-pin"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*section, "companion-new-pin"), Qt::LeftButton);
     EXPECT_EQ(pin->text(), "3 4 2 9 1 4");
 
     // Shown afresh (the window closed and opened again), both codes are masked once more.
     auto* password = child<QLabel>(*section, "companion-password");
-    QTest::mouseClick(child<QToolButton>(*section, "companion-reveal-password"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*section, "companion-reveal-password"), Qt::LeftButton);
     ASSERT_NE(password->text(), kSecretMask);
     top.hide();
     top.show();
     EXPECT_EQ(pin->text(), kSecretMask);
     EXPECT_EQ(reveal->text(), "Show");
     EXPECT_EQ(password->text(), kSecretMask);
-    EXPECT_EQ(child<QToolButton>(*section, "companion-reveal-password")->text(), "Show");
+    EXPECT_EQ(child<QPushButton>(*section, "companion-reveal-password")->text(), "Show");
 
     auto* warning = child<QLabel>(*section, "companion-open-warning");
     auto* require = child<QCheckBox>(*section, "companion-require-password");

@@ -49,7 +49,7 @@ TEST(ThemeMode, PaletteTables) {
     EXPECT_EQ(day.elevated, colorFromHex(0xE6E6E6));
     EXPECT_EQ(studio.hair, colorFromHex(0x3D3E46));
     EXPECT_EQ(booth.textSecondary, colorFromHex(0x9A9A9D));
-    EXPECT_EQ(day.brand, colorFromHex(0xA66B00));
+    EXPECT_EQ(day.brand, colorFromHex(0x663300));
     EXPECT_EQ(studio.waveSelected, colorFromHex(0xE6ECF8));
     // The light theme keeps a dark LCD, whose muted text is lighter than the theme's muted text.
     EXPECT_EQ(day.void_, colorFromHex(0xD0D0D0));
