@@ -9,45 +9,94 @@
 # write absolute paths).
 #
 # Files in one group share a translation unit, so they must not define the same name at file scope
-# (in an anonymous namespace, or static). quellor_unity_sources() reads the names each file defines
-# at the start of a line and puts files that share one into different groups; a file that defines a
-# type of the same name as one in the project's headers (a test fixture named after the class it
-# tests) would hide that type from the files after it, and is compiled on its own. A file with the
-# source property SKIP_UNITY_BUILD_INCLUSION is compiled on its own too. Configure with
-# -DQUELLOR_UNITY=OFF to compile every file on its own.
+# (in an anonymous namespace, or static: with the same signature the group fails to compile, with
+# another one the two silently become overloads). quellor_unity_sources() reads the names each file
+# defines at the start of a line and puts files that share one into different groups; a file that
+# defines a type of the same name as one in the project's headers (a test fixture named after the
+# class it tests) would hide that type from the files after it, and is compiled on its own; files
+# that leave a using-directive or a macro behind come last in a group, with only files that leave
+# the same. A file with the source property SKIP_UNITY_BUILD_INCLUSION is compiled on its own too.
+# The groups are made when CMake configures: a name that an edit gives a file is seen at the next
+# configure (scripts/test.sh configures on every run). Configure with -DQUELLOR_UNITY=OFF to compile
+# every file on its own.
 option(QUELLOR_UNITY "Compile the files of each target in groups (unity build)" ON)
 set(QUELLOR_UNITY_GROUP_SIZE 8)
 
-# What a line that starts at its first column defines: a type, an alias, or a variable or function
-# that is not a member. A declaration of a type ("class X;") or a definition of a nested one
-# ("struct X::Impl {") defines no name here.
-set(_quellor_unity_skip "^(namespace|using namespace|return|template|typedef|extern|friend|TEST|TYPED_TEST|INSTANTIATE|Q_)")
+# What a line that starts at its first column (after any [[attributes]]) defines: a type, an alias
+# (of a type or a namespace), or the name declared before the line's first "(", "=", "{", "[" or
+# ";" that is not a member's ("A::f(", "x.f(") - every variable and function at namespace scope,
+# whether static, in an anonymous namespace or neither (two files' functions of one name would be
+# overloads of each other). A declaration of a type ("class X;") or a definition of a nested one
+# ("struct X::Impl {") defines no name here; of several variables that one line declares only the
+# first is read (a variable defined twice fails to compile, it cannot go unnoticed). Reading too
+# many names only makes more groups; the project writes the bodies of its functions and namespaces'
+# members indented, or not at all, so what this reads is what it defines.
+set(_quellor_unity_skip "^(namespace|using namespace|return|template|typedef|extern|friend|static_assert|TEST|TYPED_TEST|INSTANTIATE|Q_)")
 set(_quellor_unity_type "^(enum class|enum struct|enum|struct|class|union) +([A-Za-z_][A-Za-z0-9_]*)(.*)$")
-set(_quellor_unity_alias "^using +([A-Za-z_][A-Za-z0-9_]*) *=")
-set(_quellor_unity_object "^(([A-Za-z_][A-Za-z0-9_:<>,]*|[*&]) +|[*&])+([A-Za-z_][A-Za-z0-9_]*) *[(={[;]")
+set(_quellor_unity_alias "^(using|namespace) +([A-Za-z_][A-Za-z0-9_]*) *=")
+set(_quellor_unity_declarator "(::|\\.|->|~|)([A-Za-z_][A-Za-z0-9_]*) *$")
+set(_quellor_unity_not_names operator decltype sizeof alignof noexcept)
 
-# _quellor_unity_names(<file> <types-var> <others-var>): the types and aliases, and the other names,
-# that <file> defines at file scope.
+# _quellor_unity_names(<file> <types-var> <others-var> [<leaves-var>]): the types and aliases, and
+# the other names, that <file> defines at file scope; and what it leaves behind for the files after
+# it (its using-directives at file scope and the macros it does not undefine, as one text, empty if
+# none).
 function(_quellor_unity_names file types_var others_var)
-  file(STRINGS ${file} _lines REGEX "^[A-Za-z_]")
+  # One list entry a line. A CMake list splits at semicolons and not within square brackets: the
+  # file's semicolons and brackets are read as characters C++ has no use for (";" as "`", "[" as
+  # "@", "]" as "$").
+  file(READ ${file} _text)
+  string(REPLACE ";" "`" _text "${_text}")
+  string(REPLACE "[" "@" _text "${_text}")
+  string(REPLACE "]" "$" _text "${_text}")
+  string(REPLACE "\n" ";" _lines "${_text}")
+  list(FILTER _lines INCLUDE REGEX "^([A-Za-z_]|@@|#define |#undef )")
   set(_types "")
   set(_others "")
+  set(_defined "")
+  set(_directives "")
   foreach(_line IN LISTS _lines)
-    if(_line MATCHES "${_quellor_unity_skip}")
+    if(_line MATCHES "^#define +([A-Za-z_][A-Za-z0-9_]*)")
+      list(APPEND _defined ${CMAKE_MATCH_1})
+      continue()
+    elseif(_line MATCHES "^#undef +([A-Za-z_][A-Za-z0-9_]*)")
+      list(REMOVE_ITEM _defined ${CMAKE_MATCH_1})
+      continue()
+    elseif(_line MATCHES "^using namespace")
+      list(APPEND _directives "${_line}")
+      continue()
+    endif()
+    string(REGEX REPLACE "^(@@[^$]*\\$\\$ *)+" "" _line "${_line}")
+    if(_line MATCHES "${_quellor_unity_alias}")
+      list(APPEND _types ${CMAKE_MATCH_2})
+    elseif(_line MATCHES "${_quellor_unity_skip}")
       continue()
     elseif(_line MATCHES "${_quellor_unity_type}")
       set(_name ${CMAKE_MATCH_2})
-      if(NOT CMAKE_MATCH_3 MATCHES "^(::| *;)")
+      if(NOT CMAKE_MATCH_3 MATCHES "^(::| *`)")
         list(APPEND _types ${_name})
       endif()
-    elseif(_line MATCHES "${_quellor_unity_alias}")
-      list(APPEND _types ${CMAKE_MATCH_1})
-    elseif(_line MATCHES "${_quellor_unity_object}")
-      list(APPEND _others ${CMAKE_MATCH_3})
+    else()
+      # Template arguments may hold any of the delimiters ("std::function<void()>").
+      string(REGEX REPLACE "<[^<>]*>" "" _line "${_line}")
+      string(REGEX REPLACE "<[^<>]*>" "" _line "${_line}")
+      if(_line MATCHES "^([^(={@`]*)[(={@`]" AND CMAKE_MATCH_1 MATCHES "${_quellor_unity_declarator}")
+        if(CMAKE_MATCH_1 STREQUAL "" AND NOT CMAKE_MATCH_2 IN_LIST _quellor_unity_not_names)
+          list(APPEND _others ${CMAKE_MATCH_2})
+        endif()
+      endif()
     endif()
   endforeach()
+  list(TRANSFORM _defined PREPEND "#define ")
+  set(_leaves ${_directives} ${_defined})
+  list(SORT _leaves)
+  list(REMOVE_DUPLICATES _leaves)
+  list(JOIN _leaves " " _leaves)
   set(${types_var} ${_types} PARENT_SCOPE)
   set(${others_var} ${_others} PARENT_SCOPE)
+  if(ARGC GREATER 3)
+    set(${ARGV3} "${_leaves}" PARENT_SCOPE)
+  endif()
 endfunction()
 
 # The types that the project's headers define at namespace scope.
@@ -109,7 +158,7 @@ function(quellor_unity_sources)
       endif()
       # A file whose own moc output it includes is left to the moc step as it is.
       file(STRINGS ${_source} _moc REGEX "^#include \"[^\"]*\\.moc\"")
-      _quellor_unity_names(${_source} _types _others)
+      _quellor_unity_names(${_source} _types _others _leaves)
       set(_hides FALSE)
       foreach(_type IN LISTS _types)
         if(_type IN_LIST _header_types)
@@ -120,12 +169,18 @@ function(quellor_unity_sources)
         continue()
       endif()
       set(_names ${_types} ${_others})
-      # The first group with room and none of these names takes the file; else a new group.
+      # The first group with room and none of these names takes the file; else a new group. Files
+      # that leave using-directives or macros behind come last in their group, after the files that
+      # leave none, and a group takes such files only if they all leave the same: none of them sees
+      # what it does not itself have.
       set(_chosen "")
       set(_group 0)
       while(_group LESS _groups AND _chosen STREQUAL "")
         list(LENGTH _files_${_group} _count)
-        if(_count LESS QUELLOR_UNITY_GROUP_SIZE)
+        list(LENGTH _last_${_group} _more)
+        math(EXPR _count "${_count} + ${_more}")
+        if(_count LESS QUELLOR_UNITY_GROUP_SIZE AND
+           (_leaves STREQUAL "" OR _leaves_${_group} STREQUAL "" OR _leaves STREQUAL _leaves_${_group}))
           set(_chosen ${_group})
           foreach(_name IN LISTS _names)
             if(_name IN_LIST _names_${_group})
@@ -140,11 +195,23 @@ function(quellor_unity_sources)
         set(_chosen ${_groups})
         set(_files_${_chosen} "")
         set(_names_${_chosen} "")
+        set(_last_${_chosen} "")
+        set(_leaves_${_chosen} "")
         math(EXPR _groups "${_groups} + 1")
       endif()
-      list(APPEND _files_${_chosen} ${_source})
+      if(NOT _leaves STREQUAL "")
+        list(APPEND _last_${_chosen} ${_source})
+        set(_leaves_${_chosen} "${_leaves}")
+      else()
+        list(APPEND _files_${_chosen} ${_source})
+      endif()
       list(APPEND _names_${_chosen} ${_names})
     endforeach()
+    set(_group 0)
+    while(_group LESS _groups)
+      list(APPEND _files_${_group} ${_last_${_group}})
+      math(EXPR _group "${_group} + 1")
+    endwhile()
 
     get_target_property(_binary_dir ${_target} BINARY_DIR)
     set(_unity_dir ${_binary_dir}/unity)
@@ -166,7 +233,10 @@ function(quellor_unity_sources)
       endif()
       set_source_files_properties(${_files_${_group}} TARGET_DIRECTORY ${_target} PROPERTIES HEADER_FILE_ONLY ON)
       target_sources(${_target} PRIVATE ${_file})
-      set_source_files_properties(${_file} TARGET_DIRECTORY ${_target} PROPERTIES SKIP_AUTOGEN ON)
+      # GCC takes the grouped files for headers and warns of every type of theirs that holds one from
+      # an anonymous namespace, which only means something in a header.
+      set_source_files_properties(${_file} TARGET_DIRECTORY ${_target} PROPERTIES SKIP_AUTOGEN ON
+                                  COMPILE_OPTIONS -Wno-subobject-linkage)
       math(EXPR _group "${_group} + 1")
     endwhile()
   endforeach()
