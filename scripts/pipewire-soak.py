@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The measurements of scripts/pipewire-soak.sh, run inside the private PipeWire session it sets up
-(the environment it exports is this process's): short players in bursts while the program taps
-them, then quits of the program with three copies of one application tapped. Prints the figures."""
+(the environment it exports is this process's): phases of short players in bursts, with no program
+(the control) or while the program taps them with their fader moving in one of several patterns,
+then quits of the program with three copies of one application tapped. Prints the figures."""
 
 import argparse
 import array
@@ -27,6 +28,14 @@ COPY_TONES = (500, 700, 1100)  # one per copy, each a whole number of cycles in 
 BLOCK = RATE // 20
 AUDIBLE = 0.05  # a copy's tone is at 0.25 when it plays
 LEAK_FLOOR = 0.001  # the faded application at 0 sends exact zeros
+# The phases of bursts, in the order they run, and what the fader does in each: nothing (no program),
+# a jump between 0 and 1 before each burst, a jump half-way through the launches of each burst, a
+# flap between 0 and 1 every 40 ms all through the phase, and a jump between 0.5 and 1 half-way
+# through each burst while every copy plays with the other sink as its target. In every second
+# burst the copies name their device (the default one; the other sink in the control).
+BURST_PHASES = ("control", "between", "mid", "flap", "own")
+PHASES = BURST_PHASES + ("quits",)
+FLAP_SECONDS = 0.04
 
 
 def tone_level(samples, freq):
@@ -207,14 +216,34 @@ def props(o):
     return (o.get("info") or {}).get("props") or {}
 
 
-def nodes_of(pids):
+def nodes_of(pids, objects=None):
     """The nodes of the clients that these processes opened (a node names its client, the client
     its process)."""
-    objects = pw_dump()
+    objects = pw_dump() if objects is None else objects
     pids = {str(p) for p in pids}
     clients = {o["id"] for o in objects if o.get("type", "").endswith(":Client")
                and str(props(o).get("application.process.id")) in pids}
     return [o for o in objects if o.get("type", "").endswith(":Node") and props(o).get("client.id") in clients]
+
+
+def whereabouts(pid):
+    """Where a process's streams are: each node's state and the nodes its links lead to."""
+    objects = pw_dump()
+    names = {o["id"]: props(o).get("node.name", "?") for o in objects if o.get("type", "").endswith(":Node")}
+    links = [(o.get("info") or {}) for o in objects if o.get("type", "").endswith(":Link")]
+    said = []
+    for node in nodes_of([pid], objects):
+        peers = sorted({names.get(l.get("input-node-id"), "?") for l in links if l.get("output-node-id") == node["id"]})
+        said.append(f"node {node['id']} {(node.get('info') or {}).get('state')}, linked to {', '.join(peers) or 'nothing'}")
+    return "; ".join(said) or "no node"
+
+
+def clock():
+    """The time of day to the millisecond, as WirePlumber's log writes it, and the monotonic clock's
+    seconds, as the server's log writes them."""
+    now = time.time()
+    return (time.strftime("%H:%M:%S", time.localtime(now)) + f".{int(now * 1000) % 1000:03d}"
+            f" ({time.monotonic():.3f})")
 
 
 def target_entries(leave_out=()):
@@ -246,7 +275,8 @@ class Players:
 
     def run(self, burst, stop_at):
         """Waits for every player of a burst: each ends, or is hung 5 s after its sound should have
-        ended (and is killed); `stop_at` is a monotonic time past which it waits no more."""
+        ended (and is killed, once where its streams are is noted); `stop_at` is a monotonic time past
+        which it waits no more."""
         waiting = list(burst)
         while waiting:
             now = time.monotonic()
@@ -258,78 +288,137 @@ class Players:
                     self.lateness.append(now - started - seconds)
                     if code < 0:
                         self.crashed += 1
-                        self.notes.append(f"{kind} ({seconds} s) killed by {signal.Signals(-code).name}")
+                        self.notes.append(f"{clock()} {kind} ({seconds} s) killed by {signal.Signals(-code).name}")
                     elif code > 0:
                         self.failed += 1
-                        self.notes.append(f"{kind} ({seconds} s) exited with status {code}")
+                        self.notes.append(f"{clock()} {kind} ({seconds} s) exited with status {code}")
                     else:
                         self.ended += 1
                 elif now > started + seconds + 5 or now > stop_at:
                     waiting.remove(p)
                     self.hung += 1
-                    self.notes.append(f"{kind} ({seconds} s) still alive {now - started - seconds:.1f} s after its sound")
+                    self.notes.append(f"{clock()} {kind} ({seconds} s) still alive {now - started - seconds:.1f} s "
+                                      f"after its sound: {whereabouts(process.pid)}")
                     process.kill()
                     process.wait()
             time.sleep(0.02)
 
 
-def churn(a, program, device, other, work, players, deadline, servers):
-    """Bursts of 5-9 short players while the faded application's fader jumps between 0 and 1."""
+def loud_milliseconds(data):
+    """The milliseconds of `data` with a sample above the floor, and the lengths of their unbroken runs."""
+    step = RATE // 1000
+    loud = [max(map(abs, data[i:i + step])) > LEAK_FLOOR for i in range(0, len(data) - step + 1, step)]
+    runs, run = [], 0
+    for x in loud + [False]:
+        if x:
+            run += 1
+        elif run:
+            runs.append(run)
+            run = 0
+    return sum(loud), runs
+
+
+def player_kinds(work, target, bystander):
+    """The players of a burst, by kind, with their share: copies of the faded application (pw-cat and
+    paplay under its name) and plain pw-play on the sink `bystander`. The copies play where the
+    session manager sends them, on the default device, as a chat's notification would, or on
+    `target`, a device they name (the default one, or the other sink, as a call on a headset
+    would); either way only the copies' own device may hear them."""
+    pw_cat, paplay = os.path.join(work, "bin", APP), os.path.join(work, "pa", APP)
+    chosen = (["--target", target], ["-d", target]) if target else ([], [])
+    return {
+        f"{APP} (pw-cat)": lambda f: [pw_cat, "--playback", *chosen[0], f],
+        f"{APP} (paplay)": lambda f: [paplay, *chosen[1], f],
+        "pw-play": lambda f: ["pw-play", "--target", bystander, f],
+    }, [0.5, 0.25, 0.25]
+
+
+class Flapper:
+    """The fader flapping between 0 and 1 every 40 ms, from start() to stop()."""
+
+    def __init__(self, program):
+        self.program = program
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self._flap, daemon=True)
+
+    def _flap(self):
+        value = 0.0
+        while not self.done.wait(FLAP_SECONDS):
+            self.program.set_fader(value)
+            value = 1.0 - value
+
+    def start(self):
+        self.thread.start()
+
+    def stop(self):
+        self.done.set()
+        self.thread.join()
+
+
+def bursts(phase, program, device, other, work, players, deadline, servers):
+    """Bursts of 5-9 short players, the fader moving as the phase says (see BURST_PHASES): what
+    became of the players, the milliseconds the default device heard of the faded application's new
+    sounds at 0 (phase between), and those it heard of copies that chose the other sink (bursts in
+    which every copy did: all of phase own, every second burst of the control)."""
     durations = [0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5]
-    for d in durations:
-        sound(os.path.join(work, f"short-{d}.wav"), d, 440, 0.5)
-    # The faded application plays where the session manager sends it, on the default device, as a
-    # chat's notification would; the other players go to the other sink, so that the default device
-    # hears the faded application only.
-    kinds = {
-        f"{APP} (pw-cat)": lambda f: [os.path.join(work, "bin", APP), "--playback", f],
-        f"{APP} (paplay)": lambda f: [os.path.join(work, "pa", APP), f],
-        "pw-play": lambda f: ["pw-play", "--target", other, f],
-    }
-    weights = [0.5, 0.25, 0.25]
     probe = Probe(device)
-    results = Players()
-    leaks, faded_sounds, launched, bursts = [], 0, 0, 0
-    fader = 0.0
+    r = {"players": Players(), "launched": 0, "bursts": 0, "leaks": [], "faded sounds": 0,
+         "own bursts": 0, "wrong": [], "start": time.monotonic()}
+    flapper = Flapper(program) if phase == "flap" else None
+    fader = 0.5 if phase == "own" else 0.0
     try:
         probe.wait_for(RATE // 2, 10)
-        while launched < players and time.monotonic() < deadline and all(alive(p) for p in servers.values()):
-            # The fader is sent after the last burst ended, a moment before this one starts: the
-            # application is away, so the program only stores it.
-            program.set_fader(fader)
+        if flapper:
+            flapper.start()
+        while r["launched"] < players and time.monotonic() < deadline and all(alive(p) for p in servers.values()):
+            # Every second burst the copies name a device: the other sink in phase own and in the
+            # control, their default device in the other phases.
+            named = r["bursts"] % 2 == 1
+            own = phase == "own" or (phase == "control" and named)
+            target = other if own else device if named else None
+            kinds, weights = player_kinds(work, target, other)
+            jump = phase in ("mid", "own")
+            # Between bursts the application is away, so the program only stores the fader; in the
+            # middle of a burst it jumps while the first copies are starting.
+            if phase in ("between", "mid", "own"):
+                program.set_fader(fader)
             time.sleep(random.uniform(0.2, 0.5))
             mark = probe.frames()
             burst = []
-            for _ in range(min(random.randint(5, 9), players - launched)):
+            count = min(random.randint(5, 9), players - r["launched"])
+            for i in range(count):
+                if jump and i == count // 2:
+                    program.set_fader(1.5 - fader if phase == "own" else 1.0 - fader)
                 kind = random.choices(list(kinds), weights)[0]
                 seconds = random.choice(durations)
                 process = subprocess.Popen(kinds[kind](os.path.join(work, f"short-{seconds}.wav")),
                                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                            stderr=subprocess.DEVNULL)
                 burst.append((process, kind, seconds, time.monotonic()))
-                faded_sounds += fader == 0.0 and kind != "pw-play"
+                r["faded sounds"] += phase == "between" and fader == 0.0 and kind != "pw-play"
                 time.sleep(random.uniform(0, 0.03))
-            launched += len(burst)
-            bursts += 1
-            results.run(burst, deadline + 30)
-            if fader == 0.0:
+            r["launched"] += len(burst)
+            r["bursts"] += 1
+            r["players"].run(burst, deadline + 30)
+            if (phase == "between" and fader == 0.0) or own:
                 end = probe.frames() + RATE // 5  # what is still on its way through the graph
                 probe.wait_for(end, 5)
-                data = probe.segment(mark, end)
-                step = RATE // 1000
-                loud = [max(map(abs, data[i:i + step])) > LEAK_FLOOR for i in range(0, len(data) - step + 1, step)]
-                runs, run = [], 0
-                for x in loud + [False]:
-                    if x:
-                        run += 1
-                    elif run:
-                        runs.append(run)
-                        run = 0
-                leaks.append((sum(loud), runs))
-            fader = 1.0 - fader
+                heard = loud_milliseconds(probe.segment(mark, end))
+                if own:
+                    r["own bursts"] += 1
+                    r["wrong"].append(heard)
+                else:
+                    r["leaks"].append(heard)
+            if jump:
+                fader = 1.5 - fader if phase == "own" else 1.0 - fader
+            elif phase == "between":
+                fader = 1.0 - fader
     finally:
+        if flapper:
+            flapper.stop()
         probe.close()
-    return results, launched, bursts, leaks, faded_sounds
+    r["seconds"] = time.monotonic() - r["start"]
+    return r
 
 
 def quits(a, program, device, other, work, count, deadline, servers):
@@ -348,7 +437,7 @@ def quits(a, program, device, other, work, count, deadline, servers):
     report = {"quits": 0, "term": 0, "kill": 0, "silent": 0, "silent notes": [], "untapped": 0,
               "latency": {"SIGTERM": [], "SIGKILL": []}, "stale": {"SIGTERM": 0, "SIGKILL": 0},
               "stale entries": [], "leftover nodes": 0, "no exit": 0, "exit codes": {}, "exit seconds": [],
-              "copies hung": 0, "copies crashed": 0, "start failed": 0}
+              "copies hung": 0, "copies crashed": 0, "start failed": 0, "wrong": {"SIGTERM": [], "SIGKILL": []}}
     try:
         for q in range(count):
             if time.monotonic() > deadline or not all(alive(p) for p in servers.values()):
@@ -423,6 +512,10 @@ def quits(a, program, device, other, work, count, deadline, servers):
                     heard = "never within 5 s" if first is None else f"after {(first + 1) * BLOCK / RATE:.2f} s"
                     report["silent notes"].append(f"quit {q + 1} ({name}): the copy at {f} Hz heard on {sink} "
                                                   f"{heard}" + (f", heard on {elsewhere[0]}" if elsewhere else ""))
+            # Nothing else plays in this phase: whatever the other sink heard of the copies was on
+            # its way to their own device, or stayed there.
+            wrong = next(s for s in probes if s != sink)
+            report["wrong"][name].append(loud_milliseconds(probes[wrong].segment(mark[wrong], mark[wrong] + 5 * RATE))[0])
             left = [e for e in target_entries(probe_pids) if e not in entries_before]
             report["stale"][name] += len(left)
             report["stale entries"] += [f"quit {q + 1} ({name}): id {s} {k} = {v}" for s, k, v in left]
@@ -468,90 +561,150 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--work", required=True)
     ap.add_argument("--quellor", required=True)
-    ap.add_argument("--players", type=int, required=True)
+    ap.add_argument("--players", type=int, required=True, help="players in each phase of bursts")
     ap.add_argument("--quits", type=int, required=True)
+    ap.add_argument("--phases", default=",".join(PHASES), help="the phases to run, of " + ",".join(PHASES))
     ap.add_argument("--device", required=True, help="the default sink")
     ap.add_argument("--other", required=True, help="the other sink")
     ap.add_argument("--server", required=True, help="name=pid of a server to watch (repeated)", action="append")
     ap.add_argument("--seed", type=int, default=None)
     a = ap.parse_args()
+    chosen = [x for x in a.phases.split(",") if x]
+    unknown = [x for x in chosen if x not in PHASES]
+    if unknown or not chosen:
+        print(f"Unknown phases {', '.join(unknown)}: choose among {', '.join(PHASES)}")
+        return 2
     random.seed(a.seed)
-    # Bounded in time: past its share a phase starts nothing new (every wait in it is bounded too).
-    start = time.monotonic()
-    churn_limit = 60 + 1.5 * a.players
-    quits_limit = 60 + 30 * a.quits
     servers = dict(s.split("=") for s in a.server)
     for folder, tool in (("bin", "pw-cat"), ("pa", "paplay")):
         os.makedirs(os.path.join(a.work, folder), exist_ok=True)
         shutil.copy(shutil.which(tool), os.path.join(a.work, folder, APP))
+    for d in (0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5):
+        sound(os.path.join(a.work, f"short-{d}.wav"), d, 440, 0.5)
     restore = os.path.join(os.environ["XDG_STATE_HOME"], "wireplumber", "restore-stream")
     state_before = state_file(restore)
-
     program = Program(a.quellor, a.work)
-    program_ok = program.start() and program.connect()
-    if not program_ok:
-        print(f"The program did not start or never took an OSC message: see {program.log}")
-        return 1
-    # The program's share of the churn phase's log, for the count of its tap errors.
-    churn_log_offset = program.offset
-    results, launched, bursts, leaks, faded_sounds = churn(a, program, a.device, a.other, a.work, a.players,
-                                                           start + churn_limit, servers)
-    program.stop(signal.SIGTERM, 10)
-    time.sleep(1)
-    churn_entries = target_entries()
-    churn_seconds = time.monotonic() - start
-    with open(program.log, "rb") as f:
-        f.seek(churn_log_offset)
-        churn_log = f.read().decode(errors="replace")
+    died = {}
 
-    report = quits(a, program, a.device, a.other, a.work, a.quits, time.monotonic() + quits_limit, servers)
+    def watch(phase):
+        for name, pid in servers.items():
+            if name not in died and not alive(pid):
+                died[name] = f"during {phase}, seen at {clock()}"
+        return not died
+
+    # Each phase is bounded in time: past its share it starts nothing new (every wait in it is
+    # bounded too). The program starts afresh for each phase that taps and quits by SIGTERM at its end.
+    results = {}
+    for phase in (x for x in BURST_PHASES if x in chosen):
+        if not watch("the phase before " + phase):
+            break
+        r = {}
+        if phase != "control":
+            if not (program.start() and program.connect()):
+                print(f"The program did not start or never took an OSC message before phase {phase}: see {program.log}")
+                if program.process.poll() is None:
+                    program.process.kill()
+                    program.process.wait()
+                continue
+            offset = program.offset
+        r = bursts(phase, program, a.device, a.other, a.work, a.players, time.monotonic() + 60 + 1.5 * a.players,
+                   servers)
+        if phase != "control":
+            r["program alive"] = program.process.poll() is None
+            program.stop(signal.SIGTERM, 10)
+            time.sleep(1)
+            r["entries"] = len(target_entries())
+            with open(program.log, "rb") as f:
+                f.seek(offset)
+                r["tap failed"] = f.read().decode(errors="replace").count("Tap failed")
+        results[phase] = r
+        watch(phase)
+
+    report = None
+    if "quits" in chosen and watch("the phase before quits"):
+        report = quits(a, program, a.device, a.other, a.work, a.quits, time.monotonic() + 60 + 30 * a.quits, servers)
+        watch("quits")
     state_after = state_file(restore)
 
     lines = []
 
     def row(label, value):
-        lines.append(f"  {label:<44} {value}")
+        lines.append(f"  {label:<52} {value}")
 
-    lines.append(f"Churn: {launched} short players in {bursts} bursts over {churn_seconds:.0f} s")
-    row("players hung (alive 5 s after their sound)", results.hung)
-    row("players crashed (killed by a signal)", results.crashed)
-    row("players failed (exit status not 0)", results.failed)
-    row("players that ended", results.ended)
-    row("end after the sound's length", figures(results.lateness))
-    leaked = sum(ms for ms, _ in leaks)
-    longest = max((max(runs, default=0) for _, runs in leaks), default=0)
-    row(f"{APP}'s new sounds at 0 (in {len(leaks)} bursts)", faded_sounds)
-    row("leaked milliseconds, all of them", leaked)
-    row("leaked milliseconds per sound", f"{leaked / faded_sounds:.1f}" if faded_sounds else "-")
-    row("longest leak without a break", f"{longest} ms")
-    row("bursts at 0 with a leak", sum(1 for ms, _ in leaks if ms))
-    row("target entries left after its SIGTERM", len(churn_entries))
-    row("'Tap failed' lines in the program's log", churn_log.count("Tap failed"))
-    for note in results.notes[:20]:
-        lines.append(f"    {note}")
-    lines.append(f"Quits: {report['quits']} ({report['term']} by SIGTERM, {report['kill']} by SIGKILL)")
-    row("copies silent after quit (of 3 per quit)", report["silent"])
-    row("copies back on their device after SIGTERM", figures(report["latency"]["SIGTERM"]))
-    row("copies on the default device after SIGKILL", figures(report["latency"]["SIGKILL"]))
-    row("stale target entries after SIGTERM", report["stale"]["SIGTERM"])
-    row("stale target entries after SIGKILL", report["stale"]["SIGKILL"])
-    row("quits that left nodes of the program", report["leftover nodes"])
-    row("quits whose copies were never silent (tap)", report["untapped"])
-    row("SIGTERM: program gone in", figures(report["exit seconds"]))
-    row("SIGTERM: exit codes", ", ".join(f"{c}: {n}" for c, n in sorted(report["exit codes"].items())) or "-")
-    row("SIGTERM: not gone in 10 s", report["no exit"])
-    row("program starts that failed", report["start failed"])
-    row("copies hung or crashed at their end", f"{report['copies hung']} hung, {report['copies crashed']} crashed")
-    for note in (report["silent notes"] + report["stale entries"])[:30]:
-        lines.append(f"    {note}")
+    def table(label, f):
+        """A row of the table of bursts: `f` of each phase's results, "-" where it has none."""
+        cells = []
+        for phase in results:
+            try:
+                v = f(results[phase])
+            except (KeyError, ValueError, ZeroDivisionError):
+                v = None
+            cells.append(f"{'-' if v is None else v:>9}")
+        lines.append(f"  {label:<52}" + "".join(cells))
+
+    if results:
+        lines.append(f"{'Bursts (' + str(a.players) + ' players a phase)':<54}" + "".join(f"{p:>9}" for p in results))
+        table("players", lambda r: r["launched"])
+        table("bursts", lambda r: r["bursts"])
+        table("seconds", lambda r: f"{r['seconds']:.0f}")
+        table("players hung (alive 5 s after their sound)", lambda r: r["players"].hung)
+        table("players crashed (killed by a signal)", lambda r: r["players"].crashed)
+        table("players failed (exit status not 0)", lambda r: r["players"].failed)
+        table("players that ended", lambda r: r["players"].ended)
+        table("end after the sound's length, median (s)", lambda r: f"{statistics.median(r['players'].lateness):.2f}")
+        table("end after the sound's length, max (s)", lambda r: f"{max(r['players'].lateness):.2f}")
+        table("bursts with copies on the other sink by choice",
+              lambda r: r["own bursts"] if r["own bursts"] else None)
+        table("  ms of them heard on the default device", lambda r: sum(ms for ms, _ in r["wrong"]) if r["wrong"] else None)
+        table("  bursts in which it heard them", lambda r: sum(1 for ms, _ in r["wrong"] if ms) if r["wrong"] else None)
+        table("target entries left after its SIGTERM", lambda r: r["entries"])
+        table("'Tap failed' lines in the program's log", lambda r: r["tap failed"])
+        table("program alive until its SIGTERM", lambda r: "yes" if r["program alive"] else "NO")
+        if "between" in results:
+            r = results["between"]
+            leaks, faded_sounds = r["leaks"], r["faded sounds"]
+            leaked = sum(ms for ms, _ in leaks)
+            lines.append("Phase between: the faded application's new sounds at 0")
+            row(f"{APP}'s new sounds at 0 (in {len(leaks)} bursts)", faded_sounds)
+            row("leaked milliseconds, all of them", leaked)
+            row("leaked milliseconds per sound", f"{leaked / faded_sounds:.1f}" if faded_sounds else "-")
+            row("longest leak without a break", f"{max((max(runs, default=0) for _, runs in leaks), default=0)} ms")
+            row("bursts at 0 with a leak", sum(1 for ms, _ in leaks if ms))
+        for phase, r in results.items():
+            for note in r["players"].notes[:10]:
+                lines.append(f"    {phase}: {note}")
+            if len(r["players"].notes) > 10:
+                lines.append(f"    {phase}: {len(r['players'].notes) - 10} more")
+    if report:
+        lines.append(f"Quits: {report['quits']} ({report['term']} by SIGTERM, {report['kill']} by SIGKILL)")
+        row("copies silent after quit (of 3 per quit)", report["silent"])
+        row("copies back on their device after SIGTERM", figures(report["latency"]["SIGTERM"]))
+        row("copies on the default device after SIGKILL", figures(report["latency"]["SIGKILL"]))
+        for name, device in (("SIGTERM", "default device"), ("SIGKILL", "other sink")):
+            wrong = report["wrong"][name]
+            row(f"after {name}: ms on the {device} (not theirs)",
+                f"{sum(wrong)} in all, in {sum(1 for ms in wrong if ms)} quits, at most {max(wrong)}" if wrong else "-")
+        row("stale target entries after SIGTERM", report["stale"]["SIGTERM"])
+        row("stale target entries after SIGKILL", report["stale"]["SIGKILL"])
+        row("quits that left nodes of the program", report["leftover nodes"])
+        row("quits whose copies were never silent (tap)", report["untapped"])
+        row("SIGTERM: program gone in", figures(report["exit seconds"]))
+        row("SIGTERM: exit codes", ", ".join(f"{c}: {n}" for c, n in sorted(report["exit codes"].items())) or "-")
+        row("SIGTERM: not gone in 10 s", report["no exit"])
+        row("program starts that failed", report["start failed"])
+        row("copies hung or crashed at their end", f"{report['copies hung']} hung, {report['copies crashed']} crashed")
+        for note in (report["silent notes"] + report["stale entries"])[:30]:
+            lines.append(f"    {note}")
     lines.append("Session")
     for name, pid in servers.items():
-        row(f"{name} (pid {pid})", "alive" if alive(pid) else "DIED")
+        row(f"{name} (pid {pid})", f"DIED {died[name]}" if name in died else "alive")
     row("restore-stream state file (bytes, lines)",
         f"{state_before[0]}, {state_before[1]} -> {state_after[0]}, {state_after[1]}")
     row("  its lines that name quellor", f"{state_before[2]} -> {state_after[2]}")
-    if launched < a.players or report["quits"] + report["start failed"] < a.quits:
-        lines.append(f"Stopped before the counts were reached (time limit, or a server died).")
+    short = any(r["launched"] < a.players for r in results.values()) or len(results) < len(
+        [x for x in chosen if x in BURST_PHASES]) or (report is not None and report["quits"] + report["start failed"] < a.quits)
+    if short or ("quits" in chosen and report is None):
+        lines.append("Stopped before the counts were reached (time limit, a server died, or the program did not start).")
     print("\n".join(lines))
     return 0
 

@@ -1,27 +1,47 @@
 #!/usr/bin/env bash
 # Whether tapping on PipeWire ever harms another program's sound: a private PipeWire server with
 # WirePlumber and its PulseAudio server (as the tests start one), two null sinks, and the program (a
-# Release build) running on it. Two phases, each bounded in time (about 1.5 s a player and 30 s a
-# quit at the most), then it stops by itself and removes everything it made:
-# - churn: bursts of 5-9 short players (sounds of 0.05-0.5 s; copies of pw-cat and of paplay that
-#   are one application, which the program taps, playing on the default device, beside plain pw-play
-#   on the other sink), that application's fader jumping between 0 and 1 every burst (over OSC),
-#   players count (1000 unless given);
+# Release build) running on it. Phases, each bounded in time (about 1.5 s a player and 30 s a quit at
+# the most), then it stops by itself and removes everything it made. Five phases of bursts of 5-9
+# short players (sounds of 0.05-0.5 s; copies of pw-cat and of paplay that are one application, which
+# the program taps, beside plain pw-play on the other sink; every second burst the copies name their
+# device with pw-cat --target / paplay -d), players each (1000 unless given):
+# - control: no program at all, and the device the copies name is the other sink;
+# - between: the application's fader jumping between 0 and 1 before every burst (over OSC);
+# - mid: the fader jumping between 0 and 1 half-way through the launches of every burst;
+# - flap: the fader flapping between 0 and 1 every 40 ms all through the phase;
+# - own: every copy with the other sink as its target, the fader jumping between 0.5 and 1
+#   half-way through every burst: the default device must hear none of them;
 # - quits: the program started again and again with three copies of that application playing, tapped
 #   at 0, then quitting, quits count (50 unless given): by SIGTERM (every copy must play again on
-#   its own device within 2 s), every fifth by SIGKILL (every copy must play on the default device
-#   within 3 s).
-# It prints players hung (alive 5 s after their sound should have ended), crashed (killed by a
-# signal), copies silent after quit, the milliseconds of the faded application's new sounds that
-# reached its device, target entries the program left in the "default" metadata, whether the
-# servers still run (with the pids they started with), and the growth of WirePlumber's
+#   its own device, the other sink, within 2 s), every fifth by SIGKILL (every copy must play on the
+#   default device within 3 s).
+# It prints, phase beside phase, players hung (alive 5 s after their sound should have ended, with
+# where their streams were) and crashed (killed by a signal), the milliseconds the default device
+# heard of copies that chose the other sink, and for the quits the copies silent after quit and the
+# milliseconds heard on the device that is not theirs; the milliseconds of the faded application's
+# new sounds that reached its device, target entries the program left in the "default" metadata,
+# whether the servers still run (with the pids they started with), and the growth of WirePlumber's
 # restore-stream state file. A soak to run by hand, not a test:
-#   bash scripts/pipewire-soak.sh [players] [quits]
-# QUELLOR=<binary> measures that program instead of building this one (another version, say);
-# SOAK_LOGS=<folder> keeps the program's and the servers' logs there; SOAK_SEED=<n> repeats a run's
-# random choices.
+#   bash scripts/pipewire-soak.sh [--busy N] [--phases control,between,mid,flap,own,quits] [players] [quits]
+# --busy N runs N busy loops for the whole run (a loaded machine); --phases runs only those (a
+# short run). QUELLOR=<binary> measures that program instead of building this one (another version,
+# say); SOAK_LOGS=<folder> keeps the program's and the servers' logs there; SOAK_SEED=<n> repeats a
+# run's random choices; SOAK_PW_DEBUG and SOAK_WP_DEBUG are the server's PIPEWIRE_DEBUG and the
+# session manager's WIREPLUMBER_DEBUG; SOAK_GDB=1 holds the server under gdb, which writes gdb.log
+# (registers, the threads' stacks, the library and offset, and in a null sink's timer its clock and
+# position) if a fatal signal stops it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+busy=0
+phases=control,between,mid,flap,own,quits
+while [ $# -gt 0 ]; do
+  case $1 in
+    --busy) busy=$2; shift 2 ;;
+    --phases) phases=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
 players="${1:-1000}"
 quits="${2:-50}"
 # shellcheck source=scripts/private-pipewire.sh
@@ -36,22 +56,102 @@ cleanup() {
   # The measuring side runs in a process group of its own: its players and the program go with it.
   if [ -n "$soak" ]; then kill -KILL -- "-$soak" 2> /dev/null || true; fi
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2> /dev/null || true; done
+  # gdb ends with the server it holds, once the SIGTERM it passes on has ended it.
   wait 2> /dev/null || true
   if [ -n "${SOAK_LOGS:-}" ]; then mkdir -p "$SOAK_LOGS" && cp "$work"/*.log "$SOAK_LOGS"/ 2> /dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-PRIVATE_PULSE=1 private_pipewire "$work" "quellor-soak-default|Soak Default|priority.session = 2000" \
+for _ in $(seq "$busy"); do
+  bash -c 'while :; do :; done' &
+  pids+=($!)
+done
+PRIVATE_PW_DEBUG="${SOAK_PW_DEBUG:-}" PRIVATE_WP_DEBUG="${SOAK_WP_DEBUG:-}" PRIVATE_PULSE=1 private_pipewire "$work" "quellor-soak-default|Soak Default|priority.session = 2000" \
   "quellor-soak-other|Soak Other|"
 # The first sink is the default one (its priority says so): check, since the quits rely on it.
 wpctl inspect @DEFAULT_AUDIO_SINK@ | grep -q 'node.name = "quellor-soak-default"'
 
-echo "Soak of $quellor: $players players, $quits quits (load average $(cut -d' ' -f1-3 /proc/loadavg))"
-budget=$((120 + players * 3 / 2 + quits * 30))
+if [ "${SOAK_GDB:-0}" = 1 ]; then
+  # Every signal goes on to the server as it would without gdb; one that kills it stops it first.
+  cat > "$work/gdb.commands" << 'EOF2'
+set pagination off
+set confirm off
+handle all nostop noprint pass
+handle SIGFPE SIGSEGV SIGBUS SIGILL SIGABRT stop print pass
+printf "gdb holds the server\n"
+continue
+printf "\n%s\n", "The server stopped:"
+info registers
+x/8i $pc - 20
+thread apply all bt
+python
+# Where it stopped, as the kernel's "traps:" line names it: the library and the offset in it.
+import struct
+inf = gdb.selected_inferior()
+pc = int(gdb.selected_frame().pc())
+lib, base = None, None
+for line in gdb.execute("info proc mappings", to_string=True).splitlines():
+    f = line.split()
+    if len(f) >= 6 and f[0].startswith("0x") and int(f[0], 16) <= pc < int(f[1], 16):
+        lib, base = f[-1], int(f[0], 16) - int(f[3], 16)
+print(f"stopped at {lib}+{pc - base:#x}" if lib else f"stopped at {pc:#x}")
+u64 = lambda a: struct.unpack("<Q", bytes(inf.read_memory(a, 8)))[0]
+u32 = lambda a: struct.unpack("<I", bytes(inf.read_memory(a, 4)))[0]
+def text(a):
+    try:
+        return bytes(inf.read_memory(a, 64)).split(b"\0")[0].decode(errors="replace")
+    except gdb.MemoryError:
+        return "?"
+# The division of on_timeout in spa/plugins/support/null-audio-sink.c (Debian's 0.3.65): rbx holds
+# the null sink's impl, with its clock (+0x220) and position (+0x228), fields of a node's activation
+# in the server (struct spa_io_clock: id +0x4, name +0x8, rate +0x50, duration +0x60). The server's
+# node (struct pw_impl_node: info.id +0x58, name +0x4a0) whose rt.position (+0x6b0) is that position
+# is found by searching the heap for it.
+if lib and lib.endswith("libspa-support.so") and pc - base == 0xb7ac:
+    try:
+        impl = int(gdb.selected_frame().read_register("rbx"))
+        for label, off in (("clock", 0x220), ("position", 0x228)):
+            a = u64(impl + off)
+            print(f"{label} {a:#x}: id {u32(a + 4)} name '{text(a + 8)}' rate {u32(a + 0x50)}/{u32(a + 0x54)} "
+                  f"duration {u64(a + 0x60)} nsec {u64(a + 0x48)} position {u64(a + 0x58)}")
+        pos = u64(impl + 0x228)
+        print("position's first 0x100 bytes:", bytes(inf.read_memory(pos, 0x100)).hex())
+        needle = struct.pack("<Q", pos)
+        for line in gdb.execute("info proc mappings", to_string=True).splitlines():
+            f = line.split()
+            if len(f) < 4 or not f[0].startswith("0x") or (len(f) > 5 and not f[-1].startswith("[heap")):
+                continue
+            start, end = int(f[0], 16), int(f[1], 16)
+            while start < end:
+                try:
+                    hit = inf.search_memory(start, end - start, needle)
+                except gdb.MemoryError:
+                    break
+                if hit is None:
+                    break
+                node = hit - 0x6b0
+                try:
+                    print(f"pointer to it at {hit:#x}: as a node's rt.position, node {node:#x} "
+                          f"id {u32(node + 0x58)} name '{text(u64(node + 0x4a0))}'")
+                except gdb.MemoryError:
+                    pass
+                start = hit + 8
+    except Exception as e:
+        print("could not read the null sink:", e)
+end
+EOF2
+  gdb -p "$server" -batch -x "$work/gdb.commands" > "$work/gdb.log" 2>&1 &
+  until_true 30 grep -q 'gdb holds the server' "$work/gdb.log"
+fi
+
+echo "Soak of $quellor: $players players a phase, $quits quits, phases $phases, $busy busy loops" \
+  "(load average $(cut -d' ' -f1-3 /proc/loadavg))"
+bursts=$(tr ',' '\n' <<< "$phases" | grep -c -x -E 'control|between|mid|flap|own' || true)
+budget=$((120 + bursts * (90 + players * 3 / 2) + quits * 30))
 # The measuring side keeps its own limits; the time limit here is for a hang of its own.
 setsid timeout -s INT "$budget" python3 "$measure" --work "$work" --quellor "$quellor" --players "$players" --quits "$quits" \
-  --device quellor-soak-default --other quellor-soak-other ${SOAK_SEED:+--seed "$SOAK_SEED"} \
+  --phases "$phases" --device quellor-soak-default --other quellor-soak-other ${SOAK_SEED:+--seed "$SOAK_SEED"} \
   --server "pipewire=$server" --server "wireplumber=$session_manager" --server "pipewire-pulse=$pulse" &
 soak=$!
 status=0

@@ -7,7 +7,9 @@
 #   private_pipewire <folder> <sink>...   # each sink "node.name|description|extra properties"
 # It exports the session's environment (this shell and everything it starts then see only the private
 # server), appends every process it starts to the caller's array `pids`, and sets `server`,
-# `session_manager` and, with PRIVATE_PULSE=1, `pulse` to their pids. Waits are bounded polls.
+# `session_manager` and, with PRIVATE_PULSE=1, `pulse` to their pids; PRIVATE_PW_DEBUG and
+# PRIVATE_WP_DEBUG are the server's PIPEWIRE_DEBUG and WirePlumber's WIREPLUMBER_DEBUG. Waits are
+# bounded polls.
 #   quellor=$(program_to_measure)         # $QUELLOR, or a Release build of this tree
 #   trap stop_and_remove EXIT             # kills `pids` (last first) and removes `$work`
 #   ticks <pid>...                        # their CPU so far, in clock ticks
@@ -58,11 +60,11 @@ EOF2
   dbus-daemon --session --nofork --nopidfile --address="unix:path=$runtime/bus" > "$work/dbus.log" 2>&1 &
   pids+=($!)
   until_true 10 test -S "$runtime/bus"
-  pipewire > "$work/pipewire.log" 2>&1 &
+  env ${PRIVATE_PW_DEBUG:+PIPEWIRE_DEBUG=$PRIVATE_PW_DEBUG} pipewire > "$work/pipewire.log" 2>&1 &
   server=$!
   pids+=("$server")
   until_true 10 test -S "$runtime/pipewire-0"
-  wireplumber > "$work/wireplumber.log" 2>&1 &
+  env ${PRIVATE_WP_DEBUG:+WIREPLUMBER_DEBUG=$PRIVATE_WP_DEBUG} wireplumber > "$work/wireplumber.log" 2>&1 &
   session_manager=$!
   pids+=("$session_manager")
   if [ "${PRIVATE_PULSE:-0}" = 1 ]; then

@@ -18,6 +18,7 @@ struct Group {
     std::vector<std::uint32_t> objects;
     bool playing = false;
     bool recording = false;
+    QStringList chosenOutputs;
 };
 
 std::optional<std::int32_t> readPID(std::uint32_t object) {
@@ -45,6 +46,16 @@ std::optional<RunningApplication> owningApplication(const RunningApplications& r
 }
 
 const char* yesNo(bool value) { return value ? "true" : "false"; }
+
+// The output devices a process object's streams chose; none where the hardware tells none.
+QStringList chosenOutputs(std::uint32_t object) {
+    QVariant value;
+    try {
+        readHALProperty64(hal::kProcessDevices, hal::kScopeOutput, value, object);
+    } catch (const HALError&) {
+    }
+    return value.toStringList();
+}
 
 }  // namespace
 
@@ -90,12 +101,21 @@ void AudioProcessMonitor::refresh() {
         auto app = owningApplication(running_, *pid);
         if (!app || !app->bundleIdentifier) continue;
         if (own && app->bundleIdentifier == own) continue;  // never list ourselves
-        auto [it, inserted] = groups.try_emplace(app->processIdentifier, Group{*app, {}, false, false});
+        auto [it, inserted] = groups.try_emplace(app->processIdentifier, Group{*app, {}, false, false, {}});
         Group& group = it->second;
         group.objects.push_back(object);
         // Once a flag is set the group's later objects need not be asked.
         if (!group.playing) group.playing = readFlag(hal::kProcessIsRunningOutput, object);
         if (!group.recording) group.recording = readFlag(hal::kProcessIsRunningInput, object);
+        group.chosenOutputs << chosenOutputs(object);
+        // A stream sent to another device changes no process list: its process object tells.
+        if (!deviceListeners_.count(object))
+            deviceListeners_[object] =
+                listenOnMainThread(object, hal::kProcessDevices, hal::kScopeOutput, alive_, [this] { scheduleRefresh(); });
+    }
+    for (auto it = deviceListeners_.begin(); it != deviceListeners_.end();) {
+        if (std::find(objects.begin(), objects.end(), it->first) == objects.end()) it = deviceListeners_.erase(it);
+        else ++it;
     }
 
     std::vector<AudioApp> apps;
@@ -110,6 +130,9 @@ void AudioProcessMonitor::refresh() {
         std::sort(app.objectIDs.begin(), app.objectIDs.end());
         app.isPlaying = group.playing;
         app.isRecording = group.recording;
+        group.chosenOutputs.sort();
+        group.chosenOutputs.removeDuplicates();
+        app.chosenOutputUIDs = group.chosenOutputs;
         apps.push_back(std::move(app));
     }
 

@@ -6,13 +6,15 @@
 // application, plus every other running ordinary application. Playing applications come first,
 // then by name in the user's locale, ignoring case.
 //
-// The list is rebuilt 0.1 s after the last of a burst of process-list notifications and every 2 s
-// (flags of existing process objects and launched or quit applications change no process list),
-// and published only when it changed.
+// The list is rebuilt 0.1 s after the last of a burst of process-list notifications or of changes
+// of the devices a listed process object's streams chose, and every 2 s (flags of existing process
+// objects and launched or quit applications change no process list), and published only when it
+// changed.
 //
 // Threads: main thread only. Timers and listener work hold the monitor weakly.
 
 #include <QObject>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -55,6 +57,7 @@ private:
     RunningApplications& running_;
     std::vector<AudioApp> apps_;
     std::unique_ptr<HALListener> listListener_;
+    std::map<std::uint32_t, std::unique_ptr<HALListener>> deviceListeners_;  // by process object
     TaskSlot pendingRefresh_;
     TaskSlot pollTask_;
     Logger log_{QStringLiteral("AudioProcessMonitor")};

@@ -136,9 +136,9 @@ void MixerEngine::postOncePerBurst(bool& pending, std::function<void()> work) {
 }
 
 void MixerEngine::observeApps() {
+    // An application whose streams chose another device has its tap follow them there.
     connect(processMonitor_.get(), &AudioProcessMonitor::appsChanged, this, [this] {
-        taps_.noteRunningApplications();
-        postOncePerBurst(appsRebuildPending_, [this] { taps_.rebuild(); });
+        postOncePerBurst(appsRebuildPending_, [this] { taps_.restartMismatched(); });
     });
     // A tap kept for an application that is gone goes as soon as its record is back at the
     // defaults, before the application's next sound could be sent through it; one that is gone and

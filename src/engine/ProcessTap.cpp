@@ -71,6 +71,7 @@ void ProcessTap::start(const std::vector<Output>& outputs, std::optional<BusLayo
     tap.mono = false;
     tap.uuid = newUUID();
     tap.muteBehavior = TapDescription::MuteBehavior::mutedWhenTapped;
+    tap.keepsChosenDevices = keepsChosenDevices_;
     tap.isPrivate = true;
     tap.name = QStringLiteral("Quellor tap #") + firstProcessText(processObjectIDs_);
     AudioObjectID tapID = 0;

@@ -74,6 +74,9 @@ public:
     // from their first sound; a tap of no process then waits for that application's next copy.
     // Taken at the next start.
     void setApplication(QString bundleID) { bundleID_ = std::move(bundleID); }
+    // Whether a stream of the processes that chose a device other than the tap's outputs keeps
+    // playing there (TapDescription::keepsChosenDevices); taken at the next start.
+    void setKeepsChosenDevices(bool keeps) { keepsChosenDevices_ = keeps; }
     void setRecordPre(bool v) { state_.recordPre.store(v); }
     // The lane the IO procedure adds the MAIN mix into while recordsToMain is set (none: nowhere).
     // The sink must outlive the tap.
@@ -133,6 +136,7 @@ private:
     Logger log_{"ProcessTap"};
     DeviceSettings deviceSettings_;
     QString bundleID_;
+    bool keepsChosenDevices_ = false;
 };
 
 }  // namespace quellor

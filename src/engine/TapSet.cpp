@@ -57,10 +57,13 @@ AppVolume TapSet::entryOf(const QString& bundleID) const {
 
 // --- Building one tap ----------------------------------------------------------------------------
 
-std::vector<ProcessTap::Output> TapSet::resolveOutputs(const AppVolume& entry) const {
+std::vector<ProcessTap::Output> TapSet::resolveOutputs(const AppVolume& entry, const QString& chosen) const {
     const auto& devices = devices_.devices();
     std::vector<AudioDevice> found;
-    for (const QString& uid : entry.outputDeviceUIDs) {
+    // With no outputs of its own in the mix, an application plays where its streams chose to.
+    const QStringList wanted = entry.outputDeviceUIDs.isEmpty() && !chosen.isEmpty() ? QStringList{chosen}
+                                                                                    : entry.outputDeviceUIDs;
+    for (const QString& uid : wanted) {
         auto it = std::find_if(devices.begin(), devices.end(),
                                [&](const AudioDevice& d) { return d.uid == uid; });
         if (it != devices.end()) found.push_back(*it);
@@ -82,15 +85,14 @@ std::vector<ProcessTap::Output> TapSet::resolveOutputs(const AppVolume& entry) c
 
 void TapSet::build(const AudioApp& app, const AppVolume& entry) {
     if (isClosed_ || app.bundleID.isEmpty()) return;
-    // An application with no process to tap gets a tap that waits for its first sound when it has
-    // run in this session (or runs without sound now): that sound then goes through the strip from
-    // its start. One known only from stored records gets none, or every record of every application
-    // ever faded would hold a tap in the graph for good.
-    if (app.objectIDs.empty() && !seen_.count(app.bundleID)) return;
+    // An application with no process to tap (one that is not running, or runs without sound) gets a
+    // tap that waits for its first sound when its record is away from the defaults: that sound then
+    // goes through the strip from its start, also the first one after the program started.
+    if (app.objectIDs.empty() && entry.isDefault()) return;
 
     std::vector<ProcessTap::Output> outputs;
     try {
-        outputs = resolveOutputs(entry);
+        outputs = resolveOutputs(entry, chosenOutputUID(app));
     } catch (const HALError& error) {
         log.error("Default device read failed: %s", qPrintable(error.description()));
         return;
@@ -110,6 +112,9 @@ void TapSet::build(const AudioApp& app, const AppVolume& entry) {
     tap->setRecordsToMain(playsOnMain(outputs));
     tap->setPhonesBusGain(host_.phonesBusGain());
     tap->setApplication(app.bundleID);
+    // Routed in the mix, every stream of the application goes through its tap; otherwise a stream
+    // that chose a device other than the tap's keeps it.
+    tap->setKeepsChosenDevices(!explicitOutputs);
 
     const auto& devices = devices_.devices();
     auto firstDevice = std::find_if(devices.begin(), devices.end(),
@@ -183,6 +188,9 @@ std::map<QString, AudioApp> TapSet::applications(const std::vector<AudioApp>& ap
         into.objectIDs.erase(std::unique(into.objectIDs.begin(), into.objectIDs.end()), into.objectIDs.end());
         into.isPlaying = into.isPlaying || app.isPlaying;
         into.isRecording = into.isRecording || app.isRecording;
+        into.chosenOutputUIDs << app.chosenOutputUIDs;
+        into.chosenOutputUIDs.sort();
+        into.chosenOutputUIDs.removeDuplicates();
     }
     return merged;
 }
@@ -190,7 +198,6 @@ std::map<QString, AudioApp> TapSet::applications(const std::vector<AudioApp>& ap
 void TapSet::rebuild() {
     if (isClosed_) return;
     std::map<QString, AudioApp> running = applications(processes_.apps());
-    noteRunningApplications();
 
     // A tap whose application is gone goes now, unless the application stays away from its
     // defaults: an application that plays a short sound now and then (a chat's notifications) keeps
@@ -238,11 +245,6 @@ void TapSet::rebuild() {
     installRateListeners();
 }
 
-void TapSet::noteRunningApplications() {
-    for (const AudioApp& app : processes_.apps())
-        if (!app.bundleID.isEmpty()) seen_.insert(app.bundleID);
-}
-
 void TapSet::followAbsentApplications() {
     if (isClosed_) return;
     const std::map<QString, AudioApp> running = applications(processes_.apps());
@@ -252,8 +254,8 @@ void TapSet::followAbsentApplications() {
 
 void TapSet::tapAbsentAwayFromDefaults(const std::map<QString, AudioApp>& running) {
     std::vector<QString> waiting;
-    for (const QString& bundleID : seen_)
-        if (!running.count(bundleID) && !taps_.count(bundleID) && !entryOf(bundleID).isDefault())
+    for (const auto& [bundleID, entry] : host_.volumes())
+        if (!bundleID.isEmpty() && !running.count(bundleID) && !taps_.count(bundleID) && !entry.isDefault())
             waiting.push_back(bundleID);
     for (const QString& bundleID : waiting) {
         AudioApp absent;
@@ -284,11 +286,14 @@ bool TapSet::sampleRateChanged(const ProcessTap& tap) const {
 
 void TapSet::restartMismatched() {
     if (isClosed_) return;
+    const std::map<QString, AudioApp> running = applications(processes_.apps());
     std::vector<QString> mismatched;
     for (const auto& [bundleID, tap] : taps_) {
         bool restart = false;
+        const auto app = running.find(bundleID);
+        const QString chosen = app == running.end() ? QString() : chosenOutputUID(app->second);
         try {
-            restart = resolveOutputs(entryOf(bundleID)) != tap->activatedOutputs() || !tap->isAggregateAlive() ||
+            restart = resolveOutputs(entryOf(bundleID), chosen) != tap->activatedOutputs() || !tap->isAggregateAlive() ||
                       sampleRateChanged(*tap);
         } catch (const HALError&) {
             restart = true;

@@ -94,24 +94,21 @@ public:
     // tap waits for their next copy) or whose process objects changed, then taps every running
     // application that has a record away from its defaults, and every playing one while the host
     // needs full coverage. One tap per bundle identifier, for every running copy. An application
-    // away from its defaults that has no process to tap (one that runs without sound, or one seen
-    // in this session that is gone) gets a tap that waits for its next copy.
+    // away from its defaults that has no process to tap (one that runs without sound, or one that
+    // is not running) gets a tap that waits for its next copy.
     void rebuild();
     // Follows a change of the records of applications that are gone: drops the taps kept for them
     // once their records are back at the defaults (rebuild() keeps them while they are not), and
-    // gives one seen in this session whose record has left its defaults a tap that waits for its
-    // next copy, so that its next sound goes through its strip from the start.
+    // gives one whose record has left its defaults a tap that waits for its next copy, so that its
+    // next sound goes through its strip from the start.
     void followAbsentApplications();
-    // Notes the applications the process list holds now as seen in this session: called as the
-    // list changes, since a rebuild runs once after a burst of changes and may never see a short
-    // player's application listed.
-    void noteRunningApplications();
     // The running applications by bundle identifier, every copy of one taken together: the lowest
     // process id and its name, the process objects of all copies (ascending), playing or recording
     // when one copy does.
     static std::map<QString, AudioApp> applications(const std::vector<AudioApp>& apps);
-    // Restarts the taps whose outputs no longer resolve the same, whose aggregate died or whose
-    // device changed its sample rate, then rebuilds.
+    // Restarts the taps whose outputs no longer resolve the same (a device came or went, the default
+    // output changed, the streams of an application with no outputs of its own chose another device),
+    // whose aggregate died or whose device changed its sample rate, then rebuilds.
     void restartMismatched();
     void restartAll();
     // Restarts the taps that play on the device (a tap takes its bus layout when it starts).
@@ -143,8 +140,9 @@ signals:
     void needsAudioCapturePermissionChanged();
 
 private:
-    // Throws HALError when the default output cannot be read.
-    std::vector<ProcessTap::Output> resolveOutputs(const AppVolume& entry) const;
+    // The record's outputs; without any, the device the application's streams chose (`chosen`) when
+    // it is there, else the default output. Throws HALError when the default output cannot be read.
+    std::vector<ProcessTap::Output> resolveOutputs(const AppVolume& entry, const QString& chosen) const;
     // Drops the taps of applications that are not in `running` and whose records are at the defaults.
     void dropWaitingAtDefaults(const std::map<QString, AudioApp>& running);
     // Taps the applications seen in this session that are not in `running`, have no tap and whose
@@ -168,8 +166,6 @@ private:
     const AudioProcessMonitor& processes_;
     const AudioDeviceMonitor& devices_;
     Map taps_;
-    // Every application listed as running since the set was made.
-    std::set<QString> seen_;
     std::map<std::uint32_t, std::unique_ptr<HALListener>> rateListeners_;
     bool isRetrying_ = false;
     bool needsAudioCapturePermission_ = false;

@@ -62,6 +62,9 @@ constexpr std::uint32_t kDeviceIsRunningSomewhere = fourCC("gone");  // UInt32 0
 constexpr std::uint32_t kProcessPID = fourCC("ppid");               // Int32 process id
 constexpr std::uint32_t kProcessIsRunningOutput = fourCC("piro");   // UInt32 0/1
 constexpr std::uint32_t kProcessIsRunningInput = fourCC("piri");    // UInt32 0/1
+// QStringList, output scope: the UIDs of the output devices the process's streams chose to play on
+// themselves (or were sent to by the user outside the mixer); empty when they follow the default.
+constexpr std::uint32_t kProcessDevices = fourCC("pdv#");
 
 // Transport types.
 constexpr std::uint32_t kTransportBuiltIn = fourCC("bltn");

@@ -3,6 +3,7 @@
 #include "platform/PipeWireDict.h"
 #include "platform/PipeWireLoop.h"
 #include "platform/PipeWireParams.h"
+#include "platform/PipeWireRouting.h"
 
 #include <pipewire/extensions/metadata.h>
 #include <pipewire/pipewire.h>
@@ -94,6 +95,8 @@ struct PipeWireConnection::Impl : PipeWireLoop {
         bool settled = false;
         // A stream that only watches levels (the desktop's own meters): no application's sound.
         bool levelMeter = false;
+        // A stream's own "target.object" and "node.target": where its application asked it to play.
+        std::optional<std::string> ownObject, ownNode;
         bool reportable() const { return seen && settled && !levelMeter; }
     };
     struct Port : Bound {
@@ -129,6 +132,8 @@ struct PipeWireConnection::Impl : PipeWireLoop {
     std::map<std::uint32_t, std::unique_ptr<Device>> devices;
     std::map<std::uint32_t, std::unique_ptr<Port>> ports;
     std::string defaultSink, defaultSource;
+    // The "default" metadata's "target.object" and "target.node" of each subject.
+    std::map<std::uint32_t, std::pair<std::optional<std::string>, std::optional<std::string>>> targets;
     std::map<std::string, std::string> settings;
     PipeWireClock clock;
     bool lost = false;
@@ -151,6 +156,7 @@ struct PipeWireConnection::Impl : PipeWireLoop {
         copy.channels = n.propChannels ? n.propChannels : n.positions ? n.positions : n.mapChannels;
         if (!copy.isDevice()) {
             copy.pid = processOf(n);
+            if (copy.kind == PipeWireNode::Kind::PlaybackStream) copy.chosenSink = chosenSinkOf(n);
         } else {
             // The card's bus, form factor and icon; ALSA nodes name none of these themselves.
             if (auto device = devices.find(n.deviceId); n.deviceId && device != devices.end()) {
@@ -168,6 +174,24 @@ struct PipeWireConnection::Impl : PipeWireLoop {
         }
         if (events.nodeChanged) events.nodeChanged(copy);
         if (!copy.isDevice() && guest) guest->streamChanged(n.id);
+    }
+
+    // The device sink a stream chose (routing::chosenDevice); empty when it follows the default.
+    std::string chosenSinkOf(const Node& n) const {
+        routing::StreamAims aims;
+        if (auto before = guest ? guest->targetsBefore(n.id) : std::nullopt) {
+            aims.metadataObject = before->first;
+            aims.metadataNode = before->second;
+        } else if (auto t = targets.find(n.id); t != targets.end()) {
+            aims.metadataObject = t->second.first;
+            aims.metadataNode = t->second.second;
+        }
+        aims.ownObject = n.ownObject;
+        aims.ownNode = n.ownNode;
+        std::vector<routing::NamedNode> named;
+        for (const auto& [id, other] : nodes)
+            named.push_back({id, other->node.serial, other->node.name, other->node.kind == PipeWireNode::Kind::Sink});
+        return routing::chosenDevice(aims, named);
     }
 
     std::int32_t processOf(const Node& n) const {
@@ -225,12 +249,21 @@ struct PipeWireConnection::Impl : PipeWireLoop {
             n.levelMeter = !n.node.isDevice() && dictText(p, PW_KEY_STREAM_MONITOR) == "true";
             n.deviceId = std::uint32_t(dictNumber(p, PW_KEY_DEVICE_ID));
             n.pulseAnswered = !dictText(p, "pulse.attr.tlength").empty();
+            auto own = [p](const char* key) -> std::optional<std::string> {
+                const std::string v = dictText(p, key);
+                return v.empty() ? std::nullopt : std::optional<std::string>(v);
+            };
+            n.ownObject = own(PW_KEY_TARGET_OBJECT);
+            n.ownNode = own("node.target");
             const std::string profileDevice = dictText(p, "card.profile.device");
             n.profileDevice = profileDevice.empty() ? -1 : std::int32_t(std::strtol(profileDevice.c_str(), nullptr, 10));
         }
         n.node.running = info->state == PW_NODE_STATE_RUNNING;
         n.seen = true;
         n.owner->report(n);
+        // The guest places a new stream as soon as its properties tell where it was aimed, before
+        // the session manager links it: a round trip before the node is reported.
+        if (!n.reportable() && !n.node.isDevice() && n.owner->guest) n.owner->guest->streamChanged(n.id);
     }
 
     static void nodeParam(void* data, int seq, std::uint32_t id, std::uint32_t index, std::uint32_t next,
@@ -306,6 +339,7 @@ struct PipeWireConnection::Impl : PipeWireLoop {
         auto& m = *static_cast<Metadata*>(data);
         Impl& self = *m.owner;
         if (m.isDefault && self.guest) self.guest->defaultMetadata(subject, key, type, value);
+        if (m.isDefault) self.noteTarget(subject, key, value);
         if (subject != PW_ID_CORE) return 0;
         if (m.isDefault) {
             const std::string sink = self.defaultSink, source = self.defaultSource;
@@ -329,6 +363,23 @@ struct PipeWireConnection::Impl : PipeWireLoop {
             self.reportClock();
         }
         return 0;
+    }
+
+    // A stream's target in the "default" metadata changed: where it chose to play may have.
+    void noteTarget(std::uint32_t subject, const char* key, const char* value) {
+        if (!key) {
+            targets.clear();
+            for (auto& [id, n] : nodes)
+                if (n->node.kind == PipeWireNode::Kind::PlaybackStream) report(*n);
+            return;
+        }
+        const bool object = std::strcmp(key, routing::kTargetObject) == 0;
+        if (!object && std::strcmp(key, routing::kTargetNode) != 0) return;
+        auto& entry = targets[subject];
+        (object ? entry.first : entry.second) = value ? std::optional<std::string>(value) : std::nullopt;
+        if (!entry.first && !entry.second) targets.erase(subject);
+        if (auto it = nodes.find(subject); it != nodes.end() && it->second->node.kind == PipeWireNode::Kind::PlaybackStream)
+            report(*it->second);
     }
 
     // --- Proxies and the registry ---
@@ -441,6 +492,7 @@ struct PipeWireConnection::Impl : PipeWireLoop {
             const bool reported = it->second->reportable();
             const std::uint64_t serial = it->second->node.serial;
             self.nodes.erase(it);
+            self.targets.erase(id);
             if (reported && self.events.nodeRemoved) self.events.nodeRemoved(serial);
         }
         self.clients.erase(id);
@@ -559,6 +611,19 @@ bool PipeWireConnection::awaitsPulseAnswer(std::uint32_t id) const {
     const Impl::Client* client = impl_->clientFor(it->second->clientId);
     return client && client->ofPulseServer && !it->second->pulseAnswered;
 }
+
+std::optional<std::string> PipeWireConnection::chosenSinkOfStream(std::uint32_t id) const {
+    auto it = impl_->nodes.find(id);
+    if (it == impl_->nodes.end() || !it->second->seen) return std::nullopt;
+    return impl_->chosenSinkOf(*it->second);
+}
+
+bool PipeWireConnection::isRunning(std::uint32_t id) const {
+    auto it = impl_->nodes.find(id);
+    return it != impl_->nodes.end() && it->second->node.running;
+}
+
+std::string PipeWireConnection::defaultSinkName() const { return impl_->defaultSink; }
 
 std::string PipeWireConnection::audioPosition(const std::string& nodeName) const {
     for (const auto& [id, n] : impl_->nodes)

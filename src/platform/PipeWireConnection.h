@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,11 @@ public:
         virtual void streamChanged(std::uint32_t id) = 0;
         // The server closed the connection or failed it; nothing more comes.
         virtual void connectionLost() = 0;
+        // The "default" metadata's targets a stream (by registry id) had before the guest wrote
+        // its own in their place; nothing for a stream the guest has not aimed anywhere. Where the
+        // stream chose to play (chosenSinkOfStream()) reads these instead of the guest's own.
+        virtual std::optional<std::pair<std::optional<std::string>, std::optional<std::string>>> targetsBefore(
+            std::uint32_t stream) const = 0;
 
     protected:
         ~Guest() = default;
@@ -95,6 +101,14 @@ public:
     // kind (media class "Audio/Sink"), and until then the application waits; the stream's props then
     // tell its buffer attributes ("pulse.attr.tlength"), which is how the answer shows here.
     bool awaitsPulseAnswer(std::uint32_t id) const;
+    // The node.name of the device sink a playback stream (by registry id) chose itself or was sent to
+    // by the user or the session manager (routing::chosenDevice); empty when it follows the default;
+    // nothing while the stream's properties have not come yet.
+    std::optional<std::string> chosenSinkOfStream(std::uint32_t id) const;
+    // Whether a node (by registry id) runs: its state is "running".
+    bool isRunning(std::uint32_t id) const;
+    // The node.name of the session manager's default sink; empty when there is none.
+    std::string defaultSinkName() const;
     // The "audio.position" a node of this node.name gives (a device's channel layout); empty when
     // unknown.
     std::string audioPosition(const std::string& nodeName) const;

@@ -134,7 +134,7 @@ void PipeWireHardware::applyStream(const PipeWireNode& node) {
     const bool playback = node.kind == PipeWireNode::Kind::PlaybackStream;
     std::int32_t previous = 0;
     if (auto it = streams_.find(node.serial); it != streams_.end()) previous = it->second.pid;
-    streams_[node.serial] = Stream{node.pid, playback && node.running, !playback && node.running};
+    streams_[node.serial] = Stream{node.pid, playback && node.running, !playback && node.running, node.chosenSink};
     if (previous && previous != node.pid) refreshProcess(previous);
     refreshProcess(node.pid);
 }
@@ -166,12 +166,16 @@ void PipeWireHardware::removeNode(std::uint64_t serial) {
 void PipeWireHardware::refreshProcess(std::int32_t pid) {
     if (pid <= 0) return;
     bool any = false, playing = false, recording = false;
+    QStringList chosen;
     for (const auto& [serial, s] : streams_) {
         if (s.pid != pid) continue;
         any = true;
         playing = playing || s.playing;
         recording = recording || s.recording;
+        if (!s.chosenSink.empty()) chosen << QString::fromStdString(s.chosenSink);
     }
+    chosen.sort();
+    chosen.removeDuplicates();
     auto it = processObjects_.find(pid);
     if (!any) {
         if (it != processObjects_.end()) {
@@ -183,9 +187,11 @@ void PipeWireHardware::refreshProcess(std::int32_t pid) {
         p.pid = pid;
         p.runningOutput = playing;
         p.runningInput = recording;
-        processObjects_[pid] = model_.addProcess(p);
+        it = processObjects_.emplace(pid, model_.addProcess(p)).first;
+        model_.setProperty(it->second, {kProcessDevices, kScopeOutput}, chosen);
     } else {
         model_.setProcessRunning(it->second, playing, recording);
+        model_.setProperty(it->second, {kProcessDevices, kScopeOutput}, chosen);
     }
 }
 

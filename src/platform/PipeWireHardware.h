@@ -15,7 +15,8 @@
 //   kVirtualMainVolume (the cube root of the loudest channel volume, as the desktop's sliders show
 //   it) and kMute, settable.
 // - Process objects, one per process that owns "Stream/Output/Audio" or "Stream/Input/Audio" nodes
-//   (kProcessPID; kProcessIsRunningOutput/kProcessIsRunningInput while one of them runs).
+//   (kProcessPID; kProcessIsRunningOutput/kProcessIsRunningInput while one of them runs;
+//   kProcessDevices the devices its playback streams chose, PipeWireNode::chosenSink).
 // - kDefaultOutputDevice/kDefaultInputDevice follow the "default" metadata; writing one sets the
 //   configured default there, as the desktop's sound settings do, and reads back once the session
 //   manager has applied it.
@@ -90,6 +91,7 @@ private:
         std::int32_t pid = 0;
         bool playing = false;
         bool recording = false;
+        std::string chosenSink;  // playback streams: the device they chose; empty: the default
     };
 
     bool connect();

@@ -2,13 +2,36 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+
 #include "base/Logger.h"
 
 namespace quellor {
+
+namespace {
+
+// RTKit, the desktop's broker of thread priorities, where the process may not raise its own: a
+// blocking call on the system bus, half a second at the most.
+bool raiseThroughRealtimeKit(pid_t thread, int niceLevel) {
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.RealtimeKit1"),
+                                                       QStringLiteral("/org/freedesktop/RealtimeKit1"),
+                                                       QStringLiteral("org.freedesktop.RealtimeKit1"),
+                                                       QStringLiteral("MakeThreadHighPriority"));
+    call << quint64(thread) << qint32(niceLevel);
+    return bus.call(call, QDBus::Block, 500).type() == QDBusMessage::ReplyMessage;
+}
+
+}  // namespace
 
 bool PipeWireLoop::open(const char* threadName, const Handlers& handlers, void* data,
                         const std::function<void()>& started) {
@@ -42,7 +65,48 @@ bool PipeWireLoop::open(const char* threadName, const Handlers& handlers, void* 
     const bool running = core && pw_thread_loop_start(loop) == 0;
     if (running && started) started();
     pw_thread_loop_unlock(loop);
+    if (running) raiseLoopPriority();
     return running;
+}
+
+// The session manager and the servers run their loops at nice -11, as PipeWire's realtime module
+// sets them: on a busy machine an ordinary thread loses every race with them, and a new stream of
+// a tapped application is linked to its device before the loop has sent it to its sink. The loop
+// asks for the same level: directly (RLIMIT_NICE or the privilege), or else through RTKit.
+void PipeWireLoop::raiseLoopPriority() {
+    constexpr int kNiceLevel = -11;
+    struct Attempt {
+        pw_thread_loop* loop = nullptr;
+        pid_t thread = 0;
+        bool raised = false, done = false;
+    } attempt{loop};
+    // An event of the loop runs on its thread; this one waits for it a second at the most.
+    pw_thread_loop_lock(loop);
+    spa_source* event = pw_loop_add_event(
+        pw_thread_loop_get_loop(loop),
+        [](void* data, std::uint64_t) {
+            auto& a = *static_cast<Attempt*>(data);
+            a.thread = pid_t(syscall(SYS_gettid));
+            a.raised = setpriority(PRIO_PROCESS, id_t(a.thread), kNiceLevel) == 0;
+            a.done = true;
+            pw_thread_loop_signal(a.loop, false);
+        },
+        &attempt);
+    if (event) {
+        pw_loop_signal_event(pw_thread_loop_get_loop(loop), event);
+        timespec deadline{};
+        pw_thread_loop_get_time(loop, &deadline, SPA_NSEC_PER_SEC);
+        while (!attempt.done)
+            if (pw_thread_loop_timed_wait_full(loop, &deadline) != 0) break;
+        pw_loop_destroy_source(pw_thread_loop_get_loop(loop), event);
+    }
+    pw_thread_loop_unlock(loop);
+    if (attempt.raised || (attempt.thread > 0 && raiseThroughRealtimeKit(attempt.thread, kNiceLevel))) return;
+    static std::atomic<bool> refusalLogged{false};
+    if (!refusalLogged.exchange(true))
+        Logger(QStringLiteral("PipeWire"))
+            .error("The system refused a higher priority to Quellor's PipeWire thread: on a busy machine a tapped "
+                   "application's new sounds may be heard before its strip takes them (allow RLIMIT_NICE or run RTKit)");
 }
 
 bool PipeWireLoop::dataThreadRealtime() const {

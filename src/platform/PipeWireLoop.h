@@ -8,6 +8,9 @@
 // RLIMIT_RTPRIO or the privilege to set one, or else through RTKit. Where the system refuses it,
 // the thread runs as an ordinary one and that is logged once for the program.
 //
+// The loop thread asks for the priority the servers' and the session manager's own loops have (nice
+// -11), or else runs as an ordinary thread; that is logged once for the program.
+//
 // Threads: open() and close() from one non-loop thread; the events run on the loop thread.
 
 #include <pipewire/pipewire.h>
@@ -52,6 +55,9 @@ struct PipeWireLoop {
 
     // Whether the context's data thread runs with a realtime policy (SCHED_FIFO or SCHED_RR).
     bool dataThreadRealtime() const;
+    // Raises the loop thread's priority to the servers' own (nice -11), or logs once that the
+    // system refused it.
+    void raiseLoopPriority();
 
     // Stops the loop (nothing runs on it from then on), then removes the listeners and lets go of
     // the registry, the core, the context and the loop. The owner lets go of its own proxies

@@ -37,6 +37,9 @@ struct PipeWireNode {
     std::uint32_t rate = 0;    // audio.rate of the node; 0 when it follows the graph
     bool running = false;      // node state "running"
     std::int32_t pid = 0;      // streams: the process that plays or records; 0 when unknown
+    // Playback streams: the node.name of the device sink the stream chose itself or was sent to by
+    // the user; empty when it follows the default.
+    std::string chosenSink;
     // Linear channel volumes and mute of the node's Props; absent when the node has none.
     std::vector<float> channelVolumes;
     std::optional<bool> mute;

@@ -134,15 +134,45 @@ bool WriteGate::inFlightTo(std::uint32_t sink) const {
 
 bool sinkCanGo(std::uint32_t sink, const std::set<std::uint32_t>& putBack, std::uint64_t until, const WriteGate& gate,
                const std::map<std::uint32_t, Link>& links, const std::set<std::uint32_t>& present, std::uint64_t now,
-               bool all) {
+               bool all, const std::set<std::uint32_t>& aimed) {
     if (all || now >= until || sink == 0) return true;
     if (gate.inFlightTo(sink)) return false;
+    if (std::any_of(aimed.begin(), aimed.end(), [&](std::uint32_t stream) { return present.count(stream) != 0; }))
+        return false;
     if (std::any_of(links.begin(), links.end(), [&](const auto& l) { return l.second.input == sink; })) return false;
     return std::all_of(putBack.begin(), putBack.end(), [&](std::uint32_t stream) {
         return !present.count(stream) || std::any_of(links.begin(), links.end(), [&](const auto& l) {
                    return l.second.output == stream && l.second.input != sink;
                });
     });
+}
+
+std::string chosenDevice(const StreamAims& aims, const std::vector<NamedNode>& nodes) {
+    auto isNumber = [](const std::string& v) {
+        return !v.empty() && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    // `byId`: a number names a registry id, else an object.serial.
+    auto named = [&](const std::string& value, bool byId) -> const NamedNode* {
+        const bool number = isNumber(value);
+        for (const NamedNode& n : nodes)
+            if (number ? (byId ? std::to_string(n.id) == value : std::to_string(n.serial) == value) : n.name == value)
+                return &n;
+        return nullptr;
+    };
+    const std::pair<const std::optional<std::string>*, bool> order[] = {
+        {&aims.metadataObject, false}, {&aims.metadataNode, true}, {&aims.ownObject, false}, {&aims.ownNode, true}};
+    for (const auto& [aim, byId] : order) {
+        if (!*aim || (*aim)->empty()) continue;
+        if (**aim == "-1") return {};
+        if (const NamedNode* n = named(**aim, byId); n && n->deviceSink) return n->name;
+    }
+    return {};
+}
+
+bool goesToSink(bool keepsChosen, const std::string& chosen, const std::string& sinkDevice,
+                const std::string& defaultSink) {
+    if (!keepsChosen) return true;
+    return chosen.empty() ? sinkDevice == defaultSink : chosen == sinkDevice;
 }
 
 Targets worthRestoring(const Targets& before, const std::set<std::string>& ourSerials,

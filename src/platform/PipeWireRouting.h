@@ -55,6 +55,9 @@ struct Stream {
 struct Moved {
     std::int32_t pid = 0;
     Targets before;
+    // The metadata has shown our target for it: a target of another from then on is somebody's
+    // move (a user's tool, another program), not our write still on its way.
+    bool landed = false;
     friend bool operator==(const Moved&, const Moved&) = default;
 };
 
@@ -92,6 +95,34 @@ std::vector<Write> releaseWrites(const TapRoute& tap, const std::map<std::uint32
 // key says as well) is no target, so letting go deletes the key rather than leave it behind.
 Targets worthRestoring(const Targets& before, const std::set<std::string>& ourSerials,
                        const std::set<std::string>& ourIds);
+
+// What names a stream's place, strongest first, as the session manager reads it: the "default"
+// metadata's "target.object" and "target.node" (written by the user's tools, by the session manager
+// restoring what it stored, or by us), then the stream's own "target.object" and "node.target"
+// properties (what the application asked for, e.g. `pw-cat --target`, `paplay -d`).
+struct StreamAims {
+    std::optional<std::string> metadataObject, metadataNode, ownObject, ownNode;
+};
+
+// A node a target may name: by object.serial ("target.object"), by registry id ("target.node") or
+// by node.name (either); only a device's sink is a place a stream chooses.
+struct NamedNode {
+    std::uint32_t id = 0;
+    std::uint64_t serial = 0;
+    std::string name;
+    bool deviceSink = false;
+};
+
+// The device sink the stream chose (its node.name): the first aim that names one. An aim of "-1"
+// (the session manager's "follow the default") before that means none (empty); an aim naming a
+// node that is no device sink (a sink of ours, or one that is gone) is passed over.
+std::string chosenDevice(const StreamAims& aims, const std::vector<NamedNode>& nodes);
+
+// Whether a stream of a tapped application goes into the application's sink for `sinkDevice`: a
+// tap that keeps the devices streams chose takes only those that chose that device, or chose none
+// while it is the default; one routed in the mixer (`keepsChosen` false) takes every stream.
+bool goesToSink(bool keepsChosen, const std::string& chosen, const std::string& sinkDevice,
+                const std::string& defaultSink);
 
 // A port of the graph, as the registry reports it.
 struct Port {
@@ -139,6 +170,8 @@ public:
     bool idle() const { return flights_.empty(); }
     // Whether a stream is on its way to `sink`.
     bool inFlightTo(std::uint32_t sink) const;
+    // Whether a write for the stream is on its way or held.
+    bool busy(std::uint32_t stream) const { return flights_.count(stream) != 0; }
     void clear() { flights_.clear(); }
 
     static constexpr std::uint64_t kLongestFlight = 1000000000;  // ns
@@ -156,11 +189,12 @@ private:
     std::map<std::uint32_t, Flight> flights_;  // by stream
 };
 
-// Whether a released sink can be removed: once no stream is on its way to it (`gate`), no link feeds
-// it, and every stream put back (`putBack`) that is still there (`present`) is linked to another
-// node (the session manager has taken it to its device); once `until` has passed, or with `all`.
+// Whether a released sink can be removed: once no stream is on its way to it (`gate`) or still has a
+// target naming it (`aimed`), no link feeds it, and every stream put back (`putBack`) that is still
+// there (`present`) is linked to another node (the session manager has taken it to its device); once
+// `until` has passed, or with `all`.
 bool sinkCanGo(std::uint32_t sink, const std::set<std::uint32_t>& putBack, std::uint64_t until, const WriteGate& gate,
                const std::map<std::uint32_t, Link>& links, const std::set<std::uint32_t>& present, std::uint64_t now,
-               bool all);
+               bool all, const std::set<std::uint32_t>& aimed = {});
 
 }  // namespace quellor::routing

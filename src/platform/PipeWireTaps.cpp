@@ -42,7 +42,9 @@ constexpr const char* kMixPrefix = "quellor.mix.";
 // The IO procedures of one aggregate and the memory its cycle works in: the tap's frames from its
 // input ports on the mix filter it reads through, and one zeroed buffer per sub-device. The data
 // thread reads a slot's block only while the slot runs; the main thread changes a block only while
-// it does not, once the data thread has taken in that it stopped (stopOnDataThread).
+// it does not, once the data thread has taken in that it stopped (stopOnDataThread). A slot starts
+// running with a release store once its block is in place, and the data thread reads it with an
+// acquire load before it calls the block.
 struct Render {
     struct Slot {
         IOProcID id = 0;
@@ -53,6 +55,9 @@ struct Render {
     std::array<Slot, kMaxProcs> procs;
     std::vector<void*> inPorts;   // one per tap channel, on the mix filter
     IOBufferStorage input, output;  // the tap's frames; one buffer per sub-device of its mix
+    // While no procedure runs, the tap's frames go to the first sub-device as they came, at unity:
+    // the sink of an application back at its defaults keeps playing through here.
+    std::atomic<bool> passThrough{false};
     PipeWireCycle clock;  // data thread only
     // Data thread only: the frames of this cycle, and whether its procedures wrote them.
     std::uint32_t frames = 0;
@@ -145,8 +150,9 @@ void renderTap(Render& r, const std::vector<std::uint32_t>& outChannels) {
     const auto cycle = r.clock.next(delivered.data(), read, monotonicNow());
     if (!cycle) return;
     r.frames = cycle->frames;
-    if (std::none_of(r.procs.begin(), r.procs.end(), [](const Render::Slot& s) { return s.running.load(std::memory_order_relaxed); }))
-        return;
+    const bool procsRun = std::any_of(r.procs.begin(), r.procs.end(),
+                                      [](const Render::Slot& s) { return s.running.load(std::memory_order_acquire); });
+    if (!procsRun && !r.passThrough.load(std::memory_order_relaxed)) return;
     const std::uint32_t frames = cycle->frames;
 
     // The tap's frames, interleaved, as the last input buffer; a port with fewer frames than the
@@ -164,9 +170,16 @@ void renderTap(Render& r, const std::vector<std::uint32_t>& outChannels) {
         std::memset(b.data, 0, b.byteSize);
     }
 
-    const IOBufferList inputs = r.input.list(), outputs = r.output.list();
-    for (auto& slot : r.procs)
-        if (slot.running.load(std::memory_order_relaxed)) slot.block(cycle->now, inputs, cycle->now, outputs, cycle->output);
+    if (procsRun) {
+        const IOBufferList inputs = r.input.list(), outputs = r.output.list();
+        for (auto& slot : r.procs)
+            if (slot.running.load(std::memory_order_acquire)) slot.block(cycle->now, inputs, cycle->now, outputs, cycle->output);
+    } else if (r.output.size() > 0) {
+        const std::uint32_t channels = std::min(tapChannels, outChannels[0]);
+        float* out = r.output.samples(0);
+        for (std::uint32_t f = 0; f < frames; ++f)
+            for (std::uint32_t c = 0; c < channels; ++c) out[f * outChannels[0] + c] = tapSamples[f * tapChannels + c];
+    }
     r.rendered = true;
 }
 
@@ -213,6 +226,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         std::set<std::int32_t> pids;
         std::set<std::string> executables;
         bool waitsForCopies = false;  // new processes of its application join it (it names the application)
+        bool keepsChosen = false;     // TapDescription::keepsChosenDevices
         std::string sink;  // the node.name of the sink its aggregate reads; empty before one is made
     };
     // An application's sink: one per application and device, named from both so that its name is
@@ -228,8 +242,17 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         std::set<std::string> executables;
         std::set<std::string> identities;
         routing::TapRoute route;
+        std::string device;  // the node.name of the device it feeds
+        // A stream that chose another device than this one keeps it (routing::goesToSink): so for the
+        // newest tap that reads it unless the mix routes the application, and while parked.
+        bool keepsChosen = true;
         bool read = false;  // an aggregate has read it: streams go there from then on
         int users = 0;      // taps that read it
+        // No tap reads it any more (its application is back at its defaults): its streams stay in
+        // it, heard at unity through the aggregate that read it last, until it has rested with
+        // nothing playing (`restingSince` is when a stream of it last ran).
+        bool parked = false;
+        std::uint64_t restingSince = 0;
     };
     // One filter node reads every tap sink that feeds the same devices at the same rate: each
     // aggregate has input ports of its own on it, linked from its sink's monitor, and the filter's
@@ -515,6 +538,22 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         else
             slot->reset();
         if (!targets[subject].object && !targets[subject].node) targets.erase(subject);
+        // A stream somebody else sent elsewhere is the sink's no longer before the connection tells
+        // where it chose to play now (targetsBefore()).
+        for (auto& [name, s] : sinks) letMovedAwayGo(name, s);
+    }
+
+    std::optional<std::pair<std::optional<std::string>, std::optional<std::string>>> targetsBefore(
+        std::uint32_t stream) const override {
+        const routing::Moved* held = nullptr;
+        if (auto it = inherited.find(stream); it != inherited.end()) held = &it->second;
+        for (const auto& [name, s] : sinks)
+            if (auto it = s.route.moved.find(stream); it != s.route.moved.end()) held = &it->second;
+        if (!held) return std::nullopt;
+        auto value = [](const std::optional<routing::Target>& t) {
+            return t ? std::optional<std::string>(t->value) : std::nullopt;
+        };
+        return std::pair{value(held->before.object), value(held->before.node)};
     }
 
     // A stream whose process is known now may belong to a tap, or be another copy of a tapped
@@ -576,7 +615,10 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         const std::string identity = applicationOf(pid);
         for (auto& [name, s] : sinks)
             if (!identity.empty() && s.identities.count(identity)) {
+                // The application's next copies are known by their executable, without a look up
+                // the process tree.
                 s.route.pids.insert(pid);
+                s.executables.insert(exe);
                 return;
             }
     }
@@ -637,6 +679,11 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         return found;
     }
 
+    // Whether a stream is linked to anything.
+    bool isLinked(std::uint32_t stream) const {
+        return std::any_of(links.begin(), links.end(), [&](const auto& l) { return l.second.output == stream; });
+    }
+
     bool isSettling(std::uint32_t stream) const {
         return std::any_of(settling.begin(), settling.end(), [stream](const auto& s) { return s.second.count(stream); });
     }
@@ -654,17 +701,35 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         // A sink no tap uses any more goes past this turn unless a tap takes it again: a stream moved
         // there now would be moved back at once, and a stream moved twice as it starts or drains can
         // be left waiting for good. The tap that takes it again moves what came meanwhile.
-        if (!sink || !s.read || s.users <= 0 || !known()) return;
+        if (!sink || !s.read || (s.users <= 0 && !s.parked) || !known()) return;
         s.route.sinkTarget = name;
         ownTargets.insert(name);
         ownTargets.insert(std::to_string(nodes[*sink].serial));
+        letMovedAwayGo(name, s);
+        letMisplacedGo(name, s);
         std::map<std::uint32_t, routing::Targets> current = targets;
         gate.project(current);  // what the stream will have once its waiting writes are sent
         for (const auto& [id, m] : inherited) current[id] = m.before;
         for (const auto& [other, o] : sinks)
             if (other != name)
                 for (const auto& [id, m] : o.route.moved) current[id] = m.before;
-        const auto moves = routing::streamsToMove(s.route, playingStreams(), current);
+        // Only the streams that belong on the sink's device. One whose properties (where it asked to
+        // play) have not come yet goes at once, as the registry shows it, before the session
+        // manager links it anywhere: nearly every new stream of an application goes where its
+        // siblings go, and the rare one that chose another device is let go again
+        // (letMisplacedGo()) as soon as its properties tell.
+        std::vector<routing::Stream> candidates;
+        const std::string defaultSink = connection ? connection->defaultSinkName() : std::string();
+        for (const routing::Stream& stream : playingStreams()) {
+            const auto chosen = connection ? connection->chosenSinkOfStream(stream.id) : std::nullopt;
+            if (chosen && !routing::goesToSink(s.keepsChosen, *chosen, s.device, defaultSink)) continue;
+            // A parked sink plays at unity what its device would: it takes a new stream before it is
+            // linked, and never moves one that plays already (a PulseAudio client's, answered once
+            // it played on its device), since a move is what can stall a player that just started.
+            if (s.parked && isLinked(stream.id)) continue;
+            candidates.push_back(stream);
+        }
+        const auto moves = routing::streamsToMove(s.route, candidates, current);
         if (moves.empty()) return;
         std::set<std::string> ourSerials, ourIds;
         ourSinks(ourSerials, ourIds);
@@ -678,16 +743,126 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         }
     }
 
-    // A tap goes: its sink stays while another tap reads it, and otherwise past this turn of the main
-    // loop, since a tap replaced is destroyed and made again in one turn.
+    // A stream of the sink that somebody else has sent elsewhere since our target landed (the user
+    // with the desktop's sound settings, another program) is the sink's no longer: where the
+    // application's streams all chose another device, its tap follows them there (the process
+    // reports the device); where the mix routes the application, it is taken back (moveStreams()),
+    // and what it was sent to is where it goes when the tap lets it go.
+    void letMovedAwayGo(const std::string& name, AppSink& s) {
+        for (auto it = s.route.moved.begin(); it != s.route.moved.end();) {
+            auto t = targets.find(it->first);
+            const std::optional<routing::Target> object = t == targets.end() ? std::nullopt : t->second.object;
+            if (object && object->value == name) it->second.landed = true;
+            const bool elsewhere = !object || !ownTargets.count(object->value);
+            if (!it->second.landed || !elsewhere || gate.busy(it->first)) {
+                ++it;
+                continue;
+            }
+            log.info("Stream %u of %s was sent to %s by another program; %s", it->first, name.c_str(),
+                     object ? object->value.c_str() : "its own target",
+                     s.keepsChosen ? "following it" : "taking it back");
+            it = s.route.moved.erase(it);
+        }
+    }
+
+    // Puts back the streams the sink took before their properties told that they chose another
+    // device than its own: our target is still theirs (a stream somebody else moved since is
+    // letMovedAwayGo()'s).
+    void letMisplacedGo(const std::string& name, AppSink& s) {
+        if (!connection) return;
+        const std::string defaultSink = connection->defaultSinkName();
+        routing::TapRoute misplaced{s.route.pids, name, {}};
+        for (auto it = s.route.moved.begin(); it != s.route.moved.end();) {
+            const auto chosen = connection->chosenSinkOfStream(it->first);
+            if (!chosen || routing::goesToSink(s.keepsChosen, *chosen, s.device, defaultSink)) {
+                ++it;
+                continue;
+            }
+            misplaced.moved.insert(*it);
+            it = s.route.moved.erase(it);
+        }
+        if (misplaced.moved.empty()) return;
+        std::map<std::uint32_t, routing::Targets> current = targets;
+        gate.project(current);
+        for (const routing::Write& w : routing::releaseWrites(misplaced, current, presentNodes(), {}, ownTargets))
+            send(w, std::nullopt);
+    }
+
+    // A tap goes: its sink stays while another tap reads it, and otherwise is parked past this turn
+    // of the main loop, since a tap replaced is destroyed and made again in one turn.
     void tapGone(Tap& t) {
         auto it = sinks.find(t.sink);
         if (it == sinks.end() || --it->second.users > 0) return;
         scheduler.post(alive.guard([this, name = t.sink] {
             Lock lock(*this);
             auto found = sinks.find(name);
-            if (pw && found != sinks.end() && found->second.users <= 0) retireSink(found, connected());
+            if (pw && found != sinks.end() && found->second.users <= 0) park(found);
         }));
+    }
+
+    // How long a parked sink waits with nothing playing in it before it goes.
+    static constexpr std::uint64_t kRestNanoseconds = 5 * SPA_NSEC_PER_SEC;
+
+    // No tap reads the sink any more. Letting it go would move its streams, and a stream moved as it
+    // starts or drains can hang or crash its player: while the aggregate that read it last still
+    // does, its streams stay and are heard through it at unity, as they would be on their device,
+    // new streams of its application join them, and the sink goes only once nothing of it has
+    // played for a while (settle()), or its device is no longer where they would play. A tap of
+    // the application made meanwhile takes it back as it stands.
+    void park(std::map<std::string, AppSink>::iterator it) {
+        // A sink whose processes a newer sink of the application holds (a tap rebuilt on another
+        // device) hands its streams over rather than play them where they no longer belong.
+        const AppSink& s = it->second;
+        const bool holds = !s.route.pids.empty() || !s.identities.empty();
+        if (!connected() || !holds || !passThrough(it->first, true)) {
+            retireSink(it, connected());
+            return;
+        }
+        it->second.parked = true;
+        it->second.keepsChosen = true;
+        it->second.restingSince = monotonicNow();
+        settle(false);
+    }
+
+    // Turns the pass-through of the lingering aggregates that read `sink` on or off; whether one
+    // reads it.
+    bool passThrough(const std::string& sink, bool on) {
+        bool reads = false;
+        for (auto& [object, a] : lingering)
+            if (a.sink == sink && a.render && a.reading()) {
+                a.render->passThrough.store(on, std::memory_order_relaxed);
+                reads = true;
+            }
+        return reads;
+    }
+
+    // Whether a stream linked to the sink runs.
+    bool playsInto(std::uint32_t sink) const {
+        return std::any_of(links.begin(), links.end(), [&](const auto& l) {
+            return l.second.input == sink && nodes.count(l.second.output) && nodes.at(l.second.output).playback &&
+                   connection && connection->isRunning(l.second.output);
+        });
+    }
+
+    // The parked sinks that go now: rested long enough, no longer read, or holding a stream whose
+    // place is another device by now (the default output changed, or the stream was sent elsewhere).
+    void retireRested(std::uint64_t now) {
+        std::vector<std::string> rested;
+        const std::string defaultSink = connection ? connection->defaultSinkName() : std::string();
+        for (auto& [name, s] : sinks) {
+            if (!s.parked) continue;
+            const auto node = nodeOf(s.proxy);
+            if (node && playsInto(*node)) s.restingSince = now;
+            const bool read = std::any_of(lingering.begin(), lingering.end(),
+                                          [&](const auto& l) { return l.second.sink == name && l.second.reading(); });
+            const bool misplaced = std::any_of(s.route.moved.begin(), s.route.moved.end(), [&](const auto& m) {
+                const auto chosen = connection ? connection->chosenSinkOfStream(m.first) : std::nullopt;
+                return chosen && !routing::goesToSink(true, *chosen, s.device, defaultSink);
+            });
+            if (!read || misplaced || now - s.restingSince >= kRestNanoseconds) rested.push_back(name);
+        }
+        for (const std::string& name : rested)
+            if (auto it = sinks.find(name); it != sinks.end()) retireSink(it, connected());
     }
 
     // Lets an application's sink go: puts the streams it took back where they played
@@ -725,10 +900,16 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
             if (held.count(m.pid)) inherited[id] = m;
         if (s.proxy)
             retired.push_back({name, s.channels, s.proxy, nodeOf(s.proxy).value_or(0),
-                               restore ? monotonicNow() + routing::WriteGate::kLongestFlight : 0, std::move(putBack)});
+                               restore ? monotonicNow() + kRetiredPatience : 0, std::move(putBack)});
         settle(false);
         moveAll();
     }
+
+    // How long a retired sink waits at the most for its streams to be linked elsewhere while the
+    // program runs (as it quits, detach() waits a second at the most): a sink removed under a stream
+    // that is still linked to it, or still aimed at it, sends that stream to the default device, and
+    // a player whose stream loses its sink as it moves can be left waiting for good.
+    static constexpr std::uint64_t kRetiredPatience = 10 * SPA_NSEC_PER_SEC;
 
     static std::uint64_t monotonicNow() {
         timespec now{};
@@ -746,11 +927,20 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
     // everything at once. The tick runs while anything waits.
     void settle(bool all) {
         const std::uint64_t now = monotonicNow();
+        if (!all) retireRested(now);
         if (!gate.idle())
             for (const routing::Write& w : gate.due(links, presentNodes(), now, all)) write(w);
         const std::set<std::uint32_t> present = presentNodes();
         for (auto it = retired.begin(); it != retired.end();) {
-            if (routing::sinkCanGo(it->node, it->putBack, it->until, gate, links, present, now, all)) {
+            // The streams whose target still names the sink: the session manager would send them to
+            // the default device if it went.
+            const auto node = nodes.find(it->node);
+            const std::string serial = node == nodes.end() ? std::string() : std::to_string(node->second.serial);
+            std::set<std::uint32_t> aimed;
+            for (const auto& [stream, t] : targets)
+                if (t.object && (t.object->value == it->name || (!serial.empty() && t.object->value == serial)))
+                    aimed.insert(stream);
+            if (routing::sinkCanGo(it->node, it->putBack, it->until, gate, links, present, now, all, aimed)) {
                 dropLingering(it->name);
                 pw_proxy_destroy(it->proxy);
                 it = retired.erase(it);
@@ -759,7 +949,8 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
             }
         }
         if (awaitingRetired && retired.empty()) pw_thread_loop_signal(pw->loop, false);
-        const bool waiting = !gate.idle() || !retired.empty();
+        const bool waiting = !gate.idle() || !retired.empty() ||
+                             std::any_of(sinks.begin(), sinks.end(), [](const auto& s) { return s.second.parked; });
         if (waiting && !tick && pw)
             tick = pw_loop_add_timer(pw_thread_loop_get_loop(pw->loop),
                                      [](void* data, std::uint64_t) { static_cast<Impl*>(data)->settle(false); }, this);
@@ -928,6 +1119,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
             it = sinks.emplace(name, AppSink{}).first;
             it->second.proxy = old->proxy;
             it->second.channels = old->channels;
+            it->second.device = device;
             retired.erase(old);
         }
         if (it == sinks.end()) {
@@ -961,11 +1153,14 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
             it = sinks.emplace(name, AppSink{}).first;
             it->second.proxy = proxy;
             it->second.channels = format->channels;
+            it->second.device = device;
         }
         if (!t.sink.empty()) tapGone(t);
         t.sink = name;
         AppSink& s = it->second;
         ++s.users;
+        s.parked = false;
+        s.keepsChosen = t.keepsChosen;
         // The newest sink of an application holds its processes; an older one (of another device)
         // hands its streams over as it goes.
         for (auto& [other, o] : sinks)
@@ -1330,6 +1525,7 @@ OSStatus PipeWireTaps::createProcessTap(const TapDescription& description, Audio
     // tap that waits for a copy and the copy's own tap then share it.
     t.identity = waits ? description.bundleIDs.front().toStdString() : Impl::identityOf(pids);
     t.waitsForCopies = waits;
+    t.keepsChosen = description.keepsChosenDevices;
     if (t.identity.empty()) return d.fail(kStatusBadObject, "its processes have ended");
     t.channels = description.mono ? 1 : 2;
     t.uuid = description.uuid;
@@ -1443,6 +1639,9 @@ OSStatus PipeWireTaps::createAggregateDevice(const QVariantMap& description, Aud
         d.forget(id);
         return kStatusUnspecified;
     }
+    // The aggregate it took over (if any) plays its sink at unity until its procedure starts; any
+    // other that still reads the sink falls silent, since this one plays it from now on.
+    d.passThrough(sinkName, false);
     d.linkAll();
     d.moveAll();  // streams that started while no tap used the sink
     device = id;
@@ -1483,7 +1682,8 @@ OSStatus PipeWireTaps::startDevice(AudioObjectID device, IOProcID proc) {
     Impl& d = *impl_;
     return d.withSlot(device, proc, [&d](Impl::Aggregate& a, Render::Slot& slot) {
         if (a.dead || !d.connected()) return kStatusUnspecified;
-        slot.running.store(true);
+        slot.running.store(true, std::memory_order_release);
+        a.render->passThrough.store(false, std::memory_order_relaxed);
         return kStatusOK;
     });
 }

@@ -14,10 +14,20 @@ namespace {
 // Deep enough for any real process tree; a corrupted tree (a cycle) cannot keep us walking.
 constexpr int kMaxParentDepth = 64;
 
+// At most 256 KiB. Read in small steps: a /proc file states no size, and a buffer of the whole cap
+// for every file read would cost more than the reading (the lookups run as a new stream appears).
 QByteArray readSmallFile(const QString& path) {
+    constexpr qint64 kCap = 256 * 1024, kStep = 4096;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.read(256 * 1024);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return {};
+    QByteArray data;
+    char chunk[kStep];
+    while (data.size() < kCap) {
+        const qint64 n = f.read(chunk, std::min(kStep, kCap - data.size()));
+        if (n <= 0) break;
+        data.append(chunk, n);
+    }
+    return data;
 }
 
 struct DesktopEntry {

@@ -315,8 +315,18 @@ void SimulatedIO::setTone(AudioObjectID process, const Tone& tone) {
 }
 
 void SimulatedIO::setProcessDevice(AudioObjectID process, AudioObjectID device) {
-    std::lock_guard lock(state_->mutex);
-    state_->processDevices[process] = device;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->processDevices[process] = device;
+    }
+    // The process object tells the device its streams chose, as a real server's do.
+    QStringList chosen;
+    if (device) {
+        QVariant uid;
+        if (hardware_.propertyObject(device, {kDeviceUID, kScopeGlobal, kElementMain}, uid) == kStatusOK)
+            chosen << uid.toString();
+    }
+    hardware_.setProperty(process, {kProcessDevices, kScopeOutput, kElementMain}, chosen);
 }
 
 void SimulatedIO::setCapturePermission(bool granted) {

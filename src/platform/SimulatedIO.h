@@ -83,7 +83,8 @@ public:
 
     // --- The world ---
     void setTone(AudioObjectID process, const Tone& tone);
-    // The device a process plays on; 0 (the default) follows the default output device.
+    // The device a process plays on; 0 (the default) follows the default output device. Its process
+    // object tells it (kProcessDevices).
     void setProcessDevice(AudioObjectID process, AudioObjectID device);
     void setCapturePermission(bool granted);
     // A format every aggregate created from now on reports instead of its Float32 one.

@@ -29,6 +29,10 @@ struct TapDescription {
     MuteBehavior muteBehavior = MuteBehavior::unmuted;
     bool isPrivate = false;
     QString name;
+    // Where the hardware lets a stream choose its device (kProcessDevices): true, a stream of the
+    // processes that chose a device other than the one the tap's aggregate plays on keeps playing
+    // there, untapped; false, every stream of theirs is tapped, wherever it was aimed.
+    bool keepsChosenDevices = false;
 
     friend bool operator==(const TapDescription&, const TapDescription&) = default;
 };

@@ -115,6 +115,22 @@ QString defaultSink(PrivatePipeWire& pipewire) {
     return {};
 }
 
+// The test sink that is not `sink`.
+QString otherSink(const QString& sink) {
+    return sink == PrivatePipeWire::kStereoSink ? PrivatePipeWire::kQuadSink : PrivatePipeWire::kStereoSink;
+}
+
+// A probe of one of the test sinks, with its channels.
+std::unique_ptr<SinkProbe> probeOf(PrivatePipeWire& pipewire, const QString& sink) {
+    return std::make_unique<SinkProbe>(pipewire.environment(), sink, sink == PrivatePipeWire::kQuadSink ? 4 : 2);
+}
+
+// A copy of an installed player at `path`: to the system, another application of that file's name.
+bool copyPlayer(const char* program, const QString& path) {
+    if (!QFile::copy(QStandardPaths::findExecutable(program), path)) return false;
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 // The ids, serials and names of the nodes that the process `pid` made: a node names its client, the
 // client its process.
 QStringList nodesOf(PrivatePipeWire& pipewire, qint64 pid) {
@@ -162,9 +178,11 @@ QStringList staleTargets(PrivatePipeWire& pipewire, const QStringList& nodes) {
 
 // Three copies tapped at fader 0 on a sink, then the program goes by `signal`: within `seconds` of it
 // (counted in the sink's own frames, not in the test's wall time; for SIGTERM times the sanitizers'
-// slowdown) every copy must be heard again on that sink. After SIGTERM the copies play on a sink other than the default one, so that a copy
-// wrongly sent to the default device does not pass; after SIGKILL nothing of the program is left to
-// send them anywhere, and they play on the default device, where the session manager takes them.
+// slowdown) every copy must be heard again on that sink. For SIGTERM the copies chose a sink other
+// than the default one: they are tapped on the sink they chose, and nothing of them is ever heard on
+// the default device, neither while tapped nor as the program quits and lets them go. After SIGKILL
+// nothing of the program is left to send them anywhere, and they play on the default device, where
+// the session manager takes them.
 void quitWithCopiesTapped(int signal, int seconds) {
     if (auto missing = PrivatePipeWire::missingProgram())
         FAIL() << "cannot run: needs " << missing->toStdString() << " (bash scripts/deps.sh installs it)";
@@ -172,9 +190,11 @@ void quitWithCopiesTapped(int signal, int seconds) {
     ASSERT_TRUE(pipewire.ok()) << pipewire.error().toStdString();
     const QString fallback = defaultSink(pipewire);
     ASSERT_FALSE(fallback.isEmpty()) << pipewire.run("wpctl", {"status"}).toStdString();
-    const QString other = fallback == PrivatePipeWire::kStereoSink ? PrivatePipeWire::kQuadSink : PrivatePipeWire::kStereoSink;
-    const QString sink = signal == SIGKILL ? fallback : other;
-    SinkProbe probe(pipewire.environment(), sink, sink == PrivatePipeWire::kQuadSink ? 4 : 2);
+    const QString sink = signal == SIGKILL ? fallback : otherSink(fallback);
+    const std::unique_ptr<SinkProbe> heardProbe = probeOf(pipewire, sink);
+    SinkProbe& probe = *heardProbe;
+    std::unique_ptr<SinkProbe> elsewhere;  // the default device, where copies that chose another must not be heard
+    if (sink != fallback) elsewhere = probeOf(pipewire, fallback);
     auto level = [&](double tone, std::size_t from) { return probe.toneLevel(0, from, kBlock, tone); };
     auto levels = [&](std::size_t from, std::size_t to) {  // each copy's, block by block, for a failure
         std::string text;
@@ -186,16 +206,19 @@ void quitWithCopiesTapped(int signal, int seconds) {
     };
     auto latest = [&](std::size_t frames) { return probe.frames() < frames ? 0 : probe.frames() - frames; };
     auto every = [&](auto&& test) { return std::all_of(kCopyTones.begin(), kCopyTones.end(), test); };
-    auto poll = [&] { probe.poll(); };
+    auto poll = [&] {
+        probe.poll();
+        if (elsewhere) elsewhere->poll();
+    };
 
     const QString binary = pipewire.folder() + "/" + kCopiesApplication;
-    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable("pw-cat"), binary));
-    QFile::setPermissions(binary, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(copyPlayer("pw-cat", binary));
+    std::vector<qint64> copies;
     for (double tone : kCopyTones) {
         const QString file = pipewire.folder() + QStringLiteral("/copy-%1.wav").arg(tone);
         pipewire.run("sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", file, "synth", "180", "sine",
                              QString::number(tone), "vol", "0.25"});
-        pipewire.launch(binary, {"--playback", "--target", sink, file});
+        copies.push_back(pipewire.launch(binary, {"--playback", "--target", sink, file}).processId());
     }
     ASSERT_TRUE(PrivatePipeWire::waitUntil(
         [&] { return every([&](double tone) { return level(tone, latest(kBlock)) > kAudible; }); }, poll))
@@ -217,6 +240,13 @@ void quitWithCopiesTapped(int signal, int seconds) {
         });
     };
     ASSERT_TRUE(app.waitUntil(silent, 30)) << app.output().toStdString() << levels(latest(kRate), probe.frames());
+    // Each copy through the application's sink for the device it chose.
+    const QString strip = QStringLiteral(" quellor.strip.%1.%2").arg(kCopiesApplication, sink);
+    for (qint64 copy : copies) {
+        const QStringList links = pipewire.linksFrom(copy);
+        EXPECT_TRUE(!links.isEmpty() && std::all_of(links.begin(), links.end(), [&](const QString& l) { return l.endsWith(strip); }))
+            << links.join(", ").toStdString();
+    }
     const QStringList nodes = nodesOf(pipewire, app.pid());
     ASSERT_FALSE(nodes.isEmpty()) << pipewire.run("pw-dump", {}).toStdString();
 
@@ -244,10 +274,28 @@ void quitWithCopiesTapped(int signal, int seconds) {
                       << "\nthe program's log:\n" << app.output().right(6000).toStdString();
     }
 
+    if (elsewhere) {
+        poll();
+        std::string heardThere;
+        for (std::size_t f = 0; f + kBlock <= elsewhere->frames() && heardThere.empty(); f += kBlock)
+            for (double tone : kCopyTones)
+                if (elsewhere->toneLevel(0, f, kBlock, tone) >= kSilent)
+                    heardThere = std::to_string(int(tone)) + " Hz at " + std::to_string(double(f) / kRate) + " s";
+        EXPECT_EQ(heardThere, "") << "a copy was heard on the default device (s from when it was first listened to)";
+    }
     if (signal == SIGTERM) {
         EXPECT_EQ(app.waitForExit(20), 0) << app.output().toStdString();
+        // The session manager's own "follow the default" entry for the probe of the default device
+        // is not the program's.
+        const QString probeEntry = elsewhere ? QStringLiteral("id:%1 ").arg(pipewire.streamOf(elsewhere->pid())) : QString();
         QStringList stale;
-        EXPECT_TRUE(PrivatePipeWire::waitUntil([&] { return (stale = staleTargets(pipewire, nodes)).isEmpty(); }, poll, 5.0))
+        EXPECT_TRUE(PrivatePipeWire::waitUntil(
+            [&] {
+                stale = staleTargets(pipewire, nodes);
+                if (!probeEntry.isEmpty()) stale.removeIf([&](const QString& e) { return e.startsWith(probeEntry); });
+                return stale.isEmpty();
+            },
+            poll, 5.0))
             << "left in the \"default\" metadata:\n" << stale.join('\n').toStdString();
     }
 }
@@ -261,6 +309,57 @@ TEST(WholeProgramOnPipeWire, AfterSigtermEveryTappedCopyPlaysOnItsDeviceWithinTw
 // Killed while it taps them: each copy plays on the default device within 3 s.
 TEST(WholeProgramOnPipeWire, AfterSigkillEveryTappedCopyPlaysOnTheDefaultDeviceWithinThreeSeconds) {
     quitWithCopiesTapped(SIGKILL, 3);
+}
+
+// An application whose stream chose a device other than the default one, at fader 0.5: it plays
+// through its strip on the device it chose, and nothing of it on the default one. Sent to the
+// default device by the user (as the desktop's sound settings do), it is followed there, still
+// through its strip.
+TEST(WholeProgramOnPipeWire, AStreamPlaysThroughItsStripOnTheDeviceItChoseAndFollowsTheUsersMove) {
+    if (auto missing = PrivatePipeWire::missingProgram())
+        FAIL() << "cannot run: needs " << missing->toStdString() << " (bash scripts/deps.sh installs it)";
+    PrivatePipeWire pipewire;
+    ASSERT_TRUE(pipewire.ok()) << pipewire.error().toStdString();
+    const QString fallback = defaultSink(pipewire);
+    ASSERT_FALSE(fallback.isEmpty()) << pipewire.run("wpctl", {"status"}).toStdString();
+    const QString other = otherSink(fallback);
+    const std::unique_ptr<SinkProbe> chosenProbe = probeOf(pipewire, other), mainProbe = probeOf(pipewire, fallback);
+    SinkProbe &chosen = *chosenProbe, &main = *mainProbe;
+    constexpr double kTone = kCopyTones[0];
+    auto level = [&](SinkProbe& p) { return p.frames() < std::size_t(kBlock) ? 0.0f : p.toneLevel(0, p.frames() - kBlock, kBlock, kTone); };
+    auto poll = [&] {
+        chosen.poll();
+        main.poll();
+    };
+
+    const QString binary = pipewire.folder() + "/chooser";
+    ASSERT_TRUE(copyPlayer("pw-cat", binary));
+    const QString file = pipewire.folder() + "/chooser.wav";
+    pipewire.run("sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", file, "synth", "180", "sine", QString::number(kTone), "vol", "0.25"});
+    QProcess& player = pipewire.launch(binary, {"--playback", "--target", other, file});
+    ASSERT_TRUE(PrivatePipeWire::waitUntil([&] { return level(chosen) > kAudible; }, poll));
+
+    QuellorProcess app;
+    app.seedDefaults({{"appVolumes", QJsonObject{{"$data", QString::fromLatin1(QByteArray(R"({"chooser":{"volume":0.7937005}})").toBase64())}}}});
+    app.environment().insert("PIPEWIRE_RUNTIME_DIR", pipewire.environment().value("PIPEWIRE_RUNTIME_DIR"));
+    app.start();
+    ASSERT_TRUE(app.waitForLog("Quellor started", 60)) << app.output().toStdString();
+    // At half gain, 0.125 where it chose to play; a block now and then may drop out on a busy machine.
+    auto throughStripOn = [&](const QString& sink) {
+        const QStringList links = pipewire.linksFrom(player.processId());
+        return !links.isEmpty() && std::all_of(links.begin(), links.end(), [&](const QString& l) { return l.endsWith(" quellor.strip.chooser." + sink); });
+    };
+    auto plays = [&](SinkProbe& on, SinkProbe& off, const QString& sink) {
+        return std::abs(level(on) - 0.125f) < 0.02f && level(off) < kSilent && throughStripOn(sink);
+    };
+    EXPECT_TRUE(app.waitUntil([&] { poll(); return plays(chosen, main, other); }, 30))
+        << level(chosen) << " " << level(main) << " " << pipewire.linksFrom(player.processId()).join(", ").toStdString()
+        << app.output().right(3000).toStdString();
+
+    pipewire.moveStream(pipewire.streamOf(player.processId()), fallback);
+    EXPECT_TRUE(app.waitUntil([&] { poll(); return plays(main, chosen, fallback); }, 30))
+        << level(chosen) << " " << level(main) << " " << pipewire.linksFrom(player.processId()).join(", ").toStdString()
+        << app.output().right(3000).toStdString();
 }
 
 // A chat on the private server, heard on its default sink through the program: it plays through
@@ -277,14 +376,13 @@ public:
             ADD_FAILURE() << pipewire_.run("wpctl", {"status"}).toStdString();
             return false;
         }
-        probe_ = std::make_unique<SinkProbe>(pipewire_.environment(), sink_, sink_ == PrivatePipeWire::kQuadSink ? 4 : 2);
+        probe_ = probeOf(pipewire_, sink_);
         QDir().mkpath(pipewire_.folder() + "/pulse");
         for (const auto& [copy, program] : {std::pair{notifier_, "pw-cat"}, std::pair{pulseNotifier_, "paplay"}}) {
-            if (!QFile::copy(QStandardPaths::findExecutable(program), copy)) {
+            if (!copyPlayer(program, copy)) {
                 ADD_FAILURE() << "cannot copy " << program;
                 return false;
             }
-            QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
         pipewire_.run("sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", sound_, "synth", "0.3", "sine", "440", "vol", "0.5"});
         app_.seedDefaults({{"appVolumes", QJsonObject{{"$data", QString::fromLatin1(appVolumes.toUtf8().toBase64())}}},
@@ -367,9 +465,9 @@ private:
 };
 
 // A chat the user faded to 0 plays its notifications one at a time, each ending before the next:
-// the first may be heard while its tap is built, the later ones go through the strip from their
-// start (the tap waits for the application's next sound), 20 ms at the most on the device for all
-// but one of them (the session manager reads the new stream's target a cycle or two late). Raised
+// every one, the first after the program started too, goes through the strip from its start (a
+// tap waits for the application's next sound), 20 ms at the most on the device for all but one of
+// them (the session manager reads the new stream's target a cycle or two late). Raised
 // to 1 between two notifications, the next are heard whole; faded again while it is away, the next
 // ones are not heard either.
 TEST(WholeProgramOnPipeWire, AFadedApplicationsLaterSoundsAreNotHeard) {
@@ -381,7 +479,7 @@ TEST(WholeProgramOnPipeWire, AFadedApplicationsLaterSoundsAreNotHeard) {
     ASSERT_TRUE(chat.start(R"({"notifier":{"volume":0}})"));
 
     const std::vector<int> faded = chat.notify(6);
-    EXPECT_LE(ChatScene::over20(faded, 1), 1) << testing::PrintToString(faded) << "\n" << chat.log();
+    EXPECT_LE(ChatScene::over20(faded, 0), 1) << testing::PrintToString(faded) << "\n" << chat.log();
 
     chat.fader(1.0f);
     const std::vector<int> raised = chat.notify(2);

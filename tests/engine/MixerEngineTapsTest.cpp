@@ -173,8 +173,9 @@ TEST_F(MixerEngineTapsTest, AFadedApplicationsTapWaitsForItsNextCopyAndOneAtItsD
 
 // An application that went at its defaults and is faded while it is away gets a tap that waits
 // for its next copy: the copy is silent on its own device from its first cycle, and the waiting tap
-// then makes way for one of the copy's process. One never seen in this session gets no tap, however
-// its record stands.
+// then makes way for one of the copy's process. One never seen in this session waits in a tap as
+// well when its stored record is away from the defaults, so that its first sound after the start
+// goes through its strip.
 TEST_F(MixerEngineTapsTest, AnApplicationFadedWhileAwayWaitsInATapForItsNextCopy) {
     addOutputDevice("speakers", 2);
     defaults().setData("appVolumes", R"({"com.example.radio":{"volume":0}})");
@@ -183,7 +184,10 @@ TEST_F(MixerEngineTapsTest, AnApplicationFadedWhileAwayWaitsInATapForItsNextCopy
     engine().setVolume(1.0f, app(kPlayer));  // a record at its defaults
     quitApp(100, first);
     settle();
-    EXPECT_TRUE(tappedApps().isEmpty()) << "a record never seen running waits in no tap";
+    EXPECT_EQ(tappedApps(), QStringList{kRadio}) << "a faded record waits in a tap, seen running or not";
+    const AudioObjectID radio = addApp(200, kRadio);
+    EXPECT_TRUE(hardware.io().isProcessSilenced(radio)) << "its first sound after the start is not heard";
+    quitApp(200, radio);
 
     engine().setRouteVolume(kPlayer, 0.0f);
     settle();
@@ -197,13 +201,13 @@ TEST_F(MixerEngineTapsTest, AnApplicationFadedWhileAwayWaitsInATapForItsNextCopy
     ASSERT_NE(tap(kPlayer), nullptr);
     EXPECT_EQ(tap(kPlayer)->processObjectIDs(), std::vector<std::uint32_t>{next});
     EXPECT_NE(tapAggregate(kPlayer), waiting);
-    EXPECT_EQ(hardware.io().aggregates().size(), 1u);
+    EXPECT_EQ(hardware.io().aggregates().size(), 2u);  // the player's and the radio's
 
     quitApp(101, next);
     settle();
     engine().setRouteVolume(kPlayer, 1.0f);
     settle();
-    EXPECT_TRUE(tappedApps().isEmpty());
+    EXPECT_EQ(tappedApps(), QStringList{kRadio});
     const AudioObjectID later = addApp(102, kPlayer);
     EXPECT_FALSE(hardware.io().isProcessSilenced(later));
 }
@@ -244,6 +248,37 @@ TEST_F(MixerEngineTapsTest, SwitchingTheDefaultOutputRebuildsTapsOnTheNewDevice)
     EXPECT_EQ(tap(kPlayer)->activatedOutputs().front().uid, "iface");
     EXPECT_TRUE(tap(kPlayer)->recordsToMain());
     EXPECT_EQ(engine().taps().rateListenerDevices(), std::vector<std::uint32_t>{iface});
+}
+
+// An application whose streams chose a device of their own plays through its strip there, outside
+// MAIN's recording and meter, and its tap follows them to the device they choose next; outputs
+// chosen in the mix win, and then every stream of it goes through the tap, wherever it was aimed.
+TEST_F(MixerEngineTapsTest, AnApplicationPlaysThroughItsStripOnTheDeviceItsStreamsChose) {
+    addOutputDevice("speakers", 2);
+    const AudioObjectID headset = addOutputDevice("headset", 2);
+    const AudioObjectID player = addApp(100, kPlayer);
+    hardware.io().setProcessDevice(player, headset);
+    startEngine();
+    engine().setVolume(0.5f, app(kPlayer));
+    auto keepsChosen = [&] { return hardware.io().tap(hardware.io().taps().back())->keepsChosenDevices; };
+    ASSERT_NE(tap(kPlayer), nullptr);
+    EXPECT_EQ(tap(kPlayer)->activatedOutputs().front().uid, "headset");
+    EXPECT_FALSE(tap(kPlayer)->recordsToMain());
+    EXPECT_TRUE(keepsChosen());
+
+    hardware.io().setProcessDevice(player, 0);
+    settle();
+    ASSERT_NE(tap(kPlayer), nullptr);
+    EXPECT_EQ(tap(kPlayer)->activatedOutputs().front().uid, "speakers");
+    EXPECT_TRUE(tap(kPlayer)->recordsToMain());
+
+    hardware.io().setProcessDevice(player, headset);
+    for (const AudioDevice& d : engine().deviceMonitor().devices())
+        if (d.uid == "speakers") engine().addOutput(d, app(kPlayer));
+    settle();
+    ASSERT_NE(tap(kPlayer), nullptr);
+    EXPECT_EQ(tap(kPlayer)->activatedOutputs().front().uid, "speakers");
+    EXPECT_FALSE(keepsChosen());
 }
 
 TEST_F(MixerEngineTapsTest, AKeptTapFeedsMainExactlyWhileItsDeviceIsTheMainDevice) {

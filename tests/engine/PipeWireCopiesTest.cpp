@@ -39,6 +39,9 @@ protected:
         return ended ? double(timer.elapsed()) / 1000.0 : -1.0;
     }
 
+    // The sink the application of the test's players (pw-play runs pw-cat) gets for the stereo sink.
+    static QString playersSinkOnStereo() { return QStringLiteral("quellor.strip.pw-cat.") + PrivatePipeWire::kStereoSink; }
+
     // Plays the short tone on the stereo sink to its end; how long the player ran.
     double playShort() { return secondsToEnd(launchShort()); }
 
@@ -116,9 +119,10 @@ TEST_F(PipeWireCopiesTest, ShortPlayersOfATappedApplicationGoThroughItsStripAndE
 
 // A tap rebuilt around the application's sink (its copies changed, a watchdog, a retry) moves no
 // stream: the faded application stays silent throughout, in the one sink its name gives. Once no
-// tap uses it, the sink goes, the copy plays on its device again and no target is left naming it.
+// tap uses it, the copy left is heard at unity from that sink; once it has ended, the sink goes and
+// no target is left naming it.
 TEST_F(PipeWireCopiesTest, ATapRebuiltKeepsTheApplicationsSinkAndItsStreamsWhereTheyAre) {
-    const QString sinkName = QStringLiteral("quellor.strip.pw-cat.") + PrivatePipeWire::kStereoSink;
+    const QString sinkName = playersSinkOnStereo();
     SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
     QProcess* first = nullptr;
     auto tap = tappedPlayer(true, first);
@@ -149,12 +153,104 @@ TEST_F(PipeWireCopiesTest, ATapRebuiltKeepsTheApplicationsSinkAndItsStreamsWhere
     // One copy left, so that two tones of one pitch cannot cancel on the device.
     first->kill();
     first->waitForFinished();
+    const QStringList links = pipewire_->linksFrom(second.processId());
     tap.reset();
-    EXPECT_TRUE(eventually([&] { return near(stereo.peak(0), 0.5f) && pipewire_->nodeID(sinkName) == 0; }))
-        << stereo.peak(0) << " " << pipewire_->run("pw-link", {"-lI"}).toStdString();
+    EXPECT_TRUE(eventually([&] { return near(stereo.peak(0), 0.5f); })) << stereo.peak(0);
+    EXPECT_EQ(pipewire_->nodeID(sinkName), sink);
+    EXPECT_EQ(pipewire_->linksFrom(second.processId()), links);
+    second.kill();
+    second.waitForFinished();
+    EXPECT_TRUE(eventually([&] { return pipewire_->nodeID(sinkName) == 0; }))
+        << pipewire_->run("pw-link", {"-lI"}).toStdString();
     const QString metadata = pipewire_->run("pw-metadata", {"-n", "default"});
     EXPECT_FALSE(metadata.contains("value:'" + QString::number(sink) + "'")) << metadata.toStdString();
     EXPECT_FALSE(metadata.contains("target.object")) << metadata.toStdString();
+}
+
+// An application whose tap goes (it is back at its defaults) keeps its sink while it plays: its
+// stream stays linked where it was and is heard at unity, a new copy joins it there from its first
+// sound, and a tap made for it again takes both as they stand. No stream moves throughout. The sink
+// goes once nothing of it has played for a few seconds, and the metadata keeps no target of ours.
+TEST_F(PipeWireCopiesTest, AnApplicationBackAtItsDefaultsKeepsItsSinkAndItsStreamsUntilItHasRested) {
+    const QString sinkName = playersSinkOnStereo();
+    SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
+    QProcess* first = nullptr;
+    auto tap = tappedPlayer(false, first);
+    ASSERT_TRUE(tap);
+    ASSERT_TRUE(eventually([&] { return near(stereo.peak(0), 0.25f); })) << stereo.peak(0);
+    const QStringList links = pipewire_->linksFrom(first->processId());
+    ASSERT_EQ(links.size(), 2) << links.join(", ").toStdString();
+    ASSERT_TRUE(links.front().endsWith(sinkName)) << links.join(", ").toStdString();
+
+    tap.reset();
+    EXPECT_TRUE(eventually([&] { return near(stereo.peak(0), 0.5f); })) << stereo.peak(0);
+    QProcess& second = play(PrivatePipeWire::kStereoSink);
+    const AudioObjectID secondProcess = processOf(second.processId());
+    ASSERT_NE(secondProcess, 0u);
+    EXPECT_TRUE(eventually([&] {
+        const QStringList joined = pipewire_->linksFrom(second.processId());
+        return joined.size() == 2 && joined.front().endsWith(sinkName);
+    })) << pipewire_->linksFrom(second.processId()).join(", ").toStdString();
+    const QStringList secondLinks = pipewire_->linksFrom(second.processId());
+
+    tap = std::make_unique<ProcessTap>(0.0f, 1.0f, std::vector<AudioObjectID>{processOf(first->processId()), secondProcess}, false);
+    tap->start({output(PrivatePipeWire::kStereoSink)});
+    EXPECT_TRUE(eventually([&] { return stereo.frames() > 9600 && stereo.peak(0) < 0.001f; })) << stereo.peak(0);
+    EXPECT_EQ(pipewire_->linksFrom(first->processId()), links);
+    EXPECT_EQ(pipewire_->linksFrom(second.processId()), secondLinks);
+
+    tap.reset();
+    EXPECT_EQ(pipewire_->linksFrom(first->processId()), links);
+    for (QProcess* player : {first, &second}) {
+        player->kill();
+        player->waitForFinished();
+    }
+    EXPECT_NE(pipewire_->nodeID(sinkName), 0);
+    EXPECT_TRUE(eventually([&] { return pipewire_->nodeID(sinkName) == 0; }));
+    EXPECT_FALSE(pipewire_->run("pw-metadata", {"-n", "default"}).contains("quellor."));
+}
+
+// A stream that chose its device keeps it: a tap of its application on another device leaves it
+// there, unless the mix routes the application to that device, which takes every stream of it.
+// Sent elsewhere by the user while the mix routes it, the stream is taken back into the tap.
+TEST_F(PipeWireCopiesTest, AStreamKeepsTheDeviceItChoseUnlessTheMixRoutesItsApplication) {
+    SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
+    SinkProbe& quad = probe(PrivatePipeWire::kQuadSink, 4);
+    QProcess& player = play(PrivatePipeWire::kQuadSink);
+    const AudioObjectID process = processOf(player.processId());
+    ASSERT_NE(process, 0u);
+    ASSERT_TRUE(eventually([&] { return near(quad.peak(0), 0.5f); })) << quad.peak(0);
+    auto tapOnStereo = [&](bool keepsChosen) {
+        auto tap = std::make_unique<ProcessTap>(kHalfGainFader, 1.0f, std::vector<AudioObjectID>{process}, false);
+        tap->setKeepsChosenDevices(keepsChosen);
+        tap->start({output(PrivatePipeWire::kStereoSink)});
+        return tap;
+    };
+    auto intoTap = [&] {
+        const QStringList links = pipewire_->linksFrom(player.processId());
+        return !links.isEmpty() && std::all_of(links.begin(), links.end(), [](const QString& l) { return l.contains(" quellor.strip."); });
+    };
+
+    auto keeping = tapOnStereo(true);
+    const std::size_t at = stereo.frames();
+    ASSERT_TRUE(eventually([&] { return stereo.frames() > at + 48000; }));
+    EXPECT_TRUE(near(quad.peak(0), 0.5f)) << quad.peak(0);
+    EXPECT_LT(stereo.peak(0, 48000), 0.001f);
+    EXPECT_FALSE(intoTap()) << pipewire_->linksFrom(player.processId()).join(", ").toStdString();
+    keeping.reset();
+
+    auto routed = tapOnStereo(false);
+    EXPECT_TRUE(eventually([&] { return intoTap() && near(stereo.peak(0), 0.25f) && quad.peak(0) < 0.001f; }))
+        << stereo.peak(0) << " " << quad.peak(0);
+    const int stream = pipewire_->streamOf(player.processId());
+    ASSERT_NE(stream, 0);
+    const QStringList tapped = pipewire_->linksFrom(player.processId());
+    pipewire_->moveStream(stream, PrivatePipeWire::kQuadSink);
+    // It plays on the quad sink for a moment (new links), then through the tap again.
+    EXPECT_TRUE(eventually([&] {
+        return intoTap() && pipewire_->linksFrom(player.processId()) != tapped && near(stereo.peak(0), 0.25f) &&
+               quad.peak(0) < 0.001f;
+    })) << stereo.peak(0) << " " << quad.peak(0) << " " << pipewire_->linksFrom(player.processId()).join(", ").toStdString();
 }
 
 // Players that start while their tap is being built, and whose tap goes while they play or drain,

@@ -6,8 +6,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -71,7 +75,8 @@ TEST_F(PipeWireRenderTest, TheToneReachesTheSinkOnlyThroughTheMixAndComesBackWhe
 }
 
 // Two applications tapped onto one device read through one mix node, and each keeps its own
-// strip: one fader, one mute, and one application let go while the other stays tapped.
+// strip: one fader, one mute, and one application let go (heard at unity) while the other stays
+// tapped.
 TEST_F(PipeWireRenderTest, ApplicationsOnOneDeviceShareOneMixAndEachKeepsItsOwnStrip) {
     SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
     const QString other = pipewire_->folder() + "/other-player";
@@ -103,9 +108,15 @@ TEST_F(PipeWireRenderTest, ApplicationsOnOneDeviceShareOneMixAndEachKeepsItsOwnS
     firstTap.reset();
     EXPECT_TRUE(eventually([&] { return near(stereo.peak(0, 480), 0.5f); })) << stereo.peak(0);
     EXPECT_EQ(pipewire_->run("pw-cli", {"ls", "Node"}).count("quellor.mix."), 1);
-    // The mix goes with the last tap that reads through it.
+    // The sinks of applications back at their defaults keep the mix while they play; it goes with
+    // them once they have rested.
     secondTap.reset();
-    EXPECT_TRUE(eventually([&] { return !pipewire_->run("pw-cli", {"ls", "Node"}).contains("quellor.mix."); }));
+    EXPECT_EQ(pipewire_->run("pw-cli", {"ls", "Node"}).count("quellor.mix."), 1);
+    for (QProcess* player : {&first, &second}) {
+        player->kill();
+        player->waitForFinished();
+    }
+    EXPECT_TRUE(eventually([&] { return !pipewire_->run("pw-cli", {"ls", "Node"}).contains("quellor."); }));
 }
 
 // The clients of the server that this test process holds, as pw-dump lists them; -1 when it lists
@@ -361,6 +372,35 @@ TEST_F(PipeWireRenderTest, IOProceduresRunOnARealtimeThreadWhereTheSystemAllowsI
                         "did not grant it; the IO procedures ran with policy "
                      << policy;
     EXPECT_TRUE(policy == SCHED_FIFO || policy == SCHED_RR) << "policy " << policy;
+}
+
+// The nice level of this process's thread named `name` (a thread's comm is cut at 15 characters); 99
+// when there is none.
+int niceOfThread(const QByteArray& name) {
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm("/proc/self/task/" + task + "/comm"), stat("/proc/self/task/" + task + "/stat");
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name.left(15) || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // The fields after the command, which may hold spaces: state is field 3, nice field 19.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 16 ? fields[16].toInt() : 99;
+    }
+    return 99;
+}
+
+// The session manager and the servers run their loops at nice -11: the loop that places new streams
+// does too, or it loses every race with the session manager on a busy machine.
+TEST_F(PipeWireRenderTest, TheLoopThreadRunsAtTheServersOwnPriorityWhereTheSystemAllowsIt) {
+    const int nice = niceOfThread("quellor-pipewire");
+    bool allowed = false;
+    std::thread probe([&] { allowed = setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), -11) == 0; });
+    probe.join();
+    if (nice != -11 && !allowed)
+        GTEST_SKIP() << "the system refuses a nice level of -11 here (no RLIMIT_NICE, no CAP_SYS_NICE) and RTKit "
+                        "did not grant it; the loop thread runs at "
+                     << nice;
+    EXPECT_EQ(nice, -11);
 }
 
 }  // namespace

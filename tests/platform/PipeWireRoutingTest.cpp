@@ -191,7 +191,8 @@ TEST(PipeWireRoutingTest, ARetiredSinkGoesOnlyOnceItsStreamsAreLinkedElsewhereOr
     WriteGate idle;
     WriteGate moving;
     moving.submit({6, kTargetObject, kSink}, 11, 0);
-    const std::set<std::uint32_t> present{5, 6}, gone{6};
+    const std::set<std::uint32_t> present{5, 6}, gone{6}, withoutSix{5};
+    const std::set<std::uint32_t> aimedBy6{6}, aimedByNone;
     struct Case {
         const char* what;
         const WriteGate& gate;
@@ -200,20 +201,23 @@ TEST(PipeWireRoutingTest, ARetiredSinkGoesOnlyOnceItsStreamsAreLinkedElsewhereOr
         std::uint32_t sink;
         std::uint64_t now;
         bool all, goes;
+        const std::set<std::uint32_t>& aimed;
     };
     const std::vector<Case> cases{
-        {"a stream still plays into it", idle, feeding, present, 11, 99, false, false},
-        {"a stream left it but is not on its device yet", idle, between, present, 11, 99, false, false},
-        {"every stream put back is on its device", idle, landed, present, 11, 99, false, true},
-        {"the stream put back went", idle, between, gone, 11, 99, false, true},
-        {"a stream is on its way to it", moving, landed, present, 11, 99, false, false},
-        {"a stream is on its way to another sink", moving, landed, present, 12, 99, false, true},
-        {"its second is up", idle, feeding, present, 11, 100, false, true},
-        {"the program quits at once", moving, feeding, present, 11, 0, true, true},
-        {"it never reached the registry", moving, feeding, present, 0, 0, false, true},
+        {"a stream still plays into it", idle, feeding, present, 11, 99, false, false, aimedByNone},
+        {"a stream left it but is not on its device yet", idle, between, present, 11, 99, false, false, aimedByNone},
+        {"every stream put back is on its device", idle, landed, present, 11, 99, false, true, aimedByNone},
+        {"the stream put back went", idle, between, gone, 11, 99, false, true, aimedByNone},
+        {"a stream is on its way to it", moving, landed, present, 11, 99, false, false, aimedByNone},
+        {"a stream is on its way to another sink", moving, landed, present, 12, 99, false, true, aimedByNone},
+        {"a stream's target still names it", idle, landed, present, 11, 99, false, false, aimedBy6},
+        {"the stream whose target names it went", idle, landed, withoutSix, 11, 99, false, true, aimedBy6},
+        {"its time is up", idle, feeding, present, 11, 100, false, true, aimedByNone},
+        {"the program quits at once", moving, feeding, present, 11, 0, true, true, aimedByNone},
+        {"it never reached the registry", moving, feeding, present, 0, 0, false, true, aimedByNone},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(sinkCanGo(c.sink, {5}, 100, c.gate, c.links, c.present, c.now, c.all), c.goes) << c.what;
+        EXPECT_EQ(sinkCanGo(c.sink, {5}, 100, c.gate, c.links, c.present, c.now, c.all, c.aimed), c.goes) << c.what;
 }
 
 TEST(PipeWireRoutingTest, WhatAStreamHadIsWorthRestoringUnlessItNamesOurSinksOrFollowsTheDefault) {
@@ -232,6 +236,56 @@ TEST(PipeWireRoutingTest, WhatAStreamHadIsWorthRestoringUnlessItNamesOurSinksOrF
         {{std::nullopt, Target{"Spa:Id", "90"}}, {std::nullopt, Target{"Spa:Id", "90"}}},
     };
     for (const Case& c : cases) EXPECT_EQ(worthRestoring(c.before, serials, ids), c.kept);
+}
+
+TEST(PipeWireRoutingTest, AStreamChoseTheFirstDeviceItsMetadataOrItsOwnPropertiesName) {
+    // Registry id, object.serial, node.name, a device's sink or not.
+    const std::vector<NamedNode> nodes{{40, 400, "speakers", true},
+                                       {41, 401, "headset", true},
+                                       {50, 500, "quellor.strip.chat.speakers", false},
+                                       {60, 600, "a-source", false}};
+    const std::string none;
+    struct Case {
+        const char* what;
+        StreamAims aims;
+        std::string chosen;
+    };
+    const Case cases[] = {
+        {"nothing names a place", {}, none},
+        {"its own target.object, by name", {std::nullopt, std::nullopt, "headset", std::nullopt}, "headset"},
+        {"its own target.object, by serial", {std::nullopt, std::nullopt, "401", std::nullopt}, "headset"},
+        {"its own node.target, by id", {std::nullopt, std::nullopt, std::nullopt, "41"}, "headset"},
+        {"a serial is no id", {std::nullopt, std::nullopt, std::nullopt, "401"}, none},
+        {"the user's move wins over its own", {"400", std::nullopt, "headset", std::nullopt}, "speakers"},
+        {"a restored target by id wins over its own", {std::nullopt, "40", "headset", std::nullopt}, "speakers"},
+        {"our sink in the metadata is passed over", {"quellor.strip.chat.speakers", std::nullopt, "headset", std::nullopt}, "headset"},
+        {"our sink, then a restored target", {"quellor.strip.chat.speakers", "41", "speakers", std::nullopt}, "headset"},
+        {"follow the default in the metadata", {std::nullopt, "-1", "headset", std::nullopt}, none},
+        {"a node that is no device's sink", {std::nullopt, std::nullopt, "a-source", std::nullopt}, none},
+        {"a device that is gone", {std::nullopt, std::nullopt, "dock", std::nullopt}, none},
+    };
+    for (const Case& c : cases) EXPECT_EQ(chosenDevice(c.aims, nodes), c.chosen) << c.what;
+}
+
+TEST(PipeWireRoutingTest, AStreamGoesToTheSinkOfTheDeviceItChoseUnlessTheMixRoutesItsApplication) {
+    struct Case {
+        bool keepsChosen;
+        std::string chosen, sinkDevice, defaultSink;
+        bool goes;
+    };
+    const Case cases[] = {
+        {true, "", "speakers", "speakers", true},          // follows the default, which the sink feeds
+        {true, "", "headset", "speakers", false},          // follows the default, the sink feeds another
+        {true, "headset", "headset", "speakers", true},    // chose the sink's device
+        {true, "headset", "speakers", "speakers", false},  // chose another device than the default
+        {true, "speakers", "speakers", "headset", true},   // chose a device that is not the default
+        {false, "headset", "speakers", "speakers", true},  // routed in the mix: every stream
+        {false, "", "headset", "speakers", true},
+        {true, "", "speakers", "", false},                 // no default known yet
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(goesToSink(c.keepsChosen, c.chosen, c.sinkDevice, c.defaultSink), c.goes)
+            << c.keepsChosen << " " << c.chosen << " " << c.sinkDevice << " " << c.defaultSink;
 }
 
 }  // namespace

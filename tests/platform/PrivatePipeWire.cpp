@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -210,6 +211,50 @@ int PrivatePipeWire::nodeID(const QString& nodeName) {
         if (props["node.name"].toString() == nodeName) return o["id"].toInt();
     }
     return 0;
+}
+
+// The clients of the process `pid` among `objects` (pw-dump's).
+static QList<qint64> clientsOf(const QJsonArray& objects, qint64 pid) {
+    QList<qint64> clients;
+    for (const QJsonValue& o : objects)
+        if (o["type"].toString().endsWith(":Client") && o["info"]["props"]["application.process.id"].toVariant().toLongLong() == pid)
+            clients << o["id"].toInteger();
+    return clients;
+}
+
+int PrivatePipeWire::streamOf(qint64 pid) {
+    const QJsonArray objects = QJsonDocument::fromJson(run("pw-dump", {}).toUtf8()).array();
+    const QList<qint64> clients = clientsOf(objects, pid);
+    for (const QJsonValue& o : objects) {
+        const QJsonObject props = o["info"]["props"].toObject();
+        if (o["type"].toString().endsWith(":Node") && props["media.class"].toString().startsWith("Stream/") &&
+            clients.contains(props["client.id"].toInteger()))
+            return o["id"].toInt();
+    }
+    return 0;
+}
+
+void PrivatePipeWire::moveStream(int stream, const QString& sink) {
+    run("pw-metadata", {"-n", "default", QString::number(stream), "target.object", sink});
+}
+
+QStringList PrivatePipeWire::linksFrom(qint64 pid) {
+    const QJsonArray objects = QJsonDocument::fromJson(run("pw-dump", {}).toUtf8()).array();
+    const QList<qint64> clients = clientsOf(objects, pid);
+    QList<qint64> nodes;
+    QMap<qint64, QString> names;
+    for (const QJsonValue& o : objects) {
+        if (!o["type"].toString().endsWith(":Node")) continue;
+        const QJsonObject props = o["info"]["props"].toObject();
+        names[o["id"].toInteger()] = props["node.name"].toString();
+        if (clients.contains(props["client.id"].toInteger())) nodes << o["id"].toInteger();
+    }
+    QStringList links;
+    for (const QJsonValue& o : objects)
+        if (o["type"].toString().endsWith(":Link") && nodes.contains(o["info"]["output-node-id"].toInteger()))
+            links << QString::number(o["id"].toInteger()) + " " + names.value(o["info"]["input-node-id"].toInteger());
+    links.sort();
+    return links;
 }
 
 bool PrivatePipeWire::waitUntil(const std::function<bool()>& condition, const std::function<void()>& turn,

@@ -61,6 +61,14 @@ public:
     QString folder() const { return folder_.path(); }
     // The registry id of the node with this node.name; 0 when there is none.
     int nodeID(const QString& nodeName);
+    // The links from the nodes of the process `pid` (its client's application.process.id), each as
+    // "<link id> <input node name>": a stream moved gets new links.
+    QStringList linksFrom(qint64 pid);
+    // The registry id of the stream (a player's or a recorder's) of the process `pid`; 0 when it has none.
+    int streamOf(qint64 pid);
+    // Sends a stream elsewhere as the desktop's sound settings do: its "target.object" in the
+    // "default" metadata names the sink.
+    void moveStream(int stream, const QString& sink);
 
     // Polls `condition`, running `turn` between checks, until it holds or `seconds` of wall time pass.
     static bool waitUntil(const std::function<bool()>& condition, const std::function<void()>& turn = {},

@@ -18,6 +18,8 @@ public:
     ~SinkProbe();
 
     void poll();
+    // The recorder's process, whose stream the session manager may keep entries for.
+    qint64 pid() const { return process_.processId(); }
     // The peak of `channel` over the latest `frames` frames (0 while fewer have arrived).
     float peak(int channel, int frames = 4800) const;
     std::size_t frames() const { return samples_.size() / std::size_t(channels_); }

@@ -198,11 +198,16 @@ StripModel StripModelBuilder::appStripModel(const QString& bundleID) const {
 
     const QStringList uids = engine_->outputDeviceUIDs(*app);
     const auto& devices = engine_->deviceMonitor().devices();
-    if (uids.isEmpty()) {
+    // With no outputs of its own in the mix, an application plays where its streams chose to.
+    const QString chosen = chosenOutputUID(*app);
+    const auto current = engine_->currentOutputDevice();
+    const bool playsElsewhere = uids.isEmpty() && !chosen.isEmpty() && (!current || current->uid != chosen) &&
+                                std::any_of(devices.begin(), devices.end(), [&](const AudioDevice& d) { return d.uid == chosen; });
+    if (uids.isEmpty() && !playsElsewhere) {
         model.routeText = QStringLiteral("→ MAIN");
     } else {
         QStringList names;
-        for (const QString& uid : uids) {
+        for (const QString& uid : playsElsewhere ? QStringList{chosen} : uids) {
             auto it = std::find_if(devices.begin(), devices.end(), [&](const AudioDevice& d) { return d.uid == uid; });
             if (it != devices.end()) names.append(it->name);
         }

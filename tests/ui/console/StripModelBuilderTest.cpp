@@ -160,6 +160,13 @@ TEST_F(StripModels, ApplicationRouteLineAndMenuFollowItsExplicitOutputs) {
     EXPECT_EQ(player.icon, "app");
     EXPECT_EQ(player.routeText, "→ MAIN");
     EXPECT_EQ(titles(player), QStringList({"MAIN (default) ✓", "SPK", "USB-4"}));
+    // Streams that chose a device of their own play there, and the line says so.
+    hardware.io().setProcessDevice(playerProcess, speakers);
+    settle();
+    EXPECT_EQ(builder().stripModel(kPlayer).routeText, "→ SPK");
+    hardware.io().setProcessDevice(playerProcess, interface);  // the MAIN device itself
+    settle();
+    EXPECT_EQ(builder().stripModel(kPlayer).routeText, "→ MAIN");
 
     entry(player, "SPK").action();
     entry(builder().stripModel(kPlayer), "USB-4").action();
