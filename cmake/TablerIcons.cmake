@@ -5,7 +5,11 @@
 # ":/symbols/outline/volume.svg"): that table is the one list, read here with a regular expression.
 
 set(_tabler_source ${CMAKE_SOURCE_DIR}/third_party/tabler-icons)
-set(_tabler_install ${CMAKE_BINARY_DIR}/third_party/tabler-icons)
+# Build folders of one clone may share one install (scripts/test.sh does), so that a second build
+# folder does not unpack the same package again.
+set(QUELLOR_TABLER_ICONS_DIR ${CMAKE_BINARY_DIR}/third_party/tabler-icons CACHE PATH
+    "Where npm installs the symbol icons")
+set(_tabler_install ${QUELLOR_TABLER_ICONS_DIR})
 set(_tabler_package ${_tabler_install}/node_modules/@tabler/icons)
 set(_symbol_table ${CMAKE_SOURCE_DIR}/src/ui/style/SymbolIcons.cpp)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
