@@ -61,6 +61,11 @@
 // PipeWireCycle's. Stopping an IO procedure waits for the data thread to take the stop in between
 // two cycles, without the loop's lock.
 //
+// The parts (src/platform/README.md draws them): PipeWireAppSinks holds the application sinks and
+// where their streams play, PipeWireMixes the mix filters and the aggregates, PipeWireMixRender
+// what their cycles run on the data thread, PipeWireRouting the pure decisions; this class is the
+// glue that owns the connection's state and hands its events to them.
+//
 // Tap and aggregate objects live in the hardware's object store (plain objects with the properties
 // an aggregate device shows, by their hal:: constants: kDeviceUID, kName, kTransportType,
 // kNominalSampleRate, kBufferFrameSize, kBufferFrameSizeRange, kDeviceIsAlive,
