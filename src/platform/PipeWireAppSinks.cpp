@@ -319,7 +319,7 @@ void PipeWireAppSinks::retire(const std::string& name) {
 std::optional<PipeWireAppSinks::Place> PipeWireAppSinks::place(const std::string& name) const {
     auto it = sinks_.find(name);
     if (it == sinks_.end()) return std::nullopt;
-    return Place{graph_.nodeOf(it->second.proxy), it->second.channels};
+    return Place{graph_.nodeOf(it->second.proxy), it->second.positions};
 }
 
 bool PipeWireAppSinks::stays(const std::string& name) const {
@@ -398,7 +398,7 @@ void PipeWireAppSinks::retireSink(Sinks::iterator it, bool restore) {
     for (const auto& [id, m] : s.route.moved)
         if (held.count(m.pid)) inherited_[id] = m;
     if (s.proxy)
-        retired_.push_back({name, s.channels, s.proxy, graph_.nodeOf(s.proxy).value_or(0),
+        retired_.push_back({name, s.positions, s.proxy, graph_.nodeOf(s.proxy).value_or(0),
                             restore ? monotonicNanoseconds() + kRetiredPatience : 0, std::move(putBack)});
     settle(false);
     moveAll();
@@ -459,7 +459,7 @@ bool PipeWireAppSinks::use(const std::string& name, const Claim& claim, double r
     if (it == sinks_.end() && old != retired_.end()) {
         it = sinks_.emplace(name, AppSink{}).first;
         it->second.proxy = old->proxy;
-        it->second.channels = old->channels;
+        it->second.positions = old->positions;
         it->second.device = device;
         retired_.erase(old);
     }
@@ -493,7 +493,7 @@ bool PipeWireAppSinks::use(const std::string& name, const Claim& claim, double r
         }
         it = sinks_.emplace(name, AppSink{}).first;
         it->second.proxy = proxy;
-        it->second.channels = format->channels;
+        it->second.positions = pwformat::positionNames(format->position);
         it->second.device = device;
     }
     AppSink& s = it->second;

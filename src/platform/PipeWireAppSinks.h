@@ -90,7 +90,7 @@ public:
     // Where `name` is, for the links of its reader; none when it is not a live sink.
     struct Place {
         std::optional<std::uint32_t> node;
-        std::uint32_t channels = 0;
+        std::vector<std::string> positions;  // one per channel, the device's
     };
     std::optional<Place> place(const std::string& name) const;
     // Whether `name` is a sink of ours, live or on its way out.
@@ -128,7 +128,7 @@ private:
     // are rebuilt around it. A stream is moved to it once in its life.
     struct AppSink {
         pw_proxy* proxy = nullptr;
-        std::uint32_t channels = 0;  // the device's
+        std::vector<std::string> positions;  // of its channels, the device's
         // Its processes and the executables they run: a stream of a new process running one of them
         // is another copy of the application and goes there as soon as the registry shows it, as is
         // a stream of a new process of the application (its identity, as the rest of the program
@@ -151,7 +151,7 @@ private:
     // A sink let go, until its streams have left it.
     struct RetiredSink {
         std::string name;
-        std::uint32_t channels = 0;
+        std::vector<std::string> positions;
         pw_proxy* proxy = nullptr;
         std::uint32_t node = 0;
         std::uint64_t until = 0;

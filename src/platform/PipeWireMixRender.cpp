@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/PipeWireFormat.h"
 #include "platform/PipeWireGraph.h"
 
 namespace quellor {
@@ -21,6 +22,8 @@ void swapOnDataThread(pw_context* context, MixRender& m, std::vector<Render*>& r
 }
 
 namespace {
+
+constexpr std::size_t kMaxSinkChannels = pwformat::kMaxChannels;
 
 // One port's buffer for this cycle: its samples, and for an input the frames it carries.
 float* portSamples(void* port, std::uint32_t& frames, bool output) {
@@ -49,11 +52,10 @@ float* portSamples(void* port, std::uint32_t& frames, bool output) {
 // back) and runs its started IO procedures into its own buffers. The cycle's timing comes from the
 // tap's buffers alone (PipeWireCycle); the position the filter is handed is never read.
 void renderTap(Render& r, const std::vector<std::uint32_t>& outChannels) {
-    const std::uint32_t tapChannels = std::uint32_t(r.inPorts.size());
-    constexpr std::size_t kReadChannels = 8;  // channels past the first eight play silence
-    std::array<const float*, kReadChannels> in{};
-    std::array<std::uint32_t, kReadChannels> delivered{};
-    const std::size_t read = std::min<std::size_t>(tapChannels, kReadChannels);
+    const std::uint32_t tapChannels = r.tapChannels;
+    const std::size_t read = std::min<std::size_t>(r.inPorts.size(), kMaxSinkChannels);
+    std::array<const float*, kMaxSinkChannels> in{};
+    std::array<std::uint32_t, kMaxSinkChannels> delivered{};
     for (std::size_t c = 0; c < read; ++c) {
         in[c] = portSamples(r.inPorts[c], delivered[c], false);
         if (!in[c]) delivered[c] = 0;
@@ -69,31 +71,41 @@ void renderTap(Render& r, const std::vector<std::uint32_t>& outChannels) {
     if (!procsRun && !r.passThrough.load(std::memory_order_relaxed)) return;
     const std::uint32_t frames = cycle->frames;
 
-    // The tap's frames, interleaved, as the last input buffer; a port with fewer frames than the
-    // cycle cannot be: the cycle is the fewest any port delivered.
-    IOBuffer& tap = r.input.buffer(0);
-    float* tapSamples = r.input.samples(0);
-    for (std::uint32_t c = 0; c < tapChannels; ++c) {
-        const float* from = c < in.size() ? in[c] : nullptr;
-        for (std::uint32_t f = 0; f < frames; ++f) tapSamples[f * tapChannels + c] = from ? from[f] : 0.0f;
-    }
-    tap.byteSize = frames * tapChannels * 4;
     for (std::size_t s = 0; s < r.output.size(); ++s) {
         IOBuffer& b = r.output.buffer(s);
         b.byteSize = frames * outChannels[s] * 4;
         std::memset(b.data, 0, b.byteSize);
     }
-
-    if (procsRun) {
-        const IOBufferList inputs = r.input.list(), outputs = r.output.list();
-        for (auto& slot : r.procs)
-            if (slot.running.load(std::memory_order_acquire)) slot.block(cycle->now, inputs, cycle->now, outputs, cycle->output);
-    } else if (r.output.size() > 0) {
-        const std::uint32_t channels = std::min(tapChannels, outChannels[0]);
+    if (!procsRun) {
+        // At unity, channel by channel, as the sink's device would play it.
+        if (r.output.size() == 0) return;
+        const std::uint32_t channels = std::min<std::uint32_t>(std::uint32_t(read), outChannels[0]);
         float* out = r.output.samples(0);
-        for (std::uint32_t f = 0; f < frames; ++f)
-            for (std::uint32_t c = 0; c < channels; ++c) out[f * outChannels[0] + c] = tapSamples[f * tapChannels + c];
+        for (std::uint32_t c = 0; c < channels; ++c)
+            if (in[c])
+                for (std::uint32_t f = 0; f < frames; ++f) out[f * outChannels[0] + c] = in[c][f];
+        r.rendered = true;
+        return;
     }
+
+    // The tap's frames, interleaved, as the last input buffer: every channel of the sink folded in
+    // with its fixed gains; a port with fewer frames than the cycle cannot be: the cycle is the
+    // fewest any port delivered.
+    IOBuffer& tap = r.input.buffer(0);
+    float* tapSamples = r.input.samples(0);
+    std::fill(tapSamples, tapSamples + std::size_t(frames) * tapChannels, 0.0f);
+    for (std::size_t c = 0; c < read; ++c) {
+        if (!in[c]) continue;
+        for (std::uint32_t t = 0; t < tapChannels; ++t) {
+            const float gain = r.fold[c * tapChannels + t];
+            if (gain == 0.0f) continue;
+            for (std::uint32_t f = 0; f < frames; ++f) tapSamples[f * tapChannels + t] += gain * in[c][f];
+        }
+    }
+    tap.byteSize = frames * tapChannels * 4;
+    const IOBufferList inputs = r.input.list(), outputs = r.output.list();
+    for (auto& slot : r.procs)
+        if (slot.running.load(std::memory_order_acquire)) slot.block(cycle->now, inputs, cycle->now, outputs, cycle->output);
     r.rendered = true;
 }
 

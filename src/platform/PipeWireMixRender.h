@@ -37,10 +37,16 @@ struct Render {
     };
     explicit Render(double rate) : clock(rate) {}
     std::array<Slot, kMaxProcs> procs;
-    std::vector<void*> inPorts;   // one per tap channel, on the mix filter
+    // One per channel of the tap's sink, on the mix filter, and what each adds to each channel of
+    // the tap (`fold[sinkChannel * tapChannels + tapChannel]`): the sink has the device's shape,
+    // and its channels fold to the tap's pair here.
+    std::vector<void*> inPorts;
+    std::vector<float> fold;
+    std::uint32_t tapChannels = 2;
     IOBufferStorage input, output;  // the tap's frames; one buffer per sub-device of its mix
-    // While no procedure runs, the tap's frames go to the first sub-device as they came, at unity:
-    // the sink of an application back at its defaults keeps playing through here.
+    // While no procedure runs, the sink's channels go to the first sub-device as they came, at
+    // unity, channel by channel: the sink of an application back at its defaults keeps playing
+    // through here.
     std::atomic<bool> passThrough{false};
     PipeWireCycle clock;  // data thread only
     // Data thread only: the frames of this cycle, and whether its procedures wrote them.

@@ -22,10 +22,11 @@ pw_context* PipeWireMixes::context() const { return session_.pw ? session_.pw->c
 
 bool PipeWireMixes::create(AudioObjectID object, Aggregate a, const std::vector<std::string>& subDevices,
                            const std::vector<std::uint32_t>& outChannels, double rate, std::uint32_t tapChannels,
-                           std::string& why) {
+                           const std::vector<std::string>& sinkPositions, std::string& why) {
     auto& stored = aggregates_[object] = std::move(a);
     Mix* mix = mixFor(subDevices, outChannels, rate, why);
-    if (!mix || (!adopt(object, stored, *mix, tapChannels) && !join(stored, *mix, tapChannels, why))) {
+    if (!mix || (!adopt(object, stored, *mix, tapChannels, sinkPositions.size()) &&
+                 !join(stored, *mix, tapChannels, sinkPositions, why))) {
         destroyAggregate(stored);
         aggregates_.erase(object);
         if (mix) dropIfUnused(*mix);
@@ -137,7 +138,7 @@ void PipeWireMixes::linkAll() {
         std::vector<std::optional<std::uint32_t>> devices;
         for (const std::string& name : m->subDevices) devices.push_back(graph_.nodeNamed(name));
         const routing::LinkPlan plan =
-            routing::planLinks(graph_.ports, std::nullopt, 0, filter, {}, devices, m->render->outChannels);
+            routing::planLinks(graph_.ports, std::nullopt, filter, {}, devices, m->render->outChannels);
         for (const auto& ends : plan.links) link(0, m.get(), m->links, ends);
         m->complete = plan.complete;
     }
@@ -149,7 +150,7 @@ void PipeWireMixes::linkAll() {
         if (!filter || !sink) continue;
         std::vector<std::string> inputs;
         for (std::uint32_t n : a.inputs) inputs.push_back(inputName(n));
-        const routing::LinkPlan plan = routing::planLinks(graph_.ports, sink->node, sink->channels, filter, inputs, {}, {});
+        const routing::LinkPlan plan = routing::planLinks(graph_.ports, sink->node, filter, inputs, {}, {});
         for (const auto& ends : plan.links) link(object, nullptr, a.links, ends);
         // Streams move in only once the sink is in its device's graph (every link carries
         // audio): moved into a sink that still drives itself, they would change driver twice.
@@ -272,11 +273,13 @@ bool PipeWireMixes::newInput(Mix& m) {
     return true;
 }
 
-// The aggregate reads through `m`, on input ports of its own (free ones, or new ones), with a
-// render of its own that the mix's cycles run from now on.
-bool PipeWireMixes::join(Aggregate& a, Mix& m, std::uint32_t tapChannels, std::string& why) {
+// The aggregate reads through `m`, on input ports of its own (free ones, or new ones), one per
+// channel of its sink, with a render of its own that the mix's cycles run from now on and that
+// folds the sink's channels to the tap's with gains fixed here.
+bool PipeWireMixes::join(Aggregate& a, Mix& m, std::uint32_t tapChannels, const std::vector<std::string>& sinkPositions,
+                         std::string& why) {
     std::vector<std::uint32_t> inputs;
-    for (std::uint32_t n = 0; inputs.size() < tapChannels; ++n) {
+    for (std::uint32_t n = 0; inputs.size() < sinkPositions.size(); ++n) {
         if (n == m.inPorts.size() && !newInput(m)) {
             why = "the server refused the mix filter's ports";
             return false;
@@ -287,6 +290,15 @@ bool PipeWireMixes::join(Aggregate& a, Mix& m, std::uint32_t tapChannels, std::s
     std::vector<IOBufferStorage::Stream> outStreams;
     for (std::uint32_t channels : m.render->outChannels) outStreams.push_back({channels, PipeWireCycle::kMaxFrames});
     render->input.reshape({{tapChannels, PipeWireCycle::kMaxFrames}});
+    render->tapChannels = tapChannels;
+    if (tapChannels == 1) {
+        render->fold = routing::monoFold(sinkPositions);
+    } else {
+        for (const routing::Fold& f : routing::stereoFold(sinkPositions)) {
+            render->fold.push_back(f.left);
+            render->fold.push_back(f.right);
+        }
+    }
     render->output.reshape(outStreams);
     for (std::uint32_t n : inputs) {
         m.inUsed[n - 1] = true;
@@ -321,10 +333,13 @@ void PipeWireMixes::destroyAll() {
 // A tap rebuilt around its sink takes over the ports, links and render of the aggregate it
 // replaces, when that one lingers on the same mix with its shape: the graph the streams play in
 // does not change at all. False when there is none to take over.
-bool PipeWireMixes::adopt(AudioObjectID object, Aggregate& a, Mix& m, std::uint32_t tapChannels) {
+bool PipeWireMixes::adopt(AudioObjectID object, Aggregate& a, Mix& m, std::uint32_t tapChannels,
+                          std::size_t sinkChannels) {
     for (auto it = lingering_.begin(); it != lingering_.end(); ++it) {
         Aggregate& old = it->second;
-        if (old.dead || !old.render || old.mix != &m || old.sink != a.sink || old.inputs.size() != tapChannels) continue;
+        if (old.dead || !old.render || old.mix != &m || old.sink != a.sink || old.inputs.size() != sinkChannels ||
+            old.render->tapChannels != tapChannels)
+            continue;
         a.mix = old.mix;
         a.inputs = std::move(old.inputs);
         a.render = std::move(old.render);

@@ -43,10 +43,9 @@ struct PipeWireLoop;
 class PipeWireMixes {
 public:
     // Where an aggregate's sink is, for its links: its registry id (none before the registry shows
-    // it) and its channels.
+    // it).
     struct SinkPlace {
         std::optional<std::uint32_t> node;
-        std::uint32_t channels = 0;
     };
     // What the mixes ask of, and tell, the rest of the taps; on the loop thread, lock held.
     class Neighbours {
@@ -104,12 +103,13 @@ public:
     PipeWireMixes(const PipeWireMixes&) = delete;
     PipeWireMixes& operator=(const PipeWireMixes&) = delete;
 
-    // Makes the aggregate `object` reading `sink` through the mix of `subDevices` at `rate`, with
-    // `tapChannels` input ports: it takes over a lingering aggregate of that sink and shape, or joins
-    // (or makes) the mix. False, with `why`, when the server refuses it.
+    // Makes the aggregate `object` reading `sink` through the mix of `subDevices` at `rate`, with an
+    // input port for each of the sink's channels (`sinkPositions`), folded to `tapChannels`: it
+    // takes over a lingering aggregate of that sink and shape, or joins (or makes) the mix. False,
+    // with `why`, when the server refuses it.
     bool create(AudioObjectID object, Aggregate a, const std::vector<std::string>& subDevices,
                 const std::vector<std::uint32_t>& outChannels, double rate, std::uint32_t tapChannels,
-                std::string& why);
+                const std::vector<std::string>& sinkPositions, std::string& why);
     // An aggregate the program destroys: it lingers, silent, while its sink stays (`sinkStays`) and
     // it was reading it; otherwise it goes at once.
     void letGo(AudioObjectID object, bool sinkStays);
@@ -174,9 +174,10 @@ private:
                 std::string& why);
     static void* addPort(Mix& m, pw_direction direction, const std::string& name);
     static bool newInput(Mix& m);
-    bool join(Aggregate& a, Mix& m, std::uint32_t tapChannels, std::string& why);
+    bool join(Aggregate& a, Mix& m, std::uint32_t tapChannels, const std::vector<std::string>& sinkPositions,
+              std::string& why);
     void destroyMix(Mix& m);
-    bool adopt(AudioObjectID object, Aggregate& a, Mix& m, std::uint32_t tapChannels);
+    bool adopt(AudioObjectID object, Aggregate& a, Mix& m, std::uint32_t tapChannels, std::size_t sinkChannels);
     void destroyAggregate(Aggregate& a);
     void dropIfUnused(Mix& m);
     pw_context* context() const;

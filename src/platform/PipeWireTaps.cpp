@@ -215,7 +215,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest, PipeWireMixes::Neighbours
     std::optional<PipeWireMixes::SinkPlace> sinkPlace(const std::string& sink) const override {
         const auto place = sinks.place(sink);
         if (!place) return std::nullopt;
-        return PipeWireMixes::SinkPlace{place->node, place->channels};
+        return PipeWireMixes::SinkPlace{place->node};
     }
     void aggregateDied(AudioObjectID object) override {
         AudioObjectStore* m = &model;
@@ -483,7 +483,9 @@ OSStatus PipeWireTaps::createAggregateDevice(const QVariantMap& description, Aud
     }
     a.sink = sinkName;
     a.frames = frames;
-    if (!d.mixes.create(id, std::move(a), subDevices, out.channelsPerBuffer, rate, tapChannels, d.failure)) {
+    // Every channel of the sink reaches the mix, which folds them to the tap's.
+    const std::vector<std::string> positions = d.sinks.place(sinkName)->positions;
+    if (!d.mixes.create(id, std::move(a), subDevices, out.channelsPerBuffer, rate, tapChannels, positions, d.failure)) {
         d.forget(id);
         return kStatusUnspecified;
     }

@@ -224,6 +224,54 @@ TEST_F(PipeWireRenderTest, RoutedToTheQuadSinkWithMainAndPhonesPairsCueAndSoloSh
     }
 }
 
+// A film in 5.1 on a 5.1 device: the strip hears every channel folded to its pair, the fronts on
+// their side, the centre on both and the rears on theirs at -3 dB, and no LFE.
+TEST_F(PipeWireRenderTest, EveryChannelOfASurroundApplicationReachesItsStripFoldedToThePair) {
+    ASSERT_TRUE(pipewire_->addSink(PrivatePipeWire::kSurroundSink, PrivatePipeWire::kSurroundPositions));
+    // A tone of its own on each channel, in the sink's order: FL FR FC LFE RL RR.
+    const double tones[] = {300, 500, 700, 900, 1100, 1300};
+    const QString file = pipewire_->folder() + "/surround.wav";
+    QStringList synth{"-n", "-r", "48000", "-c", "6", "-b", "16", file, "synth", "60"};
+    for (double tone : tones) synth << "sine" << QString::number(tone);
+    synth << "vol" << "0.5";
+    pipewire_->run("sox", synth);
+    SinkProbe& surround = probe(PrivatePipeWire::kSurroundSink, 6);
+    QProcess& player = pipewire_->launch(
+        "pw-play", {"--target", PrivatePipeWire::kSurroundSink, "--channel-map", "FL,FR,FC,LFE,RL,RR", file});
+    const AudioObjectID process = processOf(player.processId());
+    ASSERT_NE(process, 0u);
+    ProcessTap tap(kHalfGainFader, 1.0f, {process}, false);
+    tap.start({output(PrivatePipeWire::kSurroundSink)});
+
+    // At half gain: a front at a quarter, a centre or a rear at a quarter less 3 dB.
+    constexpr float kFront = 0.25f, kFolded = 0.25f * 0.70710678f;
+    struct Heard {
+        int channel;
+        double tone;
+        float level;
+    };
+    const Heard expected[] = {
+        {0, 300, kFront}, {0, 500, 0}, {0, 700, kFolded}, {0, 900, 0}, {0, 1100, kFolded}, {0, 1300, 0},
+        {1, 300, 0}, {1, 500, kFront}, {1, 700, kFolded}, {1, 900, 0}, {1, 1100, 0}, {1, 1300, kFolded},
+    };
+    auto levels = [&] {
+        std::string text;
+        for (const Heard& h : expected)
+            text += std::to_string(h.channel) + "@" + std::to_string(int(h.tone)) + "=" +
+                    std::to_string(surround.toneLevel(h.channel, surround.frames() - 4800, 4800, h.tone)) + " ";
+        return text;
+    };
+    EXPECT_TRUE(eventually([&] {
+        if (surround.frames() < 4800) return false;
+        const std::size_t from = surround.frames() - 4800;
+        return std::all_of(std::begin(expected), std::end(expected), [&](const Heard& h) {
+            return near(surround.toneLevel(h.channel, from, 4800, h.tone), h.level);
+        });
+    })) << levels();
+    // The device's other channels hear nothing: the application's own path is silent.
+    for (int channel = 2; channel < 6; ++channel) EXPECT_LT(surround.peak(channel), 0.001f) << channel;
+}
+
 // Holds a tap on the quad sink (or the sink named in QUELLOR_TEST_TAP_SINK) for each process named
 // in QUELLOR_TEST_TAP_PIDS (comma-separated) until it is killed; run as a child by the test below,
 // and by hand to profile the taps.
