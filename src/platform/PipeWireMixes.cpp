@@ -24,9 +24,9 @@ bool PipeWireMixes::create(AudioObjectID object, Aggregate a, const std::vector<
                            const std::vector<std::uint32_t>& outChannels, double rate, std::uint32_t tapChannels,
                            const std::vector<std::string>& sinkPositions, std::string& why) {
     auto& stored = aggregates_[object] = std::move(a);
-    Mix* mix = mixFor(subDevices, outChannels, rate, why);
-    if (!mix || (!adopt(object, stored, *mix, tapChannels, sinkPositions.size()) &&
-                 !join(stored, *mix, tapChannels, sinkPositions, why))) {
+    if (adopt(object, stored, subDevices, outChannels, rate, tapChannels, sinkPositions.size())) return true;
+    Mix* mix = mixFor(subDevices, outChannels, rate, std::uint32_t(sinkPositions.size()), why);
+    if (!mix || !join(stored, *mix, tapChannels, sinkPositions, why)) {
         destroyAggregate(stored);
         aggregates_.erase(object);
         if (mix) dropIfUnused(*mix);
@@ -220,13 +220,17 @@ void PipeWireMixes::publish(Mix& m) {
     swapOnDataThread(context(), *m.render, renders);
 }
 
-// The mix filter for `subDevices` at `rate`: the one there is, or a new one. Nothing when the
+// The mix filter for `subDevices` at `rate` with `inputs` input ports free: one there is, or a new
+// one. A running filter never gets a port: a port added while it runs is put in the list its
+// cycles walk while they may walk it. So a mix whose ports are taken is passed over, and a new one
+// reads the next taps of those devices beside it (the devices sum what both play). Nothing when the
 // server refuses it (`why` says why).
 PipeWireMixes::Mix* PipeWireMixes::mixFor(const std::vector<std::string>& subDevices,
                                           const std::vector<std::uint32_t>& outChannels, double rate,
-                                          std::string& why) {
+                                          std::uint32_t inputs, std::string& why) {
     for (auto& [number, m] : mixes_)
-        if (!m->dead && m->subDevices == subDevices && m->render->outChannels == outChannels && m->rate == rate)
+        if (!m->dead && m->subDevices == subDevices && m->render->outChannels == outChannels && m->rate == rate &&
+            std::uint32_t(std::count(m->inUsed.begin(), m->inUsed.end(), false)) >= inputs)
             return m.get();
     const std::uint64_t number = nextName_++;
     auto m = std::make_unique<Mix>();
@@ -251,7 +255,7 @@ PipeWireMixes::Mix* PipeWireMixes::mixFor(const std::vector<std::string>& subDev
             made = made && port;
             m->render->outPorts.push_back(port);
         }
-    for (std::uint32_t n = 0; n < kInputsMadeAhead && made; ++n) made = newInput(*m);
+    for (std::uint32_t n = 0; n < std::max(kInputsMadeAhead, inputs) && made; ++n) made = newInput(*m);
     if (!made || pw_filter_connect(m->filter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) != 0) {
         destroyMix(*m);
         return nullptr;
@@ -279,12 +283,11 @@ bool PipeWireMixes::newInput(Mix& m) {
 bool PipeWireMixes::join(Aggregate& a, Mix& m, std::uint32_t tapChannels, const std::vector<std::string>& sinkPositions,
                          std::string& why) {
     std::vector<std::uint32_t> inputs;
-    for (std::uint32_t n = 0; inputs.size() < sinkPositions.size(); ++n) {
-        if (n == m.inPorts.size() && !newInput(m)) {
-            why = "the server refused the mix filter's ports";
-            return false;
-        }
+    for (std::uint32_t n = 0; n < m.inPorts.size() && inputs.size() < sinkPositions.size(); ++n)
         if (!m.inUsed[n]) inputs.push_back(n + 1);
+    if (inputs.size() < sinkPositions.size()) {  // mixFor() gives a mix with room
+        why = "the mix filter has no free ports";
+        return false;
     }
     auto render = std::make_unique<Render>(m.rate);
     std::vector<IOBufferStorage::Stream> outStreams;
@@ -333,13 +336,16 @@ void PipeWireMixes::destroyAll() {
 // A tap rebuilt around its sink takes over the ports, links and render of the aggregate it
 // replaces, when that one lingers on the same mix with its shape: the graph the streams play in
 // does not change at all. False when there is none to take over.
-bool PipeWireMixes::adopt(AudioObjectID object, Aggregate& a, Mix& m, std::uint32_t tapChannels,
+bool PipeWireMixes::adopt(AudioObjectID object, Aggregate& a, const std::vector<std::string>& subDevices,
+                          const std::vector<std::uint32_t>& outChannels, double rate, std::uint32_t tapChannels,
                           std::size_t sinkChannels) {
     for (auto it = lingering_.begin(); it != lingering_.end(); ++it) {
         Aggregate& old = it->second;
-        if (old.dead || !old.render || old.mix != &m || old.sink != a.sink || old.inputs.size() != sinkChannels ||
-            old.render->tapChannels != tapChannels)
+        if (old.dead || !old.render || !old.mix || old.mix->dead || old.mix->subDevices != subDevices ||
+            old.mix->render->outChannels != outChannels || old.mix->rate != rate || old.sink != a.sink ||
+            old.inputs.size() != sinkChannels || old.render->tapChannels != tapChannels)
             continue;
+        Mix& m = *old.mix;
         a.mix = old.mix;
         a.inputs = std::move(old.inputs);
         a.render = std::move(old.render);

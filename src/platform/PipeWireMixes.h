@@ -143,9 +143,9 @@ public:
     // Whether any aggregate other than `except` reads `sink` with every link carrying audio.
     bool othersRead(const std::string& sink, AudioObjectID except) const;
 
-    // Input ports made with the filter, before it runs: sixteen stereo taps, a full console, join a
-    // running mix on ports that are there already. A port added to a running filter is put in the
-    // list its cycles walk while they may walk it; so it is done only past that many taps.
+    // Input ports made with each filter, before it runs (more for a sink of more channels): sixteen
+    // stereo taps, a full console, join a running mix on ports that are there already; the next
+    // ones read through another filter of the same devices.
     static constexpr std::uint32_t kInputsMadeAhead = 32;
 
 private:
@@ -171,13 +171,15 @@ private:
     void askLatency(Mix& m);
     void publish(Mix& m);
     Mix* mixFor(const std::vector<std::string>& subDevices, const std::vector<std::uint32_t>& outChannels, double rate,
-                std::string& why);
+                std::uint32_t inputs, std::string& why);
     static void* addPort(Mix& m, pw_direction direction, const std::string& name);
     static bool newInput(Mix& m);
     bool join(Aggregate& a, Mix& m, std::uint32_t tapChannels, const std::vector<std::string>& sinkPositions,
               std::string& why);
     void destroyMix(Mix& m);
-    bool adopt(AudioObjectID object, Aggregate& a, Mix& m, std::uint32_t tapChannels, std::size_t sinkChannels);
+    bool adopt(AudioObjectID object, Aggregate& a, const std::vector<std::string>& subDevices,
+               const std::vector<std::uint32_t>& outChannels, double rate, std::uint32_t tapChannels,
+               std::size_t sinkChannels);
     void destroyAggregate(Aggregate& a);
     void dropIfUnused(Mix& m);
     pw_context* context() const;
