@@ -98,6 +98,23 @@ std::optional<std::pair<std::optional<std::string>, std::optional<std::string>>>
     return std::pair{value(held->before.object), value(held->before.node)};
 }
 
+void PipeWireAppSinks::sinkNodeGone(std::uint32_t id) {
+    const auto live = sinkWithNode(id);
+    if (live) retireSink(sinks_.find(*live), session_.connected());
+    for (auto it = retired_.begin(); it != retired_.end();) {
+        if (it->node != id && (!live || it->name != *live)) {
+            ++it;
+            continue;
+        }
+        // Nothing to wait for: no stream plays in a node that is gone.
+        const std::string name = it->name;
+        pw_proxy* proxy = it->proxy;
+        it = retired_.erase(it);
+        neighbours_.sinkRemoved(name);
+        pw_proxy_destroy(proxy);
+    }
+}
+
 bool PipeWireAppSinks::synced(int seq) {
     if (!settling_.erase(seq)) return false;
     moveAll();

@@ -103,6 +103,9 @@ public:
     void joinTap(std::uint32_t stream);
     void moveAll();
     void streamGone(std::uint32_t id);
+    // A node went: when it was a sink of ours (somebody destroyed it, or the server failed it), the
+    // sink is forgotten at once, its streams' targets put back, and a tap made next makes it anew.
+    void sinkNodeGone(std::uint32_t id);
     void defaultMetadata(std::uint32_t subject, const char* key, const char* type, const char* value);
     std::optional<std::pair<std::optional<std::string>, std::optional<std::string>>> targetsBefore(
         std::uint32_t stream) const;

@@ -449,7 +449,8 @@ bool PipeWireMixes::lingeringReads(const std::string& sink) const {
 
 void PipeWireMixes::nodeGone(const std::string& name, const std::optional<std::string>& sink) {
     for (auto& [number, m] : mixes_)
-        if (std::find(m->subDevices.begin(), m->subDevices.end(), name) != m->subDevices.end()) m->dead = true;
+        if (m->nodeName == name || std::find(m->subDevices.begin(), m->subDevices.end(), name) != m->subDevices.end())
+            m->dead = true;
     for (auto& [object, a] : aggregates_)
         if ((sink && a.sink == *sink) || (a.mix && a.mix->dead)) markDead(object, a);
 }

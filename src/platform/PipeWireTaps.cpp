@@ -188,8 +188,11 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest, PipeWireMixes::Neighbours
         graph.nodes.erase(it);
         sinks.streamGone(id);
         // A device that goes takes every mix that plays on it, and the aggregates that read through
-        // them; a sink of ours that goes, the aggregates that read it.
-        mixes.nodeGone(name, sinks.sinkWithNode(id));
+        // them; a sink or a mix of ours that goes, the aggregates that read it, whose taps the
+        // engine rebuilds.
+        const std::optional<std::string> sink = sinks.sinkWithNode(id);
+        mixes.nodeGone(name, sink);
+        sinks.sinkNodeGone(id);
     }
 
     void defaultMetadata(std::uint32_t subject, const char* key, const char* type, const char* value) override {
