@@ -112,14 +112,17 @@ void renderTap(Render& r, const std::vector<std::uint32_t>& outChannels) {
 }  // namespace
 
 // What several aggregates wrote for a device is summed, as a device sums what several clients play.
-void mixCycle(void* data, spa_io_position*) {
+// Every output port gets a buffer every cycle: on one where no render delivered frames, a zeroed one
+// of the graph's quantum, or the device would play the last buffer again.
+void mixCycle(void* data, spa_io_position* position) {
     auto& m = *static_cast<MixRender*>(data);
     std::uint32_t frames = 0;
     for (Render* r : m.renders) {
         renderTap(*r, m.outChannels);
         frames = std::max(frames, r->frames);
     }
-    if (frames == 0) return;
+    if (frames == 0 && position)
+        frames = std::uint32_t(std::min<std::uint64_t>(position->clock.duration, PipeWireCycle::kMaxFrames));
     std::size_t port = 0;
     for (std::size_t s = 0; s < m.outChannels.size(); ++s) {
         const std::uint32_t channels = m.outChannels[s];

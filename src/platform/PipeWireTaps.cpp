@@ -78,6 +78,8 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest, PipeWireMixes::Neighbours
     bool connected() const { return session.connected(); }
 
     void attached(PipeWireConnection& c) override {
+        // No Lock holds the loop's lock now (none is attached): taking the mutex cannot wait on it.
+        std::lock_guard guard(sessionMutex);
         session.connection = &c;
         session.pw = &c.loop();
         session.lost = false;
@@ -299,23 +301,32 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest, PipeWireMixes::Neighbours
     }
 
     // Stops the IO procedure `proc` of `device`; the loop's lock is not held while the data thread
-    // takes the stop in (only the main thread changes aggregates, so the render stays).
+    // takes the stop in (only the main thread changes aggregates and detaches, so the render and
+    // the context read under the lock stay).
     OSStatus stopSlot(AudioObjectID device, IOProcID proc) {
         Render* render = nullptr;
         Render::Slot* slot = nullptr;
+        pw_context* context = nullptr;
         const OSStatus status = withSlot(device, proc, [&](PipeWireMixes::Aggregate& a, Render::Slot& s) {
             render = a.render.get();
             slot = &s;
+            context = session.pw ? session.pw->context : nullptr;
             return kStatusOK;
         });
-        if (status == kStatusOK) stopOnDataThread(session.pw ? session.pw->context : nullptr, *render, slot);
+        if (status == kStatusOK) stopOnDataThread(context, *render, slot);
         return status;
     }
 
-    // Taken by each call from the main thread: the loop's lock, or nothing while detached.
+    // Taken by each call from another thread than the loop's: the loop's lock, or nothing while
+    // detached. Which loop there is is read under `sessionMutex`, held as long as the Lock, since
+    // setPropertyData() may come from any thread while the main thread detaches and the loop
+    // thread attaches.
+    mutable std::mutex sessionMutex;
     struct Lock {
+        std::unique_lock<std::mutex> session;
         pw_thread_loop* loop;
-        explicit Lock(const Impl& d) : loop(d.session.pw ? d.session.pw->loop : nullptr) {
+        explicit Lock(const Impl& d)
+            : session(d.sessionMutex), loop(d.session.pw ? d.session.pw->loop : nullptr) {
             if (loop) pw_thread_loop_lock(loop);
         }
         ~Lock() {
