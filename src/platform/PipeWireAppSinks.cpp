@@ -213,17 +213,19 @@ void PipeWireAppSinks::moveStreams(const std::string& name, AppSink& s) {
     for (const auto& [other, o] : sinks_)
         if (other != name)
             for (const auto& [id, m] : o.route.moved) current[id] = m.before;
-    // Only the streams that belong on the sink's device. One whose properties (where it asked to
-    // play) have not come yet goes at once, as the registry shows it, before the session
-    // manager links it anywhere: nearly every new stream of an application goes where its
-    // siblings go, and the rare one that chose another device is let go again
-    // (letMisplacedGo()) as soon as its properties tell.
+    // Only the streams that belong on the sink's device. Where the application keeps the devices
+    // its streams choose, one whose properties (where it asked to play) have not come yet waits
+    // for them: they come a round trip after the registry shows the stream, before the session
+    // manager links it (it waits for them too), and placing it sooner would move a stream that
+    // chose another device twice in its first moments, which can stall its player for good and
+    // is heard on the wrong device meanwhile. Where the user chose the outputs, every stream
+    // goes at once, as the registry shows it.
     std::vector<routing::Stream> candidates;
     PipeWireConnection* connection = session_.connection;
     const std::string defaultSink = connection ? connection->defaultSinkName() : std::string();
     for (const routing::Stream& stream : playingStreams()) {
         const auto chosen = connection ? connection->chosenSinkOfStream(stream.id) : std::nullopt;
-        if (chosen && !routing::goesToSink(s.keepsChosen, *chosen, s.device, defaultSink)) continue;
+        if (chosen ? !routing::goesToSink(s.keepsChosen, *chosen, s.device, defaultSink) : s.keepsChosen) continue;
         // A parked sink plays at unity what its device would: it takes a new stream before it is
         // linked, and never moves one that plays already (a PulseAudio client's, answered once
         // it played on its device), since a move is what can stall a player that just started.
