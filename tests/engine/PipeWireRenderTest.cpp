@@ -317,13 +317,17 @@ TEST_F(PipeWireRenderTest, TapsPastTheMixPortsReadThroughAnotherMixAndNoRunningM
     }
     auto front = [&] { return surround.frames() < 4800 ? 0.0f : surround.toneLevel(0, surround.frames() - 4800, 4800, 300); };
     EXPECT_TRUE(eventually([&] { return near(front(), 0.25f); })) << front();
-    const std::vector<int> inputs = mixInputs(*pipewire_);
-    EXPECT_EQ(inputs, (std::vector<int>{32, 32}));
+    // Polled: a dump of the graph on a loaded machine may come back empty now and then.
+    const std::vector<int> twoMixes{32, 32};
+    std::vector<int> inputs;
+    EXPECT_TRUE(eventually([&] { return (inputs = mixInputs(*pipewire_)) == twoMixes; }))
+        << testing::PrintToString(inputs);
 
     taps.back()->setMuted(true);
     taps.front()->setMuted(false);
     EXPECT_TRUE(eventually([&] { return near(front(), 0.25f) && surround.peak(0, 480) > 0.1f; })) << front();
-    EXPECT_EQ(mixInputs(*pipewire_), inputs);
+    EXPECT_TRUE(eventually([&] { return (inputs = mixInputs(*pipewire_)) == twoMixes; }))
+        << testing::PrintToString(inputs);
 }
 
 // Holds a tap on the quad sink (or the sink named in QUELLOR_TEST_TAP_SINK) for each process named
