@@ -155,6 +155,7 @@ void TapSet::build(const AudioApp& app, const AppVolume& entry) {
     setNeedsAudioCapturePermission(false);
     // A tap built by an edit follows the rate of its device like one built by a rebuild.
     installRateListeners();
+    installAliveListeners();
 }
 
 void TapSet::remove(const QString& bundleID) {
@@ -243,6 +244,7 @@ void TapSet::rebuild() {
     updateRecordsToMain();
     host_.tapsRebuilt();
     installRateListeners();
+    installAliveListeners();
 }
 
 void TapSet::followAbsentApplications() {
@@ -338,6 +340,32 @@ void TapSet::installRateListeners() {
                 Scheduler::current().post([this, id, w] {
                     if (!w.lock()) return;
                     log.notice("Nominal sample rate changed on device %u — reconciling taps", id);
+                    restartMismatched();
+                });
+            });
+    }
+}
+
+void TapSet::installAliveListeners() {
+    std::set<std::uint32_t> inUse;
+    for (const auto& [bundleID, tap] : taps_)
+        if (tap->aggregateID() != 0) inUse.insert(tap->aggregateID());
+    for (auto it = aliveListeners_.begin(); it != aliveListeners_.end();) {
+        if (inUse.count(it->first)) ++it;
+        else it = aliveListeners_.erase(it);
+    }
+    for (std::uint32_t id : inUse) {
+        if (aliveListeners_.count(id)) continue;
+        aliveListeners_[id] = std::make_unique<HALListener>(
+            id, PropertyAddress{hal::kDeviceIsAlive, hal::kScopeGlobal, hal::kElementMain},
+            [this, id, w = alive_.weak()](std::uint32_t, const PropertyAddress*) {
+                Scheduler::current().post([this, id, w] {
+                    if (!w.lock() || isClosed_) return;
+                    const bool dead = std::any_of(taps_.begin(), taps_.end(), [id](const auto& t) {
+                        return t.second->aggregateID() == id && !t.second->isAggregateAlive();
+                    });
+                    if (!dead) return;
+                    log.notice("Aggregate %u is no longer alive — reconciling taps", id);
                     restartMismatched();
                 });
             });

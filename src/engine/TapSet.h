@@ -155,6 +155,7 @@ private:
     // Follows a change of the MAIN device on every live tap, kept ones included.
     void updateRecordsToMain();
     void installRateListeners();
+    void installAliveListeners();
     bool sampleRateChanged(const ProcessTap& tap) const;
     void watchdogPass();
     void schedulePermissionRetry();
@@ -167,6 +168,9 @@ private:
     const AudioDeviceMonitor& devices_;
     Map taps_;
     std::map<std::uint32_t, std::unique_ptr<HALListener>> rateListeners_;
+    // One per live tap's aggregate: an aggregate that dies (its mix failed, its sink went) has its
+    // tap rebuilt at once rather than at the next device event.
+    std::map<std::uint32_t, std::unique_ptr<HALListener>> aliveListeners_;
     bool isRetrying_ = false;
     bool needsAudioCapturePermission_ = false;
     bool isClosed_ = false;

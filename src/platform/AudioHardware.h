@@ -27,6 +27,10 @@
 //   "name", "uid" (strings, uid unique), "master", "clock" (a sub-device uid), "private",
 //   "tapautostart" (bools), "subdevices" (list of {"uid": device uid, "drift": bool}),
 //   "taps" (list of {"uid": tap uuid, "drift": bool}), "stacked" (bool, optional).
+// Read by the simulation only (PipeWire has no use for them): "master", "private", "tapautostart",
+// "stacked" and the "drift" keys (an aggregate there is driven by its clock device: a tap never
+// drifts from it); and of a TapDescription, its muteBehavior and isPrivate (a tapped stream plays
+// only through its tap, and no tap is seen by other programs).
 //
 // Threads: every call may be made from any non-realtime thread, never from inside an IO block.
 // install() at start-up only. stopDevice returns only when no call of that block is in flight.
@@ -91,6 +95,9 @@ public:
     // Why the last of the calls above that failed on the main thread did, in words, where the
     // hardware can say more than its status; empty otherwise.
     virtual QString lastFailure() const { return {}; }
+    // Whether an aggregate compensates the drift between its taps and its devices (the "drift" keys
+    // of its description): where it does not, there is no drift to give up for a lower latency.
+    virtual bool compensatesTapDrift() const { return true; }
 
     // The installed hardware (not owned). Installing replaces the previous one.
     static AudioHardware& installed();

@@ -6,9 +6,6 @@
 
 namespace quellor::pwformat {
 
-namespace {
-
-// The names of a position list, whichever way the server spells it; empty when one is not a name.
 std::vector<std::string> positionNames(const std::string& list) {
     std::vector<std::string> names;
     std::string name;
@@ -24,6 +21,8 @@ std::vector<std::string> positionNames(const std::string& list) {
     flush();
     return names;
 }
+
+namespace {
 
 std::vector<std::string> usualLayout(std::uint32_t channels) {
     switch (channels) {

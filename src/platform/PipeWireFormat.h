@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quellor::pwformat {
 
@@ -34,6 +35,10 @@ struct SinkFormat {
 // The rate as a whole number of frames per second within range; nothing otherwise (0, negative,
 // not a number, fractional, absurd).
 std::optional<std::uint32_t> validRate(double rate);
+
+// The names of a position list ("FL,FR" or "[ FL FR ]"), whichever way the server spells it; empty
+// when one is not a name.
+std::vector<std::string> positionNames(const std::string& list);
 
 // The sink format for a device of `channels` channels at `rate` whose positions the server lists as
 // `devicePosition` (its "audio.position": "FL,FR" or "[ FL FR ]"; empty when unknown). The device's

@@ -75,6 +75,8 @@ public:
                                     ListenerToken token) override;
     OSStatus createProcessTap(const TapDescription& description, AudioObjectID& tap) override;
     QString lastFailure() const override;
+    // The tap sinks are driven by their devices' clocks: nothing drifts, nothing to compensate.
+    bool compensatesTapDrift() const override { return false; }
     OSStatus destroyProcessTap(AudioObjectID tap) override;
     OSStatus createAggregateDevice(const QVariantMap& description, AudioObjectID& device) override;
     OSStatus destroyAggregateDevice(AudioObjectID device) override;

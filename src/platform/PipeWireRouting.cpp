@@ -41,11 +41,10 @@ std::vector<Write> releaseWrites(const TapRoute& tap, const std::map<std::uint32
 }
 
 LinkPlan planLinks(const std::map<std::uint32_t, Port>& ports, std::optional<std::uint32_t> sink,
-                   std::uint32_t sinkChannels, std::optional<std::uint32_t> filter, const std::vector<std::string>& inputs,
+                   std::optional<std::uint32_t> filter, const std::vector<std::string>& inputs,
                    const std::vector<std::optional<std::uint32_t>>& devices, const std::vector<std::uint32_t>& deviceChannels) {
     LinkPlan plan;
-    const std::uint32_t tapChannels = std::uint32_t(inputs.size());
-    std::size_t wanted = tapChannels;
+    std::size_t wanted = inputs.size();
     // The port of index `n` of `node` in one direction, monitor ports or not.
     auto portAt = [&](std::optional<std::uint32_t> node, bool output, bool monitor, std::size_t n) -> std::optional<std::uint32_t> {
         if (!node) return std::nullopt;
@@ -62,9 +61,8 @@ LinkPlan planLinks(const std::map<std::uint32_t, Port>& ports, std::optional<std
     auto add = [&](std::optional<std::uint32_t> from, std::optional<std::uint32_t> to) {
         if (from && to) plan.links.emplace_back(*from, *to);
     };
-    // The sink has the device's channels: the tap reads its first ones, a mono sink on every input.
-    for (std::uint32_t c = 0; c < tapChannels && sinkChannels > 0; ++c)
-        add(portAt(sink, true, true, std::min(c, sinkChannels - 1)), portNamed(filter, inputs[c]));
+    // The sink has the device's channels: every one of them reaches an input of its own.
+    for (std::size_t c = 0; c < inputs.size(); ++c) add(portAt(sink, true, true, c), portNamed(filter, inputs[c]));
     for (std::size_t s = 0; s < devices.size() && s < deviceChannels.size(); ++s) {
         wanted += deviceChannels[s];
         for (std::uint32_t c = 0; c < deviceChannels[s]; ++c)
@@ -73,6 +71,33 @@ LinkPlan planLinks(const std::map<std::uint32_t, Port>& ports, std::optional<std
     }
     plan.complete = plan.links.size() == wanted;
     return plan;
+}
+
+std::vector<Fold> stereoFold(const std::vector<std::string>& positions) {
+    constexpr float kHalfPower = 0.70710678f;  // -3 dB
+    static const std::set<std::string> kLeft{"SL", "RL", "FLC", "RLC", "TFL", "TRL", "TSL", "FLW", "TFLC", "BLC"};
+    static const std::set<std::string> kRight{"SR", "RR", "FRC", "RRC", "TFR", "TRR", "TSR", "FRW", "TFRC", "BRC"};
+    static const std::set<std::string> kCentre{"FC", "RC", "TC", "TFC", "TRC", "BC"};
+    std::vector<Fold> fold;
+    for (std::size_t c = 0; c < positions.size(); ++c) {
+        const std::string& p = positions[c];
+        if (p == "MONO" || positions.size() == 1) fold.push_back({1, 1});
+        else if (p == "FL") fold.push_back({1, 0});
+        else if (p == "FR") fold.push_back({0, 1});
+        else if (p == "LFE" || p == "LFE2") fold.push_back({0, 0});
+        else if (kCentre.count(p)) fold.push_back({kHalfPower, kHalfPower});
+        else if (kLeft.count(p)) fold.push_back({kHalfPower, 0});
+        else if (kRight.count(p)) fold.push_back({0, kHalfPower});
+        else if (c < 2) fold.push_back(c == 0 ? Fold{1, 0} : Fold{0, 1});
+        else fold.push_back(c % 2 == 0 ? Fold{kHalfPower, 0} : Fold{0, kHalfPower});
+    }
+    return fold;
+}
+
+std::vector<float> monoFold(const std::vector<std::string>& positions) {
+    std::vector<float> mono;
+    for (const Fold& f : stereoFold(positions)) mono.push_back((f.left + f.right) / 2);
+    return mono;
 }
 
 std::vector<Write> WriteGate::submit(const Write& w, std::optional<std::uint32_t> toSink, std::uint64_t now) {

@@ -132,19 +132,33 @@ struct Port {
     std::string name;
 };
 
-// The links that join the first monitor ports of a tap sink of `sinkChannels` channels (the one
-// port of a mono sink to every input) to the filter's input ports named in `inputs`, one per tap
-// channel, and the filter's outputs "out_<s>_<c>" to the playback ports of each sub-device, as
-// (output port, input port), for every pair whose two ports exist; `complete` tells whether that
-// is all of them. One filter reads every tap sink that feeds the same devices: each tap has input
-// ports of its own on it, the outputs are shared.
+// The links that join every monitor port of a tap sink, channel by channel, to the filter's input
+// ports named in `inputs` (one per sink channel: the mix folds them to the tap's pair), and the
+// filter's outputs "out_<s>_<c>" to the playback ports of each sub-device, as (output port, input
+// port), for every pair whose two ports exist; `complete` tells whether that is all of them. One
+// filter reads every tap sink that feeds the same devices: each tap has input ports of its own on
+// it, the outputs are shared.
 struct LinkPlan {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> links;
     bool complete = false;
 };
 LinkPlan planLinks(const std::map<std::uint32_t, Port>& ports, std::optional<std::uint32_t> sink,
-                   std::uint32_t sinkChannels, std::optional<std::uint32_t> filter, const std::vector<std::string>& inputs,
+                   std::optional<std::uint32_t> filter, const std::vector<std::string>& inputs,
                    const std::vector<std::optional<std::uint32_t>>& devices, const std::vector<std::uint32_t>& deviceChannels);
+
+// What one channel of a tap sink adds to each side of the tap's stereo mixdown.
+struct Fold {
+    float left = 0, right = 0;
+    friend bool operator==(const Fold&, const Fold&) = default;
+};
+// The fold of a sink whose channels have the positions `positions` ("FL", "LFE", ...) down to a
+// pair: the front pair as it is, the centres and the surrounds (side, rear, top, wide) at -3 dB
+// into their side (a centre into both), the low-frequency effects left out, a mono channel (or a
+// sink's only one) on both sides. A channel of no known place (AUX<n>) folds by its index: the first two as a pair,
+// the others at -3 dB, even ones left and odd ones right.
+std::vector<Fold> stereoFold(const std::vector<std::string>& positions);
+// The fold of a sink to a mono tap: half of each side of the stereo fold.
+std::vector<float> monoFold(const std::vector<std::string>& positions);
 
 // A link of the graph, by the nodes it joins.
 struct Link {

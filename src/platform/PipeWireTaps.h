@@ -24,7 +24,8 @@
 // cannot resolve, so that it never stores a sink of ours for an application (an earlier version's
 // sinks, "quellor.app.<application>.<device>", may be stored for some: no sink has such a name any
 // more, since the session manager would send a new stream straight there). The tap's mixdown is
-// that sink's monitor.
+// that sink's monitor, every channel of it, folded to the pair by the mix (routing::stereoFold):
+// the sink keeps the device's shape, so no stream's format changes under it.
 //
 // A sink goes once no tap has used it for a turn of the main loop: the targets the streams had
 // before are put back (PipeWireRouting.h; a key that held nothing, or only our own sink, is deleted,
@@ -42,11 +43,12 @@
 // The aggregates read through mix filters: one filter node (node.name "quellor.mix.<n>") for every
 // set of sub-devices and rate, whatever the number of taps, so that the graph wakes the program
 // once a cycle rather than once per application. Each aggregate has input ports of its own on it
-// ("in_<n>", taken from those free), linked from its tap sink's monitor; the filter's output ports
-// ("out_<s>_<c>") are linked to the playback ports of each sub-device. Its process callback runs on
-// PipeWire's data thread and, for each aggregate, calls the started IO procedures with the tap's
-// frames (last input buffer, interleaved) and one zeroed interleaved buffer per sub-device, then
-// hands the sum of what they wrote to the output ports. Everything the callback uses is allocated
+// ("in_<n>", taken from those free), one per channel of its tap sink, linked from the sink's
+// monitor; the filter's output ports ("out_<s>_<c>") are linked to the playback ports of each
+// sub-device. Its process callback runs on PipeWire's data thread and, for each aggregate, calls
+// the started IO procedures with the tap's frames (last input buffer, interleaved, the sink's
+// channels folded) and one zeroed interleaved buffer per sub-device, then hands the sum of what
+// they wrote to the output ports. Everything the callback uses is allocated
 // up front, and the list of aggregates it runs changes only between two of its cycles.
 // The streams of a sink only ever play where its device drives: they move in once every link of the
 // aggregate that reads the sink, and of its mix, carries audio, and an aggregate destroyed while its
@@ -60,6 +62,11 @@
 // context's realtime data thread (PipeWireLoop.h); each aggregate's cycle's timing is
 // PipeWireCycle's. Stopping an IO procedure waits for the data thread to take the stop in between
 // two cycles, without the loop's lock.
+//
+// The parts (src/platform/README.md draws them): PipeWireAppSinks holds the application sinks and
+// where their streams play, PipeWireMixes the mix filters and the aggregates, PipeWireMixRender
+// what their cycles run on the data thread, PipeWireRouting the pure decisions; this class is the
+// glue that owns the connection's state and hands its events to them.
 //
 // Tap and aggregate objects live in the hardware's object store (plain objects with the properties
 // an aggregate device shows, by their hal:: constants: kDeviceUID, kName, kTransportType,

@@ -122,6 +122,9 @@ public:
         return objects_.removeProperty(object, address);
     }
     void notify(AudioObjectID object, const PropertyAddress& address) { objects_.notify(object, address); }
+    // Hardware whose aggregates have no drift compensation to give up (as on PipeWire).
+    void setCompensatesTapDrift(bool compensates) { compensatesTapDrift_ = compensates; }
+    bool compensatesTapDrift() const override { return compensatesTapDrift_; }
 
     // --- Looking at the world ---
     bool exists(AudioObjectID object) const { return objects_.exists(object); }
@@ -169,6 +172,7 @@ private:
     bool removePlainObject(AudioObjectID object) { return objects_.removePlainObject(object); }
     void followRate(AudioObjectID device, double rate);
 
+    bool compensatesTapDrift_ = true;
     std::shared_ptr<State> state_;
     AudioObjectStore objects_;
     std::unique_ptr<SimulatedIO> io_;  // last: goes first

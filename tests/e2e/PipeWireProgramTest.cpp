@@ -315,51 +315,127 @@ TEST(WholeProgramOnPipeWire, AfterSigkillEveryTappedCopyPlaysOnTheDefaultDeviceW
 // through its strip on the device it chose, and nothing of it on the default one. Sent to the
 // default device by the user (as the desktop's sound settings do), it is followed there, still
 // through its strip.
+// On a private server of its own, an application ("chooser", a copy of pw-cat) playing a tone on
+// the sink that is not the default one, which it chose, and the program running with the
+// application's fader at half gain.
+class ChooserScene {
+public:
+    // False (with a failure added) when the scene could not be set up.
+    bool start() {
+        if (auto missing = PrivatePipeWire::missingProgram()) {
+            ADD_FAILURE() << "cannot run: needs " << missing->toStdString() << " (bash scripts/deps.sh installs it)";
+            return false;
+        }
+        pipewire_ = std::make_unique<PrivatePipeWire>();
+        if (!pipewire_->ok()) {
+            ADD_FAILURE() << pipewire_->error().toStdString();
+            return false;
+        }
+        fallback_ = defaultSink(*pipewire_);
+        if (fallback_.isEmpty()) {
+            ADD_FAILURE() << pipewire_->run("wpctl", {"status"}).toStdString();
+            return false;
+        }
+        other_ = otherSink(fallback_);
+        chosenProbe_ = probeOf(*pipewire_, other_);
+        mainProbe_ = probeOf(*pipewire_, fallback_);
+        const QString binary = pipewire_->folder() + "/chooser";
+        if (!copyPlayer("pw-cat", binary)) {
+            ADD_FAILURE() << "cannot copy pw-cat";
+            return false;
+        }
+        const QString file = pipewire_->folder() + "/chooser.wav";
+        pipewire_->run("sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", file, "synth", "180", "sine", QString::number(kTone), "vol", "0.25"});
+        player_ = &pipewire_->launch(binary, {"--playback", "--target", other_, file});
+        if (!PrivatePipeWire::waitUntil([&] { return level(*chosenProbe_) > kAudible; }, poll())) {
+            ADD_FAILURE() << "the player is not heard";
+            return false;
+        }
+        app_.seedDefaults({{"appVolumes", QJsonObject{{"$data", QString::fromLatin1(QByteArray(R"({"chooser":{"volume":0.7937005}})").toBase64())}}}});
+        app_.environment().insert("PIPEWIRE_RUNTIME_DIR", pipewire_->environment().value("PIPEWIRE_RUNTIME_DIR"));
+        app_.start();
+        if (!app_.waitForLog("Quellor started", 60)) {
+            ADD_FAILURE() << app_.output().toStdString();
+            return false;
+        }
+        return true;
+    }
+
+    // Waits up to `seconds` for the tone to play through the application's strip on `sink` (the
+    // chosen one or the default one) at half gain, 0.125, and not on the other; a block now and then
+    // may drop out on a busy machine. The failure tells what was heard.
+    ::testing::AssertionResult playsThroughStripOn(const QString& sink, double seconds = 30) {
+        SinkProbe& on = sink == other_ ? *chosenProbe_ : *mainProbe_;
+        SinkProbe& off = sink == other_ ? *mainProbe_ : *chosenProbe_;
+        auto throughStrip = [&] {
+            const QStringList links = pipewire_->linksFrom(player_->processId());
+            return !links.isEmpty() && std::all_of(links.begin(), links.end(), [&](const QString& l) {
+                return l.endsWith(" quellor.strip.chooser." + sink);
+            });
+        };
+        auto plays = [&] { return std::abs(level(on) - 0.125f) < 0.02f && level(off) < kSilent && throughStrip(); };
+        if (app_.waitUntil([&] { poll()(); return plays(); }, seconds)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << level(on) << " on " << sink.toStdString() << ", " << level(off)
+                                             << " on the other; links: "
+                                             << pipewire_->linksFrom(player_->processId()).join(", ").toStdString() << "\n"
+                                             << app_.output().right(3000).toStdString();
+    }
+
+    PrivatePipeWire& pipewire() { return *pipewire_; }
+    qint64 player() const { return player_->processId(); }
+    QString chosen() const { return other_; }
+    QString fallback() const { return fallback_; }
+
+private:
+    static constexpr double kTone = kCopyTones[0];
+    static float level(SinkProbe& p) {
+        return p.frames() < std::size_t(kBlock) ? 0.0f : p.toneLevel(0, p.frames() - kBlock, kBlock, kTone);
+    }
+    std::function<void()> poll() {
+        return [this] {
+            chosenProbe_->poll();
+            mainProbe_->poll();
+        };
+    }
+
+    std::unique_ptr<PrivatePipeWire> pipewire_;
+    QString fallback_, other_;
+    std::unique_ptr<SinkProbe> chosenProbe_, mainProbe_;
+    QProcess* player_ = nullptr;
+    QuellorProcess app_;
+};
+
 TEST(WholeProgramOnPipeWire, AStreamPlaysThroughItsStripOnTheDeviceItChoseAndFollowsTheUsersMove) {
-    if (auto missing = PrivatePipeWire::missingProgram())
-        FAIL() << "cannot run: needs " << missing->toStdString() << " (bash scripts/deps.sh installs it)";
-    PrivatePipeWire pipewire;
-    ASSERT_TRUE(pipewire.ok()) << pipewire.error().toStdString();
-    const QString fallback = defaultSink(pipewire);
-    ASSERT_FALSE(fallback.isEmpty()) << pipewire.run("wpctl", {"status"}).toStdString();
-    const QString other = otherSink(fallback);
-    const std::unique_ptr<SinkProbe> chosenProbe = probeOf(pipewire, other), mainProbe = probeOf(pipewire, fallback);
-    SinkProbe &chosen = *chosenProbe, &main = *mainProbe;
-    constexpr double kTone = kCopyTones[0];
-    auto level = [&](SinkProbe& p) { return p.frames() < std::size_t(kBlock) ? 0.0f : p.toneLevel(0, p.frames() - kBlock, kBlock, kTone); };
-    auto poll = [&] {
-        chosen.poll();
-        main.poll();
-    };
+    ChooserScene scene;
+    ASSERT_TRUE(scene.start());
+    EXPECT_TRUE(scene.playsThroughStripOn(scene.chosen()));
 
-    const QString binary = pipewire.folder() + "/chooser";
-    ASSERT_TRUE(copyPlayer("pw-cat", binary));
-    const QString file = pipewire.folder() + "/chooser.wav";
-    pipewire.run("sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", file, "synth", "180", "sine", QString::number(kTone), "vol", "0.25"});
-    QProcess& player = pipewire.launch(binary, {"--playback", "--target", other, file});
-    ASSERT_TRUE(PrivatePipeWire::waitUntil([&] { return level(chosen) > kAudible; }, poll));
+    PrivatePipeWire& pipewire = scene.pipewire();
+    pipewire.moveStream(pipewire.streamOf(scene.player()), scene.fallback());
+    EXPECT_TRUE(scene.playsThroughStripOn(scene.fallback()));
+}
 
-    QuellorProcess app;
-    app.seedDefaults({{"appVolumes", QJsonObject{{"$data", QString::fromLatin1(QByteArray(R"({"chooser":{"volume":0.7937005}})").toBase64())}}}});
-    app.environment().insert("PIPEWIRE_RUNTIME_DIR", pipewire.environment().value("PIPEWIRE_RUNTIME_DIR"));
-    app.start();
-    ASSERT_TRUE(app.waitForLog("Quellor started", 60)) << app.output().toStdString();
-    // At half gain, 0.125 where it chose to play; a block now and then may drop out on a busy machine.
-    auto throughStripOn = [&](const QString& sink) {
-        const QStringList links = pipewire.linksFrom(player.processId());
-        return !links.isEmpty() && std::all_of(links.begin(), links.end(), [&](const QString& l) { return l.endsWith(" quellor.strip.chooser." + sink); });
-    };
-    auto plays = [&](SinkProbe& on, SinkProbe& off, const QString& sink) {
-        return std::abs(level(on) - 0.125f) < 0.02f && level(off) < kSilent && throughStripOn(sink);
-    };
-    EXPECT_TRUE(app.waitUntil([&] { poll(); return plays(chosen, main, other); }, 30))
-        << level(chosen) << " " << level(main) << " " << pipewire.linksFrom(player.processId()).join(", ").toStdString()
-        << app.output().right(3000).toStdString();
+// A strip whose sink or mix node is destroyed under it (by another program, or a server that failed
+// it) is rebuilt at once: the application plays through its strip again, at its fader's level.
+TEST(WholeProgramOnPipeWire, AStripWhoseSinkOrMixIsDestroyedIsRebuiltAndItsFaderActsAgain) {
+    ChooserScene scene;
+    ASSERT_TRUE(scene.start());
+    ASSERT_TRUE(scene.playsThroughStripOn(scene.chosen()));
+    PrivatePipeWire& pipewire = scene.pipewire();
 
-    pipewire.moveStream(pipewire.streamOf(player.processId()), fallback);
-    EXPECT_TRUE(app.waitUntil([&] { poll(); return plays(main, chosen, fallback); }, 30))
-        << level(chosen) << " " << level(main) << " " << pipewire.linksFrom(player.processId()).join(", ").toStdString()
-        << app.output().right(3000).toStdString();
+    for (const QString& node : {"quellor.strip.chooser." + scene.chosen(), QStringLiteral("quellor.mix.")}) {
+        SCOPED_TRACE(node.toStdString());
+        int id = 0;
+        for (const QJsonValue& o : QJsonDocument::fromJson(pipewire.run("pw-dump", {}).toUtf8()).array())
+            if (o["type"].toString().endsWith(":Node") && o["info"]["props"]["node.name"].toString().startsWith(node))
+                id = o["id"].toInt();
+        ASSERT_NE(id, 0);
+        pipewire.run("pw-cli", {"destroy", QString::number(id)});
+        ASSERT_TRUE(PrivatePipeWire::waitUntil([&] { return !pipewire.run("pw-cli", {"ls", "Node"}).contains(QStringLiteral("id %1,").arg(id)); }))
+            << "node " << id << " was not destroyed";
+        // A generous bound for a loaded machine: the rebuild itself takes a fraction of a second.
+        EXPECT_TRUE(scene.playsThroughStripOn(scene.chosen(), 20));
+    }
 }
 
 // A chat on the private server, heard on its default sink through the program: it plays through

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "PipeWireTapFixture.h"
@@ -222,6 +223,111 @@ TEST_F(PipeWireRenderTest, RoutedToTheQuadSinkWithMainAndPhonesPairsCueAndSoloSh
         // The application's own sink hears nothing of it.
         EXPECT_TRUE(eventually([&] { return stereo.peak(0) < 0.001f; })) << stereo.peak(0);
     }
+}
+
+// A player of a 5.1 tone with a tone of its own on each channel, in the sink's order (FL FR FC LFE RL
+// RR: 300, 500, 700, 900, 1100 and 1300 Hz, half scale), on the surround sink; `program` is pw-play
+// or a copy of pw-cat under a name of its own (another application).
+QProcess& playSurround(PrivatePipeWire& pipewire, const QString& program) {
+    const QString file = pipewire.folder() + "/surround.wav";
+    if (!QFile::exists(file)) {
+        QStringList synth{"-n", "-r", "48000", "-c", "6", "-b", "16", file, "synth", "60"};
+        for (int tone : {300, 500, 700, 900, 1100, 1300}) synth << "sine" << QString::number(tone);
+        pipewire.run("sox", synth << "vol" << "0.5");
+    }
+    QStringList arguments{"--target", PrivatePipeWire::kSurroundSink, "--channel-map", "FL,FR,FC,LFE,RL,RR", file};
+    if (!program.endsWith("pw-play")) arguments.prepend("--playback");
+    return pipewire.launch(program, arguments);
+}
+
+// A film in 5.1 on a 5.1 device: the strip hears every channel folded to its pair, the fronts on
+// their side, the centre on both and the rears on theirs at -3 dB, and no LFE.
+TEST_F(PipeWireRenderTest, EveryChannelOfASurroundApplicationReachesItsStripFoldedToThePair) {
+    ASSERT_TRUE(pipewire_->addSink(PrivatePipeWire::kSurroundSink, PrivatePipeWire::kSurroundPositions));
+    SinkProbe& surround = probe(PrivatePipeWire::kSurroundSink, 6);
+    QProcess& player = playSurround(*pipewire_, "pw-play");
+    const AudioObjectID process = processOf(player.processId());
+    ASSERT_NE(process, 0u);
+    ProcessTap tap(kHalfGainFader, 1.0f, {process}, false);
+    tap.start({output(PrivatePipeWire::kSurroundSink)});
+
+    // At half gain: a front at a quarter, a centre or a rear at a quarter less 3 dB.
+    constexpr float kFront = 0.25f, kFolded = 0.25f * 0.70710678f;
+    struct Heard {
+        int channel;
+        double tone;
+        float level;
+    };
+    const Heard expected[] = {
+        {0, 300, kFront}, {0, 500, 0}, {0, 700, kFolded}, {0, 900, 0}, {0, 1100, kFolded}, {0, 1300, 0},
+        {1, 300, 0}, {1, 500, kFront}, {1, 700, kFolded}, {1, 900, 0}, {1, 1100, 0}, {1, 1300, kFolded},
+    };
+    auto levels = [&] {
+        std::string text;
+        for (const Heard& h : expected)
+            text += std::to_string(h.channel) + "@" + std::to_string(int(h.tone)) + "=" +
+                    std::to_string(surround.toneLevel(h.channel, surround.frames() - 4800, 4800, h.tone)) + " ";
+        return text;
+    };
+    EXPECT_TRUE(eventually([&] {
+        if (surround.frames() < 4800) return false;
+        const std::size_t from = surround.frames() - 4800;
+        return std::all_of(std::begin(expected), std::end(expected), [&](const Heard& h) {
+            return near(surround.toneLevel(h.channel, from, 4800, h.tone), h.level);
+        });
+    })) << levels();
+    // The device's other channels hear nothing: the application's own path is silent.
+    for (int channel = 2; channel < 6; ++channel) EXPECT_LT(surround.peak(channel), 0.001f) << channel;
+}
+
+// The input ports of each mix filter, as pw-dump lists them.
+std::vector<int> mixInputs(PrivatePipeWire& pipewire) {
+    const QJsonArray objects = QJsonDocument::fromJson(pipewire.run("pw-dump", {}).toUtf8()).array();
+    std::map<qint64, int> inputs;
+    for (const QJsonValue& o : objects)
+        if (o["type"].toString().endsWith(":Node") && o["info"]["props"]["node.name"].toString().startsWith("quellor.mix."))
+            inputs[o["id"].toInteger()] = 0;
+    for (const QJsonValue& o : objects) {
+        const QJsonObject props = o["info"]["props"].toObject();
+        auto mix = inputs.find(props["node.id"].toInteger());
+        if (o["type"].toString().endsWith(":Port") && mix != inputs.end() && props["port.direction"].toString() == "in")
+            ++mix->second;
+    }
+    std::vector<int> counts;
+    for (const auto& [id, n] : inputs) counts.push_back(n);
+    return counts;
+}
+
+// Past the ports a mix filter is made with (six 5.1 applications take 36), the next tap of the same
+// device reads through a filter of its own beside it: a running filter never gets a port, and both
+// filters play on the device.
+TEST_F(PipeWireRenderTest, TapsPastTheMixPortsReadThroughAnotherMixAndNoRunningMixGetsAPort) {
+    ASSERT_TRUE(pipewire_->addSink(PrivatePipeWire::kSurroundSink, PrivatePipeWire::kSurroundPositions));
+    SinkProbe& surround = probe(PrivatePipeWire::kSurroundSink, 6);
+    std::vector<std::unique_ptr<ProcessTap>> taps;
+    for (int i = 1; i <= 6; ++i) {
+        const QString copy = pipewire_->folder() + "/surround-app-" + QString::number(i);
+        ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable("pw-cat"), copy));
+        QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeUser);
+        const AudioObjectID process = processOf(playSurround(*pipewire_, copy).processId());
+        ASSERT_NE(process, 0u) << i;
+        // Only the last is heard: the players' tones would beat against one another.
+        taps.push_back(std::make_unique<ProcessTap>(kHalfGainFader, 1.0f, std::vector<AudioObjectID>{process}, i < 6));
+        taps.back()->start({output(PrivatePipeWire::kSurroundSink)});
+    }
+    auto front = [&] { return surround.frames() < 4800 ? 0.0f : surround.toneLevel(0, surround.frames() - 4800, 4800, 300); };
+    EXPECT_TRUE(eventually([&] { return near(front(), 0.25f); })) << front();
+    // Polled: a dump of the graph on a loaded machine may come back empty now and then.
+    const std::vector<int> twoMixes{32, 32};
+    std::vector<int> inputs;
+    EXPECT_TRUE(eventually([&] { return (inputs = mixInputs(*pipewire_)) == twoMixes; }))
+        << testing::PrintToString(inputs);
+
+    taps.back()->setMuted(true);
+    taps.front()->setMuted(false);
+    EXPECT_TRUE(eventually([&] { return near(front(), 0.25f) && surround.peak(0, 480) > 0.1f; })) << front();
+    EXPECT_TRUE(eventually([&] { return (inputs = mixInputs(*pipewire_)) == twoMixes; }))
+        << testing::PrintToString(inputs);
 }
 
 // Holds a tap on the quad sink (or the sink named in QUELLOR_TEST_TAP_SINK) for each process named

@@ -84,47 +84,81 @@ TEST(PipeWireRoutingTest, LinksJoinTheSinkMonitorTheFilterAndEachDeviceChannelBy
     add(41, 40, false, false, 0, "playback_MONO");
     const std::vector<std::string> kIn{"in_1", "in_2"};
 
-    const LinkPlan all = planLinks(ports, 10, 2, 20, kIn, {30, 40}, {2, 1});
+    const LinkPlan all = planLinks(ports, 10, 20, kIn, {30, 40}, {2, 1});
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected{{11, 21}, {12, 22}, {23, 31}, {24, 32}, {25, 41}};
     EXPECT_EQ(all.links, expected);
     EXPECT_TRUE(all.complete);
 
     // A device not in the registry yet: what can be linked is, and the plan is not complete.
-    const LinkPlan partial = planLinks(ports, 10, 2, 20, kIn, {30, std::nullopt}, {2, 1});
+    const LinkPlan partial = planLinks(ports, 10, 20, kIn, {30, std::nullopt}, {2, 1});
     EXPECT_EQ(partial.links.size(), 4u);
     EXPECT_FALSE(partial.complete);
     ports.erase(22);
-    EXPECT_FALSE(planLinks(ports, 10, 2, 20, kIn, {30, 40}, {2, 1}).complete);
-    EXPECT_TRUE(planLinks(ports, std::nullopt, 2, 20, kIn, {30, 40}, {2, 1}).links.size() == 3u);
+    EXPECT_FALSE(planLinks(ports, 10, 20, kIn, {30, 40}, {2, 1}).complete);
+    EXPECT_TRUE(planLinks(ports, std::nullopt, 20, kIn, {30, 40}, {2, 1}).links.size() == 3u);
 
-    // A sink shaped like its device: a quad one gives the tap its first two channels, a mono one
-    // its only channel on both.
+    // A sink shaped like its device: every channel of a quad one reaches an input of its own (the
+    // mix folds them), the one channel of a mono one its one input.
     add(22, 20, false, false, 1, "in_2");
     add(51, 50, true, true, 2, "monitor_RL");
     add(52, 50, true, true, 0, "monitor_FL");
     add(53, 50, true, true, 3, "monitor_RR");
     add(54, 50, true, true, 1, "monitor_FR");
     add(61, 60, true, true, 0, "monitor_MONO");
+    add(28, 20, false, false, 7, "in_5");
+    add(29, 20, false, false, 8, "in_6");
     using Links = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
-    EXPECT_EQ(planLinks(ports, 50, 4, 20, kIn, {}, {}).links, (Links{{52, 21}, {54, 22}}));
-    const LinkPlan mono = planLinks(ports, 60, 1, 20, kIn, {}, {});
-    EXPECT_EQ(mono.links, (Links{{61, 21}, {61, 22}}));
+    const std::vector<std::string> kQuadIn{"in_1", "in_2", "in_5", "in_6"};
+    const LinkPlan quad = planLinks(ports, 50, 20, kQuadIn, {}, {});
+    EXPECT_EQ(quad.links, (Links{{52, 21}, {54, 22}, {51, 28}, {53, 29}}));
+    EXPECT_TRUE(quad.complete);
+    const LinkPlan mono = planLinks(ports, 60, 20, {"in_1"}, {}, {});
+    EXPECT_EQ(mono.links, (Links{{61, 21}}));
     EXPECT_TRUE(mono.complete);
     // A sink whose second port has not shown yet: its first is not taken for both.
     ports.erase(54);
-    const LinkPlan early = planLinks(ports, 50, 4, 20, kIn, {}, {});
-    EXPECT_EQ(early.links, (Links{{52, 21}}));
+    const LinkPlan early = planLinks(ports, 50, 20, kQuadIn, {}, {});
+    EXPECT_EQ(early.links, (Links{{52, 21}, {51, 28}, {53, 29}}));
     EXPECT_FALSE(early.complete);
 
     // One filter reads several sinks: a second tap's ports of its own on it, and the shared
     // outputs planned apart, with no input.
     add(26, 20, false, false, 5, "in_3");
     add(27, 20, false, false, 6, "in_4");
-    EXPECT_EQ(planLinks(ports, 10, 2, 20, {"in_3", "in_4"}, {}, {}).links, (Links{{11, 26}, {12, 27}}));
-    EXPECT_FALSE(planLinks(ports, 10, 2, 20, {"in_3", "in_5"}, {}, {}).complete);
-    const LinkPlan outputs = planLinks(ports, std::nullopt, 0, 20, {}, {30, 40}, {2, 1});
+    EXPECT_EQ(planLinks(ports, 10, 20, {"in_3", "in_4"}, {}, {}).links, (Links{{11, 26}, {12, 27}}));
+    EXPECT_FALSE(planLinks(ports, 10, 20, {"in_3", "in_7"}, {}, {}).complete);
+    const LinkPlan outputs = planLinks(ports, std::nullopt, 20, {}, {30, 40}, {2, 1});
     EXPECT_EQ(outputs.links, (Links{{23, 31}, {24, 32}, {25, 41}}));
     EXPECT_TRUE(outputs.complete);
+}
+
+// Every channel of a sink reaches the tap's pair: fronts as they are, centres and surrounds at
+// -3 dB into their side, no LFE, a mono channel on both sides.
+TEST(PipeWireRoutingTest, ASinkOfAnyLayoutFoldsToThePairWithEveryChannelButTheLowFrequencyEffects) {
+    constexpr float h = 0.70710678f;
+    struct Case {
+        const char* what;
+        std::vector<std::string> positions;
+        std::vector<Fold> fold;
+    };
+    const Case cases[] = {
+        {"stereo", {"FL", "FR"}, {{1, 0}, {0, 1}}},
+        {"mono", {"MONO"}, {{1, 1}}},
+        {"one channel of no known place", {"AUX0"}, {{1, 1}}},
+        {"5.1", {"FL", "FR", "FC", "LFE", "RL", "RR"}, {{1, 0}, {0, 1}, {h, h}, {0, 0}, {h, 0}, {0, h}}},
+        {"5.1 with side surrounds", {"FL", "FR", "FC", "LFE", "SL", "SR"}, {{1, 0}, {0, 1}, {h, h}, {0, 0}, {h, 0}, {0, h}}},
+        {"7.1", {"FL", "FR", "FC", "LFE", "RL", "RR", "SL", "SR"},
+         {{1, 0}, {0, 1}, {h, h}, {0, 0}, {h, 0}, {0, h}, {h, 0}, {0, h}}},
+        {"quad", {"FL", "FR", "RL", "RR"}, {{1, 0}, {0, 1}, {h, 0}, {0, h}}},
+        {"an order of its own", {"FC", "FR", "FL", "LFE2"}, {{h, h}, {0, 1}, {1, 0}, {0, 0}}},
+        {"a pro-audio card", {"AUX0", "AUX1", "AUX2", "AUX3"}, {{1, 0}, {0, 1}, {h, 0}, {0, h}}},
+        {"no channels", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(stereoFold(c.positions), c.fold);
+    }
+    EXPECT_EQ(monoFold({"FL", "FR", "FC", "LFE"}), (std::vector<float>{0.5f, 0.5f, h, 0}));
 }
 
 // Once a stream is sent to a tap sink, its next writes wait until it is linked there, goes, or a

@@ -204,6 +204,16 @@ QString PrivatePipeWire::toneFile() {
     return path;
 }
 
+bool PrivatePipeWire::addSink(const QString& name, const QString& positions) {
+    // It lingers past pw-cli, as the configuration's sinks live past any client.
+    const QString properties = QStringLiteral("{ factory.name = support.null-audio-sink node.name = \"%1\" "
+                                              "node.description = \"%1\" media.class = Audio/Sink "
+                                              "audio.position = [ %2 ] audio.rate = 48000 object.linger = true }")
+                                   .arg(name, positions);
+    run("pw-cli", {"create-node", "adapter", properties});
+    return waitUntil([&] { return nodeID(name) != 0; });
+}
+
 int PrivatePipeWire::nodeID(const QString& nodeName) {
     const QJsonArray objects = QJsonDocument::fromJson(run("pw-dump", {}).toUtf8()).array();
     for (const QJsonValue& o : objects) {

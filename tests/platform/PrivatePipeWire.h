@@ -27,6 +27,9 @@ class PrivatePipeWire {
 public:
     static constexpr const char* kStereoSink = "quellor-test-stereo";
     static constexpr const char* kQuadSink = "quellor-test-quad";
+    // A 5.1 sink addSink() makes for the tests that need one.
+    static constexpr const char* kSurroundSink = "quellor-test-surround";
+    static constexpr const char* kSurroundPositions = "FL FR FC LFE RL RR";
 
     // The first program of the set that is not installed; nothing when all are.
     static std::optional<QString> missingProgram();
@@ -55,6 +58,9 @@ public:
     QString run(const QString& program, const QStringList& arguments);
     // Starts a long-running tool (a player) in the private session.
     QProcess& launch(const QString& program, const QStringList& arguments);
+    // Adds a null sink of the channel positions `positions` ("FL FR FC LFE RL RR") at 48 kHz, as the
+    // two of the configuration are, and waits for it; false when it never shows.
+    bool addSink(const QString& name, const QString& positions);
     // A 48 kHz stereo sine tone of 60 s in the temporary folder.
     QString toneFile();
     // The temporary folder the servers' files and logs live in.

@@ -6,6 +6,7 @@
 #include "audio/IOBufferFrames.h"
 #include "base/UserDefaults.h"
 #include "engine/MixerEngine.h"
+#include "platform/AudioHardware.h"
 
 namespace quellor {
 
@@ -54,8 +55,12 @@ void AudioSettings::pickBufferFrames(std::uint32_t frames) {
     engine_.taps().restartAll();
 }
 
+bool AudioSettings::offersMinLatency() const {
+    return !AudioHardware::isInstalled() || AudioHardware::installed().compensatesTapDrift();
+}
+
 void AudioSettings::setMinLatency(bool on) {
-    if (on == minLatency()) return;
+    if (on == minLatency() || !offersMinLatency()) return;
     defaults_.setBool(kMinLatencyKey, on);
     engine_.taps().restartAll();
 }

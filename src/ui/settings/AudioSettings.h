@@ -46,6 +46,10 @@ public:
     // none without a default output device.
     std::optional<QString> latencyText() const;
     bool minLatency() const;
+    // Whether the minimum latency mode means anything here: it drops the taps' drift compensation,
+    // which some hardware has none of (AudioHardware::compensatesTapDrift()). Not offered there,
+    // and a change stores nothing and rebuilds no tap.
+    bool offersMinLatency() const;
 
     void pickBufferFrames(std::uint32_t frames);
     void setMinLatency(bool on);

@@ -73,6 +73,7 @@ void AudioSettingsView::refresh() {
         for (const BufferChoice& choice : settings_.choices()) buffer_->addItem(choice.label, QVariant(choice.frames));
         buffer_->setCurrentIndex(settings_.selectedIndex());
         minLatency_->setChecked(settings_.minLatency());
+        minLatency_->setVisible(settings_.offersMinLatency());
     }
     const auto text = settings_.latencyText();
     latency_->setText(text.value_or(QString()));

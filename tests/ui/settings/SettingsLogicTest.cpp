@@ -216,6 +216,26 @@ TEST_F(AudioSettingsTest, ShowingAStoredSizeRewritesNothingAndPickingTheSameRest
     EXPECT_NE(tapAggregate(test::kPlayer), rebuilt);
 }
 
+// Where the hardware has no drift compensation to drop (PipeWire), the switch is not offered and a
+// change rebuilds nothing.
+TEST_F(AudioSettingsTest, MinimumLatencyIsNotOfferedWhereTapsHaveNoDriftCompensation) {
+    addOutputDevice("Interface", 2);
+    addApp(101, test::kPlayer);
+    startEngine();
+    engine().setVolume(0.5f, app(test::kPlayer));
+    settle();
+    const AudioObjectID aggregate = tapAggregate(test::kPlayer);
+    ASSERT_NE(aggregate, 0u);
+    EXPECT_TRUE(settings().offersMinLatency());
+
+    hardware.setCompensatesTapDrift(false);
+    EXPECT_FALSE(settings().offersMinLatency());
+    settings().setMinLatency(true);
+    settle();
+    EXPECT_FALSE(defaults().boolValue("minLatencyMode"));
+    EXPECT_EQ(tapAggregate(test::kPlayer), aggregate);
+}
+
 TEST_F(AudioSettingsTest, LatencyReadoutFollowsTheStoredSizeAndTheDevice) {
     startEngine();
     settle();

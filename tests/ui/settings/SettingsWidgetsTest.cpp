@@ -224,6 +224,13 @@ TEST_F(SettingsWidgetsTest, TheBufferPickerStoresOnlyWhatTheUserPicks) {
     EXPECT_TRUE(child<QLabel>(*section, "settings-latency")->isVisible());
     child<QCheckBox>(*section, "settings-min-latency")->click();
     EXPECT_EQ(defaults().boolValue("minLatencyMode"), true);
+
+    // Hardware with no drift compensation does not show the switch.
+    hardware.setCompensatesTapDrift(false);
+    settle();
+    section->hide();
+    section->show();
+    EXPECT_FALSE(child<QCheckBox>(*section, "settings-min-latency")->isVisible());
 }
 
 }  // namespace

@@ -1,0 +1,144 @@
+#include "platform/PipeWireMixRender.h"
+
+#include <pipewire/filter.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/PipeWireFormat.h"
+#include "platform/PipeWireGraph.h"
+
+namespace quellor {
+
+void stopOnDataThread(pw_context* context, Render& r, Render::Slot* only) {
+    onDataThread(context, [&r, only] {
+        for (auto& s : r.procs)
+            if (!only || &s == only) s.running.store(false, std::memory_order_relaxed);
+    });
+}
+
+void swapOnDataThread(pw_context* context, MixRender& m, std::vector<Render*>& renders) {
+    onDataThread(context, [&m, &renders] { m.renders.swap(renders); });
+}
+
+namespace {
+
+constexpr std::size_t kMaxSinkChannels = pwformat::kMaxChannels;
+
+// One port's buffer for this cycle: its samples, and for an input the frames it carries.
+float* portSamples(void* port, std::uint32_t& frames, bool output) {
+    pw_buffer* b = pw_filter_dequeue_buffer(port);
+    if (!b) return nullptr;
+    spa_data& d = b->buffer->datas[0];
+    float* samples = nullptr;
+    if (d.data && d.chunk) {
+        if (output) {
+            frames = std::min(frames, d.maxsize / 4);
+            d.chunk->offset = 0;
+            d.chunk->size = frames * 4;
+            d.chunk->stride = 4;
+            samples = static_cast<float*>(d.data);
+        } else {
+            const std::uint32_t offset = std::min(d.chunk->offset, d.maxsize);
+            frames = std::min(d.chunk->size, d.maxsize - offset) / 4;
+            samples = reinterpret_cast<float*>(static_cast<std::uint8_t*>(d.data) + offset);
+        }
+    }
+    pw_filter_queue_buffer(port, b);
+    return samples;
+}
+
+// One aggregate's part of a cycle: reads its tap's ports (every cycle, so that their buffers go
+// back) and runs its started IO procedures into its own buffers. The cycle's timing comes from the
+// tap's buffers alone (PipeWireCycle); the position the filter is handed is never read.
+void renderTap(Render& r, const std::vector<std::uint32_t>& outChannels) {
+    const std::uint32_t tapChannels = r.tapChannels;
+    const std::size_t read = std::min<std::size_t>(r.inPorts.size(), kMaxSinkChannels);
+    std::array<const float*, kMaxSinkChannels> in{};
+    std::array<std::uint32_t, kMaxSinkChannels> delivered{};
+    for (std::size_t c = 0; c < read; ++c) {
+        in[c] = portSamples(r.inPorts[c], delivered[c], false);
+        if (!in[c]) delivered[c] = 0;
+        if (delivered[c] == 0) in[c] = nullptr;  // a peer that delivered nothing this cycle
+    }
+    r.rendered = false;
+    r.frames = 0;
+    const auto cycle = r.clock.next(delivered.data(), read, monotonicNanoseconds());
+    if (!cycle) return;
+    r.frames = cycle->frames;
+    const bool procsRun = std::any_of(r.procs.begin(), r.procs.end(),
+                                      [](const Render::Slot& s) { return s.running.load(std::memory_order_acquire); });
+    if (!procsRun && !r.passThrough.load(std::memory_order_relaxed)) return;
+    const std::uint32_t frames = cycle->frames;
+
+    for (std::size_t s = 0; s < r.output.size(); ++s) {
+        IOBuffer& b = r.output.buffer(s);
+        b.byteSize = frames * outChannels[s] * 4;
+        std::memset(b.data, 0, b.byteSize);
+    }
+    if (!procsRun) {
+        // At unity, channel by channel, as the sink's device would play it.
+        if (r.output.size() == 0) return;
+        const std::uint32_t channels = std::min<std::uint32_t>(std::uint32_t(read), outChannels[0]);
+        float* out = r.output.samples(0);
+        for (std::uint32_t c = 0; c < channels; ++c)
+            if (in[c])
+                for (std::uint32_t f = 0; f < frames; ++f) out[f * outChannels[0] + c] = in[c][f];
+        r.rendered = true;
+        return;
+    }
+
+    // The tap's frames, interleaved, as the last input buffer: every channel of the sink folded in
+    // with its fixed gains; a port with fewer frames than the cycle cannot be: the cycle is the
+    // fewest any port delivered.
+    IOBuffer& tap = r.input.buffer(0);
+    float* tapSamples = r.input.samples(0);
+    std::fill(tapSamples, tapSamples + std::size_t(frames) * tapChannels, 0.0f);
+    for (std::size_t c = 0; c < read; ++c) {
+        if (!in[c]) continue;
+        for (std::uint32_t t = 0; t < tapChannels; ++t) {
+            const float gain = r.fold[c * tapChannels + t];
+            if (gain == 0.0f) continue;
+            for (std::uint32_t f = 0; f < frames; ++f) tapSamples[f * tapChannels + t] += gain * in[c][f];
+        }
+    }
+    tap.byteSize = frames * tapChannels * 4;
+    const IOBufferList inputs = r.input.list(), outputs = r.output.list();
+    for (auto& slot : r.procs)
+        if (slot.running.load(std::memory_order_acquire)) slot.block(cycle->now, inputs, cycle->now, outputs, cycle->output);
+    r.rendered = true;
+}
+
+}  // namespace
+
+// What several aggregates wrote for a device is summed, as a device sums what several clients play.
+// Every output port gets a buffer every cycle: on one where no render delivered frames, a zeroed one
+// of the graph's quantum, or the device would play the last buffer again.
+void mixCycle(void* data, spa_io_position* position) {
+    auto& m = *static_cast<MixRender*>(data);
+    std::uint32_t frames = 0;
+    for (Render* r : m.renders) {
+        renderTap(*r, m.outChannels);
+        frames = std::max(frames, r->frames);
+    }
+    if (frames == 0 && position)
+        frames = std::uint32_t(std::min<std::uint64_t>(position->clock.duration, PipeWireCycle::kMaxFrames));
+    std::size_t port = 0;
+    for (std::size_t s = 0; s < m.outChannels.size(); ++s) {
+        const std::uint32_t channels = m.outChannels[s];
+        for (std::uint32_t c = 0; c < channels && port < m.outPorts.size(); ++c, ++port) {
+            std::uint32_t n = frames;
+            float* dst = portSamples(m.outPorts[port], n, true);
+            if (!dst) continue;
+            std::fill(dst, dst + n, 0.0f);
+            for (const Render* r : m.renders) {
+                if (!r->rendered) continue;
+                const float* written = r->output.samples(s);
+                const std::uint32_t k = std::min(n, r->frames);
+                for (std::uint32_t f = 0; f < k; ++f) dst[f] += written[f * channels + c];
+            }
+        }
+    }
+}
+
+}  // namespace quellor

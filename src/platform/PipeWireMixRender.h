@@ -1,0 +1,92 @@
+#pragma once
+// What a mix filter's cycles run on PipeWire's data thread: each aggregate's render (its IO
+// procedures, the tap's frames and its buffers) and the mix's sum of them onto its output ports.
+// Everything here is allocated up front by the main thread (PipeWireMixes.h); the data thread
+// never locks, allocates or waits.
+//
+// Threads: the render functions on the data thread; the rest from the main thread, which hands
+// changes over between two cycles (onDataThread()).
+
+#include <pipewire/pipewire.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "platform/AudioHardware.h"
+#include "platform/IOBufferStorage.h"
+#include "platform/PipeWireCycle.h"
+
+namespace quellor {
+
+class PipeWireMixes;
+
+// The IO procedures of one aggregate and the memory its cycle works in: the tap's frames from its
+// input ports on the mix filter it reads through, and one zeroed buffer per sub-device. The data
+// thread reads a slot's block only while the slot runs; the main thread changes a block only while
+// it does not, once the data thread has taken in that it stopped (stopOnDataThread). A slot starts
+// running with a release store once its block is in place, and the data thread reads it with an
+// acquire load before it calls the block.
+struct Render {
+    static constexpr std::size_t kMaxProcs = 4;
+    struct Slot {
+        IOProcID id = 0;
+        IOBlock block;
+        std::atomic<bool> running{false};
+    };
+    explicit Render(double rate) : clock(rate) {}
+    std::array<Slot, kMaxProcs> procs;
+    // One per channel of the tap's sink, on the mix filter, and what each adds to each channel of
+    // the tap (`fold[sinkChannel * tapChannels + tapChannel]`): the sink has the device's shape,
+    // and its channels fold to the tap's pair here.
+    std::vector<void*> inPorts;
+    std::vector<float> fold;
+    std::uint32_t tapChannels = 2;
+    IOBufferStorage input, output;  // the tap's frames; one buffer per sub-device of its mix
+    // While no procedure runs, the sink's channels go to the first sub-device as they came, at
+    // unity, channel by channel: the sink of an application back at its defaults keeps playing
+    // through here.
+    std::atomic<bool> passThrough{false};
+    PipeWireCycle clock;  // data thread only
+    // Data thread only: the frames of this cycle, and whether its procedures wrote them.
+    std::uint32_t frames = 0;
+    bool rendered = false;
+};
+
+// What the data thread reads of one mix filter: its output ports, sub-device by sub-device, and
+// the renders of the aggregates that read through it. `renders` changes only on the data thread,
+// between two cycles (swapOnDataThread), so that a cycle never sees a render that is going.
+struct MixRender {
+    PipeWireMixes* owner = nullptr;  // for the filter's state reports, on the loop thread
+    std::vector<void*> outPorts;
+    std::vector<std::uint32_t> outChannels;
+    std::vector<Render*> renders;
+};
+
+// Runs `f` on the data thread between two cycles and returns once it has run, without spinning.
+// Where the data thread does not run, it runs at once.
+template <class F>
+void onDataThread(pw_context* context, F f) {
+    auto call = [](spa_loop*, bool, std::uint32_t, const void*, std::size_t, void* data) {
+        (*static_cast<F*>(data))();
+        return 0;
+    };
+    if (context)
+        pw_data_loop_invoke(pw_context_get_data_loop(context), call, 0, nullptr, 0, true, &f);
+    else
+        f();
+}
+
+// Stops the slots (all of them without `only`) and returns once no cycle is calling them.
+void stopOnDataThread(pw_context* context, Render& r, Render::Slot* only);
+
+// Puts `renders` in the place of what the mix's cycles read: the old list comes back in it, to be
+// freed by the caller off the data thread.
+void swapOnDataThread(pw_context* context, MixRender& m, std::vector<Render*>& renders);
+
+// A cycle of a mix filter (its process callback, `data` its MixRender): every aggregate reading
+// through it renders, and what they wrote for a device is summed onto that device's output ports.
+void mixCycle(void* data, spa_io_position* position);
+
+}  // namespace quellor

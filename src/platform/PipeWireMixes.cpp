@@ -1,0 +1,463 @@
+#include "platform/PipeWireMixes.h"
+
+#include <pipewire/pipewire.h>
+
+#include <algorithm>
+
+#include "platform/PipeWireFormat.h"
+#include "platform/PipeWireLoop.h"
+#include "platform/PipeWireRouting.h"
+
+namespace quellor {
+
+namespace {
+
+constexpr const char* kMixPrefix = "quellor.mix.";
+
+std::string inputName(std::uint32_t number) { return "in_" + std::to_string(number); }
+
+}  // namespace
+
+pw_context* PipeWireMixes::context() const { return session_.pw ? session_.pw->context : nullptr; }
+
+bool PipeWireMixes::create(AudioObjectID object, Aggregate a, const std::vector<std::string>& subDevices,
+                           const std::vector<std::uint32_t>& outChannels, double rate, std::uint32_t tapChannels,
+                           const std::vector<std::string>& sinkPositions, std::string& why) {
+    auto& stored = aggregates_[object] = std::move(a);
+    if (adopt(object, stored, subDevices, outChannels, rate, tapChannels, sinkPositions.size())) return true;
+    Mix* mix = mixFor(subDevices, outChannels, rate, std::uint32_t(sinkPositions.size()), why);
+    if (!mix || !join(stored, *mix, tapChannels, sinkPositions, why)) {
+        destroyAggregate(stored);
+        aggregates_.erase(object);
+        if (mix) dropIfUnused(*mix);
+        return false;
+    }
+    return true;
+}
+
+void PipeWireMixes::markDead(AudioObjectID object, Aggregate& a) {
+    if (a.dead) return;
+    a.dead = true;
+    neighbours_.aggregateDied(object);
+}
+
+// Marks the aggregate dead and lets its sink go, since its streams are heard no more.
+void PipeWireMixes::refused(AudioObjectID object, Aggregate& a) {
+    markDead(object, a);
+    neighbours_.sinkRefused(a.sink);
+}
+
+void PipeWireMixes::linkError(void* data, int, int, const char* message) {
+    auto& w = *static_cast<LinkWatch*>(data);
+    PipeWireMixes& self = *w.self;
+    if (!w.aggregate) {
+        self.log_.error("A link of %s was refused: %s", w.mix->nodeName.c_str(), message ? message : "");
+        w.mix->dead = true;
+        std::vector<AudioObjectID> readers;
+        for (auto& [object, a] : self.aggregates_)
+            if (a.mix == w.mix) readers.push_back(object);
+        for (AudioObjectID object : readers)
+            if (auto it = self.aggregates_.find(object); it != self.aggregates_.end()) self.refused(object, it->second);
+        return;
+    }
+    auto it = self.aggregates_.find(w.aggregate);
+    if (it == self.aggregates_.end()) return;
+    self.log_.error("A link of %s's tap was refused: %s", it->second.sink.c_str(), message ? message : "");
+    self.refused(w.aggregate, it->second);
+}
+
+// A link as it starts carrying audio (or stops): once all of an aggregate's links and its mix's
+// do, its sink's streams may move in and a lingering aggregate of the same sink goes.
+void PipeWireMixes::linkInfo(void* data, const pw_link_info* info) {
+    auto& w = *static_cast<LinkWatch*>(data);
+    if (!info || !(info->change_mask & PW_LINK_CHANGE_MASK_STATE)) return;
+    std::set<std::pair<std::uint32_t, std::uint32_t>>* active = nullptr;
+    if (!w.aggregate) {
+        active = &w.mix->active;
+    } else {
+        auto it = w.self->aggregates_.find(w.aggregate);
+        if (it == w.self->aggregates_.end()) return;
+        active = &it->second.active;
+    }
+    if (info->state == PW_LINK_STATE_ACTIVE)
+        active->insert(w.ends);
+    else
+        active->erase(w.ends);
+    w.self->linkAll();
+}
+
+void PipeWireMixes::dropLink(pw_proxy* proxy) {
+    if (auto it = linkWatches_.find(proxy); it != linkWatches_.end()) {
+        spa_hook_remove(&it->second->listener);
+        spa_hook_remove(&it->second->linkListener);
+        linkWatches_.erase(it);
+    }
+    pw_proxy_destroy(proxy);
+}
+
+// Links two ports for an aggregate (`object`) or, with 0, for the mix's outputs, into `links`.
+void PipeWireMixes::link(AudioObjectID object, Mix* mix,
+                         std::map<std::pair<std::uint32_t, std::uint32_t>, pw_proxy*>& links,
+                         std::pair<std::uint32_t, std::uint32_t> ends) {
+    if (links.count(ends)) return;
+    const std::string out = std::to_string(ends.first), in = std::to_string(ends.second);
+    const std::string outNode = std::to_string(graph_.ports.at(ends.first).node),
+                      inNode = std::to_string(graph_.ports.at(ends.second).node);
+    pw_properties* props = pw_properties_new(PW_KEY_LINK_OUTPUT_NODE, outNode.c_str(), PW_KEY_LINK_OUTPUT_PORT,
+                                             out.c_str(), PW_KEY_LINK_INPUT_NODE, inNode.c_str(),
+                                             PW_KEY_LINK_INPUT_PORT, in.c_str(), PW_KEY_OBJECT_LINGER, "false",
+                                             nullptr);
+    auto* proxy = static_cast<pw_proxy*>(pw_core_create_object(session_.pw->core, "link-factory", PW_TYPE_INTERFACE_Link,
+                                                               PW_VERSION_LINK, &props->dict, 0));
+    pw_properties_free(props);
+    if (!proxy) return;
+    links[ends] = proxy;
+    static const pw_proxy_events events = [] {
+        pw_proxy_events e{};
+        e.version = PW_VERSION_PROXY_EVENTS;
+        e.error = &PipeWireMixes::linkError;
+        return e;
+    }();
+    static const pw_link_events linkEvents = [] {
+        pw_link_events e{};
+        e.version = PW_VERSION_LINK_EVENTS;
+        e.info = &PipeWireMixes::linkInfo;
+        return e;
+    }();
+    auto watch = std::make_unique<LinkWatch>(LinkWatch{this, object, mix, ends, {}, {}});
+    pw_proxy_add_listener(proxy, &watch->listener, &events, watch.get());
+    pw_link_add_listener(reinterpret_cast<pw_link*>(proxy), &watch->linkListener, &linkEvents, watch.get());
+    linkWatches_[proxy] = std::move(watch);
+}
+
+void PipeWireMixes::linkAll() {
+    for (auto& [number, m] : mixes_) {
+        if (m->dead) continue;
+        auto filter = graph_.nodeNamed(m->nodeName);
+        if (!filter) continue;
+        std::vector<std::optional<std::uint32_t>> devices;
+        for (const std::string& name : m->subDevices) devices.push_back(graph_.nodeNamed(name));
+        const routing::LinkPlan plan =
+            routing::planLinks(graph_.ports, std::nullopt, filter, {}, devices, m->render->outChannels);
+        for (const auto& ends : plan.links) link(0, m.get(), m->links, ends);
+        m->complete = plan.complete;
+    }
+    std::vector<std::string> read;
+    for (auto& [object, a] : aggregates_) {
+        if (a.dead || !a.render || !a.mix || a.mix->dead) continue;
+        auto filter = graph_.nodeNamed(a.mix->nodeName);
+        const auto sink = neighbours_.sinkPlace(a.sink);
+        if (!filter || !sink) continue;
+        std::vector<std::string> inputs;
+        for (std::uint32_t n : a.inputs) inputs.push_back(inputName(n));
+        const routing::LinkPlan plan = routing::planLinks(graph_.ports, sink->node, filter, inputs, {}, {});
+        for (const auto& ends : plan.links) link(object, nullptr, a.links, ends);
+        // Streams move in only once the sink is in its device's graph (every link carries
+        // audio): moved into a sink that still drives itself, they would change driver twice.
+        if (!plan.complete || !a.reading()) continue;
+        dropLingering(a.sink);
+        read.push_back(a.sink);
+    }
+    for (const std::string& sink : read) neighbours_.sinkRead(sink);
+}
+
+void PipeWireMixes::filterState(void* data, pw_filter_state, pw_filter_state state, const char*) {
+    auto& r = *static_cast<MixRender*>(data);
+    if (state != PW_FILTER_STATE_ERROR) return;
+    PipeWireMixes& self = *r.owner;
+    for (auto& [number, m] : self.mixes_)
+        if (m->render.get() == &r) m->dead = true;
+    for (auto& [object, a] : self.aggregates_)
+        if (a.mix && a.mix->render.get() == &r) self.markDead(object, a);
+}
+
+const pw_filter_events& PipeWireMixes::filterEvents() {
+    static const pw_filter_events events = [] {
+        pw_filter_events e{};
+        e.version = PW_VERSION_FILTER_EVENTS;
+        e.state_changed = &PipeWireMixes::filterState;
+        e.process = &mixCycle;
+        return e;
+    }();
+    return events;
+}
+
+// Calls `f` for every aggregate that reads through `m`, lingering ones too.
+template <class F>
+void PipeWireMixes::forEachReader(const Mix& m, F f) {
+    for (auto* all : {&aggregates_, &lingering_})
+        for (auto& [object, a] : *all)
+            if (a.mix == &m) f(a);
+}
+
+// The filter asks the graph for the smallest quantum any aggregate reading through it asks for.
+void PipeWireMixes::askLatency(Mix& m) {
+    std::uint32_t frames = 0;
+    forEachReader(m, [&](const Aggregate& a) {
+        if (a.frames) frames = frames ? std::min(frames, a.frames) : a.frames;
+    });
+    const auto latency = pwformat::latencyText(frames, m.rate);
+    if (!latency || !m.filter) return;
+    spa_dict_item item = SPA_DICT_ITEM_INIT(PW_KEY_NODE_LATENCY, latency->c_str());
+    spa_dict dict = SPA_DICT_INIT(&item, 1);
+    pw_filter_update_properties(m.filter, nullptr, &dict);
+}
+
+bool PipeWireMixes::setFrames(AudioObjectID object, std::uint32_t frames) {
+    Aggregate* a = aggregate(object);
+    if (!a || !a->mix) return false;
+    a->frames = frames;
+    askLatency(*a->mix);
+    return true;
+}
+
+// What the mix's cycles read from now on: the renders of every aggregate that reads through it.
+void PipeWireMixes::publish(Mix& m) {
+    std::vector<Render*> renders;
+    forEachReader(m, [&](Aggregate& a) {
+        if (a.render) renders.push_back(a.render.get());
+    });
+    swapOnDataThread(context(), *m.render, renders);
+}
+
+// The mix filter for `subDevices` at `rate` with `inputs` input ports free: one there is, or a new
+// one. A running filter never gets a port: a port added while it runs is put in the list its
+// cycles walk while they may walk it. So a mix whose ports are taken is passed over, and a new one
+// reads the next taps of those devices beside it (the devices sum what both play). Nothing when the
+// server refuses it (`why` says why).
+PipeWireMixes::Mix* PipeWireMixes::mixFor(const std::vector<std::string>& subDevices,
+                                          const std::vector<std::uint32_t>& outChannels, double rate,
+                                          std::uint32_t inputs, std::string& why) {
+    for (auto& [number, m] : mixes_)
+        if (!m->dead && m->subDevices == subDevices && m->render->outChannels == outChannels && m->rate == rate &&
+            std::uint32_t(std::count(m->inUsed.begin(), m->inUsed.end(), false)) >= inputs)
+            return m.get();
+    const std::uint64_t number = nextName_++;
+    auto m = std::make_unique<Mix>();
+    m->nodeName = kMixPrefix + std::to_string(number);
+    m->subDevices = subDevices;
+    m->rate = rate;
+    pw_properties* props = pw_properties_new(
+        PW_KEY_NODE_NAME, m->nodeName.c_str(), PW_KEY_NODE_DESCRIPTION, "Quellor mix", PW_KEY_MEDIA_TYPE, "Audio",
+        PW_KEY_MEDIA_CATEGORY, "Filter", PW_KEY_MEDIA_ROLE, "DSP", PW_KEY_NODE_AUTOCONNECT, "false",
+        PW_KEY_OBJECT_LINGER, "false", nullptr);
+    m->filter = pw_filter_new(session_.pw->core, m->nodeName.c_str(), props);
+    why = "the server refused the mix filter";
+    if (!m->filter) return nullptr;
+    m->render = std::make_unique<MixRender>();
+    m->render->owner = this;
+    m->render->outChannels = outChannels;
+    pw_filter_add_listener(m->filter, &m->filterListener, &filterEvents(), m->render.get());
+    bool made = true;
+    for (std::size_t s = 0; s < subDevices.size(); ++s)
+        for (std::uint32_t c = 0; c < outChannels[s]; ++c) {
+            void* port = addPort(*m, PW_DIRECTION_OUTPUT, "out_" + std::to_string(s + 1) + "_" + std::to_string(c + 1));
+            made = made && port;
+            m->render->outPorts.push_back(port);
+        }
+    for (std::uint32_t n = 0; n < std::max(kInputsMadeAhead, inputs) && made; ++n) made = newInput(*m);
+    if (!made || pw_filter_connect(m->filter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) != 0) {
+        destroyMix(*m);
+        return nullptr;
+    }
+    why.clear();
+    return mixes_.emplace(number, std::move(m)).first->second.get();
+}
+
+void* PipeWireMixes::addPort(Mix& m, pw_direction direction, const std::string& name) {
+    pw_properties* p = pw_properties_new(PW_KEY_FORMAT_DSP, "32 bit float mono audio", PW_KEY_PORT_NAME, name.c_str(), nullptr);
+    return pw_filter_add_port(m.filter, direction, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0, p, nullptr, 0);
+}
+
+bool PipeWireMixes::newInput(Mix& m) {
+    void* port = addPort(m, PW_DIRECTION_INPUT, inputName(std::uint32_t(m.inPorts.size() + 1)));
+    if (!port) return false;
+    m.inPorts.push_back(port);
+    m.inUsed.push_back(false);
+    return true;
+}
+
+// The aggregate reads through `m`, on input ports of its own (free ones, or new ones), one per
+// channel of its sink, with a render of its own that the mix's cycles run from now on and that
+// folds the sink's channels to the tap's with gains fixed here.
+bool PipeWireMixes::join(Aggregate& a, Mix& m, std::uint32_t tapChannels, const std::vector<std::string>& sinkPositions,
+                         std::string& why) {
+    std::vector<std::uint32_t> inputs;
+    for (std::uint32_t n = 0; n < m.inPorts.size() && inputs.size() < sinkPositions.size(); ++n)
+        if (!m.inUsed[n]) inputs.push_back(n + 1);
+    if (inputs.size() < sinkPositions.size()) {  // mixFor() gives a mix with room
+        why = "the mix filter has no free ports";
+        return false;
+    }
+    auto render = std::make_unique<Render>(m.rate);
+    std::vector<IOBufferStorage::Stream> outStreams;
+    for (std::uint32_t channels : m.render->outChannels) outStreams.push_back({channels, PipeWireCycle::kMaxFrames});
+    render->input.reshape({{tapChannels, PipeWireCycle::kMaxFrames}});
+    render->tapChannels = tapChannels;
+    if (tapChannels == 1) {
+        render->fold = routing::monoFold(sinkPositions);
+    } else {
+        for (const routing::Fold& f : routing::stereoFold(sinkPositions)) {
+            render->fold.push_back(f.left);
+            render->fold.push_back(f.right);
+        }
+    }
+    render->output.reshape(outStreams);
+    for (std::uint32_t n : inputs) {
+        m.inUsed[n - 1] = true;
+        render->inPorts.push_back(m.inPorts[n - 1]);
+    }
+    a.inputs = std::move(inputs);
+    a.render = std::move(render);
+    a.mix = &m;
+    ++m.users;
+    publish(m);
+    askLatency(m);
+    return true;
+}
+
+// Takes the mix's filter off the data thread and the server.
+void PipeWireMixes::destroyMix(Mix& m) {
+    for (auto& [ports, proxy] : m.links) dropLink(proxy);
+    m.links.clear();
+    m.active.clear();
+    if (m.filter) {
+        spa_hook_remove(&m.filterListener);
+        pw_filter_destroy(m.filter);
+        m.filter = nullptr;
+    }
+}
+
+void PipeWireMixes::destroyAll() {
+    for (auto& [number, m] : mixes_) destroyMix(*m);
+    mixes_.clear();
+}
+
+// A tap rebuilt around its sink takes over the ports, links and render of the aggregate it
+// replaces, when that one lingers on the same mix with its shape: the graph the streams play in
+// does not change at all. False when there is none to take over.
+bool PipeWireMixes::adopt(AudioObjectID object, Aggregate& a, const std::vector<std::string>& subDevices,
+                          const std::vector<std::uint32_t>& outChannels, double rate, std::uint32_t tapChannels,
+                          std::size_t sinkChannels) {
+    for (auto it = lingering_.begin(); it != lingering_.end(); ++it) {
+        Aggregate& old = it->second;
+        if (old.dead || !old.render || !old.mix || old.mix->dead || old.mix->subDevices != subDevices ||
+            old.mix->render->outChannels != outChannels || old.mix->rate != rate || old.sink != a.sink ||
+            old.inputs.size() != sinkChannels || old.render->tapChannels != tapChannels)
+            continue;
+        Mix& m = *old.mix;
+        a.mix = old.mix;
+        a.inputs = std::move(old.inputs);
+        a.render = std::move(old.render);
+        a.links = std::move(old.links);
+        a.active = std::move(old.active);
+        lingering_.erase(it);  // its use of the mix passes to `a`
+        // Its procedures were stopped as it was let go; the new tap's start afresh.
+        for (auto& slot : a.render->procs) {
+            slot.block = nullptr;
+            slot.id = 0;
+        }
+        for (const auto& [ends, proxy] : a.links)
+            if (auto w = linkWatches_.find(proxy); w != linkWatches_.end()) w->second->aggregate = object;
+        askLatency(m);
+        return true;
+    }
+    return false;
+}
+
+// Takes the aggregate's render off its mix's cycles and its links off the graph; the mix goes with
+// the last aggregate that read through it.
+void PipeWireMixes::destroyAggregate(Aggregate& a) {
+    for (auto& [ports, proxy] : a.links) dropLink(proxy);
+    a.links.clear();
+    a.active.clear();
+    Mix* m = std::exchange(a.mix, nullptr);
+    if (!m) return;
+    std::unique_ptr<Render> render = std::move(a.render);
+    publish(*m);  // from here on no cycle runs the render freed below
+    for (std::uint32_t n : a.inputs) m->inUsed[n - 1] = false;
+    a.inputs.clear();
+    if (--m->users > 0) {
+        askLatency(*m);
+        return;
+    }
+    dropIfUnused(*m);
+}
+
+// Removes a mix no aggregate reads through.
+void PipeWireMixes::dropIfUnused(Mix& m) {
+    if (m.users > 0) return;
+    destroyMix(m);
+    for (auto it = mixes_.begin(); it != mixes_.end(); ++it)
+        if (it->second.get() == &m) {
+            mixes_.erase(it);
+            return;
+        }
+}
+
+bool PipeWireMixes::othersRead(const std::string& sink, AudioObjectID except) const {
+    return std::any_of(aggregates_.begin(), aggregates_.end(), [&](const auto& o) {
+        return o.first != except && o.second.sink == sink && o.second.reading();
+    });
+}
+
+void PipeWireMixes::letGo(AudioObjectID object, bool sinkStays) {
+    auto it = aggregates_.find(object);
+    if (it == aggregates_.end()) return;
+    Aggregate& a = it->second;
+    if (!session_.connected() || !sinkStays || othersRead(a.sink, object) || !a.reading() || !a.render) {
+        destroyAggregate(a);  // takes its render off the mix's cycles first
+        aggregates_.erase(it);
+        return;
+    }
+    stopOnDataThread(context(), *a.render, nullptr);
+    lingering_.insert(aggregates_.extract(it));
+}
+
+void PipeWireMixes::letGoAll(const std::function<bool(const std::string&)>& sinkStays) {
+    while (!aggregates_.empty()) {
+        const auto it = aggregates_.begin();
+        letGo(it->first, sinkStays(it->second.sink));
+    }
+}
+
+void PipeWireMixes::dropLingering(const std::optional<std::string>& sink) {
+    for (auto it = lingering_.begin(); it != lingering_.end();)
+        if (!sink || it->second.sink == *sink) {
+            Aggregate gone = std::move(it->second);
+            it = lingering_.erase(it);
+            destroyAggregate(gone);
+        } else {
+            ++it;
+        }
+}
+
+bool PipeWireMixes::passThrough(const std::string& sink, bool on) {
+    bool reads = false;
+    for (auto& [object, a] : lingering_)
+        if (a.sink == sink && a.render && a.reading()) {
+            a.render->passThrough.store(on, std::memory_order_relaxed);
+            reads = true;
+        }
+    return reads;
+}
+
+bool PipeWireMixes::lingeringReads(const std::string& sink) const {
+    return std::any_of(lingering_.begin(), lingering_.end(),
+                       [&](const auto& l) { return l.second.sink == sink && l.second.reading(); });
+}
+
+void PipeWireMixes::nodeGone(const std::string& name, const std::optional<std::string>& sink) {
+    for (auto& [number, m] : mixes_)
+        if (m->nodeName == name || std::find(m->subDevices.begin(), m->subDevices.end(), name) != m->subDevices.end())
+            m->dead = true;
+    for (auto& [object, a] : aggregates_)
+        if ((sink && a.sink == *sink) || (a.mix && a.mix->dead)) markDead(object, a);
+}
+
+void PipeWireMixes::connectionLost() {
+    for (auto& [object, a] : aggregates_) markDead(object, a);
+    for (auto& [number, m] : mixes_) m->dead = true;
+}
+
+}  // namespace quellor

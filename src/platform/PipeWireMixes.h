@@ -1,0 +1,208 @@
+#pragma once
+// The mix filters the aggregates read through, their ports and links, and the aggregates
+// themselves (live and lingering), on a PipeWire connection.
+//
+// One filter node (node.name "quellor.mix.<n>") reads every tap sink that feeds the same devices at
+// the same rate, whatever the number of taps, so that the graph wakes the program once a cycle
+// rather than once per application. Each aggregate has input ports of its own on it ("in_<n>",
+// taken from those free), linked from its tap sink's monitor; the filter's output ports
+// ("out_<s>_<c>") are linked to the playback ports of each sub-device. Its cycles are
+// PipeWireMixRender's. A mix goes with the last aggregate, lingering or not, that reads through it.
+//
+// An aggregate destroyed while its sink holds streams lingers, silent, with its ports and links,
+// until another reader of that sink carries audio (a tap rebuilt in the same shape takes the
+// lingering one over whole) or the sink goes: on this server a player whose graph changes driver
+// under it can stall for good or crash.
+//
+// What the mixes learn that concerns the rest of the taps (an aggregate dead, a link refused, a sink
+// read at last) they report through `Neighbours`; they never call the application sinks themselves.
+//
+// Threads: the connection's loop thread, or the main thread holding the loop's lock.
+
+#include <pipewire/filter.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/Logger.h"
+#include "platform/AudioHardware.h"
+#include "platform/PipeWireGraph.h"
+#include "platform/PipeWireMixRender.h"
+
+namespace quellor {
+
+struct PipeWireLoop;
+
+class PipeWireMixes {
+public:
+    // Where an aggregate's sink is, for its links: its registry id (none before the registry shows
+    // it).
+    struct SinkPlace {
+        std::optional<std::uint32_t> node;
+    };
+    // What the mixes ask of, and tell, the rest of the taps; on the loop thread, lock held.
+    class Neighbours {
+    public:
+        virtual std::optional<SinkPlace> sinkPlace(const std::string& sink) const = 0;
+        // The aggregate `object` is not alive any more (kDeviceIsAlive 0).
+        virtual void aggregateDied(AudioObjectID object) = 0;
+        // A link of the aggregate reading `sink` was refused: its streams are heard no more.
+        virtual void sinkRefused(const std::string& sink) = 0;
+        // Every link of an aggregate reading `sink`, and of its mix, carries audio.
+        virtual void sinkRead(const std::string& sink) = 0;
+
+    protected:
+        ~Neighbours() = default;
+    };
+
+    // One filter node reads every tap sink that feeds the same devices at the same rate: each
+    // aggregate has input ports of its own on it, linked from its sink's monitor, and the filter's
+    // outputs, linked to the devices' playback ports, carry the sum of what the aggregates wrote.
+    // It goes once no aggregate reads through it.
+    struct Mix {
+        std::string nodeName;
+        std::vector<std::string> subDevices;  // node names
+        double rate = 0;
+        pw_filter* filter = nullptr;
+        spa_hook filterListener{};
+        std::unique_ptr<MixRender> render;
+        std::vector<void*> inPorts;  // every input port made: "in_<n>" is inPorts[n - 1]
+        std::vector<bool> inUsed;    // which of them an aggregate reads
+        std::map<std::pair<std::uint32_t, std::uint32_t>, pw_proxy*> links;  // its outputs', by (output, input) port
+        std::set<std::pair<std::uint32_t, std::uint32_t>> active;
+        bool complete = false;  // every output link is made
+        bool dead = false;      // a device went or the filter failed: no new aggregate joins it
+        int users = 0;          // aggregates that read through it, lingering ones too
+        bool reading() const { return !dead && complete && !links.empty() && active.size() == links.size(); }
+    };
+    struct Aggregate {
+        AudioObjectID tap = 0;
+        std::string sink;  // the sink it reads
+        Mix* mix = nullptr;  // the filter it reads through, and so its devices
+        std::vector<std::uint32_t> inputs;  // its input ports on the mix filter, by number
+        std::uint32_t frames = 0;  // the quantum it asks the graph for
+        std::unique_ptr<Render> render;
+        std::map<std::pair<std::uint32_t, std::uint32_t>, pw_proxy*> links;  // its inputs', by (output, input) port
+        std::set<std::pair<std::uint32_t, std::uint32_t>> active;  // the links that carry audio
+        // Whether every link it needs is made and carries audio: the graph runs through it.
+        bool reading() const {
+            return !dead && mix && mix->reading() && !links.empty() && active.size() == links.size();
+        }
+        bool dead = false;
+    };
+
+    PipeWireMixes(const PipeWireSession& session, const PipeWireGraph& graph, Neighbours& neighbours)
+        : session_(session), graph_(graph), neighbours_(neighbours) {}
+    PipeWireMixes(const PipeWireMixes&) = delete;
+    PipeWireMixes& operator=(const PipeWireMixes&) = delete;
+
+    // Makes the aggregate `object` reading `sink` through the mix of `subDevices` at `rate`, with an
+    // input port for each of the sink's channels (`sinkPositions`), folded to `tapChannels`: it
+    // takes over a lingering aggregate of that sink and shape, or joins (or makes) the mix. False,
+    // with `why`, when the server refuses it.
+    bool create(AudioObjectID object, Aggregate a, const std::vector<std::string>& subDevices,
+                const std::vector<std::uint32_t>& outChannels, double rate, std::uint32_t tapChannels,
+                const std::vector<std::string>& sinkPositions, std::string& why);
+    // An aggregate the program destroys: it lingers, silent, while its sink stays (`sinkStays`) and
+    // it was reading it; otherwise it goes at once.
+    void letGo(AudioObjectID object, bool sinkStays);
+    void letGoAll(const std::function<bool(const std::string&)>& sinkStays);
+    // Removes the lingering aggregates that read `sink` (all of them without one).
+    void dropLingering(const std::optional<std::string>& sink);
+    // Takes every mix off the server; none is left in use once every aggregate has gone.
+    void destroyAll();
+
+    // Turns the pass-through of the lingering aggregates that read `sink` on or off; whether one
+    // reads it.
+    bool passThrough(const std::string& sink, bool on);
+    // Whether a lingering aggregate reads `sink` with every link carrying audio.
+    bool lingeringReads(const std::string& sink) const;
+
+    // Makes every link whose two ports exist by now (routing::planLinks): each mix's outputs to its
+    // devices, each aggregate's sink to its inputs on its mix.
+    void linkAll();
+    // A node went: a device takes every mix that plays on it and the aggregates that read through
+    // them; `sink`, when the node was one, the aggregates that read it.
+    void nodeGone(const std::string& name, const std::optional<std::string>& sink);
+    void connectionLost();
+
+    // The quantum `object` asks the graph for; false when there is no such aggregate.
+    bool setFrames(AudioObjectID object, std::uint32_t frames);
+
+    Aggregate* aggregate(AudioObjectID object) {
+        auto it = aggregates_.find(object);
+        return it == aggregates_.end() ? nullptr : &it->second;
+    }
+    // Whether any aggregate other than `except` reads `sink` with every link carrying audio.
+    bool othersRead(const std::string& sink, AudioObjectID except) const;
+
+    // Input ports made with each filter, before it runs (more for a sink of more channels): sixteen
+    // stereo taps, a full console, join a running mix on ports that are there already; the next
+    // ones read through another filter of the same devices.
+    static constexpr std::uint32_t kInputsMadeAhead = 32;
+
+private:
+    struct LinkWatch {
+        PipeWireMixes* self;
+        AudioObjectID aggregate;  // 0 for a mix's output link
+        Mix* mix;
+        std::pair<std::uint32_t, std::uint32_t> ends;
+        spa_hook listener{}, linkListener{};
+    };
+
+    void markDead(AudioObjectID object, Aggregate& a);
+    void refused(AudioObjectID object, Aggregate& a);
+    static void linkError(void* data, int, int, const char* message);
+    static void linkInfo(void* data, const pw_link_info* info);
+    static void filterState(void* data, pw_filter_state, pw_filter_state state, const char*);
+    static const pw_filter_events& filterEvents();
+    void dropLink(pw_proxy* proxy);
+    void link(AudioObjectID object, Mix* mix, std::map<std::pair<std::uint32_t, std::uint32_t>, pw_proxy*>& links,
+              std::pair<std::uint32_t, std::uint32_t> ends);
+    template <class F>
+    void forEachReader(const Mix& m, F f);
+    void askLatency(Mix& m);
+    void publish(Mix& m);
+    Mix* mixFor(const std::vector<std::string>& subDevices, const std::vector<std::uint32_t>& outChannels, double rate,
+                std::uint32_t inputs, std::string& why);
+    static void* addPort(Mix& m, pw_direction direction, const std::string& name);
+    static bool newInput(Mix& m);
+    bool join(Aggregate& a, Mix& m, std::uint32_t tapChannels, const std::vector<std::string>& sinkPositions,
+              std::string& why);
+    void destroyMix(Mix& m);
+    bool adopt(AudioObjectID object, Aggregate& a, const std::vector<std::string>& subDevices,
+               const std::vector<std::uint32_t>& outChannels, double rate, std::uint32_t tapChannels,
+               std::size_t sinkChannels);
+    void destroyAggregate(Aggregate& a);
+    void dropIfUnused(Mix& m);
+    pw_context* context() const;
+
+    const PipeWireSession& session_;
+    const PipeWireGraph& graph_;
+    Neighbours& neighbours_;
+    Logger log_{QStringLiteral("PipeWireTaps")};
+    std::uint64_t nextName_ = 1;
+    std::map<AudioObjectID, Aggregate> aggregates_;
+    std::map<std::uint64_t, std::unique_ptr<Mix>> mixes_;  // by the number in their name
+    // Aggregates destroyed while their sink still holds streams, by the ids they had: their IO
+    // procedures stopped, they play silence and keep the sink in its device's graph until another
+    // aggregate reads it (a rebuilt tap of the same shape takes one over whole) or the sink goes.
+    // Each time a sink loses its last reader its streams change driver, and on this server a player
+    // whose graph is rearranged under it can stall for good (linked and running, never asked for
+    // data again) or crash, and a sink left to drive itself runs its streams flat out to catch its
+    // clock up.
+    std::map<AudioObjectID, Aggregate> lingering_;
+    // A link counts once it carries audio (linkInfo); one the server refuses kills the aggregate and
+    // lets its streams go back where they played; an output link of a mix refused kills every
+    // aggregate that reads through it.
+    std::map<pw_proxy*, std::unique_ptr<LinkWatch>> linkWatches_;
+};
+
+}  // namespace quellor
