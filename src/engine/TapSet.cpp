@@ -324,52 +324,49 @@ void TapSet::restartOn(const QString& deviceUID) {
     rebuild();
 }
 
+// Keeps one listener of `selector` on each object of `inUse` (and none on any other); a change
+// runs `changed` on the main thread while the set is alive.
+void TapSet::keepListeners(Listeners& listeners, const std::set<std::uint32_t>& inUse, std::uint32_t selector,
+                           std::function<void(std::uint32_t)> changed) {
+    for (auto it = listeners.begin(); it != listeners.end();) {
+        if (inUse.count(it->first)) ++it;
+        else it = listeners.erase(it);
+    }
+    for (std::uint32_t id : inUse) {
+        if (listeners.count(id)) continue;
+        listeners[id] = std::make_unique<HALListener>(
+            id, PropertyAddress{selector, hal::kScopeGlobal, hal::kElementMain},
+            [id, changed, w = alive_.weak()](std::uint32_t, const PropertyAddress*) {
+                Scheduler::current().post([id, changed, w] {
+                    if (w.lock()) changed(id);
+                });
+            });
+    }
+}
+
 void TapSet::installRateListeners() {
     std::set<std::uint32_t> inUse;
     for (const auto& [bundleID, tap] : taps_)
         for (const ProcessTap::Output& output : tap->activatedOutputs()) inUse.insert(output.id);
-    for (auto it = rateListeners_.begin(); it != rateListeners_.end();) {
-        if (inUse.count(it->first)) ++it;
-        else it = rateListeners_.erase(it);
-    }
-    for (std::uint32_t id : inUse) {
-        if (rateListeners_.count(id)) continue;
-        rateListeners_[id] = std::make_unique<HALListener>(
-            id, PropertyAddress{hal::kNominalSampleRate, hal::kScopeGlobal, hal::kElementMain},
-            [this, id, w = alive_.weak()](std::uint32_t, const PropertyAddress*) {
-                Scheduler::current().post([this, id, w] {
-                    if (!w.lock()) return;
-                    log.notice("Nominal sample rate changed on device %u — reconciling taps", id);
-                    restartMismatched();
-                });
-            });
-    }
+    keepListeners(rateListeners_, inUse, hal::kNominalSampleRate, [this](std::uint32_t id) {
+        log.notice("Nominal sample rate changed on device %u — reconciling taps", id);
+        restartMismatched();
+    });
 }
 
 void TapSet::installAliveListeners() {
     std::set<std::uint32_t> inUse;
     for (const auto& [bundleID, tap] : taps_)
         if (tap->aggregateID() != 0) inUse.insert(tap->aggregateID());
-    for (auto it = aliveListeners_.begin(); it != aliveListeners_.end();) {
-        if (inUse.count(it->first)) ++it;
-        else it = aliveListeners_.erase(it);
-    }
-    for (std::uint32_t id : inUse) {
-        if (aliveListeners_.count(id)) continue;
-        aliveListeners_[id] = std::make_unique<HALListener>(
-            id, PropertyAddress{hal::kDeviceIsAlive, hal::kScopeGlobal, hal::kElementMain},
-            [this, id, w = alive_.weak()](std::uint32_t, const PropertyAddress*) {
-                Scheduler::current().post([this, id, w] {
-                    if (!w.lock() || isClosed_) return;
-                    const bool dead = std::any_of(taps_.begin(), taps_.end(), [id](const auto& t) {
-                        return t.second->aggregateID() == id && !t.second->isAggregateAlive();
-                    });
-                    if (!dead) return;
-                    log.notice("Aggregate %u is no longer alive — reconciling taps", id);
-                    restartMismatched();
-                });
-            });
-    }
+    keepListeners(aliveListeners_, inUse, hal::kDeviceIsAlive, [this](std::uint32_t id) {
+        if (isClosed_) return;
+        const bool dead = std::any_of(taps_.begin(), taps_.end(), [id](const auto& t) {
+            return t.second->aggregateID() == id && !t.second->isAggregateAlive();
+        });
+        if (!dead) return;
+        log.notice("Aggregate %u is no longer alive — reconciling taps", id);
+        restartMismatched();
+    });
 }
 
 std::vector<std::uint32_t> TapSet::rateListenerDevices() const {

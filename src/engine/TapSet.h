@@ -154,6 +154,9 @@ private:
     bool playsOnMain(const std::vector<ProcessTap::Output>& outputs) const;
     // Follows a change of the MAIN device on every live tap, kept ones included.
     void updateRecordsToMain();
+    using Listeners = std::map<std::uint32_t, std::unique_ptr<HALListener>>;
+    void keepListeners(Listeners& listeners, const std::set<std::uint32_t>& inUse, std::uint32_t selector,
+                       std::function<void(std::uint32_t)> changed);
     void installRateListeners();
     void installAliveListeners();
     bool sampleRateChanged(const ProcessTap& tap) const;
@@ -167,10 +170,10 @@ private:
     const AudioProcessMonitor& processes_;
     const AudioDeviceMonitor& devices_;
     Map taps_;
-    std::map<std::uint32_t, std::unique_ptr<HALListener>> rateListeners_;
+    Listeners rateListeners_;
     // One per live tap's aggregate: an aggregate that dies (its mix failed, its sink went) has its
     // tap rebuilt at once rather than at the next device event.
-    std::map<std::uint32_t, std::unique_ptr<HALListener>> aliveListeners_;
+    Listeners aliveListeners_;
     bool isRetrying_ = false;
     bool needsAudioCapturePermission_ = false;
     bool isClosed_ = false;
