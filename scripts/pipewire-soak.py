@@ -152,7 +152,13 @@ class Program:
     def start(self):
         """Starts the program with the faded application at 0; false when it never says it started."""
         volumes = base64.b64encode(json.dumps({APP: {"volume": 0}}).encode()).decode()
-        with open(os.path.join(self.home, "config/Quellor/defaults.json"), "w") as f:
+        # Settings written anew for every start, as a user would hand them over: without the backup
+        # the last run left, which holds pairing codes this file does not, the program would rightly
+        # take this one for an emptied file and read the backup instead.
+        settings = os.path.join(self.home, "config/Quellor/defaults.json")
+        if os.path.exists(settings + ".bak"):
+            os.remove(settings + ".bak")
+        with open(settings, "w") as f:
             json.dump({"companionPairingPIN": PIN, "oscEnabled": True, "oscPort": self.port,
                        "appVolumes": {"$data": volumes}}, f)
         env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
