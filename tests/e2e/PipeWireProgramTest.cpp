@@ -144,7 +144,7 @@ QStringList nodesOf(PrivatePipeWire& pipewire, qint64 pid) {
     for (const QJsonValue& o : objects) {
         const QJsonObject props = o["info"]["props"].toObject();
         if (o["type"].toString().endsWith(":Node") && clients.contains(props["client.id"].toInteger()))
-            nodes << QString::number(o["id"].toInteger()) << QString::number(props["object.serial"].toInteger())
+            nodes << QString::number(o["id"].toInteger()) << QString::number(props["object.serial"].toVariant().toLongLong())
                   << props["node.name"].toString();
     }
     return nodes;
@@ -425,14 +425,23 @@ TEST(WholeProgramOnPipeWire, AStripWhoseSinkOrMixIsDestroyedIsRebuiltAndItsFader
 
     for (const QString& node : {"quellor.strip.chooser." + scene.chosen(), QStringLiteral("quellor.mix.")}) {
         SCOPED_TRACE(node.toStdString());
+        // The node's serial, not its id, tells it is gone: the server hands a freed id to the next
+        // node, and the rebuilt one may well be that.
         int id = 0;
+        qint64 serial = 0;
         for (const QJsonValue& o : QJsonDocument::fromJson(pipewire.run("pw-dump", {}).toUtf8()).array())
-            if (o["type"].toString().endsWith(":Node") && o["info"]["props"]["node.name"].toString().startsWith(node))
+            if (o["type"].toString().endsWith(":Node") && o["info"]["props"]["node.name"].toString().startsWith(node)) {
                 id = o["id"].toInt();
+                serial = o["info"]["props"]["object.serial"].toVariant().toLongLong();
+            }
         ASSERT_NE(id, 0);
+        ASSERT_NE(serial, 0);
         pipewire.run("pw-cli", {"destroy", QString::number(id)});
-        ASSERT_TRUE(PrivatePipeWire::waitUntil([&] { return !pipewire.run("pw-cli", {"ls", "Node"}).contains(QStringLiteral("id %1,").arg(id)); }))
-            << "node " << id << " was not destroyed";
+        ASSERT_TRUE(PrivatePipeWire::waitUntil([&] {
+            for (const QJsonValue& o : QJsonDocument::fromJson(pipewire.run("pw-dump", {}).toUtf8()).array())
+                if (o["info"]["props"]["object.serial"].toVariant().toLongLong() == serial) return false;
+            return true;
+        })) << "node " << id << " was not destroyed";
         // A generous bound for a loaded machine: the rebuild itself takes a fraction of a second.
         EXPECT_TRUE(scene.playsThroughStripOn(scene.chosen(), 20));
     }
