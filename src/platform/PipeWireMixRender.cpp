@@ -48,27 +48,34 @@ float* portSamples(void* port, std::uint32_t& frames, bool output) {
     return samples;
 }
 
-// One aggregate's part of a cycle: reads its tap's ports (every cycle, so that their buffers go
-// back) and runs its started IO procedures into its own buffers. The cycle's timing comes from the
-// tap's buffers alone (PipeWireCycle); the position the filter is handed is never read.
-void renderTap(Render& r, const std::vector<std::uint32_t>& outChannels) {
+// Reads an aggregate's tap ports, every cycle, so that their buffers go back.
+void readTap(Render& r) {
+    const std::size_t read = std::min<std::size_t>(r.inPorts.size(), kMaxSinkChannels);
+    r.fed = false;
+    for (std::size_t c = 0; c < read; ++c) {
+        r.in[c] = portSamples(r.inPorts[c], r.delivered[c], false);
+        if (!r.in[c]) r.delivered[c] = 0;
+        if (r.delivered[c] == 0) r.in[c] = nullptr;  // a peer that delivered nothing this cycle
+        r.fed = r.fed || r.in[c];
+    }
+    r.live = std::any_of(r.procs.begin(), r.procs.end(),
+                         [](const Render::Slot& s) { return s.running.load(std::memory_order_acquire); });
+}
+
+// One aggregate's part of a cycle: runs its started IO procedures (or its pass-through) into its
+// own buffers, unless a newer render of its sink took over. The cycle's timing comes from the tap's
+// buffers alone (PipeWireCycle); the position the filter is handed is never read.
+void renderTap(Render& r, const std::vector<std::uint32_t>& outChannels, bool superseded) {
     const std::uint32_t tapChannels = r.tapChannels;
     const std::size_t read = std::min<std::size_t>(r.inPorts.size(), kMaxSinkChannels);
-    std::array<const float*, kMaxSinkChannels> in{};
-    std::array<std::uint32_t, kMaxSinkChannels> delivered{};
-    for (std::size_t c = 0; c < read; ++c) {
-        in[c] = portSamples(r.inPorts[c], delivered[c], false);
-        if (!in[c]) delivered[c] = 0;
-        if (delivered[c] == 0) in[c] = nullptr;  // a peer that delivered nothing this cycle
-    }
+    const auto& in = r.in;
     r.rendered = false;
     r.frames = 0;
-    const auto cycle = r.clock.next(delivered.data(), read, monotonicNanoseconds());
+    const auto cycle = r.clock.next(r.delivered.data(), read, monotonicNanoseconds());
     if (!cycle) return;
     r.frames = cycle->frames;
-    const bool procsRun = std::any_of(r.procs.begin(), r.procs.end(),
-                                      [](const Render::Slot& s) { return s.running.load(std::memory_order_acquire); });
-    if (!procsRun && !r.passThrough.load(std::memory_order_relaxed)) return;
+    const bool procsRun = r.live && !superseded;
+    if (superseded || (!procsRun && !r.passThrough.load(std::memory_order_relaxed))) return;
     const std::uint32_t frames = cycle->frames;
 
     for (std::size_t s = 0; s < r.output.size(); ++s) {
@@ -117,8 +124,25 @@ void renderTap(Render& r, const std::vector<std::uint32_t>& outChannels) {
 void mixCycle(void* data, spa_io_position* position) {
     auto& m = *static_cast<MixRender*>(data);
     std::uint32_t frames = 0;
+    for (Render* r : m.renders) readTap(*r);
+    // A render whose own links do not carry yet (a tap just made to replace one of its sink) reads
+    // what an older render of its sink was handed: the same monitor's frames. A link's first buffer
+    // is not to be trusted either: it comes whole (the most frames a buffer holds) and silent.
     for (Render* r : m.renders) {
-        renderTap(*r, m.outChannels);
+        for (const Render* q : m.renders)
+            if (q->generation < r->generation && q->fed && q->sink == r->sink && q->inPorts.size() == r->inPorts.size() &&
+                (!r->fed || r->delivered != q->delivered)) {
+                r->in = q->in;
+                r->delivered = q->delivered;
+                r->fed = true;
+                break;
+            }
+    }
+    for (Render* r : m.renders) {
+        const bool superseded = std::any_of(m.renders.begin(), m.renders.end(), [r](const Render* newer) {
+            return newer->generation > r->generation && newer->live && newer->fed && newer->sink == r->sink;
+        });
+        renderTap(*r, m.outChannels, superseded);
         frames = std::max(frames, r->frames);
     }
     if (frames == 0 && position)

@@ -12,10 +12,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/AudioHardware.h"
 #include "platform/IOBufferStorage.h"
+#include "platform/PipeWireFormat.h"
 #include "platform/PipeWireCycle.h"
 
 namespace quellor {
@@ -48,8 +50,18 @@ struct Render {
     // unity, channel by channel: the sink of an application back at its defaults keeps playing
     // through here.
     std::atomic<bool> passThrough{false};
+    // The sink it reads, and when it was made: while a tap is replaced by one of the same sink, the
+    // newer render reads the older one's frames until its own links carry, takes over in the first
+    // cycle it runs, and the older one is silent from that cycle on: the sound through the strip
+    // neither stops nor doubles at the handover.
+    std::string sink;
+    std::uint64_t generation = 0;
     PipeWireCycle clock;  // data thread only
-    // Data thread only: the frames of this cycle, and whether its procedures wrote them.
+    // Data thread only: this cycle's input samples and the frames each port delivered, whether its
+    // procedures run, the frames of this cycle, and whether its procedures wrote them.
+    std::array<const float*, pwformat::kMaxChannels> in{};
+    std::array<std::uint32_t, pwformat::kMaxChannels> delivered{};
+    bool fed = false, live = false;
     std::uint32_t frames = 0;
     bool rendered = false;
 };

@@ -290,6 +290,8 @@ bool PipeWireMixes::join(Aggregate& a, Mix& m, std::uint32_t tapChannels, const 
         return false;
     }
     auto render = std::make_unique<Render>(m.rate);
+    render->sink = a.sink;
+    render->generation = nextRender_++;
     std::vector<IOBufferStorage::Stream> outStreams;
     for (std::uint32_t channels : m.render->outChannels) outStreams.push_back({channels, PipeWireCycle::kMaxFrames});
     render->input.reshape({{tapChannels, PipeWireCycle::kMaxFrames}});

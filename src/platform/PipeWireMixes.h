@@ -189,6 +189,7 @@ private:
     Neighbours& neighbours_;
     Logger log_{QStringLiteral("PipeWireTaps")};
     std::uint64_t nextName_ = 1;
+    std::uint64_t nextRender_ = 1;  // the generation of the next render made
     std::map<AudioObjectID, Aggregate> aggregates_;
     std::map<std::uint64_t, std::unique_ptr<Mix>> mixes_;  // by the number in their name
     // Aggregates destroyed while their sink still holds streams, by the ids they had: their IO

@@ -75,6 +75,40 @@ TEST_F(PipeWireRenderTest, TheToneReachesTheSinkOnlyThroughTheMixAndComesBackWhe
         << stereo.peak(0);
 }
 
+// A tap replaced by another of its application (a copy came or went) hands the strip over as the
+// engine replaces it, the new one started before the old one stops: while the new tap's own links
+// come up the sound goes on through the strip, and it is never heard twice.
+TEST_F(PipeWireRenderTest, ATapReplacedByAnotherOfItsApplicationHandsOverWithoutAGapOrADoubling) {
+    SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
+    QProcess& player = play(PrivatePipeWire::kStereoSink);
+    const AudioObjectID process = processOf(player.processId());
+    ASSERT_NE(process, 0u);
+    const auto strip = [&] {
+        auto tap = std::make_unique<ProcessTap>(kHalfGainFader, 1.0f, std::vector<AudioObjectID>{process}, false);
+        tap->start({output(PrivatePipeWire::kStereoSink)});
+        return tap;
+    };
+    // Settled on the strip first: the stream's own move into it is not what is measured.
+    std::unique_ptr<ProcessTap> tap = strip();
+    ASSERT_TRUE(eventually([&] { return near(stereo.peak(0), 0.25f); })) << stereo.peak(0);
+
+    for (int handover = 0; handover < 3; ++handover) {
+        SCOPED_TRACE(handover);
+        stereo.poll();
+        const std::size_t mark = stereo.frames();
+        std::unique_ptr<ProcessTap> next = strip();
+        tap = std::move(next);  // the old one stops here
+        ASSERT_TRUE(eventually([&] { return stereo.frames() >= mark + 24000; }));
+        int silent = 0, doubled = 0;
+        for (float p : stereo.blockPeaks(0, mark, 48)) {
+            silent += p < 0.1f;
+            doubled += p > 0.35f;
+        }
+        EXPECT_EQ(silent, 0) << "milliseconds without the tone";
+        EXPECT_EQ(doubled, 0) << "milliseconds of the tone twice";
+    }
+}
+
 // Two applications tapped onto one device read through one mix node, and each keeps its own
 // strip: one fader, one mute, and one application let go (heard at unity) while the other stays
 // tapped.
