@@ -204,13 +204,13 @@ void TapSet::rebuild() {
     // defaults: an application that plays a short sound now and then (a chat's notifications) keeps
     // its tap between its sounds, so that the next one goes through the strip from its start instead
     // of playing at full level until a new tap is built. A tap whose copies changed is replaced by a
-    // tap of all of them, which starts before the old one stops: no copy plays on its own between,
-    // and a sound that the kept tap already took (its sink is the application's, whichever copy
-    // plays) goes on through the strip without a gap. Copies that only quit leave the tap as it is:
-    // every rebuild rearranges the graph under the streams of the copies that go on playing, which a
-    // short sound that is just ending may never come out of.
+    // tap of all of them, which starts before the old one stops so that no copy plays on its own
+    // between; one none of whose copies runs any more has nothing that could, and goes first, so
+    // that the new tap can take its place in the graph as it stands. Copies that only quit leave
+    // the tap as it is: every rebuild rearranges the graph under the streams of the copies that go
+    // on playing, which a short sound that is just ending may never come out of.
     dropWaitingAtDefaults(running);
-    std::vector<QString> changed;
+    std::vector<QString> gone, changed;
     for (const auto& [bundleID, tap] : taps_) {
         auto it = running.find(bundleID);
         if (it == running.end()) continue;
@@ -221,8 +221,10 @@ void TapSet::rebuild() {
             return [&ids](std::uint32_t id) { return std::count(ids.begin(), ids.end(), id) != 0; };
         };
         if (!now.empty() && std::all_of(now.begin(), now.end(), listed(was))) tap->keepOnly(now);
-        else changed.push_back(bundleID);
+        else if (std::any_of(was.begin(), was.end(), listed(now))) changed.push_back(bundleID);
+        else gone.push_back(bundleID);
     }
+    for (const QString& bundleID : gone) remove(bundleID);
 
     const bool everyPlayingApp = host_.needsFullCoverage();
     for (const AudioApp& listed : processes_.apps()) {

@@ -156,15 +156,8 @@ TEST_F(MixerEngineTapsTest, AFadedApplicationsTapWaitsForItsNextCopyAndOneAtItsD
     ASSERT_NE(tap(kPlayer), nullptr) << "kept while the application is away from its defaults";
     EXPECT_EQ(tapAggregate(kPlayer), aggregate);
 
-    // The waiting tap stops only once the new copy's runs: a sound it took already goes on through
-    // the strip.
-    std::size_t runningAtStop = 0;
-    hardware.beforeNext({.call = SimulatedHardware::Call::StopDevice}, [&] {
-        for (AudioObjectID a : hardware.io().aggregates()) runningAtStop += hardware.io().aggregate(a)->running;
-    });
     const AudioObjectID next = addApp(101, kPlayer);
     settle();
-    EXPECT_EQ(runningAtStop, 2u);
     ASSERT_NE(tap(kPlayer), nullptr);
     EXPECT_EQ(tap(kPlayer)->processObjectIDs(), std::vector<std::uint32_t>{next});
     EXPECT_EQ(tap(kPlayer)->volume(), 0.0f);
