@@ -26,7 +26,7 @@
 #   bash scripts/pipewire-soak.sh [--busy N] [--phases control,between,mid,flap,own,quits] [players] [quits]
 # --busy N runs N busy loops for the whole run (a loaded machine); --phases runs only those (a
 # short run). QUELLOR=<binary> measures that program instead of building this one (another version,
-# say); SOAK_LOGS=<folder> keeps the program's and the servers' logs there; SOAK_SEED=<n> repeats a
+# say); SOAK_LOGS=<folder> keeps the program's and the servers' logs and the restore-stream file there; SOAK_SEED=<n> repeats a
 # run's random choices; SOAK_PW_DEBUG and SOAK_WP_DEBUG are the server's PIPEWIRE_DEBUG and the
 # session manager's WIREPLUMBER_DEBUG; SOAK_GDB=1 holds the server under gdb, which writes gdb.log
 # (registers, the threads' stacks, the library and offset, and in a null sink's timer its clock and
@@ -58,7 +58,7 @@ cleanup() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2> /dev/null || true; done
   # gdb ends with the server it holds, once the SIGTERM it passes on has ended it.
   wait 2> /dev/null || true
-  if [ -n "${SOAK_LOGS:-}" ]; then mkdir -p "$SOAK_LOGS" && cp "$work"/*.log "$SOAK_LOGS"/ 2> /dev/null || true; fi
+  if [ -n "${SOAK_LOGS:-}" ]; then mkdir -p "$SOAK_LOGS" && cp "$work"/*.log "$work"/state/wireplumber/restore-stream "$SOAK_LOGS"/ 2> /dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT

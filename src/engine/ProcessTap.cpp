@@ -124,7 +124,15 @@ void ProcessTap::start(const std::vector<Output>& outputs, std::optional<BusLayo
     check(hw.startDevice(aggregateID_, proc), "start aggregate device");
     running_ = true;
     drainTask_.set(Scheduler::current().every(0.5, liveness_.guard([this] { drainDiagnostics(); })));
+    logActive();
+}
 
+void ProcessTap::takeIn(std::vector<AudioObjectID> copies) {
+    processObjectIDs_ = std::move(copies);
+    if (running_) logActive();
+}
+
+void ProcessTap::logActive() {
     QStringList ids;
     for (AudioObjectID id : processObjectIDs_) ids << QString::number(id);
     log_.info("Tap active for processes [%s]: tap %u, aggregate %u", qPrintable(ids.join(',')), tapID_,

@@ -110,6 +110,9 @@ public:
     // the tap as it is and the streams of the copies that remain are not touched. `remaining` is a
     // part of processObjectIDs().
     void keepOnly(std::vector<AudioObjectID> remaining) { processObjectIDs_ = std::move(remaining); }
+    // New copies of the application, none of whose copies the tap listed runs any more, joined the
+    // tap as they started (setApplication()): it holds them from here on, as it stands.
+    void takeIn(std::vector<AudioObjectID> copies);
     double activatedSampleRate() const { return activatedSampleRate_; }
     const std::vector<Output>& activatedOutputs() const { return activatedOutputs_; }
 
@@ -118,6 +121,7 @@ public:
     void drainDiagnostics();
 
 private:
+    void logActive();
     QVariantMap aggregateDescription(const std::vector<Output>& outputs, const QString& tapUUID) const;
     void applyBufferSize();
     void checkStreamFormat();

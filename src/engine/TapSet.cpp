@@ -205,8 +205,10 @@ void TapSet::rebuild() {
     // its tap between its sounds, so that the next one goes through the strip from its start instead
     // of playing at full level until a new tap is built. A tap whose copies changed is replaced by a
     // tap of all of them, which starts before the old one stops so that no copy plays on its own
-    // between; one none of whose copies runs any more has nothing that could, and goes first, so
-    // that the new tap can take its place in the graph as it stands. Copies that only quit leave
+    // between. A tap none of whose copies runs any more (one that waits for the application's next
+    // copy) is kept as it is for the new ones: they joined it as they started, since every tap names
+    // its application, and their first sound is already going through it; a tap built anew would
+    // take its place in the graph a cycle later, a hole in that sound. Copies that only quit leave
     // the tap as it is: every rebuild rearranges the graph under the streams of the copies that go
     // on playing, which a short sound that is just ending may never come out of.
     dropWaitingAtDefaults(running);
@@ -222,6 +224,7 @@ void TapSet::rebuild() {
         };
         if (!now.empty() && std::all_of(now.begin(), now.end(), listed(was))) tap->keepOnly(now);
         else if (std::any_of(was.begin(), was.end(), listed(now))) changed.push_back(bundleID);
+        else if (!now.empty()) tap->takeIn(now);
         else gone.push_back(bundleID);
     }
     for (const QString& bundleID : gone) remove(bundleID);

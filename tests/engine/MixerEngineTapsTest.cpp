@@ -140,8 +140,9 @@ TEST_F(MixerEngineTapsTest, PanicAndSoloSilenceLiveAndNewTaps) {
 }
 
 // An application away from its defaults that plays a short sound now and then keeps its tap
-// between its sounds: the next copy goes through the strip from its start, and the waiting tap
-// makes way for the new copy's. Once the application is back at its defaults it goes, so that its
+// between its sounds: the next copy goes through the strip from its start, in the waiting tap,
+// which holds it from then on without a stop (a tap built anew would leave a hole in that sound).
+// Once the application is back at its defaults it goes, so that its
 // next sound plays on its own.
 TEST_F(MixerEngineTapsTest, AFadedApplicationsTapWaitsForItsNextCopyAndOneAtItsDefaultsDoesNot) {
     addOutputDevice("speakers", 2);
@@ -156,12 +157,17 @@ TEST_F(MixerEngineTapsTest, AFadedApplicationsTapWaitsForItsNextCopyAndOneAtItsD
     ASSERT_NE(tap(kPlayer), nullptr) << "kept while the application is away from its defaults";
     EXPECT_EQ(tapAggregate(kPlayer), aggregate);
 
+    std::size_t stops = 0;
+    const auto stopHook = hardware.beforeNext({.call = SimulatedHardware::Call::StopDevice}, [&] { ++stops; });
     const AudioObjectID next = addApp(101, kPlayer);
     settle();
     ASSERT_NE(tap(kPlayer), nullptr);
     EXPECT_EQ(tap(kPlayer)->processObjectIDs(), std::vector<std::uint32_t>{next});
     EXPECT_EQ(tap(kPlayer)->volume(), 0.0f);
+    EXPECT_EQ(tapAggregate(kPlayer), aggregate);
     EXPECT_EQ(hardware.io().aggregates().size(), 1u);
+    EXPECT_EQ(stops, 0u);
+    hardware.clearFault(stopHook);
 
     quitApp(101, next);
     settle();
@@ -173,7 +179,7 @@ TEST_F(MixerEngineTapsTest, AFadedApplicationsTapWaitsForItsNextCopyAndOneAtItsD
 
 // An application that went at its defaults and is faded while it is away gets a tap that waits
 // for its next copy: the copy is silent on its own device from its first cycle, and the waiting tap
-// then makes way for one of the copy's process. One never seen in this session waits in a tap as
+// then holds the copy's process. One never seen in this session waits in a tap as
 // well when its stored record is away from the defaults, so that its first sound after the start
 // goes through its strip.
 TEST_F(MixerEngineTapsTest, AnApplicationFadedWhileAwayWaitsInATapForItsNextCopy) {
@@ -200,7 +206,7 @@ TEST_F(MixerEngineTapsTest, AnApplicationFadedWhileAwayWaitsInATapForItsNextCopy
     settle();
     ASSERT_NE(tap(kPlayer), nullptr);
     EXPECT_EQ(tap(kPlayer)->processObjectIDs(), std::vector<std::uint32_t>{next});
-    EXPECT_NE(tapAggregate(kPlayer), waiting);
+    EXPECT_EQ(tapAggregate(kPlayer), waiting);
     EXPECT_EQ(hardware.io().aggregates().size(), 2u);  // the player's and the radio's
 
     quitApp(101, next);

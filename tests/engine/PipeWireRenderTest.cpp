@@ -314,8 +314,14 @@ TEST_F(PipeWireRenderTest, EveryChannelOfASurroundApplicationReachesItsStripFold
             return near(surround.toneLevel(h.channel, from, 4800, h.tone), h.level);
         });
     })) << levels();
-    // The device's other channels hear nothing: the application's own path is silent.
-    for (int channel = 2; channel < 6; ++channel) EXPECT_LT(surround.peak(channel), 0.001f) << channel;
+    // From then on the device's other channels hear nothing: the application's own path is silent.
+    // (The window the fold was first heard in may still hold the film's last moment on its own.)
+    const std::size_t folded = surround.frames();
+    EXPECT_TRUE(eventually([&] { return surround.frames() >= folded + 4800; }));
+    for (int channel = 2; channel < 6; ++channel) {
+        const std::vector<float> peaks = surround.blockPeaks(channel, folded, 48);
+        EXPECT_LT(peaks.empty() ? 1.0f : *std::max_element(peaks.begin(), peaks.end()), 0.001f) << channel;
+    }
 }
 
 // The input ports of each mix filter, as pw-dump lists them.
