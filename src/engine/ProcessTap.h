@@ -110,8 +110,8 @@ public:
     // the tap as it is and the streams of the copies that remain are not touched. `remaining` is a
     // part of processObjectIDs().
     void keepOnly(std::vector<AudioObjectID> remaining) { processObjectIDs_ = std::move(remaining); }
-    // New copies of the application, none of whose copies the tap listed runs any more, joined the
-    // tap as they started (setApplication()): it holds them from here on, as it stands.
+    // New copies of the application joined the tap as they started (setApplication()): it holds
+    // `copies` from here on, as it stands.
     void takeIn(std::vector<AudioObjectID> copies);
     double activatedSampleRate() const { return activatedSampleRate_; }
     const std::vector<Output>& activatedOutputs() const { return activatedOutputs_; }

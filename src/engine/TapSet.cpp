@@ -90,6 +90,7 @@ void TapSet::build(const AudioApp& app, const AppVolume& entry) {
     // goes through the strip from its start, also the first one after the program started.
     if (app.objectIDs.empty() && entry.isDefault()) return;
 
+    if (!app.objectIDs.empty()) chosen_[app.bundleID] = chosenOutputUID(app);
     std::vector<ProcessTap::Output> outputs;
     try {
         outputs = resolveOutputs(entry, chosenOutputUID(app));
@@ -203,43 +204,35 @@ void TapSet::rebuild() {
     // A tap whose application is gone goes now, unless the application stays away from its
     // defaults: an application that plays a short sound now and then (a chat's notifications) keeps
     // its tap between its sounds, so that the next one goes through the strip from its start instead
-    // of playing at full level until a new tap is built. A tap whose copies changed is replaced by a
-    // tap of all of them, which starts before the old one stops so that no copy plays on its own
-    // between. A tap none of whose copies runs any more (one that waits for the application's next
-    // copy) is kept as it is for the new ones: they joined it as they started, since every tap names
-    // its application, and their first sound is already going through it; a tap built anew would
-    // take its place in the graph a cycle later, a hole in that sound. Copies that only quit leave
-    // the tap as it is: every rebuild rearranges the graph under the streams of the copies that go
-    // on playing, which a short sound that is just ending may never come out of.
+    // of playing at full level until a new tap is built. A tap whose application's copies changed is
+    // kept as it is for the new ones: they joined it as they started, since every tap names its
+    // application, and their first sound is already going through it. A tap built anew in its place
+    // would rearrange the graph under the streams that play (new links into a sink that plays, a
+    // cycle or more before it takes over), which a short sound that is just starting or ending may
+    // never come out of. Copies that only quit leave the tap as it is for the same reason.
     dropWaitingAtDefaults(running);
-    std::vector<QString> gone, changed;
+    std::vector<QString> gone;
     for (const auto& [bundleID, tap] : taps_) {
         auto it = running.find(bundleID);
         if (it == running.end()) continue;
         const std::vector<std::uint32_t>& was = tap->processObjectIDs();
         const std::vector<std::uint32_t>& now = it->second.objectIDs;
         if (now == was) continue;
-        auto listed = [](const std::vector<std::uint32_t>& ids) {
-            return [&ids](std::uint32_t id) { return std::count(ids.begin(), ids.end(), id) != 0; };
-        };
-        if (!now.empty() && std::all_of(now.begin(), now.end(), listed(was))) tap->keepOnly(now);
-        else if (std::any_of(was.begin(), was.end(), listed(now))) changed.push_back(bundleID);
-        else if (!now.empty()) tap->takeIn(now);
-        else gone.push_back(bundleID);
+        if (now.empty()) gone.push_back(bundleID);
+        else if (std::all_of(now.begin(), now.end(), [&was](std::uint32_t id) { return std::count(was.begin(), was.end(), id) != 0; }))
+            tap->keepOnly(now);
+        else
+            tap->takeIn(now);
     }
     for (const QString& bundleID : gone) remove(bundleID);
 
     const bool everyPlayingApp = host_.needsFullCoverage();
     for (const AudioApp& listed : processes_.apps()) {
         const AudioApp& app = running[listed.bundleID];
-        const bool replaced = std::find(changed.begin(), changed.end(), app.bundleID) != changed.end();
-        if ((taps_.count(app.bundleID) && !replaced) || app.id != listed.id) continue;
+        if (taps_.count(app.bundleID) || app.id != listed.id) continue;
         const AppVolume entry = entryOf(app.bundleID);
         if (!entry.isDefault() || (app.isPlaying && everyPlayingApp)) build(app, entry);
     }
-    for (const QString& bundleID : changed)
-        if (const ProcessTap* tap = find(bundleID); tap && tap->processObjectIDs() != running[bundleID].objectIDs)
-            remove(bundleID);
     tapAbsentAwayFromDefaults(running);
 
     // Every change of the default output or of the device list comes through here: taps that were
@@ -266,8 +259,15 @@ void TapSet::tapAbsentAwayFromDefaults(const std::map<QString, AudioApp>& runnin
         AudioApp absent;
         absent.bundleID = bundleID;
         absent.name = bundleID;
+        if (const QString chosen = chosenDevice(bundleID, running); !chosen.isEmpty()) absent.chosenOutputUIDs = {chosen};
         build(absent, entryOf(bundleID));
     }
+}
+
+QString TapSet::chosenDevice(const QString& bundleID, const std::map<QString, AudioApp>& running) {
+    if (auto app = running.find(bundleID); app != running.end()) return chosen_[bundleID] = chosenOutputUID(app->second);
+    auto last = chosen_.find(bundleID);
+    return last == chosen_.end() ? QString() : last->second;
 }
 
 void TapSet::dropWaitingAtDefaults(const std::map<QString, AudioApp>& running) {
@@ -295,8 +295,7 @@ void TapSet::restartMismatched() {
     std::vector<QString> mismatched;
     for (const auto& [bundleID, tap] : taps_) {
         bool restart = false;
-        const auto app = running.find(bundleID);
-        const QString chosen = app == running.end() ? QString() : chosenOutputUID(app->second);
+        const QString chosen = chosenDevice(bundleID, running);
         try {
             restart = resolveOutputs(entryOf(bundleID), chosen) != tap->activatedOutputs() || !tap->isAggregateAlive() ||
                       sampleRateChanged(*tap);

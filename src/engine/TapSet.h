@@ -149,6 +149,9 @@ private:
     // records are away from their defaults: each tap waits for its application's next copy.
     void tapAbsentAwayFromDefaults(const std::map<QString, AudioApp>& running);
     AppVolume entryOf(const QString& bundleID) const;
+    // The device the application's streams chose (chosenOutputUID()): while it runs, as they say
+    // now, remembered in `chosen_`; while it is away, as its last copies said.
+    QString chosenDevice(const QString& bundleID, const std::map<QString, AudioApp>& running);
     // Whether a tap on these outputs plays on the MAIN device (its clock output is the default
     // output) and so belongs in the MAIN recording and meter.
     bool playsOnMain(const std::vector<ProcessTap::Output>& outputs) const;
@@ -187,6 +190,11 @@ private:
         int passes = 0;
     };
     std::map<const ProcessTap*, SilentCount> silentPasses_;
+    // By application: where its copies' streams last chose to play (empty: the default output). A
+    // tap that waits for an application's next copy waits there, since that copy most likely
+    // chooses as the last ones did: its streams then go into the strip before they first play, not
+    // moved there from the device they started on once a tap there is built.
+    std::map<QString, QString> chosen_;
     Liveness alive_;
 };
 

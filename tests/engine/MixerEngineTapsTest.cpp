@@ -287,6 +287,44 @@ TEST_F(MixerEngineTapsTest, AnApplicationPlaysThroughItsStripOnTheDeviceItsStrea
     EXPECT_FALSE(keepsChosen());
 }
 
+// A faded application whose copies chose a device of their own waits for its next copy there: a
+// copy that chooses it again is held by the same tap, without a stop (its streams go into the strip
+// before they first play); one that chooses nothing takes the tap to the default output.
+TEST_F(MixerEngineTapsTest, AFadedApplicationWaitsForItsNextCopyOnTheDeviceItsCopiesChose) {
+    addOutputDevice("speakers", 2);
+    const AudioObjectID headset = addOutputDevice("headset", 2);
+    const AudioObjectID first = addApp(100, kPlayer);
+    hardware.io().setProcessDevice(first, headset);
+    startEngine();
+    engine().setVolume(0.5f, app(kPlayer));
+    ASSERT_NE(tap(kPlayer), nullptr);
+    const AudioObjectID aggregate = tapAggregate(kPlayer);
+
+    quitApp(100, first);
+    settle();
+    ASSERT_NE(tap(kPlayer), nullptr);
+    EXPECT_EQ(tap(kPlayer)->activatedOutputs().front().uid, "headset");
+    EXPECT_EQ(tapAggregate(kPlayer), aggregate);
+
+    std::size_t stops = 0;
+    const auto stopHook = hardware.beforeNext({.call = SimulatedHardware::Call::StopDevice}, [&] { ++stops; });
+    const AudioObjectID next = addApp(101, kPlayer);
+    hardware.io().setProcessDevice(next, headset);
+    settle();
+    ASSERT_NE(tap(kPlayer), nullptr);
+    EXPECT_EQ(tap(kPlayer)->processObjectIDs(), std::vector<std::uint32_t>{next});
+    EXPECT_EQ(tapAggregate(kPlayer), aggregate);
+    EXPECT_EQ(stops, 0u);
+    hardware.clearFault(stopHook);
+
+    quitApp(101, next);
+    settle();
+    addApp(102, kPlayer);
+    settle();
+    ASSERT_NE(tap(kPlayer), nullptr);
+    EXPECT_EQ(tap(kPlayer)->activatedOutputs().front().uid, "speakers");
+}
+
 TEST_F(MixerEngineTapsTest, AKeptTapFeedsMainExactlyWhileItsDeviceIsTheMainDevice) {
     const AudioObjectID speakers = addOutputDevice("speakers", 2);
     const AudioObjectID usb = addOutputDevice("usb", 2);
