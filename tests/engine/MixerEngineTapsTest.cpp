@@ -57,12 +57,14 @@ TEST_F(MixerEngineTapsTest, OneTapTakesEveryCopyOfAnApplicationAsCopiesComeAndGo
     EXPECT_EQ(tappedApps(), QStringList{kPlayer});
     EXPECT_EQ(tap(kPlayer)->processObjectIDs(), (std::vector<std::uint32_t>{std::min(first, second), std::max(first, second)}));
 
-    // A copy that starts later joins the tap, one that quits leaves it.
+    // A copy that starts later joins the tap, one that quits leaves it: the tap that holds the
+    // copies playing is never rebuilt under them.
+    const AudioObjectID aggregate = tapAggregate(kPlayer);
     const AudioObjectID third = addApp(600, kPlayer);
     settle();
     ASSERT_NE(tap(kPlayer), nullptr);
     EXPECT_EQ(tap(kPlayer)->processObjectIDs().size(), 3u);
-    const AudioObjectID aggregate = tapAggregate(kPlayer);
+    EXPECT_EQ(tapAggregate(kPlayer), aggregate) << "a copy that starts joins the others' tap as it is";
     quitApp(400, first);
     settle();
     ASSERT_NE(tap(kPlayer), nullptr);
