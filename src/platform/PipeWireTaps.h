@@ -9,7 +9,7 @@
 // and positions of the device it feeds (PipeWireFormat.h), so a stream moved there and back keeps
 // the ports it has, and it is a driver of its own, so the streams in it run even while no mix reads
 // it. The sink is made with the first aggregate that reads it and kept while any tap of the
-// application uses it: a tap rebuilt (its processes changed, a watchdog, a retry) finds it again, and
+// application uses it: a tap rebuilt (its device or rate changed, a watchdog, a retry) finds it again, and
 // the streams in it are not touched. Every stream of the application's processes is moved there
 // through the "default" metadata's "target.object" once an aggregate has read it, and from then on as
 // soon as the registry shows it, before the session manager links it elsewhere; a stream of a new
