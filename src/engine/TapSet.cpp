@@ -218,7 +218,9 @@ void TapSet::rebuild() {
         const std::vector<std::uint32_t>& was = tap->processObjectIDs();
         const std::vector<std::uint32_t>& now = it->second.objectIDs;
         if (now == was) continue;
-        if (now.empty()) gone.push_back(bundleID);
+        // New copies that chose another device than the tap plays on (a waiting tap on the default
+        // output, say) are tapped there instead.
+        if (now.empty() || !onItsOutputs(bundleID, *tap, running)) gone.push_back(bundleID);
         else if (std::all_of(now.begin(), now.end(), [&was](std::uint32_t id) { return std::count(was.begin(), was.end(), id) != 0; }))
             tap->keepOnly(now);
         else
@@ -264,6 +266,14 @@ void TapSet::tapAbsentAwayFromDefaults(const std::map<QString, AudioApp>& runnin
     }
 }
 
+bool TapSet::onItsOutputs(const QString& bundleID, const ProcessTap& tap, const std::map<QString, AudioApp>& running) {
+    try {
+        return resolveOutputs(entryOf(bundleID), chosenDevice(bundleID, running)) == tap.activatedOutputs();
+    } catch (const HALError&) {
+        return false;
+    }
+}
+
 QString TapSet::chosenDevice(const QString& bundleID, const std::map<QString, AudioApp>& running) {
     if (auto app = running.find(bundleID); app != running.end()) return chosen_[bundleID] = chosenOutputUID(app->second);
     auto last = chosen_.find(bundleID);
@@ -295,10 +305,8 @@ void TapSet::restartMismatched() {
     std::vector<QString> mismatched;
     for (const auto& [bundleID, tap] : taps_) {
         bool restart = false;
-        const QString chosen = chosenDevice(bundleID, running);
         try {
-            restart = resolveOutputs(entryOf(bundleID), chosen) != tap->activatedOutputs() || !tap->isAggregateAlive() ||
-                      sampleRateChanged(*tap);
+            restart = !onItsOutputs(bundleID, *tap, running) || !tap->isAggregateAlive() || sampleRateChanged(*tap);
         } catch (const HALError&) {
             restart = true;
         }

@@ -152,6 +152,9 @@ private:
     // The device the application's streams chose (chosenOutputUID()): while it runs, as they say
     // now, remembered in `chosen_`; while it is away, as its last copies said.
     QString chosenDevice(const QString& bundleID, const std::map<QString, AudioApp>& running);
+    // Whether the tap plays where the application is to be tapped now: its record's outputs, or the
+    // device its streams chose. False when the default output cannot be read.
+    bool onItsOutputs(const QString& bundleID, const ProcessTap& tap, const std::map<QString, AudioApp>& running);
     // Whether a tap on these outputs plays on the MAIN device (its clock output is the default
     // output) and so belongs in the MAIN recording and meter.
     bool playsOnMain(const std::vector<ProcessTap::Output>& outputs) const;

@@ -321,10 +321,20 @@ TEST_F(MixerEngineTapsTest, AFadedApplicationWaitsForItsNextCopyOnTheDeviceItsCo
 
     quitApp(101, next);
     settle();
-    addApp(102, kPlayer);
+    const AudioObjectID third = addApp(102, kPlayer);
     settle();
     ASSERT_NE(tap(kPlayer), nullptr);
     EXPECT_EQ(tap(kPlayer)->activatedOutputs().front().uid, "speakers");
+
+    // Waiting on the speakers, it follows a copy that chooses the headset again.
+    quitApp(102, third);
+    settle();
+    const AudioObjectID fourth = addApp(103, kPlayer);
+    hardware.io().setProcessDevice(fourth, headset);
+    settle();
+    ASSERT_NE(tap(kPlayer), nullptr);
+    EXPECT_EQ(tap(kPlayer)->activatedOutputs().front().uid, "headset");
+    EXPECT_EQ(tap(kPlayer)->processObjectIDs(), std::vector<std::uint32_t>{fourth});
 }
 
 TEST_F(MixerEngineTapsTest, AKeptTapFeedsMainExactlyWhileItsDeviceIsTheMainDevice) {
