@@ -106,8 +106,10 @@ def text(a):
 # The division of on_timeout in spa/plugins/support/null-audio-sink.c (Debian's 0.3.65): rbx holds
 # the null sink's impl, with its clock (+0x220) and position (+0x228), fields of a node's activation
 # in the server (struct spa_io_clock: id +0x4, name +0x8, rate +0x50, duration +0x60). The server's
-# node (struct pw_impl_node: info.id +0x58, name +0x4a0) whose rt.position (+0x6b0) is that position
-# is found by searching the heap for it.
+# nodes (struct pw_impl_node: info.id +0x58, name +0x4a0) that own that position and that follow it
+# are found by searching the heap for pointers to it. A position zeroed whole was not the server's
+# doing: a client maps its driver's activation writable, and one that wrote through a stale pointer
+# as it crashed zeroed it.
 if lib and lib.endswith("libspa-support.so") and pc - base == 0xb7ac:
     try:
         impl = int(gdb.selected_frame().read_register("rbx"))
@@ -116,27 +118,35 @@ if lib and lib.endswith("libspa-support.so") and pc - base == 0xb7ac:
             print(f"{label} {a:#x}: id {u32(a + 4)} name '{text(a + 8)}' rate {u32(a + 0x50)}/{u32(a + 0x54)} "
                   f"duration {u64(a + 0x60)} nsec {u64(a + 0x48)} position {u64(a + 0x58)}")
         pos = u64(impl + 0x228)
-        print("position's first 0x100 bytes:", bytes(inf.read_memory(pos, 0x100)).hex())
-        needle = struct.pack("<Q", pos)
-        for line in gdb.execute("info proc mappings", to_string=True).splitlines():
-            f = line.split()
-            if len(f) < 4 or not f[0].startswith("0x") or (len(f) > 5 and not f[-1].startswith("[heap")):
-                continue
-            start, end = int(f[0], 16), int(f[1], 16)
-            while start < end:
-                try:
-                    hit = inf.search_memory(start, end - start, needle)
-                except gdb.MemoryError:
-                    break
-                if hit is None:
-                    break
-                node = hit - 0x6b0
-                try:
-                    print(f"pointer to it at {hit:#x}: as a node's rt.position, node {node:#x} "
-                          f"id {u32(node + 0x58)} name '{text(u64(node + 0x4a0))}'")
-                except gdb.MemoryError:
-                    pass
-                start = hit + 8
+        raw = bytes(inf.read_memory(pos, 0x100))
+        print("position's first 0x100 bytes:", "all zero" if not any(raw) else raw.hex())
+        def pointers_to(value):
+            needle = struct.pack("<Q", value)
+            for line in gdb.execute("info proc mappings", to_string=True).splitlines():
+                f = line.split()
+                if len(f) < 4 or not f[0].startswith("0x") or (len(f) > 5 and not f[-1].startswith("[heap")):
+                    continue
+                start, end = int(f[0], 16), int(f[1], 16)
+                while start < end:
+                    try:
+                        hit = inf.search_memory(start, end - start, needle)
+                    except gdb.MemoryError:
+                        break
+                    if hit is None:
+                        break
+                    yield hit
+                    start = hit + 8
+        def node_text(node):
+            try:
+                return f"node {node:#x} id {u32(node + 0x58)} name '{text(u64(node + 0x4a0))}'"
+            except gdb.MemoryError:
+                return f"node {node:#x} (unreadable)"
+        # The position is the one in its owner's activation (rt.activation +0x6b8, the position at
+        # +0x230 in it); its followers point their rt.position at it.
+        for hit in pointers_to(pos - 0x230):
+            print(f"owner of the position (its rt.activation at {hit:#x}):", node_text(hit - 0x6b8))
+        for hit in pointers_to(pos):
+            print(f"pointer to it at {hit:#x}: as a node's rt.position,", node_text(hit - 0x6b0))
     except Exception as e:
         print("could not read the null sink:", e)
 end
