@@ -142,9 +142,15 @@ if lib and lib.endswith("libspa-support.so") and pc - base == 0xb7ac:
             except gdb.MemoryError:
                 return f"node {node:#x} (unreadable)"
         # The position is the one in its owner's activation (rt.activation +0x6b8, the position at
-        # +0x230 in it); its followers point their rt.position at it.
+        # +0x230 in it), and a driver's rt.position is its own; its followers point theirs at it.
         for hit in pointers_to(pos - 0x230):
-            print(f"owner of the position (its rt.activation at {hit:#x}):", node_text(hit - 0x6b8))
+            node = hit - 0x6b8
+            try:
+                owns = u64(node + 0x6b0) == pos
+            except gdb.MemoryError:
+                owns = False
+            if owns:
+                print("owner of the position (a driver's own):", node_text(node))
         for hit in pointers_to(pos):
             print(f"pointer to it at {hit:#x}: as a node's rt.position,", node_text(hit - 0x6b0))
     except Exception as e:
