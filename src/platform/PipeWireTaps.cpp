@@ -496,7 +496,11 @@ OSStatus PipeWireTaps::createAggregateDevice(const QVariantMap& description, Aud
         return kStatusUnspecified;
     }
     a.sink = sinkName;
-    a.frames = frames;
+    // The mix asks the graph for no quantum of its own until a buffer size is written on the
+    // aggregate: it runs at the one its device's graph runs. Joining a graph whose players asked
+    // for a longer one would shrink it under them as they play, and a PipeWire 0.3.65 stream whose
+    // quantum shrinks can ask its application for a negative number of frames (pw-cat then writes
+    // zeros far past its buffer, over the activation of the graph's driver, which stops the server).
     // Every channel of the sink reaches the mix, which folds them to the tap's.
     const std::vector<std::string> positions = d.sinks.place(sinkName)->positions;
     if (!d.mixes.create(id, std::move(a), subDevices, out.channelsPerBuffer, rate, tapChannels, positions, d.failure)) {

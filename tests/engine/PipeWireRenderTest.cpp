@@ -480,6 +480,49 @@ TEST_F(PipeWireRenderTest, RefusedCreationsBufferSizesAndAGoneDeviceAnswerAsTheE
     EXPECT_EQ(hw.destroyProcessTap(tap), hal::kStatusBadObject);
 }
 
+// A tap joins its device's graph at the quantum the graph runs: under a player that asked for a
+// long one it stays long (a quantum that shrinks under a playing stream can make a 0.3.65 stream ask
+// its application for a negative number of frames; pw-cat then writes zeros far past its buffer).
+// A buffer size written on the aggregate is asked for.
+TEST_F(PipeWireRenderTest, ATapKeepsTheQuantumItsPlayersAskedForUntilABufferSizeIsWritten) {
+    QProcess& player = pipewire_->launch(
+        "pw-play", {"--target", PrivatePipeWire::kStereoSink, "--latency", "4096", halfScaleTone(*pipewire_)});
+    const AudioObjectID process = processOf(player.processId());
+    ASSERT_NE(process, 0u);
+    const ProcessTap::Output stereo = output(PrivatePipeWire::kStereoSink);
+    AudioHardware& hw = AudioHardware::installed();
+    std::uint32_t deviceFrames = 0, size = 4;
+    ASSERT_EQ(hw.propertyData(stereo.id, {hal::kBufferFrameSize}, size, &deviceFrames), hal::kStatusOK);
+    AudioObjectID tap = 0, aggregate = 0;
+    ASSERT_EQ(hw.createProcessTap(tapOn({process}, "tap"), tap), hal::kStatusOK);
+    ASSERT_EQ(hw.createAggregateDevice(aggregateOn(stereo.uid, "tap"), aggregate), hal::kStatusOK);
+    std::atomic<std::uint32_t> frames{0}, fewest{~0u}, cycles{0};
+    IOProcID proc = 0;
+    ASSERT_EQ(hw.createIOProc(aggregate, [&](const AudioTimeStamp&, const IOBufferList& input, auto&&...) {
+        const IOBuffer* b = input.first();
+        if (!b || !b->channels) return;
+        frames.store(std::uint32_t(b->sampleCount() / b->channels));
+        fewest.store(std::min(fewest.load(), frames.load()));
+        cycles.fetch_add(1);
+    }, proc), hal::kStatusOK);
+    ASSERT_EQ(hw.startDevice(aggregate, proc), hal::kStatusOK);
+
+    // The player asked for more than the server's largest quantum, so the graph runs at that one,
+    // in every cycle of the tap's first seconds.
+    ASSERT_TRUE(eventually([&] { return cycles.load() >= 50; })) << cycles.load();
+    EXPECT_GT(fewest.load(), deviceFrames);
+    EXPECT_FALSE(pipewire_->run("pw-cli", {"info", QString::number(pipewire_->nodeID("quellor.mix.1"))})
+                     .contains("node.latency"));
+    const std::uint32_t chosen = 256;
+    EXPECT_EQ(hw.setPropertyData(aggregate, {hal::kBufferFrameSize}, 4, &chosen), hal::kStatusOK);
+    EXPECT_TRUE(eventually([&] { return frames.load() == chosen; })) << frames.load();
+
+    EXPECT_EQ(hw.stopDevice(aggregate, proc), hal::kStatusOK);
+    EXPECT_EQ(hw.destroyIOProc(aggregate, proc), hal::kStatusOK);
+    EXPECT_EQ(hw.destroyAggregateDevice(aggregate), hal::kStatusOK);
+    EXPECT_EQ(hw.destroyProcessTap(tap), hal::kStatusOK);
+}
+
 // Whether a thread of this process may take a realtime policy by itself (RLIMIT_RTPRIO or the
 // privilege to set one).
 bool mayTakeRealtime() {
