@@ -57,8 +57,10 @@
 // goes, since on this server a player whose graph changes driver under it can stall for good or
 // crash. A mix goes with the last aggregate, lingering or not, that reads through it.
 // A sub-device that goes away, or a mix filter that fails, marks the aggregates that read through
-// it not alive (kDeviceIsAlive 0). Writing an aggregate's kBufferFrameSize asks the graph for that
-// quantum (its mix's node.latency is the smallest its aggregates ask for). The filter runs on the
+// it not alive (kDeviceIsAlive 0). An aggregate runs at the quantum of its device's graph until its
+// kBufferFrameSize is written, which asks the graph for that one (its mix's node.latency is the
+// smallest its aggregates ask for): on 0.3.65 a quantum that shrinks under a playing stream can
+// crash its player, so none is asked unless chosen. The filter runs on the
 // context's realtime data thread (PipeWireLoop.h); each aggregate's cycle's timing is
 // PipeWireCycle's. Stopping an IO procedure waits for the data thread to take the stop in between
 // two cycles, without the loop's lock.
