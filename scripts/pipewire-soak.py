@@ -275,7 +275,8 @@ def sound(path, seconds, freq, amplitude):
 class Players:
     """The short players and what became of them."""
 
-    def __init__(self):
+    def __init__(self, stacks=None):
+        self.stacks = stacks  # a folder for the threads' stacks of every hung player, or None
         self.ended = self.hung = self.crashed = self.failed = 0
         self.lateness = []
         self.notes = []
@@ -306,6 +307,10 @@ class Players:
                     self.hung += 1
                     self.notes.append(f"{clock()} {kind} ({seconds} s) still alive {now - started - seconds:.1f} s "
                                       f"after its sound: {whereabouts(process.pid)}")
+                    if self.stacks:
+                        with open(os.path.join(self.stacks, f"hung-{process.pid}.log"), "w") as out:
+                            subprocess.run(["gdb", "-p", str(process.pid), "-batch", "-ex", "thread apply all bt"],
+                                           stdout=out, stderr=subprocess.STDOUT, timeout=60, check=False)
                     process.kill()
                     process.wait()
             time.sleep(0.02)
@@ -369,7 +374,7 @@ def bursts(phase, program, device, other, work, players, deadline, servers):
     which every copy did: all of phase own, every second burst of the control)."""
     durations = [0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5]
     probe = Probe(device)
-    r = {"players": Players(), "launched": 0, "bursts": 0, "leaks": [], "faded sounds": 0,
+    r = {"players": Players(work if os.environ.get("SOAK_GDB") == "1" else None), "launched": 0, "bursts": 0, "leaks": [], "faded sounds": 0,
          "own bursts": 0, "wrong": [], "start": time.monotonic()}
     flapper = Flapper(program) if phase == "flap" else None
     fader = 0.5 if phase == "own" else 0.0

@@ -30,7 +30,8 @@
 # run's random choices; SOAK_PW_DEBUG and SOAK_WP_DEBUG are the server's PIPEWIRE_DEBUG and the
 # session manager's WIREPLUMBER_DEBUG; SOAK_GDB=1 holds the server under gdb, which writes gdb.log
 # (registers, the threads' stacks, the library and offset, and in a null sink's timer its clock and
-# position) if a fatal signal stops it.
+# position) if a fatal signal stops it, and writes the threads' stacks of every hung player
+# (hung-<pid>.log).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 busy=0
