@@ -501,14 +501,21 @@ TEST_F(PipeWireRenderTest, ATapKeepsTheQuantumItsPlayersAskedForUntilABufferSize
     ASSERT_EQ(hw.createIOProc(aggregate, [&](const AudioTimeStamp&, const IOBufferList& input, auto&&...) {
         const IOBuffer* b = input.first();
         if (!b || !b->channels) return;
-        frames.store(std::uint32_t(b->sampleCount() / b->channels));
-        fewest.store(std::min(fewest.load(), frames.load()));
+        const auto n = std::uint32_t(b->sampleCount() / b->channels);
+        frames.store(n);
+        for (std::uint32_t f = fewest.load(); n < f && !fewest.compare_exchange_weak(f, n);) {
+        }
         cycles.fetch_add(1);
     }, proc), hal::kStatusOK);
     ASSERT_EQ(hw.startDevice(aggregate, proc), hal::kStatusOK);
 
-    // The player asked for more than the server's largest quantum, so the graph runs at that one,
-    // in every cycle of the tap's first seconds.
+    // The player asked for more than the server's largest quantum, so the graph runs at that one
+    // in every cycle once the player plays in its strip (while its stream moves there it is out of
+    // the graph for a moment, and the graph may run shorter cycles then).
+    ASSERT_TRUE(eventually([&] { return pipewire_->linksFrom(player.processId()).join(' ').contains("quellor.strip."); }));
+    ASSERT_TRUE(eventually([&] { return cycles.load() >= 10; })) << cycles.load();
+    fewest.store(~0u);
+    cycles.store(0);
     ASSERT_TRUE(eventually([&] { return cycles.load() >= 50; })) << cycles.load();
     EXPECT_GT(fewest.load(), deviceFrames);
     EXPECT_FALSE(pipewire_->run("pw-cli", {"info", QString::number(pipewire_->nodeID("quellor.mix.1"))})
