@@ -90,10 +90,11 @@ void TapSet::build(const AudioApp& app, const AppVolume& entry) {
     // goes through the strip from its start, also the first one after the program started.
     if (app.objectIDs.empty() && entry.isDefault()) return;
 
-    if (!app.objectIDs.empty()) chosen_[app.bundleID] = chosenOutputUID(app);
+    const QString chosen = chosenOutputUID(app);
+    if (!app.objectIDs.empty()) chosen_[app.bundleID] = chosen;
     std::vector<ProcessTap::Output> outputs;
     try {
-        outputs = resolveOutputs(entry, chosenOutputUID(app));
+        outputs = resolveOutputs(entry, chosen);
     } catch (const HALError& error) {
         log.error("Default device read failed: %s", qPrintable(error.description()));
         return;
