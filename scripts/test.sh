@@ -13,10 +13,14 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:${LSAN_OPTIONS:-}"
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 # Both build folders take the symbol icons from one npm install.
 icons=(-DQUELLOR_TABLER_ICONS_DIR="$PWD/build/third_party/tabler-icons")
+# A warning fails the build, in both passes.
+strict=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
 # The benchmarks are built and run by the Release pass below, where their figures mean something.
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELLOR_SANITIZE=ON -DQUELLOR_BENCH=OFF "${icons[@]}" > /dev/null
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELLOR_SANITIZE=ON -DQUELLOR_BENCH=OFF "${icons[@]}" \
+  "${strict[@]}" > /dev/null
 cmake --build build/asan
 ctest --test-dir build/asan --output-on-failure -j "$(nproc)" "$@"
-cmake -S . -B build/release-tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" "${icons[@]}" > /dev/null
+cmake -S . -B build/release-tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  "${icons[@]}" "${strict[@]}" > /dev/null
 cmake --build build/release-tests
 ctest --test-dir build/release-tests --output-on-failure -j "$(nproc)" "$@"

@@ -1,7 +1,8 @@
 #pragma once
 // The audio hardware layer as the rest of the program sees it: objects with UInt32 ids, each with
 // properties addressed by (selector, scope, element). Every call returns a status (hal::kStatusOK
-// or a failure code from AudioConstants.h). The one implementation here is SimulatedHardware.
+// or a failure code from AudioConstants.h). Two implementations back it: SimulatedHardware (a
+// simulated world, in virtual or real time) and PipeWireHardware (the desktop's PipeWire server).
 //
 // Objects: the system object is 1; object 0 never exists; ids are never reused, so a stale id
 // answers hal::kStatusBadObject for ever.

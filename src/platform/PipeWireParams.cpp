@@ -153,7 +153,8 @@ std::optional<PipeWireLatency> readLatencyParam(const void* pod, std::size_t siz
     if (!objectOf(pod, size, SPA_TYPE_OBJECT_ParamLatency)) return std::nullopt;
     spa_latency_info info{};
     if (spa_latency_parse(static_cast<const spa_pod*>(pod), &info) < 0) return std::nullopt;
-    return PipeWireLatency{info.direction == SPA_DIRECTION_OUTPUT, info.min_quantum, info.min_rate, info.min_ns};
+    return PipeWireLatency{info.direction == SPA_DIRECTION_OUTPUT, info.min_quantum,
+                           std::int32_t(info.min_rate), std::int64_t(info.min_ns)};
 }
 
 std::uint32_t latencyFrames(const PipeWireLatency& latency, std::uint32_t quantum, std::uint32_t rate) {

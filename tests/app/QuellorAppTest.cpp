@@ -132,9 +132,14 @@ TEST_F(QuellorAppTest, WithTheSettingsFileDamagedNoMixButTheUsersReachesTheCurre
         QFile::remove(setupsPath);
         QFile::remove(setupsPath + ".bak");
         ASSERT_TRUE(MixSessionStore(setupsPath).save(MixSessionFile{setup.id, {setup}}));
-        if (c.file == "/") ASSERT_TRUE(QDir().mkdir(settingsPath));
-        else if (!c.file.isNull()) ASSERT_TRUE(writeFileAtomically(settingsPath, c.file));
-        if (!c.backup.isNull()) ASSERT_TRUE(writeFileAtomically(settingsPath + ".bak", c.backup));
+        if (c.file == "/") {
+            ASSERT_TRUE(QDir().mkdir(settingsPath));
+        } else if (!c.file.isNull()) {
+            ASSERT_TRUE(writeFileAtomically(settingsPath, c.file));
+        }
+        if (!c.backup.isNull()) {
+            ASSERT_TRUE(writeFileAtomically(settingsPath + ".bak", c.backup));
+        }
         UserDefaults settings(settingsPath, QuellorApp::settingsSafeguards(setupsPath));
         ASSERT_EQ(settings.storedValuesLost(), c.lost);
         EXPECT_EQ(settings.integerValue("oscPort"), c.lost ? std::nullopt : std::optional<qint64>(9100));

@@ -106,7 +106,9 @@ protected:
         ASSERT_TRUE(client->isConnected());
     }
     void TearDown() override {
-        if (app.process().state() != QProcess::NotRunning) EXPECT_EQ(app.stop(SIGTERM), 0);
+        if (app.process().state() != QProcess::NotRunning) {
+            EXPECT_EQ(app.stop(SIGTERM), 0);
+        }
         client.reset();
         QDBusConnection::disconnectFromBus("quellor-test-panel");
         QThread* here = QThread::currentThread();

@@ -35,7 +35,9 @@ TEST(PipeWireNodeTest, ANewLevelKeepsTheBalanceBetweenChannels) {
         const auto result = channelVolumesFor(c.current, c.level);
         ASSERT_EQ(result.size(), c.expected.size());
         for (std::size_t i = 0; i < result.size(); ++i) EXPECT_FLOAT_EQ(result[i], c.expected[i]) << "channel " << i;
-        if (c.level > 0 && c.level <= 1) EXPECT_FLOAT_EQ(cubicVolume(result), c.level);
+        if (c.level > 0 && c.level <= 1) {
+            EXPECT_FLOAT_EQ(cubicVolume(result), c.level);
+        }
     }
 }
 

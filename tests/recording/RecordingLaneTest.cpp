@@ -508,7 +508,9 @@ TEST_F(RecordingLaneTest, ATakeThatCannotBeKeptYetIsKeptLaterOrReportedLostAtClo
         EXPECT_EQ(std::count_if(records.begin(), records.end(),
                                 [&](auto& r) { return r.text.startsWith("No file could be made to keep recording " + path); }),
                   1);
-        if (obstacleCleared) ASSERT_TRUE(QFile::remove(folder));
+        if (obstacleCleared) {
+            ASSERT_TRUE(QFile::remove(folder));
+        }
         lane.close(0, true);
         scheduler().runPending();
         ASSERT_EQ(reports.size(), 2u);

@@ -16,10 +16,7 @@
 // or a computation that is not a number, reports 1; every other value is limited to 0...1. A double
 // click reports the reset value. An inactive fader ignores all input.
 //
-// Keys and the wheel move it as Qt's own sliders move: the arrow keys by a fine step, Page Up and
-// Page Down by a coarse one, Home to silence and End to full level; a notch of the wheel by the
-// desktop's wheel lines in fine steps (a coarse step with Ctrl or Shift), never more than a coarse
-// step at once.
+// Keys and the wheel move it as Qt's own sliders move (common/FaderKeys).
 //
 // Threads: values only; main thread for the drag state.
 
@@ -112,21 +109,6 @@ private:
     bool isDragging_ = false;
     std::optional<FineStart> fineStart_;
     double grabOffset_ = 0;
-};
-
-// The fader moved from the keyboard and by the wheel.
-struct FaderKeys {
-    static constexpr float kFineStep = 0.01f;
-    static constexpr float kCoarseStep = 0.1f;
-
-    // The value `key` asks for (Qt::Key_Up, ...), or nothing for a key the fader does not take and
-    // on an inactive fader.
-    static std::optional<float> valueFor(int key, float value, bool isActive);
-    // The value a wheel turn of `angleDelta` eighths of a degree asks for (120 a notch; positive:
-    // away from the user, up), `lines` the desktop's lines a notch; nothing on an inactive fader or
-    // for no turn.
-    static std::optional<float> valueForWheel(int angleDelta, Qt::KeyboardModifiers modifiers, int lines, float value,
-                                              bool isActive);
 };
 
 // The colours of one fader drawing.

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/common/FaderKeys.h"
 #include "ui/console/MeterBarWidget.h"
 #include "ui/style/Fonts.h"
 #include "ui/style/KeyboardFocus.h"

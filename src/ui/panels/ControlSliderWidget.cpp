@@ -7,7 +7,7 @@
 #include <QRadialGradient>
 #include <QWheelEvent>
 
-#include "ui/console/ConsoleFader.h"
+#include "ui/common/FaderKeys.h"
 #include "ui/style/KeyboardFocus.h"
 #include "ui/style/SymbolIcons.h"
 

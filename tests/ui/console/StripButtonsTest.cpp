@@ -46,7 +46,6 @@ TEST_F(StripButtons, FacesShowTheStateTheModelWasBuiltWithAndClicksReachTheEngin
 
     for (ThemeMode theme : kAllThemes) {
         SCOPED_TRACE(qPrintable(rawValue(theme)));
-        const Palette p = palette(theme);
         buttons = stripButtons(model(kPlayer), theme);
         ASSERT_EQ(buttons.size(), 3u);
         struct Expected {

@@ -29,7 +29,7 @@ protected:
 
 TEST_F(MixerSourcesPageTest, WaitsUntilTheEngineHasStartedThenListsEveryApplicationOrShowsNone) {
     const std::vector<AudioApp> none;
-    const std::vector<AudioApp> one{AudioApp{1, "a", "A", {}, false, false}};
+    const std::vector<AudioApp> one{AudioApp{1, "a", "A", {}, false, false, {}}};
     EXPECT_EQ(MixerSourcesPage::form(false, one), Form::Waiting);
     EXPECT_EQ(MixerSourcesPage::form(false, none), Form::Waiting);
     EXPECT_EQ(MixerSourcesPage::form(true, none), Form::Empty);

@@ -106,7 +106,9 @@ TEST_F(SettingsWidgetsTest, EveryPageIsPaddedAndTitledAlikeAndTheWindowFitsALowS
             EXPECT_EQ(label->font().pixelSize(), sectionTitleFont().pixelSize()) << label->text().toStdString();
             EXPECT_EQ(label->palette().color(QPalette::WindowText), muted) << label->text().toStdString();
         }
-        if (tab != SettingsTab::Devices) EXPECT_GT(titles, 0);
+        if (tab != SettingsTab::Devices) {
+            EXPECT_GT(titles, 0);
+        }
         EXPECT_TRUE(page->findChildren<QToolButton*>().isEmpty());
     }
 }

@@ -1,0 +1,21 @@
+# cmake -DDATABASE=<compile_commands.json> -DSOURCE_DIR=<project> -P CheckCompileCommands.cmake
+# Fails unless every .cpp of src/ and tests/ has a compile command of its own in the database, so
+# that an editor's language server knows the flags of every file.
+cmake_minimum_required(VERSION 3.25)
+file(STRINGS ${DATABASE} _lines REGEX "^  \"file\": \"")
+list(TRANSFORM _lines REPLACE "^  \"file\": \"(.*)\",?$" "\\1")
+file(GLOB_RECURSE _sources ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/tests/*.cpp)
+set(_missing "")
+foreach(_source IN LISTS _sources)
+  if(NOT _source IN_LIST _lines)
+    list(APPEND _missing ${_source})
+  endif()
+endforeach()
+list(LENGTH _sources _count)
+if(_count EQUAL 0)
+  message(FATAL_ERROR "No source file found under ${SOURCE_DIR}")
+endif()
+if(_missing)
+  list(JOIN _missing "\n  " _missing)
+  message(FATAL_ERROR "No compile command of their own in ${DATABASE}:\n  ${_missing}")
+endif()
