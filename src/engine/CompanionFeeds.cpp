@@ -1,15 +1,13 @@
 #include "engine/CompanionFeeds.h"
 
-#include "base/Logger.h"
 #include "base/Observable.h"
+#include "engine/EngineLog.h"
 #include "engine/RemoteLink.h"
 
 namespace quellor {
 
 namespace {
 
-// The feeds' lines belong to the engine's category, where they have always been looked for.
-const Logger log("MixerEngine");
 constexpr double kAppListDelay = 0.05;
 
 }  // namespace
@@ -46,7 +44,7 @@ std::optional<NetworkEndpoint> CompanionFeeds::feedTarget() {
     if (!endpoint_) return std::nullopt;
     if (!feedGate_.expire(Scheduler::current().now())) return endpoint_;
     // The text stays as it has always read ("Phone"): people and scripts look for it.
-    log.info("Phone silent for %lds; pausing the meter feed", long(MeterFeedGate::kWindow));
+    engineLog.info("Phone silent for %lds; pausing the meter feed", long(MeterFeedGate::kWindow));
     forget();
     return std::nullopt;
 }

@@ -7,15 +7,13 @@
 #include "audio/VolumeControlling.h"
 #include "base/JsonDefaults.h"
 #include "base/Level.h"
-#include "base/Logger.h"
+#include "engine/EngineLog.h"
 #include "engine/MixerAppState.h"
 #include "engine/MixerEngine.h"
 
 namespace quellor {
 
 namespace {
-
-const Logger log("MixerEngine");
 
 // What a live tap takes from its application's record. An application with explicit outputs and
 // no cue plays at full level (the volumes of its devices are its level); cued, its fader sets the
@@ -97,7 +95,7 @@ void MixerEngine::setCueVolume(float value, const QString& bundleID) {
 void MixerEngine::setCue(bool on, const QString& bundleID) {
     if (on && !hasPhonesBus()) return;
     // A remote sender can send cues by the thousand, under any identifier it likes.
-    if (limitedLines_.admit(CueLine)) log.debug("setCue %s for %s", on ? "true" : "false", shownInLog(bundleID).constData());
+    if (limitedLines_.admit(CueLine)) engineLog.debug("setCue %s for %s", on ? "true" : "false", shownInLog(bundleID).constData());
     auto it = volumes_.find(bundleID);
     // Nothing is stored for an application that neither runs nor has a record: the records (and the
     // settings and setups that keep them) stay bounded whatever a remote sender names.
@@ -204,7 +202,7 @@ void MixerEngine::setPanic(bool on) {
     isPanicked_ = on;
     emit isPanickedChanged();
     // A remote sender can switch it as fast as it likes: each state's line at most once a second.
-    if (limitedLines_.admit(on ? PanicEngagedLine : PanicReleasedLine)) log.info("Panic %s", on ? "engaged" : "released");
+    if (limitedLines_.admit(on ? PanicEngagedLine : PanicReleasedLine)) engineLog.info("Panic %s", on ? "engaged" : "released");
     if (on) {
         taps_.cancelCoverageDrop();
         taps_.rebuild();

@@ -9,7 +9,7 @@
 #include "audio/HALProperties.h"
 #include "audio/PhonesBusVolumeController.h"
 #include "base/JsonDefaults.h"
-#include "base/Logger.h"
+#include "engine/EngineLog.h"
 #include "engine/MixerEngine.h"
 #include "platform/AudioConstants.h"
 
@@ -17,7 +17,6 @@ namespace quellor {
 
 namespace {
 
-const Logger log("MixerEngine");
 constexpr int kBluetoothAttempts = 16;
 constexpr double kBluetoothPollInterval = 0.3;
 constexpr double kTotalMixInterval = 0.08;
@@ -161,7 +160,7 @@ void MixerEngine::writeTotalMixDefaultRouting() {
     const auto layout = busLayout(*device);
     if (!layout) return;
     auto commands = remote_->totalMixDefaultRouting(layout->mainOffset, layout->phonesOffset);
-    log.info("Writing TotalMix default routing (%ld messages)", long(commands.size()));
+    engineLog.info("Writing TotalMix default routing (%ld messages)", long(commands.size()));
     if (commands.empty()) return;
     totalMixWriteTask_.set(Scheduler::current().post(
         alive_.guard([this, commands = std::move(commands)] { totalMixSendStep(commands, 0); })));

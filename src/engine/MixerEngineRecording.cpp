@@ -6,9 +6,9 @@
 #include "audio/HALError.h"
 #include "audio/IOBufferFrames.h"
 #include "audio/HALProperties.h"
-#include "base/Logger.h"
 #include "base/Scheduler.h"
 #include "base/UserDefaults.h"
+#include "engine/EngineLog.h"
 #include "engine/MainRecorder.h"
 #include "engine/MixerEngine.h"
 #include "platform/AudioConstants.h"
@@ -17,7 +17,6 @@ namespace quellor {
 
 namespace {
 
-const Logger log("MixerEngine");
 constexpr double kDefaultCaptureRate = 48000.0;
 const QString kAutoRecKey = QStringLiteral("autoRec");
 const QString kRecordPreFaderKey = QStringLiteral("recordPreFader");
@@ -92,7 +91,7 @@ void MixerEngine::checkAutoRecording() {
 void MixerEngine::startAutoRecording() {
     if (!isAutoRec_ || !recorder_ || recorder_->isCapturing()) return;
     if (!currentOutputDevice()) {
-        log.info("Auto-rec waiting for an output device");
+        engineLog.info("Auto-rec waiting for an output device");
         return;
     }
     recorder_->startCapture(mainDeviceRate());
@@ -106,7 +105,7 @@ void MixerEngine::startRecording() {
     if (startedCapture) recorder_->startCapture(mainDeviceRate());
     const auto take = recorder_->openTake();
     if (!take) {
-        log.error("Recording could not be started");
+        engineLog.error("Recording could not be started");
         if (startedCapture && !isAutoRec_) recorder_->stopCapture();
         return;
     }

@@ -9,8 +9,8 @@
 #include "audio/HALListener.h"
 #include "audio/HALProperties.h"
 #include "base/Level.h"
-#include "base/Logger.h"
 #include "base/Observable.h"
+#include "engine/EngineLog.h"
 #include "platform/AudioConstants.h"
 
 namespace quellor {
@@ -18,7 +18,6 @@ namespace quellor {
 namespace {
 
 // The set's lines belong to the engine's category, where they have always been looked for.
-const Logger log("MixerEngine");
 constexpr double kWatchdogInterval = 2.0;
 constexpr double kCoverageDropDelay = 0.3;
 // Delays before each capture-permission retry: 1, 3, 7 and 15 s after the failure.
@@ -96,7 +95,7 @@ void TapSet::build(const AudioApp& app, const AppVolume& entry) {
     try {
         outputs = resolveOutputs(entry, chosen);
     } catch (const HALError& error) {
-        log.error("Default device read failed: %s", qPrintable(error.description()));
+        engineLog.error("Default device read failed: %s", qPrintable(error.description()));
         return;
     }
 
@@ -124,7 +123,7 @@ void TapSet::build(const AudioApp& app, const AppVolume& entry) {
     std::optional<BusLayout> layout;
     if (outputs.size() == 1 && firstDevice != devices.end()) layout = host_.busLayout(*firstDevice);
 
-    log.notice("PAIRCHK outputs=%ld deviceFound=%s ch=%ld pairing=%s", long(outputs.size()),
+    engineLog.notice("PAIRCHK outputs=%ld deviceFound=%s ch=%ld pairing=%s", long(outputs.size()),
                flagText(firstDevice != devices.end()),
                firstDevice != devices.end() ? long(firstDevice->outputChannels) : -1L, flagText(layout.has_value()));
 
@@ -133,9 +132,9 @@ void TapSet::build(const AudioApp& app, const AppVolume& entry) {
     } catch (const HALError& error) {
         // A hardware that says why in words is heard in words; the status code tells a user nothing.
         if (!error.reason().isEmpty())
-            log.error("Could not create the sink for %s: %s", qPrintable(app.bundleID), qPrintable(error.reason()));
+            engineLog.error("Could not create the sink for %s: %s", qPrintable(app.bundleID), qPrintable(error.reason()));
         else
-            log.error("Tap failed for %s: %s", qPrintable(app.bundleID), qPrintable(error.description()));
+            engineLog.error("Tap failed for %s: %s", qPrintable(app.bundleID), qPrintable(error.description()));
         setNeedsAudioCapturePermission(true);
         schedulePermissionRetry();
         return;  // the tap tears down what it had created when it goes
@@ -146,7 +145,7 @@ void TapSet::build(const AudioApp& app, const AppVolume& entry) {
         readHALProperty32(hal::kVolumeScalar, hal::kScopeOutput, deviceScalar, outputs.front().id);
     } catch (const HALError&) {
     }
-    log.notice("LEVELCHK app=%s pos=%f gain=%f paired=%s phonesBusGain=%f deviceScalar=%f device=%s",
+    engineLog.notice("LEVELCHK app=%s pos=%f gain=%f paired=%s phonesBusGain=%f deviceScalar=%f device=%s",
                qPrintable(app.bundleID), double(entry.volume), double(tapGain(explicitOutputs, entry)),
                flagText(layout.has_value()), double(host_.phonesBusGain()), double(deviceScalar),
                qPrintable(outputs.front().uid));
@@ -360,7 +359,7 @@ void TapSet::installRateListeners() {
     for (const auto& [bundleID, tap] : taps_)
         for (const ProcessTap::Output& output : tap->activatedOutputs()) inUse.insert(output.id);
     keepListeners(rateListeners_, inUse, hal::kNominalSampleRate, [this](std::uint32_t id) {
-        log.notice("Nominal sample rate changed on device %u — reconciling taps", id);
+        engineLog.notice("Nominal sample rate changed on device %u — reconciling taps", id);
         restartMismatched();
     });
 }
@@ -375,7 +374,7 @@ void TapSet::installAliveListeners() {
             return t.second->aggregateID() == id && !t.second->isAggregateAlive();
         });
         if (!dead) return;
-        log.notice("Aggregate %u is no longer alive — reconciling taps", id);
+        engineLog.notice("Aggregate %u is no longer alive — reconciling taps", id);
         restartMismatched();
     });
 }
@@ -441,7 +440,7 @@ void TapSet::watchdogPass() {
     }
     silentPasses_ = std::move(seen);
     for (const QString& bundleID : stalled) {
-        log.notice("Watchdog: tap for %s never rendered while its process outputs — rebuilding",
+        engineLog.notice("Watchdog: tap for %s never rendered while its process outputs — rebuilding",
                    qPrintable(bundleID));
         auto it = taps_.find(bundleID);
         if (it != taps_.end()) silentPasses_.erase(it->second.get());

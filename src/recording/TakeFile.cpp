@@ -11,12 +11,7 @@ namespace quellor {
 
 namespace {
 
-constexpr qint64 kHeaderWindow = 4096;
 constexpr quint16 kIeeeFloat = 3;
-
-quint32 u32At(const QByteArray& bytes, qint64 at) {
-    return qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(bytes.constData()) + at);
-}
 
 quint16 u16At(const QByteArray& bytes, qint64 at) {
     return qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(bytes.constData()) + at);
@@ -27,8 +22,8 @@ bool isTakeFormat(const QByteArray& bytes, qint64 body, qint64 size) {
     if (size < 16) return false;
     const quint16 format = u16At(bytes, body);
     const quint16 channels = u16At(bytes, body + 2);
-    const quint32 rate = u32At(bytes, body + 4);
-    const quint32 byteRate = u32At(bytes, body + 8);
+    const quint32 rate = TakeFile::u32At(bytes, body + 4);
+    const quint32 byteRate = TakeFile::u32At(bytes, body + 8);
     const quint16 blockAlign = u16At(bytes, body + 12);
     const quint16 bits = u16At(bytes, body + 14);
     return format == kIeeeFloat && channels == 2 && bits == 32 && blockAlign == 8 && rate > 0 &&
@@ -41,7 +36,7 @@ bool namesThisProgram(const QByteArray& bytes, qint64 body, qint64 size) {
     const qint64 end = body + size;
     for (qint64 at = body + 4; at + 8 <= end;) {
         const QByteArray id = bytes.mid(at, 4);
-        const qint64 length = u32At(bytes, at + 4);
+        const qint64 length = TakeFile::u32At(bytes, at + 4);
         if (at + 8 + length > end) return false;
         if (id == "ISFT") {
             // libsndfile writes "<ours> (libsndfile-<version>)", NUL-terminated.
@@ -56,6 +51,10 @@ bool namesThisProgram(const QByteArray& bytes, qint64 body, qint64 size) {
 }
 
 }  // namespace
+
+quint32 TakeFile::u32At(const QByteArray& header, qint64 at) {
+    return qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(header.constData()) + at);
+}
 
 bool TakeFile::hasTakeName(const QString& fileName) {
     static const QRegularExpression pattern(

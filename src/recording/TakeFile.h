@@ -31,6 +31,11 @@ public:
     // The header test alone: what the first bytes of a file say about who made it.
     enum class Header { Foreign, Marked, Unmarked };
     static Header header(const QByteArray& firstBytes);
+
+    // How much of a file's start the header test reads, and the start-up repair too.
+    static constexpr qint64 kHeaderWindow = 4096;
+    // The little-endian 32-bit field at a byte offset of a header (the field lies within it).
+    static quint32 u32At(const QByteArray& header, qint64 at);
 };
 
 }  // namespace quellor

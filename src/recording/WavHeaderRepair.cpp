@@ -14,17 +14,12 @@ namespace quellor {
 
 namespace {
 
-constexpr qint64 kHeaderWindow = 4096;
 constexpr qint64 kMaxU32 = 0xFFFFFFFFLL;
 
 void writeU32(QFile& file, qint64 offset, quint32 value) {
     uchar bytes[4];
     qToLittleEndian(value, bytes);
     if (file.seek(offset)) file.write(reinterpret_cast<const char*>(bytes), 4);
-}
-
-quint32 u32At(const QByteArray& head, qint64 at) {
-    return qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(head.constData()) + at);
 }
 
 // Where the chunks of the header window lie: the "data" chunk header's offset (or -1 when it does
@@ -40,7 +35,7 @@ Layout walkChunks(const QByteArray& head) {
     for (;;) {
         if (offset + 8 > head.size()) return layout;
         const QByteArray id = head.mid(offset, 4);
-        const qint64 size = u32At(head, offset + 4);
+        const qint64 size = TakeFile::u32At(head, offset + 4);
         if (id == "data") {
             layout.dataAt = offset;
             return layout;
@@ -76,7 +71,7 @@ void cutData(QFile& file, qint64 dataAt, qint64 frames, qint64 frameBytes) {
 void repairWavHeader(const QString& path, qint64 frames, int channels) {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) return;
-    const QByteArray head = file.read(kHeaderWindow);
+    const QByteArray head = file.read(TakeFile::kHeaderWindow);
     if (head.size() < 13) return;
     const Layout layout = walkChunks(head);
     if (layout.dataAt < 0) return;
@@ -86,7 +81,7 @@ void repairWavHeader(const QString& path, qint64 frames, int channels) {
 std::optional<qint64> repairInterruptedTake(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) return std::nullopt;
-    const QByteArray head = file.read(kHeaderWindow);
+    const QByteArray head = file.read(TakeFile::kHeaderWindow);
     if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE") return std::nullopt;
     const Layout layout = walkChunks(head);
     if (layout.dataAt < 0 || layout.blockAlign <= 0) return std::nullopt;
@@ -95,8 +90,8 @@ std::optional<qint64> repairInterruptedTake(const QString& path) {
     const qint64 dataStart = layout.dataAt + 8;
     // A file longer than 32-bit sizes can describe is no take of ours: cutting it would lose audio.
     if (length < dataStart || length - 8 > kMaxU32) return std::nullopt;
-    const qint64 riffSize = u32At(head, 4);
-    const qint64 dataSize = u32At(head, layout.dataAt + 4);
+    const qint64 riffSize = TakeFile::u32At(head, 4);
+    const qint64 dataSize = TakeFile::u32At(head, layout.dataAt + 4);
     // A closed take's header agrees with its length (the data may be followed by other chunks).
     if (riffSize == length - 8 && dataStart + dataSize <= length) return std::nullopt;
 

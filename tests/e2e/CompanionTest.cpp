@@ -14,7 +14,6 @@
 namespace quellor::test {
 namespace {
 
-const QString kPIN = "246810";
 const QString kPassword = "135791";
 const QString kToneA = "org.quellor.sim.tone-a";
 

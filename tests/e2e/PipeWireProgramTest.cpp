@@ -23,8 +23,6 @@
 namespace quellor::test {
 namespace {
 
-const QString kPIN = "246810";
-
 // Whether pw-play's first channel is linked to a node whose name starts with `node`.
 bool playerLinkedTo(PrivatePipeWire& pipewire, const QString& node) {
     const QStringList lines = pipewire.run("pw-link", {"-l"}).split('\n');

@@ -10,6 +10,9 @@
 
 namespace quellor::test {
 
+// The companion pairing PIN that tests which speak OSC to the program store in its defaults.
+inline const QString kPIN = QStringLiteral("246810");
+
 class QuellorProcess {
 public:
     QuellorProcess();

@@ -15,7 +15,6 @@
 namespace quellor::test {
 namespace {
 
-const QString kPIN = "246810";
 const QString kTone = "org.quellor.test.tone";
 
 QString run(const QString& program, const QStringList& arguments, bool standardError = false) {

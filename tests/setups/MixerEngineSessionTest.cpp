@@ -9,6 +9,7 @@
 
 #include "EngineFixture.h"
 #include "SetupPrinting.h"
+#include "StripSlots.h"
 #include "audio/AudioDeviceMonitor.h"
 #include "audio/PhonesBusVolumeController.h"
 #include "audio/SystemVolumeController.h"
@@ -25,10 +26,7 @@ using namespace std::chrono_literals;
 
 const QString kTuner = "com.example.tuner";
 
-QStringList padded(QStringList ids, int count = 16) {
-    while (ids.size() < count) ids << QString();
-    return ids;
-}
+using test::stripSlots;
 
 // An 8-channel interface (with a PHONES pair) as the default output, stereo speakers beside it,
 // and three playing applications, all tapped because the output has PHONES.
@@ -99,7 +97,7 @@ TEST_F(MixerEngineSessionTest, CaptureTakesTheLiveMixAndKeepsIdentityNameAndCrea
     expected.mainDeviceUID = "iface";
     expected.mainLevel = 0.6f;
     expected.phonesLevel = 0.7f;
-    expected.stripSlots = padded({"bus:main", "bus:phones", kPlayer});
+    expected.stripSlots = stripSlots({"bus:main", "bus:phones", kPlayer});
     expected.styles = styles;
     expected.modifiedAt = now;
     EXPECT_EQ(captureSession(*adapter, base, now), expected);
@@ -139,7 +137,7 @@ TEST_F(MixerEngineSessionTest, ApplyingWritesEveryLiveTapFromTheSetupOrTheDefaul
     setup.mainLevel = 0.45f;
     setup.phonesLevel = 0.25f;
     setup.styles = StripStyleMap{{"bus:main", StripStyle{QString("Out"), std::nullopt, QString("A")}}};
-    setup.stripSlots = padded({"bus:main", kTuner});
+    setup.stripSlots = stripSlots({"bus:main", kTuner});
     applySession(*adapter, setup);
     flushVolumeWrites();
 
@@ -178,17 +176,17 @@ TEST_F(MixerEngineSessionTest, ApplyingWritesEveryLiveTapFromTheSetupOrTheDefaul
 }
 
 TEST_F(MixerEngineSessionTest, OnlySlotListsOfEightOrSixteenEntriesReplaceTheStrips) {
-    const QStringList before = padded({"bus:main", "bus:phones", kPlayer, "", "", "", "", "", "", "", kRadio});
+    const QStringList before = stripSlots({"bus:main", "bus:phones", kPlayer, "", "", "", "", "", "", "", kRadio});
     QStringList eight{kRadio, kPlayer, "", "bus:main", "", "", "", "system_input"};
-    QStringList twelve = padded({kTuner, kTuner}, 12);
-    QStringList sixteen = padded({"bus:phones"});
+    QStringList twelve = stripSlots({kTuner, kTuner}, 12);
+    QStringList sixteen = stripSlots({"bus:phones"});
     sixteen[15] = kTuner;
     struct Case {
         const char* what;
         QStringList setupSlots;
         QStringList after;
     } cases[] = {
-        {"8 entries, the rest emptied", eight, padded(eight)},
+        {"8 entries, the rest emptied", eight, stripSlots(eight)},
         {"12 entries, strips untouched", twelve, before},
         {"16 entries", sixteen, sixteen},
     };
@@ -208,7 +206,7 @@ TEST_F(MixerEngineSessionTest, AMissingMainDeviceKeepsTheDefaultOutputAndTheRest
     setup.mainLevel = 0.35f;
     setup.phonesLevel = 0.2f;
     setup.volumes = {{kPlayer, AppVolume{0.5f, false, {}, false, 1.0f}}};
-    setup.stripSlots = padded({kPlayer});
+    setup.stripSlots = stripSlots({kPlayer});
     applySession(*adapter, setup);
     flushVolumeWrites();
     settle();
@@ -274,7 +272,7 @@ TEST_F(MixerEngineSessionTest, TheCurrentSetupFollowsTheLiveMixAndSwitchingKeeps
     advance(0.5);
     EXPECT_EQ(current().name, "Live");
     EXPECT_TRUE(current().volumes.empty());
-    EXPECT_EQ(engine().consoleSlots(), padded({"bus:main", "bus:phones"}));
+    EXPECT_EQ(engine().consoleSlots(), stripSlots({"bus:main", "bus:phones"}));
     EXPECT_EQ(tap(kPlayer)->volume(), 1.0f);
 
     manager->switchTo(first);

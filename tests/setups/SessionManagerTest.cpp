@@ -8,6 +8,7 @@
 
 #include "FakeSessionEngine.h"
 #include "SetupPrinting.h"
+#include "StripSlots.h"
 #include "TestEnvironment.h"
 #include "setups/SessionManager.h"
 
@@ -16,10 +17,7 @@ namespace {
 
 using test::FakeSessionEngine;
 
-QStringList sixteen(QStringList first) {
-    while (first.size() < 16) first << QString();
-    return first;
-}
+using test::stripSlots;
 
 MixSession setup(const QString& name, const QDateTime& modified, float volume = 1.0f) {
     MixSession s;
@@ -27,7 +25,7 @@ MixSession setup(const QString& name, const QDateTime& modified, float volume = 
     s.createdAt = s.modifiedAt = modified;
     s.volumes = {{"com.example.player", AppVolume{volume, false, {}, false, 1.0f}}};
     s.mainLevel = volume;
-    s.stripSlots = sixteen({"com.example.player"});
+    s.stripSlots = stripSlots({"com.example.player"});
     return s;
 }
 
@@ -390,10 +388,10 @@ TEST_F(SessionManagerTest, NewSetupIsEmptyWithTheBusesOnTheFirstStrips) {
     EXPECT_EQ(made.name, "Session 2");
     EXPECT_EQ(made.volumes, AppVolumeMap{});
     EXPECT_EQ(made.mainDeviceUID, "USB-1");
-    EXPECT_EQ(made.stripSlots, sixteen({"bus:main", "bus:phones"}));
+    EXPECT_EQ(made.stripSlots, stripSlots({"bus:main", "bus:phones"}));
     EXPECT_EQ(engine.volumeMap, AppVolumeMap{});
     EXPECT_EQ(engine.styles, StripStyleMap{});
-    EXPECT_EQ(engine.strips, sixteen({"bus:main", "bus:phones"}));
+    EXPECT_EQ(engine.strips, stripSlots({"bus:main", "bus:phones"}));
     EXPECT_EQ(engine.main, 0.5f);  // levels stay as they are
     EXPECT_EQ(onDisk().sessions.size(), 3u);
     EXPECT_EQ(onDisk().currentID, made.id);

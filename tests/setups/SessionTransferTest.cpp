@@ -1,5 +1,6 @@
 #include "FakeSessionEngine.h"
 #include "SetupPrinting.h"
+#include "StripSlots.h"
 #include "TestEnvironment.h"
 #include "setups/SessionTransfer.h"
 
@@ -10,10 +11,7 @@ using test::FakeSessionEngine;
 
 const QDateTime kNow(QDate(2024, 5, 1), QTime(9, 30), Qt::UTC);
 
-QStringList sixteen(QStringList first) {
-    while (first.size() < 16) first << QString();
-    return first;
-}
+using test::stripSlots;
 
 TEST(CaptureSession, TakesTheLiveMixAndKeepsIdentity) {
     FakeSessionEngine engine;
@@ -22,7 +20,7 @@ TEST(CaptureSession, TakesTheLiveMixAndKeepsIdentity) {
     engine.defaultDeviceID = 9;
     engine.main = 0.6f;
     engine.phones = 0.4f;
-    engine.strips = sixteen({"bus:main", "com.example.player"});
+    engine.strips = stripSlots({"bus:main", "com.example.player"});
     engine.styles = {{"bus:main", StripStyle{"Out", 2, std::nullopt}}};
 
     MixSession base;
@@ -71,7 +69,7 @@ TEST(ApplySession, WritesEveryLiveTapInOrderAndPlaysExplicitlyRoutedAppsAtUnity)
     s.mainDeviceUID = "HDMI";
     s.mainLevel = 0.8f;
     s.phonesLevel = 0.3f;
-    s.stripSlots = sixteen({"plain"});
+    s.stripSlots = stripSlots({"plain"});
     applySession(engine, s);
 
     using Tap = FakeSessionEngine::TapMix;
@@ -119,7 +117,7 @@ TEST(ApplySession, MainDeviceIsChosenOnlyWhenConnectedAndNotAlreadyDefault) {
 }
 
 TEST(ApplySession, SlotsApplyOnlyFromEightOrSixteenEntriesAndPhonesOnlyWithABus) {
-    const QStringList before = sixteen({"bus:main", "bus:phones", "a", "b", "c", "d", "e", "f", "g", "h", "i"});
+    const QStringList before = stripSlots({"bus:main", "bus:phones", "a", "b", "c", "d", "e", "f", "g", "h", "i"});
     QStringList twelve, eightEntries, full;
     for (int i = 0; i < 16; ++i) {
         const QString id = QString("app.%1").arg(i);
@@ -132,7 +130,7 @@ TEST(ApplySession, SlotsApplyOnlyFromEightOrSixteenEntriesAndPhonesOnlyWithABus)
         QStringList expected;
     };
     const Case cases[] = {
-        {eightEntries, sixteen(eightEntries)},
+        {eightEntries, stripSlots(eightEntries)},
         {twelve, before},
         {full, full},
         {{}, before},

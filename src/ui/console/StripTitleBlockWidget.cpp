@@ -22,7 +22,7 @@
 
 namespace quellor {
 
-using T = ConsoleMetrics::TitleBlock;
+using Block = ConsoleMetrics::TitleBlock;
 
 StripTitleBlockWidget::StripTitleBlockWidget(ThemeController& themes, QWidget* parent)
     : QWidget(parent),
@@ -43,14 +43,14 @@ void StripTitleBlockWidget::set(const StripTitleBlock& block, const StripLook& l
     dragName_ = dragName;
     payload_ = std::move(payload);
     const Palette p = themes_.palette();
-    name_->set(block.name, monoFont(T::kNameFontSize, QFont::Medium), p.textPrimary, 0.5);
+    name_->set(block.name, monoFont(Block::kNameFontSize, QFont::Medium), p.textPrimary, 0.5);
     name_->setAccessibleName(block.nameAccessibilityLabel);
     group_->setVisible(block.groupTag.has_value());
     if (block.groupTag) group_->set(*block.groupTag, block.groupHelp);
     kind_->setVisible(block.kindTag.has_value());
-    kind_->set(block.kindTag.value_or(QString()), monoFont(T::kTagFontSize, QFont::Bold), block.kindColor);
+    kind_->set(block.kindTag.value_or(QString()), monoFont(Block::kTagFontSize, QFont::Bold), block.kindColor);
     route_->setVisible(block.routeLabel.has_value());
-    route_->set(block.routeLabel.value_or(QString()), monoFont(T::kTagFontSize, QFont::Medium), p.textMuted);
+    route_->set(block.routeLabel.value_or(QString()), monoFont(Block::kTagFontSize, QFont::Medium), p.textMuted);
     route_->setAccessibleName(block.routeAccessibilityLabel);
     // The focus stands on the block: it answers for the name and the route line.
     setAccessibleName(block.nameAccessibilityLabel);
@@ -60,8 +60,8 @@ void StripTitleBlockWidget::set(const StripTitleBlock& block, const StripLook& l
 }
 
 int StripTitleBlockWidget::contentHeight() const {
-    int content = T::kHeaderHeight;
-    if (block_.routeLabel) content += T::kLineSpacing + route_->lineHeight();
+    int content = Block::kHeaderHeight;
+    if (block_.routeLabel) content += Block::kLineSpacing + route_->lineHeight();
     return content;
 }
 
@@ -109,8 +109,8 @@ void StripTitleBlockWidget::paintEvent(QPaintEvent*) {
     painter.setOpacity(block_.barOpacity);
     painter.setPen(Qt::NoPen);
     painter.setBrush(block_.barColor);
-    painter.drawRoundedRect(QRectF(T::kPadding, headerTop(), T::kBarWidth, T::kHeaderHeight), T::kBarRadius,
-                            T::kBarRadius);
+    painter.drawRoundedRect(QRectF(Block::kPadding, headerTop(), Block::kBarWidth, Block::kHeaderHeight),
+                            Block::kBarRadius, Block::kBarRadius);
     painter.setOpacity(1);
     if (showsFocusRing(*this)) {
         painter.setClipPath(shape);
@@ -120,21 +120,21 @@ void StripTitleBlockWidget::paintEvent(QPaintEvent*) {
 
 void StripTitleBlockWidget::relayout() {
     const int top = headerTop();
-    int right = width() - T::kPadding;
+    int right = width() - Block::kPadding;
     if (block_.kindTag) {
         const int w = int(std::ceil(kind_->naturalWidth()));
-        kind_->setGeometry(right - w, top, w, T::kHeaderHeight);
-        right -= w + T::kHeaderSpacing;
+        kind_->setGeometry(right - w, top, w, Block::kHeaderHeight);
+        right -= w + Block::kHeaderSpacing;
     }
     if (block_.groupTag) {
-        group_->setGeometry(right - T::kGroupTagSize, top + (T::kHeaderHeight - T::kGroupTagSize) / 2, T::kGroupTagSize,
-                            T::kGroupTagSize);
-        right -= T::kGroupTagSize + T::kHeaderSpacing;
+        group_->setGeometry(right - Block::kGroupTagSize, top + (Block::kHeaderHeight - Block::kGroupTagSize) / 2,
+                            Block::kGroupTagSize, Block::kGroupTagSize);
+        right -= Block::kGroupTagSize + Block::kHeaderSpacing;
     }
-    const int nameLeft = T::kPadding + T::kBarWidth + T::kHeaderSpacing;
-    name_->setGeometry(nameLeft, top, std::max(0, right - nameLeft), T::kHeaderHeight);
-    route_->setGeometry(T::kPadding, top + T::kHeaderHeight + T::kLineSpacing, std::max(0, width() - 2 * T::kPadding),
-                        route_->lineHeight());
+    const int nameLeft = Block::kPadding + Block::kBarWidth + Block::kHeaderSpacing;
+    name_->setGeometry(nameLeft, top, std::max(0, right - nameLeft), Block::kHeaderHeight);
+    route_->setGeometry(Block::kPadding, top + Block::kHeaderHeight + Block::kLineSpacing,
+                        std::max(0, width() - 2 * Block::kPadding), route_->lineHeight());
     route_->menu = routeMenu;
 }
 
@@ -144,10 +144,10 @@ void StripTitleBlockWidget::startDrag() {
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
     // The preview: the strip's name on a small panel-coloured card.
-    const QFont font = systemFont(T::kPreviewFontSize, QFont::Medium);
+    const QFont font = systemFont(Block::kPreviewFontSize, QFont::Medium);
     const QFontMetricsF metrics(font);
-    const QSize size(int(std::ceil(metrics.horizontalAdvance(dragName_))) + T::kPreviewPadding,
-                     int(std::ceil(metrics.height())) + T::kPreviewPadding);
+    const QSize size(int(std::ceil(metrics.horizontalAdvance(dragName_))) + Block::kPreviewPadding,
+                     int(std::ceil(metrics.height())) + Block::kPreviewPadding);
     const qreal ratio = devicePixelRatioF();
     QPixmap preview(size * ratio);
     preview.setDevicePixelRatio(ratio);
@@ -158,7 +158,7 @@ void StripTitleBlockWidget::startDrag() {
         const Palette p = themes_.palette();
         painter.setPen(Qt::NoPen);
         painter.setBrush(p.panel);
-        painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), T::kPreviewRadius, T::kPreviewRadius);
+        painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), Block::kPreviewRadius, Block::kPreviewRadius);
         painter.setFont(font);
         painter.setPen(p.textPrimary);
         painter.drawText(QRectF(QPointF(0, 0), QSizeF(size)), Qt::AlignCenter, dragName_);

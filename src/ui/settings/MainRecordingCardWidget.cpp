@@ -16,7 +16,7 @@
 namespace quellor {
 
 using Frame = SettingsMetrics::RecordingCard;
-using M = SettingsMetrics::MainRecordingCard;
+using MainCard = SettingsMetrics::MainRecordingCard;
 
 MainRecordingCardWidget::MainRecordingCardWidget(MixerEngine& engine, const MixRecorder* recorder,
                                                  LatestRecordingModel& recordings, ThemeController& themes,
@@ -32,7 +32,7 @@ MainRecordingCardWidget::MainRecordingCardWidget(MixerEngine& engine, const MixR
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(area_);
-    row->addSpacing(int(M::kDividerWidth));
+    row->addSpacing(int(MainCard::kDividerWidth));
     row->addWidget(folder_);
     setFixedHeight(int(Frame::kHeight));
     connect(folder_, &QAbstractButton::clicked, this, [reveal = std::move(reveal)] { RecordingFolder::reveal(reveal); });
@@ -66,7 +66,7 @@ void MainRecordingCardWidget::paintEvent(QPaintEvent*) {
                                                   RecordingCardLook::kAmber),
                        palette.elevated, Frame::kCornerRadius);
     const double x = area_->geometry().right() + 1;
-    painter.fillRect(QRectF(x, 0, M::kDividerWidth, height()), palette.hair);
+    painter.fillRect(QRectF(x, 0, MainCard::kDividerWidth, height()), palette.hair);
 }
 
 }  // namespace quellor

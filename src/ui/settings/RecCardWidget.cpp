@@ -22,7 +22,7 @@
 namespace quellor {
 
 using Frame = SettingsMetrics::RecordingCard;
-using M = SettingsMetrics::RecCard;
+using Rec = SettingsMetrics::RecCard;
 
 std::optional<QString> chooseRecordingFolder(QWidget* parent) {
     return RecordingFolder::choose([parent]() -> std::optional<QString> {
@@ -46,13 +46,13 @@ RecCardWidget::RecCardWidget(MixerEngine& engine, MIDIMappingManager* midi, User
     setObjectName(QStringLiteral("rec-card"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(int(M::kSpacing));
+    row->setSpacing(int(Rec::kSpacing));
     row->addWidget(ball_, 0, Qt::AlignVCenter);
     if (!compact) {
         switch_ = new SlideSwitchWidget(themes, model_.sourceSwitch(themes.palette()), this);
         switch_->setGraphicsEffect(new QGraphicsOpacityEffect(switch_));
         row->addWidget(switch_, 0, Qt::AlignVCenter);
-        row->addSpacing(int(M::kSwitchTrailing));
+        row->addSpacing(int(Rec::kSwitchTrailing));
     }
     setFixedHeight(int(Frame::kHeight));
     connect(ball_, &QAbstractButton::clicked, this, [this] { model_.pressBall(); });

@@ -8,7 +8,7 @@
 
 namespace quellor {
 
-using M = SettingsMetrics::Segmented;
+using Seg = SettingsMetrics::Segmented;
 
 SegmentWidget::SegmentWidget(ThemeController& themes, const QString& title, QWidget* parent)
     : QPushButton(title, parent), themes_(themes) {
@@ -16,28 +16,28 @@ SegmentWidget::SegmentWidget(ThemeController& themes, const QString& title, QWid
     setAutoDefault(false);
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
-    setMinimumHeight(M::kHeight);
+    setMinimumHeight(Seg::kHeight);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 QSize SegmentWidget::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(text()) + M::kSegmentPadding, M::kHeight};
+    return {fontMetrics().horizontalAdvance(text()) + Seg::kSegmentPadding, Seg::kHeight};
 }
 
 void SegmentWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Palette colours = themes_.palette();
-    const QRectF pill = QRectF(rect()).adjusted(M::kPillInset, M::kPillInset, -M::kPillInset, -M::kPillInset);
+    const QRectF pill = QRectF(rect()).adjusted(Seg::kPillInset, Seg::kPillInset, -Seg::kPillInset, -Seg::kPillInset);
     if (isChecked()) {
         p.setPen(Qt::NoPen);
         p.setBrush(colours.brand);
-        p.drawRoundedRect(pill, M::kCornerRadius - M::kPillInset, M::kCornerRadius - M::kPillInset);
+        p.drawRoundedRect(pill, Seg::kCornerRadius - Seg::kPillInset, Seg::kCornerRadius - Seg::kPillInset);
     }
     if (showsFocusRing(*this)) {
         p.setPen(QPen(focusRingColor(themes_.current()), kFocusRingWidth));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(pill.adjusted(-1, -1, 1, 1), M::kCornerRadius - 1, M::kCornerRadius - 1);
+        p.drawRoundedRect(pill.adjusted(-1, -1, 1, 1), Seg::kCornerRadius - 1, Seg::kCornerRadius - 1);
     }
     p.setPen(isChecked() ? colours.void_ : colours.textPrimary);
     p.drawText(rect(), Qt::AlignCenter, text());

@@ -11,7 +11,7 @@
 
 namespace quellor {
 
-using M = SettingsMetrics::Segmented;
+using Seg = SettingsMetrics::Segmented;
 
 SegmentedControlWidget::SegmentedControlWidget(ThemeController& themes, QWidget* parent) : QWidget(parent), themes_(themes) {
     row_ = new QHBoxLayout(this);
@@ -38,13 +38,13 @@ void SegmentedControlWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Palette colours = themes_.palette();
     // The hairlines below keep the frame's pen.
-    paintOutlinedFrame(p, rect(), colours.hair, colours.elevated, M::kCornerRadius);
+    paintOutlinedFrame(p, rect(), colours.hair, colours.elevated, Seg::kCornerRadius);
     // Hairlines between two segments that are both unchosen.
     const auto buttons = group_->buttons();
     for (int i = 1; i < buttons.size(); ++i) {
         if (buttons[i - 1]->isChecked() || buttons[i]->isChecked()) continue;
         const double x = buttons[i]->geometry().left() + 0.5;
-        p.drawLine(QPointF(x, M::kDividerInset), QPointF(x, height() - M::kDividerInset));
+        p.drawLine(QPointF(x, Seg::kDividerInset), QPointF(x, height() - Seg::kDividerInset));
     }
 }
 

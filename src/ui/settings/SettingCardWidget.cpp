@@ -11,7 +11,7 @@
 
 namespace quellor {
 
-using M = SettingsMetrics::SettingCard;
+using Card = SettingsMetrics::SettingCard;
 
 SettingCardWidget::SettingCardWidget(UserDefaults& defaults, ThemeController& themes, const QString& key, SwitchOptions options,
                                      std::vector<SettingCardLook::IconShape> icon, QWidget* parent)
@@ -24,10 +24,10 @@ SettingCardWidget::SettingCardWidget(UserDefaults& defaults, ThemeController& th
     auto* row = new QHBoxLayout(this);
     // The icon is painted in the leading margin; the switch follows it.
     const int leading = int(SettingCardLook::switchLeading(icon_));
-    row->setContentsMargins(leading, 0, int(M::kTrailing), 0);
+    row->setContentsMargins(leading, 0, int(Card::kTrailing), 0);
     row->setSpacing(0);
     row->addWidget(switch_, 0, Qt::AlignVCenter);
-    setFixedHeight(int(M::kHeight));
+    setFixedHeight(int(Card::kHeight));
     connect(&defaults, &UserDefaults::changed, this, [this, key](const QString& changed) {
         if (changed == key) follow();
     });
@@ -39,12 +39,12 @@ void SettingCardWidget::follow() {
     update();
 }
 
-QSize SettingCardWidget::sizeHint() const { return {QWidget::sizeHint().width(), int(M::kHeight)}; }
+QSize SettingCardWidget::sizeHint() const { return {QWidget::sizeHint().width(), int(Card::kHeight)}; }
 
 void SettingCardWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const Palette palette = themes_.palette();
-    paintOutlinedFrame(painter, rect(), palette.hair, palette.elevated, M::kCornerRadius);
+    paintOutlinedFrame(painter, rect(), palette.hair, palette.elevated, Card::kCornerRadius);
     QPainterPath icon;
     const QPointF origin = SettingCardLook::iconOrigin(height());
     for (const auto& shape : icon_) icon.addRoundedRect(shape.rect.translated(origin), shape.radius, shape.radius);

@@ -8,7 +8,7 @@
 
 namespace quellor {
 
-using M = SettingsMetrics::Toggle;
+using Tog = SettingsMetrics::Toggle;
 
 SwitchToggleWidget::SwitchToggleWidget(ThemeController& themes, const QString& title, QWidget* parent)
     : QCheckBox(title, parent), themes_(themes) {
@@ -18,7 +18,7 @@ SwitchToggleWidget::SwitchToggleWidget(ThemeController& themes, const QString& t
 
 QSize SwitchToggleWidget::sizeHint() const {
     const QFontMetrics m = fontMetrics();
-    return {M::kTrackWidth + M::kGap + m.horizontalAdvance(text()) + 2, std::max(M::kTrackHeight, m.height()) + 4};
+    return {Tog::kTrackWidth + Tog::kGap + m.horizontalAdvance(text()) + 2, std::max(Tog::kTrackHeight, m.height()) + 4};
 }
 
 bool SwitchToggleWidget::hitButton(const QPoint& pos) const { return rect().contains(pos); }
@@ -28,12 +28,12 @@ void SwitchToggleWidget::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const Palette colours = themes_.palette();
     if (!isEnabled()) p.setOpacity(0.45);
-    const QRectF track(0.5, (height() - M::kTrackHeight) / 2.0, M::kTrackWidth, M::kTrackHeight);
-    const double r = M::kTrackHeight / 2.0;
+    const QRectF track(0.5, (height() - Tog::kTrackHeight) / 2.0, Tog::kTrackWidth, Tog::kTrackHeight);
+    const double r = Tog::kTrackHeight / 2.0;
     p.setPen(isChecked() ? Qt::NoPen : QPen(colours.hair, 1));
     p.setBrush(isChecked() ? colours.brand : colours.elevated);
     p.drawRoundedRect(track, r, r);
-    const double knob = M::kTrackHeight - 4;
+    const double knob = Tog::kTrackHeight - 4;
     const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
     p.setPen(Qt::NoPen);
     p.setBrush(isChecked() ? QColor(Qt::white) : colours.textSecondary);
@@ -44,7 +44,7 @@ void SwitchToggleWidget::paintEvent(QPaintEvent*) {
         p.drawRoundedRect(track.adjusted(-2, -2, 2, 2), r + 2, r + 2);
     }
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(QRectF(M::kTrackWidth + M::kGap, 0, width() - M::kTrackWidth - M::kGap, height()),
+    p.drawText(QRectF(Tog::kTrackWidth + Tog::kGap, 0, width() - Tog::kTrackWidth - Tog::kGap, height()),
                Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 

@@ -24,9 +24,9 @@ TEST(ConsoleLockRules, LockedOnlyScrollingTheMainMuteAndTheTopBarTakeThePointer)
     }
 }
 
-class ConsolePaneWidget : public ConsoleFixture {};
+class ConsolePane : public ConsoleFixture {};
 
-TEST_F(ConsolePaneWidget, TheLockFollowsTheStoredDefaultWhoeverWritesIt) {
+TEST_F(ConsolePane, TheLockFollowsTheStoredDefaultWhoeverWritesIt) {
     defaults().setBool("consoleLocked", true);
     ConsoleLock lock(defaults());
     EXPECT_TRUE(lock.locked()) << "a console started locked comes up locked";
@@ -59,7 +59,7 @@ TEST(MainMuteFace, ShowsThePanicState) {
     EXPECT_EQ(on.help, "Unmute: bring the mix back exactly as it was");
 }
 
-TEST_F(ConsolePaneWidget, TheMainMuteWorksWhileLockedAndLeavesTheMixAsItWas) {
+TEST_F(ConsolePane, TheMainMuteWorksWhileLockedAndLeavesTheMixAsItWas) {
     engine().setVolume(0.4f, app(kPlayer));
     engine().toggleMute(app(kRadio));
     engine().applySolo(true, kPlayer);
@@ -84,7 +84,7 @@ TEST_F(ConsolePaneWidget, TheMainMuteWorksWhileLockedAndLeavesTheMixAsItWas) {
     EXPECT_TRUE(engine().isPanicked());
 }
 
-TEST_F(ConsolePaneWidget, TheMainMuteFollowsTheMainStripAmongTheShownSlots) {
+TEST_F(ConsolePane, TheMainMuteFollowsTheMainStripAmongTheShownSlots) {
     EXPECT_EQ(mainMuteSlot(engine().consoleSlots(), 8), 0);
     handleStripDrop(engine(), defaults(), "vesk-slot:0", 5);
     EXPECT_EQ(mainMuteSlot(engine().consoleSlots(), 8), 5);
