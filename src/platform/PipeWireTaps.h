@@ -63,12 +63,23 @@
 // crash its player, so none is asked unless chosen. The filter runs on the
 // context's realtime data thread (PipeWireLoop.h); each aggregate's cycle's timing is
 // PipeWireCycle's. Stopping an IO procedure waits for the data thread to take the stop in between
-// two cycles, without the loop's lock.
+// two cycles: stopDevice() and destroyIOProc() wait without the loop's lock, an aggregate let go
+// (destroyAggregateDevice(), detach()) stops its procedures with the lock held; the data thread
+// never takes it.
+//
+// A stream somebody else sends elsewhere (the user with pactl move-sink-input or the desktop's sound
+// settings) is taken back into the sink it was in at once, and the device it was sent to becomes the
+// one it chose: its strip follows it there (the engine rebuilds the tap on that device) and it goes
+// into the new strip once that is read, at the fader's level from its first sound there; where the
+// mix routes its application it stays in its strip. One that the strip does not follow within
+// PipeWireAppSinks::kLongestHold (an application whose streams play on two devices) is let go to
+// that device. At quit every stream plays where it was last sent.
 //
 // The parts (src/platform/README.md draws them): PipeWireAppSinks holds the application sinks and
 // where their streams play, PipeWireMixes the mix filters and the aggregates, PipeWireMixRender
 // what their cycles run on the data thread, PipeWireRouting the pure decisions; this class is the
-// glue that owns the connection's state and hands its events to them.
+// glue that owns the connection's state, records its events in the graph and reconciles the parts
+// once a turn of the loop.
 //
 // Tap and aggregate objects live in the hardware's object store (plain objects with the properties
 // an aggregate device shows, by their hal:: constants: kDeviceUID, kName, kTransportType,
