@@ -130,17 +130,24 @@ bool PipeWireAppSinks::use(const std::string& name, const Claim& claim, double r
     s.keepsChosen = claim.keepsChosen;
     s.identity = claim.identity;
     s.device = device;
-    // The newest sink of an application holds its processes; an older one (of another device)
-    // keeps only the streams it has until they are placed elsewhere.
-    for (auto& [other, o] : sinks_)
-        if (other != name) {
-            for (std::int32_t pid : claim.pids) o.pids.erase(pid);
-            for (const std::string& exe : claim.executables) o.executables.erase(exe);
-            o.identities.erase(claim.identity);
+    // The newest sink of an application holds its processes, those its older sinks held too (a copy
+    // the tap did not name as it was rebuilt is still the application's); an older one (of another
+    // device) keeps only the streams it has until they are placed elsewhere.
+    for (auto& [other, o] : sinks_) {
+        if (other == name) continue;
+        if (o.identity == claim.identity) {
+            s.pids.merge(o.pids);
+            s.executables.merge(o.executables);
+            if (claim.waitsForCopies) o.identities.clear();
         }
+        for (std::int32_t pid : claim.pids) o.pids.erase(pid);
+        for (const std::string& exe : claim.executables) o.executables.erase(exe);
+        o.identities.erase(claim.identity);
+    }
     s.pids.insert(claim.pids.begin(), claim.pids.end());
     s.executables.insert(claim.executables.begin(), claim.executables.end());
     if (claim.waitsForCopies) s.identities.insert(claim.identity);
+    claimsChanged_ = true;
     return true;
 }
 
@@ -245,6 +252,13 @@ void PipeWireAppSinks::forgetGoneSinks(Outcome& out) {
 // A stream of a process no sink holds yet, whose executable a sink's processes run, belongs to
 // that sink: another copy of the application, which goes through its strip from its first sample.
 void PipeWireAppSinks::examineNewStreams() {
+    // A sink that names its application (a tap that waits for its next copy) may claim streams that
+    // showed before it: every stream no sink holds is looked at again once the claims changed.
+    if (claimsChanged_) {
+        claimsChanged_ = false;
+        for (const auto& [id, n] : graph_.nodes)
+            if (n.playback) unexamined_.insert(id);
+    }
     for (auto it = unexamined_.begin(); it != unexamined_.end();) {
         const std::uint32_t stream = *it;
         const auto node = graph_.nodes.find(stream);
@@ -320,6 +334,9 @@ void PipeWireAppSinks::decideUnused(const MixView& mixes, std::uint64_t now) {
 // and where it chose to play: the strip follows it there, or takes it back where the mix routes
 // its application (routing::place).
 void PipeWireAppSinks::followMoves(std::vector<std::uint32_t>& changed) {
+    PipeWireConnection* connection = session_.connection;
+    // The streams somebody else sent elsewhere this turn, with the device each played on before.
+    std::vector<std::pair<std::uint32_t, std::string>> moved;
     for (auto& [stream, h] : held_) {
         const auto t = graph_.targets.find(stream);
         const routing::Targets current = t == graph_.targets.end() ? routing::Targets{} : t->second;
@@ -327,14 +344,38 @@ void PipeWireAppSinks::followMoves(std::vector<std::uint32_t>& changed) {
             h.landed = true;
             continue;
         }
-        if (!h.landed || gate_.busy(stream)) continue;
+        // Until our target has shown, what the metadata says is what the stream had before it.
+        if (!h.landed) continue;
         if (current.object && ownTargets_.count(current.object->value)) continue;
+        // A write of ours still held for it was decided before their choice: it must not undo it.
+        gate_.forget(stream);
         log_.info("Stream %u in %s was sent to %s by another program; its strip follows it", stream, h.sink.c_str(),
                   current.object ? current.object->value.c_str() : "its own target");
+        const auto home = connection ? connection->chosenSinkOfStream(stream) : std::nullopt;
         h.before = worthRestoring(current);
         h.landed = false;
         h.strandedSince = 0;
         changed.push_back(stream);
+        if (home) moved.emplace_back(stream, *home);
+    }
+    // Its strip is its application's: the application's other streams that played on the same
+    // device go with it, as if sent along (a tool that moves them one by one, or loses one of its
+    // moves, never leaves the application split across two devices, one of them out of its strip).
+    // Where the mix routes the application, its strip stays where it is and nothing goes along.
+    for (const auto& [stream, home] : moved) {
+        const Held& leader = held_.at(stream);
+        const AppSink* strip = stripOf(leader.pid);
+        if (!strip || !strip->keepsChosen) continue;
+        for (auto& [other, h] : held_) {
+            if (other == stream || stripOf(h.pid) != strip || h.before == leader.before ||
+                std::any_of(moved.begin(), moved.end(), [other = other](const auto& m) { return m.first == other; }))
+                continue;
+            if (connection && connection->chosenSinkOfStream(other) != home) continue;
+            log_.info("Stream %u of the same application goes along", other);
+            h.before = leader.before;
+            h.strandedSince = 0;
+            changed.push_back(other);
+        }
     }
 }
 
@@ -422,7 +463,10 @@ void PipeWireAppSinks::aim(std::uint32_t stream, const std::string& sink, std::u
     std::map<std::uint32_t, routing::Targets> current = projected();
     const routing::Targets& now_ = current[stream];
     auto h = held_.find(stream);
-    if (h != held_.end() && h->second.sink == sink && now_.object && now_.object->value == sink) return;
+    // Aimed there already: our target shows, or our write is on its way.
+    if (h != held_.end() && h->second.sink == sink &&
+        ((now_.object && now_.object->value == sink) || (!h->second.landed && gate_.busy(stream))))
+        return;
     if (h == held_.end()) h = held_.emplace(stream, Held{pidOf(stream), worthRestoring(now_), sink}).first;
     h->second.sink = sink;
     h->second.landed = false;

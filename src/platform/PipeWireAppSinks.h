@@ -206,6 +206,7 @@ private:
     Sinks sinks_;                                 // by node.name
     std::map<std::uint32_t, Held> held_;          // by stream id
     std::set<std::uint32_t> unexamined_;          // streams that may be new copies of a tapped application
+    bool claimsChanged_ = false;                  // a tap came with processes or an application to claim
     std::set<std::string> ownTargets_;            // node.names and object.serials of every sink of ours seen
     // Streams put back, by the core sync sent after the writes: none of them is aimed at a sink
     // again before the server has had the writes, since until then the targets read here are still ours.

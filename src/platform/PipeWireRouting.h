@@ -215,6 +215,9 @@ public:
     bool inFlightTo(std::uint32_t sink) const;
     // Whether a write for the stream is on its way or held.
     bool busy(std::uint32_t stream) const { return flights_.count(stream) != 0; }
+    // Drops the stream's flight and its held writes: somebody else has sent it elsewhere since, and
+    // nothing decided before that may overwrite their choice.
+    void forget(std::uint32_t stream) { flights_.erase(stream); }
     void clear() { flights_.clear(); }
 
     static constexpr std::uint64_t kLongestFlight = 1000000000;  // ns
