@@ -1226,13 +1226,17 @@ def quiet_run(command, text=False):
     return done.stdout if text else done.returncode == 0
 
 
-def trap_lines():
-    """The kernel's lines of faults in processes (traps, segfaults, protection faults), if readable."""
+def trap_lines(pids=None):
+    """The kernel's lines of faults in processes (traps, segfaults, protection faults), if readable;
+    with `pids`, only those of these processes (other people's programs fault on this machine too)."""
     try:
         out = subprocess.run(["dmesg"], capture_output=True, text=True, timeout=20).stdout
     except (OSError, subprocess.TimeoutExpired):
         return []
-    return [line for line in out.splitlines() if re.search(r"traps:|segfault at|general protection", line)]
+    lines = [line for line in out.splitlines() if re.search(r"traps:|segfault at|general protection", line)]
+    if pids is not None:
+        lines = [line for line in lines if (m := re.search(r"\S\[(\d+)\]", line)) and int(m.group(1)) in pids]
+    return lines
 
 
 def buffer(program, device, other, work, count, servers, session, control):
@@ -1251,6 +1255,7 @@ def buffer(program, device, other, work, count, servers, session, control):
                 "long crashed": 0, "start failed": 0} for size in BUFFER_SIZES}
     r["notes"], r["traps"], r["restarts"] = [], [], 0
     before = set(trap_lines())
+    mine = set()  # the pids of every process of the phase, whose kernel trap lines it keeps
     kinds, _ = player_kinds(work, None, other)
     copies = [k for k in kinds if k != "pw-play"]
     durations = [0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5]
@@ -1265,6 +1270,7 @@ def buffer(program, device, other, work, count, servers, session, control):
                                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                              stderr=subprocess.DEVNULL), f"short {seconds} s", seconds,
                             time.monotonic()))
+            mine.add(started[-1][0].pid)
             time.sleep(random.uniform(0, 0.2))
         return started
 
@@ -1289,11 +1295,14 @@ def buffer(program, device, other, work, count, servers, session, control):
                 program.start(volume=FADER, more={"ioBufferFrames": size}, wait=False)
                 program.note(said)
                 joiner = program.process
+            mine.add(joiner.pid)
+            mine.update(p.pid for p in players)
+            mine.update(int(pid) for pid in servers.values())
             shorts = burst(size)
             if not control and not program.wait_for_log("Quellor started", 60):
                 s["start failed"] += 1
             shorts += burst(size)
-            time.sleep(random.uniform(0.5, 1.5))
+            time.sleep(random.uniform(1, 2.5))
             joiner.terminate()
             try:
                 joiner.wait(10)
@@ -1308,7 +1317,7 @@ def buffer(program, device, other, work, count, servers, session, control):
             if dead:
                 s["deaths"] += 1
                 r["notes"].append(f"{said}: {', '.join(dead)} gone, seen at {clock()}")
-                new = [line for line in trap_lines() if line not in before]
+                new = [line for line in trap_lines(mine) if line not in before]
                 before.update(new)
                 r["traps"] += new
                 for p in players:
@@ -1330,7 +1339,8 @@ def buffer(program, device, other, work, count, servers, session, control):
             end = p.stop()
             if end != "ended":
                 r["notes"].append(f"at the end {clock()}: {p.label} {end}")
-    r["traps"] += [line for line in trap_lines() if line not in before]
+    mine.update(p.pid for p in players)
+    r["traps"] += [line for line in trap_lines(mine) if line not in before]
     return r
 
 
