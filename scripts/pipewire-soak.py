@@ -1050,8 +1050,10 @@ def kills(program, device, other, work, count, servers, control):
     if not os.path.exists(silence):
         sound(silence, 20, 440, 0)
     r = {"starts": 0, "late": 0, "untapped": 0, "kills": 0, "term": 0, "kill": 0, "stalls": 0, "silent after": 0,
-         "crashed": 0, "failed": 0, "hung": 0, "start failed": 0, "no exit": 0, "read failed": 0, "stacks": 0,
-         "notes": []}
+         "stopped runs": 0, "crashed": 0, "failed": 0, "hung": 0, "start failed": 0, "no exit": 0, "read failed": 0,
+         "stacks": 0, "server deaths": 0, "notes": []}
+    before = set(trap_lines())
+    mine = {int(pid) for pid in servers.values()}
     since = os.path.getsize(program.log) if os.path.exists(program.log) else 0
     players = [LongPlayer(work, kind, freq, players_log) for kind, freq in KILL_KINDS]
     copies = players[:-1]
@@ -1064,7 +1066,11 @@ def kills(program, device, other, work, count, servers, control):
                               + "; ".join(f"{p.label}: {whereabouts(p.pid)}" for p in players))
         for c in range(count):
             if not all(alive(p) for p in servers.values()):
+                r["server deaths"] += 1
+                r["notes"].append(f"before cycle {c + 1} {clock()}: the session's servers "
+                                  + ", ".join(f"{n} {'alive' if alive(p) else 'GONE'}" for n, p in servers.items()))
                 break
+            mine.update(p.pid for p in players)
             for i, p in enumerate(players):
                 code = p.ended()
                 if code is not None:
@@ -1088,12 +1094,21 @@ def kills(program, device, other, work, count, servers, control):
                     process.wait()
                 continue
             started = {d: p.frames() for d, p in probes.items()}
+            started_at = time.monotonic()
+            mine.add((stand_in if control else program.process).pid)
             r["starts"] += 1
             if not control:
                 program.note(f"cycle {c + 1} started, seen at {clock()}")
             time.sleep(random.uniform(5, 8))
             killed = {d: p.frames() for d, p in probes.items()}
             said = f"cycle {c + 1} {sig.name} at {clock()}"
+            # The graph ran while it did: the devices' monitors delivered (nearly) all the sound of
+            # the span.
+            ran = min(killed[d] - started[d] for d in devices) / RATE
+            if ran < 0.5 * (time.monotonic() - started_at):
+                r["stopped runs"] += 1
+                r["notes"].append(f"cycle {c + 1}: the devices delivered {ran:.1f} s of sound in the "
+                                  f"{time.monotonic() - started_at:.1f} s it ran; {node_states([p.pid for p in players], devices)}")
             r["kills"] += 1
             r["term" if sig == signal.SIGTERM else "kill"] += 1
             if control:
@@ -1110,6 +1125,9 @@ def kills(program, device, other, work, count, servers, control):
                 r["no exit"] += seconds is None
             for p in probes.values():
                 p.wait_for(killed[p.sink] + KILL_WATCH * RATE, 20)
+            # A graph that stopped delivers nothing at all: a stall too.
+            delivered = min(probes[d].frames() - killed[d] for d in devices) / RATE
+            starved = delivered < KILL_WATCH
             # The start: every copy at its fader's level on a device for a quarter of a second
             # within 5 s; untapped, a copy at full level all the while the program ran.
             if not control:
@@ -1132,12 +1150,14 @@ def kills(program, device, other, work, count, servers, control):
             peaks = {d: probes[d].short_peaks(killed[d], killed[d] + KILL_WATCH * RATE) for d in devices}
             n = min(len(x) for x in peaks.values())
             gap, at = longest_run([all(peaks[d][b] < QUIET for d in devices) for b in range(n)])
-            if block_ms(gap) > MARGIN * 1000:
+            if block_ms(gap) > MARGIN * 1000 or starved:
                 r["stalls"] += 1
                 states = node_states([p.pid for p in players], devices)
-                r["notes"].append(f"{said}: STALL, nothing on any device for {block_ms(gap)} ms from "
-                                  f"{block_ms(at)} ms after the kill; {states}")
-                if r["stacks"] < 3:
+                r["notes"].append(f"{said}: STALL, " + (
+                    f"the devices delivered {delivered:.1f} s of sound in the 20 s after the kill" if starved else
+                    f"nothing on any device for {block_ms(gap)} ms from {block_ms(at)} ms after the kill")
+                    + f"; {states}")
+                if r["stacks"] < 3 and alive(servers["pipewire"]):
                     path = os.path.join(work, f"{tag}-stall-{c + 1}.log")
                     if server_stacks(servers["pipewire"], path):
                         r["stacks"] += 1
@@ -1162,6 +1182,10 @@ def kills(program, device, other, work, count, servers, control):
                 r["notes"].append(f"at the end {clock()}: {p.label} {end}")
         for p in probes.values():
             p.close()
+    if not all(alive(p) for p in servers.values()) and not r["server deaths"]:
+        r["server deaths"] += 1
+    mine.update(p.pid for p in players)
+    r["notes"] += [f"kernel: {line}" for line in trap_lines(mine) if line not in before]
     r["read failed"] = 0 if control else program.count("Default device read failed", since)
     return r
 
@@ -1441,16 +1465,14 @@ def main():
             continue
         paired[phase] = {}
         for control in (False, True):
-            # The buffer phase starts a dead session again; the others stop with it.
-            if phase == "buffer" and session.dead() and not session.restart():
-                break
-            if not watch(f"the phase before {phase}{' (control)' if control else ''}"):
+            # A server that died (its death is noted) is started again for the next side.
+            watch(f"the phase before {phase}{' (control)' if control else ''}")
+            if session.dead() and not session.restart():
                 break
             started = time.monotonic()
             paired[phase]["control" if control else "program"] = run(control)
             paired[phase]["control" if control else "program"]["seconds"] = time.monotonic() - started
-            if phase != "buffer":
-                watch(phase + (" (control)" if control else ""))
+            watch(phase + (" (control)" if control else ""))
     state_after = state_file(restore)
 
     lines = []
@@ -1536,6 +1558,8 @@ def main():
                     v = None
                 cells.append(f"{'-' if v is None else v:>11}")
             lines.append(f"  {label:<52}" + "".join(cells))
+        with open(os.path.join(a.work, f"{phase}-notes.log"), "w") as f:
+            f.writelines(f"{side}: {note}\n" for side, r in sides.items() for note in r["notes"])
         for side, r in sides.items():
             for note in r["notes"][:40]:
                 lines.append(f"    {side}: {note}")
@@ -1568,6 +1592,8 @@ def main():
             ("kills (SIGTERM, SIGKILL)", lambda r, c: f"{r['kills']} ({r['term']}, {r['kill']})"),
             (f"stalls (every device silent over {MARGIN:.0f} s after)", lambda r, c: r["stalls"]),
             ("players heard on no device 3-4 s after a kill", lambda r, c: r["silent after"]),
+            ("runs in which the devices delivered under half", lambda r, c: r["stopped runs"]),
+            ("server deaths", lambda r, c: r["server deaths"]),
             ("players crashed (killed by a signal)", lambda r, c: r["crashed"]),
             ("players hung (not gone 5 s after SIGTERM)", lambda r, c: r["hung"]),
             ("players that ended by themselves", lambda r, c: r["failed"]),
@@ -1596,8 +1622,8 @@ def main():
     lines.append("Session")
     for name, pid in servers.items():
         row(f"{name} (pid {pid})", f"DIED {died[name]}" if name in died else "alive")
-    if "buffer" in paired:
-        row("session started again after a death (phase buffer)", session.restarts)
+    if session.restarts:
+        row("session started again after a server died", session.restarts)
     row("restore-stream state file (bytes, lines)",
         f"{state_before[0]}, {state_before[1]} -> {state_after[0]}, {state_after[1]}")
     row("  its lines that name quellor", f"{state_before[2]} -> {state_after[2]}")

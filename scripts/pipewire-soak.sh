@@ -20,14 +20,17 @@
 # the default run (chosen with --phases); their players play long tones, each of its own frequency,
 # which the soak reads on both devices in blocks of 4 ms:
 # - moves: an application of a paplay and a pw-cat of one name at the fader 0.5 (heard at 0.031
-#   where full level is 0.25), both moved by `pactl move-sink-input` one right after the other to
-#   the other device every 2-3 s, then back, in rounds of 5 moves, each round ended by the program's
-#   SIGTERM; per move: silent (a stream on no device for over 1 s), at full level (a block above
-#   twice the fader's level), not followed (1.5 s after the move still heard on the old device, or
-#   not on the new), not landed (the stream's node linked elsewhere 1.5 s after; a move the session
-#   manager or the program did not apply, never tried again), the longest burst; after each quit,
-#   whether each stream plays on the device chosen last. Control: the same moves without the
-#   program. Moves (30 unless given with --moves N) take about 10 s each with the control.
+#   where full level is 0.25), both moved one right after the other to the other device every
+#   2-3 s, then back, in rounds of 5 moves, each round ended by the program's SIGTERM; per move:
+#   silent (a stream on no device for over 1 s), at full level (a block above twice the fader's
+#   level), not followed (1.5 s after the move still heard on the old device, or not on the new),
+#   not landed (the stream's node linked elsewhere 1.5 s after: a move that the servers or the
+#   program did not apply, never tried again), the longest burst; after each quit, whether each
+#   stream plays on the device chosen last. Control: the same moves without the program. The moves
+#   are the request `pactl move-sink-input` sends, from one connection kept all through as a
+#   user's mixer tool keeps it: pipewire-pulse 0.3.65 drops about half the moves of a pactl that
+#   disconnects at once (the target never reaches the metadata); SOAK_MOVER=pactl moves with pactl
+#   all the same. Moves (30 unless given with --moves N) take about 8 s each with the control.
 # - kills: four copies of that application (two pw-cat, two paplay) at the fader 0.5 and a bystander
 #   pw-play at its defaults play while the program starts, runs 5-8 s and ends, by SIGTERM and
 #   SIGKILL by turns; per start, copies not at their level within 5 s and copies untapped (at full
