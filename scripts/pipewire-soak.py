@@ -1036,12 +1036,13 @@ def server_stacks(pid, path):
     return True
 
 
-def kills(program, device, other, work, count, servers, control):
+def kills(program, device, other, work, count, servers, session, control):
     """Starts and kills: four copies of the faded application (two pw-cat, two paplay) at the
     fader 0.5 and a bystander pw-play at its defaults play all through; the program (without it, a
     plain pw-cat playing silence) starts, runs 5-8 s and ends, by SIGTERM and by SIGKILL by turns,
     `count` times. Each start must tap every copy (its level within 5 s); after each kill something
-    must play (the bystander at least) and every player must play again within 3 s."""
+    must play (the bystander at least) and every player must play again within 3 s. A server that
+    died is counted and the session started again (three times at the most), with new players."""
     devices = (device, other)
     tag = "kills-control" if control else "kills"
     probes = {d: Probe(d, keep=60) for d in devices}
@@ -1058,6 +1059,7 @@ def kills(program, device, other, work, count, servers, control):
     players = [LongPlayer(work, kind, freq, players_log) for kind, freq in KILL_KINDS]
     copies = players[:-1]
     stand_in = None
+    gave_up = False
     try:
         for p in probes.values():
             p.wait_for(RATE // 2, 10)
@@ -1065,11 +1067,29 @@ def kills(program, device, other, work, count, servers, control):
             r["notes"].append(f"{clock()} the players did not all run within 20 s: "
                               + "; ".join(f"{p.label}: {whereabouts(p.pid)}" for p in players))
         for c in range(count):
-            if not all(alive(p) for p in servers.values()):
+            if session.dead():
                 r["server deaths"] += 1
                 r["notes"].append(f"before cycle {c + 1} {clock()}: the session's servers "
                                   + ", ".join(f"{n} {'alive' if alive(p) else 'GONE'}" for n, p in servers.items()))
-                break
+                for p in players:
+                    code = p.ended()
+                    if code is not None:
+                        r["crashed" if code < 0 else "failed"] += 1
+                        r["notes"].append(f"before cycle {c + 1} {clock()}: {p.label} {exit_text(code)}")
+                    p.stop()
+                for p in probes.values():
+                    p.close()
+                if r["server deaths"] > 3 or not session.restart():
+                    r["notes"].append(f"before cycle {c + 1} {clock()}: the session was not started again")
+                    players = []
+                    gave_up = True
+                    break
+                mine.update(int(pid) for pid in servers.values())
+                probes.update({d: Probe(d, keep=60) for d in devices})
+                players = [LongPlayer(work, kind, freq, players_log) for kind, freq in KILL_KINDS]
+                for p in probes.values():
+                    p.wait_for(RATE // 2, 10)
+                until(20, lambda: running_nodes(players) is not None)
             mine.update(p.pid for p in players)
             for i, p in enumerate(players):
                 code = p.ended()
@@ -1131,6 +1151,7 @@ def kills(program, device, other, work, count, servers, control):
             # The start: every copy at its fader's level on a device for a quarter of a second
             # within 5 s; untapped, a copy at full level all the while the program ran.
             if not control:
+                late = untapped = False
                 for p in copies:
                     lv = {d: probes[d].short_levels(started[d], killed[d], p.freq) for d in devices}
                     n = min(len(x) for x in lv.values())
@@ -1139,12 +1160,13 @@ def kills(program, device, other, work, count, servers, control):
                     at = next((s for length, s in runs(level) if length >= quarter), None)
                     full = sum(1 for b in range(n) if any(lv[d][b] > FULL for d in devices))
                     if at is None or at > 5 * RATE // SHORT:
-                        r["late"] += 1
+                        late = True
                         r["notes"].append(f"cycle {c + 1}: {p.label} " + (f"at its level {block_ms(at)} ms after the "
                                           "start" if at is not None else "never at its level") +
                                           f", at full level {block_ms(full)} of {block_ms(n)} ms")
-                    if n and full >= 0.95 * n:
-                        r["untapped"] += 1
+                    untapped = untapped or (n and full >= 0.95 * n)
+                r["late"] += late
+                r["untapped"] += bool(untapped)
             # The kill: something plays all through (the bystander at least), and every player
             # plays again within 3 s.
             peaks = {d: probes[d].short_peaks(killed[d], killed[d] + KILL_WATCH * RATE) for d in devices}
@@ -1182,7 +1204,7 @@ def kills(program, device, other, work, count, servers, control):
                 r["notes"].append(f"at the end {clock()}: {p.label} {end}")
         for p in probes.values():
             p.close()
-    if not all(alive(p) for p in servers.values()) and not r["server deaths"]:
+    if session.dead() and not gave_up:
         r["server deaths"] += 1
     mine.update(p.pid for p in players)
     r["notes"] += [f"kernel: {line}" for line in trap_lines(mine) if line not in before]
@@ -1458,7 +1480,8 @@ def main():
         watch("quits")
     session = Session(a.work, servers, a.device, a.other)
     for phase, run in (("moves", lambda control: moves(program, a.device, a.other, a.work, a.moves, servers, control)),
-                       ("kills", lambda control: kills(program, a.device, a.other, a.work, a.cycles, servers, control)),
+                       ("kills", lambda control: kills(program, a.device, a.other, a.work, a.cycles, servers, session,
+                                                       control)),
                        ("buffer", lambda control: buffer(program, a.device, a.other, a.work, a.rounds, servers, session,
                                                          control))):
         if phase not in chosen:
@@ -1587,9 +1610,9 @@ def main():
         pair("kills", f"Starts and kills ({a.cycles} cycles; control: a plain pw-cat)", [
             ("seconds", lambda r, c: f"{r['seconds']:.0f}"),
             ("starts", lambda r, c: r["starts"]),
-            ("copies not at their level within 5 s of a start", lambda r, c: None if c else r["late"]),
-            ("untapped (a copy at full level all the while)", lambda r, c: None if c else r["untapped"]),
-            ("kills (SIGTERM, SIGKILL)", lambda r, c: f"{r['kills']} ({r['term']}, {r['kill']})"),
+            ("starts with a copy not at its level within 5 s", lambda r, c: None if c else r["late"]),
+            ("untapped starts (a copy at full level all the while)", lambda r, c: None if c else r["untapped"]),
+            ("kills (by SIGTERM, by SIGKILL)", lambda r, c: f"{r['kills']} ({r['term']},{r['kill']})"),
             (f"stalls (every device silent over {MARGIN:.0f} s after)", lambda r, c: r["stalls"]),
             ("players heard on no device 3-4 s after a kill", lambda r, c: r["silent after"]),
             ("runs in which the devices delivered under half", lambda r, c: r["stopped runs"]),

@@ -30,20 +30,21 @@
 #   are the request `pactl move-sink-input` sends, from one connection kept all through as a
 #   user's mixer tool keeps it: pipewire-pulse 0.3.65 drops about half the moves of a pactl that
 #   disconnects at once (the target never reaches the metadata); SOAK_MOVER=pactl moves with pactl
-#   all the same. Moves (30 unless given with --moves N) take about 8 s each with the control.
+#   all the same. Moves (30 unless given with --moves N) take about 9 s each with the control.
 # - kills: four copies of that application (two pw-cat, two paplay) at the fader 0.5 and a bystander
 #   pw-play at its defaults play while the program starts, runs 5-8 s and ends, by SIGTERM and
 #   SIGKILL by turns; per start, copies not at their level within 5 s and copies untapped (at full
 #   level all the while); per kill, a stall (every device silent for over 1 s; the server's stacks
 #   go to kills-stall-<cycle>.log), players silent 3-4 s after, crashed and hung. Control: a plain
 #   pw-cat of silence started and ended in the program's place. Cycles (20 unless given with
-#   --cycles N) take about 25 s each with the control.
+#   --cycles N) take about 23 s each with the control; a server that died is counted and the
+#   session started again (three times at the most).
 # - buffer: a pw-cat (--latency 4800) and a paplay (--latency-msec=200) of that application and a
 #   pw-play (--latency 9600) play all through; each round the program starts with "ioBufferFrames"
 #   128 or 256 (by turns) and the fader 0.5 while bursts of short copies start, then ends by
 #   SIGTERM; per round, a server gone (counted, its kernel trap lines kept, the session started
 #   again) and players crashed. Control: a plain pw-cat --latency 128 (or 256) in the program's
-#   place. Rounds (40 of each size unless given with --rounds N) take about 20 s a pair of sizes
+#   place. Rounds (40 of each size unless given with --rounds N) take about 16 s a pair of sizes
 #   with the control.
 # It prints, phase beside phase, players hung (alive 5 s after their sound should have ended, with
 # where their streams were) and crashed (killed by a signal), the milliseconds the default device
