@@ -774,6 +774,15 @@ class MetadataLog:
         self.out.close()
 
 
+def recent_levels(probes, freq, seconds=0.5):
+    """The median level of the tone `freq` over the latest `seconds` on each device, in words."""
+    said = []
+    for p in probes.values():
+        now = p.frames()
+        said.append(f"{statistics.median(p.short_levels(now - int(seconds * RATE), now, freq) or [0]):.3f} on {p.sink}")
+    return ", ".join(said)
+
+
 def at_level(probes, freq, faded, seconds=0.5):
     """Whether the tone `freq` played over the latest `seconds` on one of the devices at the faded
     application's level (`faded`) or at all."""
@@ -946,7 +955,8 @@ def moves(program, device, other, work, count, servers, control):
             if not until(15, lambda: all(at_level(probes, p.freq, faded) for p in players)):
                 r["not at level"] += 1
                 r["notes"].append(f"round {rnd} {clock()}: not at {'its fader level' if faded else 'all'} 15 s after "
-                                  "the start: " + "; ".join(f"{p.label}: {whereabouts(p.pid)}" for p in players))
+                                  "the start: " + "; ".join(f"{p.label} at {recent_levels(probes, p.freq)}: "
+                                                            f"{whereabouts(p.pid)}" for p in players))
             first = places([p.pid for p in players], devices).get(players[0].pid, set())
             dest = other if device in first else device
             history = []
@@ -1597,7 +1607,7 @@ def main():
             ("moves (both streams, one right after the other)", lambda r, c: r["moves"]),
             (f"silent (a stream on no device for over {MARGIN:.0f} s)", lambda r, c: r["silent"]),
             (f"at full level (a 4 ms block above {FULL:.3f})", lambda r, c: None if c else r["full"]),
-            (f"not followed ({SETTLE} s on: on the old device, or not the new)", lambda r, c: r["not followed"]),
+            (f"not followed ({SETTLE} s on: old device, or not the new)", lambda r, c: r["not followed"]),
             (f"not landed (linked elsewhere {SETTLE} s after)", lambda r, c: r["not landed"]),
             ("longest burst at full level (ms)", lambda r, c: None if c else block_ms(r["burst"])),
             ("after quit on the chosen device (streams)", lambda r, c: f"{r['quit chosen']} of {r['quit streams']}"),
@@ -1641,7 +1651,7 @@ def main():
             side["notes"] = side["notes"] + [f"{size} frames: {note}" for size in BUFFER_SIZES
                                              for note in side[size]["players"].notes] + [
                 f"kernel: {line}" for line in side["traps"]]
-        pair("buffer", f"Chosen buffer size ({a.rounds} rounds of each; control: pw-cat --latency)", rows)
+        pair("buffer", f"Buffer size ({a.rounds} rounds a size; control: pw-cat)", rows)
     lines.append("Session")
     for name, pid in servers.items():
         row(f"{name} (pid {pid})", f"DIED {died[name]}" if name in died else "alive")
