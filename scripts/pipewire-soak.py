@@ -1101,6 +1101,7 @@ def kills(program, device, other, work, count, servers, session, control):
                     p.wait_for(RATE // 2, 10)
                 until(20, lambda: running_nodes(players) is not None)
             mine.update(p.pid for p in players)
+            mine.update(threads([*servers.values(), *(p.pid for p in players)]))
             for i, p in enumerate(players):
                 code = p.ended()
                 if code is not None:
@@ -1282,6 +1283,17 @@ def quiet_run(command, text=False):
     return done.stdout if text else done.returncode == 0
 
 
+def threads(pids):
+    """The thread ids of these processes (the kernel names a fault by the thread's id)."""
+    found = set()
+    for pid in pids:
+        try:
+            found.update(int(t) for t in os.listdir(f"/proc/{pid}/task"))
+        except OSError:
+            pass
+    return found
+
+
 def trap_lines(pids=None):
     """The kernel's lines of faults in processes (traps, segfaults, protection faults), if readable;
     with `pids`, only those of these processes (other people's programs fault on this machine too)."""
@@ -1354,6 +1366,7 @@ def buffer(program, device, other, work, count, servers, session, control):
             mine.add(joiner.pid)
             mine.update(p.pid for p in players)
             mine.update(int(pid) for pid in servers.values())
+            mine.update(threads([joiner.pid, *servers.values(), *(p.pid for p in players)]))
             shorts = burst(size)
             if not control and not program.wait_for_log("Quellor started", 60):
                 s["start failed"] += 1
