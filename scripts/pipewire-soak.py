@@ -419,7 +419,8 @@ def player_kinds(work, target, bystander):
     chosen = (["--target", target], ["-d", target]) if target else ([], [])
     return {
         f"{APP} (pw-cat)": lambda f: [pw_cat, "--playback", *chosen[0], f],
-        f"{APP} (paplay)": lambda f: [paplay, *chosen[1], f],
+        # The copy of paplay is pacat under another name: told to read the file as paplay would.
+        f"{APP} (paplay)": lambda f: [paplay, "--playback", "--file-format=wav", *chosen[1], f],
         "pw-play": lambda f: ["pw-play", "--target", bystander, f],
     }, [0.5, 0.25, 0.25]
 
