@@ -213,6 +213,7 @@ void PipeWireMixes::askLatency(Mix& m) {
     forEachReader(m, [&](const Aggregate& a) {
         if (a.frames) frames = frames ? std::min(frames, a.frames) : a.frames;
     });
+    if (frames) m.render->quantum.store(frames, std::memory_order_relaxed);
     const auto latency = pwformat::latencyText(frames, m.rate);
     if (!latency || !m.filter) return;
     spa_dict_item item = SPA_DICT_ITEM_INIT(PW_KEY_NODE_LATENCY, latency->c_str());
@@ -329,6 +330,7 @@ bool PipeWireMixes::join(Aggregate& a, Mix& m, std::uint32_t tapChannels, const 
     a.inputs = std::move(inputs);
     a.render = std::move(render);
     a.mix = &m;
+    if (!a.frames) m.render->quantum.store(a.graphFrames, std::memory_order_relaxed);
     ++m.users;
     publish(m);
     askLatency(m);

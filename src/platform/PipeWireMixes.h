@@ -78,6 +78,7 @@ public:
         Mix* mix = nullptr;  // the filter it reads through, and so its devices
         std::vector<std::uint32_t> inputs;  // its input ports on the mix filter, by number
         std::uint32_t frames = 0;  // the quantum it asks the graph for; 0 asks none
+        std::uint32_t graphFrames = 1024;  // the quantum its device's graph runs at, as the hardware says
         std::unique_ptr<Render> render;
         std::map<std::pair<std::uint32_t, std::uint32_t>, pw_proxy*> links;  // its inputs', by (output, input) port
         std::set<std::pair<std::uint32_t, std::uint32_t>> active;  // the links that carry audio

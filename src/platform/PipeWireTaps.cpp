@@ -549,6 +549,7 @@ OSStatus PipeWireTaps::createAggregateDevice(const QVariantMap& description, Aud
         return kStatusUnspecified;
     }
     a.sink = sinkName;
+    a.graphFrames = frames;
     // The mix asks the graph for no quantum of its own until a buffer size is written on the
     // aggregate: it runs at the one its device's graph runs. Joining a graph whose players asked
     // for a longer one would shrink it under them as they play, and a PipeWire 0.3.65 stream whose

@@ -25,7 +25,9 @@
 // sinks, "quellor.app.<application>.<device>", may be stored for some: no sink has such a name any
 // more, since the session manager would send a new stream straight there). The tap's mixdown is
 // that sink's monitor, every channel of it, folded to the pair by the mix (routing::stereoFold):
-// the sink keeps the device's shape, so no stream's format changes under it.
+// the sink keeps the device's shape, so no stream's format changes under it. On a stereo device
+// the sink is a pair, and PipeWire's own converter folds a 5.1 stream into it (its LFE too) as it
+// would into the device itself.
 //
 // A sink goes once no tap has used it for a turn of the main loop: the targets the streams had
 // before are put back (PipeWireRouting.h; a key that held nothing, or only our own sink, is deleted,
