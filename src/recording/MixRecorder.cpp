@@ -120,7 +120,7 @@ void MixRecorder::closeTake(qint64 endFrame, bool keepAll) {
     // its start, say).
     if (!path.isEmpty()) {
         const QFileInfo info(path);
-        if (info.exists() && info.size() <= 128) {
+        if (info.exists() && (info.size() <= 128 || closed.keptFrames == 0)) {
             QFile::remove(path);
             QFile::remove(WaveformPeakCache::cachePath(path));
             log_.info("Recording closed, nothing was heard: file removed");

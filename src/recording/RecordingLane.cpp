@@ -324,9 +324,11 @@ SNDFILE* RecordingLane::createWav(const QString& path, bool exclusive, int* fd) 
     }
     // The PEAK chunk would describe the untrimmed take after a short close; leave it out.
     sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    // Marks the file as a take of ours before any frame is written, so that the mark goes into the
-    // header: only marked files are ever pruned or repaired.
+    // Marks the file as a take of ours, under the name it is written as, before any frame is
+    // written, so that the mark goes into the header: only a take under its own name is ever pruned
+    // or repaired, never a copy or a rename of it.
     sf_set_string(file, SF_STR_SOFTWARE, TakeFile::kSoftwareMark);
+    sf_set_string(file, SF_STR_TITLE, TakeFile::titleFor(QFileInfo(path).fileName()).toUtf8().constData());
     *fd = descriptor;
     return file;
 }
