@@ -79,7 +79,7 @@ void RecordingRetention::prune(const QString& folder, const QString& keep) {
         const QString path = QDir(folder).filePath(id);
         QFile::remove(path);
         QFile::remove(WaveformPeakCache::cachePath(path));  // its waveform goes with it
-        log.info("Pruned old recording: %s", qPrintable(id));
+        log.notice("Pruned old recording: %s", qPrintable(id));
     }
 }
 

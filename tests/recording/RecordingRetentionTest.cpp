@@ -114,7 +114,7 @@ TEST_F(RecordingRetentionTest, PruneDeletesTheOldestBeyondTheCapAndLogsEach) {
     RecordingRetention::prune(dir.path());  // cap absent: 10 GB
     // A pruned recording's waveform cache goes with it.
     EXPECT_EQ(remaining(), (QStringList{".Quellor 2025-01-04 10-00-00.80avg.peaks", kTakeB, kTakeC}));
-    EXPECT_TRUE(logs.contains("Retention", LogLevel::Info, "Pruned old recording: " + kTakeA));
+    EXPECT_TRUE(logs.contains("Retention", LogLevel::Default, "Pruned old recording: " + kTakeA));
 
     defaults().setInteger(RecordingRetention::kCapKey, 5);
     RecordingRetention::prune(dir.path());
