@@ -397,7 +397,7 @@ void UserDefaults::scheduleWrite() {
 
 bool UserDefaults::flush() {
     if (!dirty_ || filePath_.isEmpty()) return true;
-    QDir().mkpath(QFileInfo(filePath_).absolutePath());
+    makePrivateFolder(QFileInfo(filePath_).absolutePath());
     QJsonObject o;
     for (auto it = values_.begin(); it != values_.end(); ++it) o.insert(it.key(), toJson(it.value()));
     const BackedUpSave saved =

@@ -138,6 +138,29 @@ TEST_F(UserDefaultsTest, ASaveOnAFullDiskKeepsThePreviousFileLogsOnceAndALaterSa
     EXPECT_TRUE(logs.contains("UserDefaults", LogLevel::Info, "Saved the user defaults again"));
 }
 
+// Under any umask the settings, which hold the pairing code, are the user's alone: the folders made
+// for them 0700, the file and its backup 0600.
+TEST_F(UserDefaultsTest, UnderAnyUmaskTheSettingsAreTheOwnersAlone) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config/Quellor/defaults.json");
+    const mode_t previous = ::umask(0);
+    {
+        UserDefaults d(path);
+        d.setString("companionPairingPIN", "482913");
+        EXPECT_TRUE(d.flush());
+        d.setInteger("oscPort", 9100);
+        EXPECT_TRUE(d.flush());
+    }
+    ::umask(previous);
+    auto mode = [](const QString& file) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    for (const QString& folder : {dir.filePath("config"), dir.filePath("config/Quellor")})
+        EXPECT_EQ(mode(folder), 0700) << folder.toStdString();
+    for (const QString& file : {path, path + ".bak"}) EXPECT_EQ(mode(file), 0600) << file.toStdString();
+}
+
 TEST_F(UserDefaultsTest, AfterAFullDiskTheValuesAreSavedByThemselvesOnceThereIsRoom) {
     test::SmallDisk disk;
     const QString path = disk.filePath("defaults.json");
