@@ -4,7 +4,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "recording/RecordingFolder.h"
 #include "recording/RecordingRetention.h"
@@ -64,11 +66,17 @@ QString MixRecorder::uniqueTakePath(const QString& folder, const QDateTime& when
     return path;
 }
 
-std::optional<QString> MixRecorder::openTake(const QString& folder, bool withPreRoll) {
+std::optional<QString> MixRecorder::openTake(const QString& folder, bool withPreRoll, QString* error) {
     if (!isCapturing_ || isTakeOpen_) return std::nullopt;
-    QDir().mkpath(folder);
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+        const QString reason = QFileInfo::exists(folder) ? QString::fromLocal8Bit(std::strerror(ENOTDIR))
+                                                         : QStringLiteral("it cannot be made");
+        log_.error("Could not make the recordings folder %s: %s", qPrintable(folder), qPrintable(reason));
+        if (error) *error = reason;
+        return std::nullopt;
+    }
     const QString path = uniqueTakePath(folder, QDateTime::currentDateTime());
-    if (!mainLane_.openTake(path, withPreRoll)) return std::nullopt;
+    if (!mainLane_.openTake(path, withPreRoll, error)) return std::nullopt;
     isTakeOpen_ = true;
     autoTake_ = false;
     recordingFile_ = path;
@@ -85,13 +93,35 @@ std::optional<QString> MixRecorder::openTake() {
 }
 
 std::optional<QString> MixRecorder::openInRecordingFolder(bool withPreRoll) {
+    if (!isCapturing_ || isTakeOpen_) return std::nullopt;
     const auto chosen = RecordingFolder::resolve();
-    auto opened = openTake(chosen.value_or(RecordingFolder::containerFolder()), withPreRoll);
+    const QString folder = chosen.value_or(RecordingFolder::containerFolder());
+    OpenFailure failure{QDir::cleanPath(folder), {}, {}, {}, {}};
+    auto opened = openTake(folder, withPreRoll, &failure.reason);
     RecordingFolder::endAccess(chosen);
+    if (opened) return opened;
+    // The folder may not be written, or is on a full disk: the take goes where a take whose folder
+    // vanished is kept, rather than nowhere, and the user is told why and where.
+    const QString rescue = rescueFolder();
+    if (QFileInfo(rescue).canonicalFilePath() != QFileInfo(folder).canonicalFilePath()) {
+        failure.fallbackFolder = QDir::cleanPath(rescue);
+        opened = openTake(rescue, withPreRoll, &failure.fallbackReason);
+        if (opened) {
+            failure.fallbackPath = *opened;
+            log_.error("Recording in %s: the recordings folder %s cannot take it (%s)", qPrintable(*opened),
+                       qPrintable(failure.folder), qPrintable(failure.reason));
+        }
+    }
+    if (openFailureHandler_) openFailureHandler_(failure);
     return opened;
 }
 
 void MixRecorder::pruneRecordings(const QString& folder) {
+    // A take made in the rescue folder is no reason to delete what the user keeps there.
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical == QFileInfo(rescueFolder()).canonicalFilePath() &&
+        canonical != QFileInfo(RecordingFolder::current()).canonicalFilePath())
+        return;
     // The take whose stop asks for this is the newest the user has: however large, it stays.
     RecordingRetention::prune(folder, recordingFile_.value_or(QString()));
 }
