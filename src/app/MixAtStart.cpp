@@ -35,23 +35,28 @@ MixAtStart MixAtStart::choose(const UserDefaults& settings, const std::optional<
     const bool lacksPhones = !settings.doubleValue(QLatin1String(PhonesBusVolumeController::kVolumeKey)).has_value();
 
     MixerEngine::StartingMix mix;
-    if (whole || lacksVolumes) mix.volumes = setup.volumes;
-    if (whole || lacksSlots) mix.consoleSlots = setup.stripSlots;
-    if (whole) mix.styles = setup.styles.value_or(StripStyleMap{});
-    else if (lacksStyles && setup.styles) mix.styles = *setup.styles;
-    if (whole || lacksPhones) mix.phonesLevel = setup.phonesLevel;
-    if (mix.volumes || mix.consoleSlots || mix.styles || mix.phonesLevel) result.mix = std::move(mix);
-
-    // What the setup holds that a file the program wrote would hold too: a record away from the
-    // defaults, a PHONES level, styles, a console other than a new one's.
-    if (!whole) {
-        const bool heldVolumes = std::any_of(setup.volumes.begin(), setup.volumes.end(),
-                                             [](const auto& entry) { return !entry.second.isDefault(); });
-        const auto strips = usableSlots(setup.stripSlots);
-        result.settingsLackedMix = (lacksVolumes && heldVolumes) ||
-                                   (lacksPhones && setup.phonesLevel && *setup.phonesLevel != 1.0f) ||
-                                   (lacksStyles && setup.styles && !setup.styles->empty()) ||
-                                   (lacksSlots && strips && *strips != defaultConsoleSlots());
+    if (whole) {
+        mix.volumes = setup.volumes;
+        mix.consoleSlots = setup.stripSlots;
+        mix.styles = setup.styles.value_or(StripStyleMap{});
+        mix.phonesLevel = setup.phonesLevel;
+        result.mix = std::move(mix);
+        return result;
+    }
+    // Otherwise only what the settings lack and the setup holds, as a file the program wrote would
+    // hold it too: a record away from the defaults, a PHONES level, styles, a console other than a
+    // new one's. A part the setup does not hold either is the default both ways, and an ordinary
+    // start (nothing ever changed) takes nothing.
+    const bool heldVolumes = std::any_of(setup.volumes.begin(), setup.volumes.end(),
+                                         [](const auto& entry) { return !entry.second.isDefault(); });
+    const auto strips = usableSlots(setup.stripSlots);
+    if (lacksVolumes && heldVolumes) mix.volumes = setup.volumes;
+    if (lacksPhones && setup.phonesLevel && *setup.phonesLevel != 1.0f) mix.phonesLevel = setup.phonesLevel;
+    if (lacksStyles && setup.styles && !setup.styles->empty()) mix.styles = *setup.styles;
+    if (lacksSlots && strips && *strips != defaultConsoleSlots()) mix.consoleSlots = setup.stripSlots;
+    if (mix.volumes || mix.consoleSlots || mix.styles || mix.phonesLevel) {
+        result.mix = std::move(mix);
+        result.settingsLackedMix = true;
     }
     return result;
 }
