@@ -15,6 +15,17 @@
 
 namespace quellor {
 
+namespace {
+
+// Whether two paths name one folder (through links too, where both exist).
+bool sameFolder(const QString& a, const QString& b) {
+    const QString first = QFileInfo(a).canonicalFilePath(), second = QFileInfo(b).canonicalFilePath();
+    if (!first.isEmpty() && !second.isEmpty()) return first == second;
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+}  // namespace
+
 MixRecorder::MixRecorder(HostClock hostClock, qint64 sizeCeilingBytes)
     : hostClock_(std::move(hostClock)), mainLane_("MAIN", true, sizeCeilingBytes) {
     mainLane_.setSizeCeilingHandler([this](int serial) { onSizeCeiling(serial); });
@@ -68,9 +79,11 @@ QString MixRecorder::uniqueTakePath(const QString& folder, const QDateTime& when
 
 std::optional<QString> MixRecorder::openTake(const QString& folder, bool withPreRoll, QString* error) {
     if (!isCapturing_ || isTakeOpen_) return std::nullopt;
+    errno = 0;
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
-        const QString reason = QFileInfo::exists(folder) ? QString::fromLocal8Bit(std::strerror(ENOTDIR))
-                                                         : QStringLiteral("it cannot be made");
+        // The system's reason for the folder that could not be made (a full disk, a read-only one).
+        const int why = QFileInfo::exists(folder) ? ENOTDIR : errno;
+        const QString reason = why ? QString::fromLocal8Bit(std::strerror(why)) : QStringLiteral("it cannot be made");
         log_.error("Could not make the recordings folder %s: %s", qPrintable(folder), qPrintable(reason));
         if (error) *error = reason;
         return std::nullopt;
@@ -103,7 +116,7 @@ std::optional<QString> MixRecorder::openInRecordingFolder(bool withPreRoll) {
     // The folder may not be written, or is on a full disk: the take goes where a take whose folder
     // vanished is kept, rather than nowhere, and the user is told why and where.
     const QString rescue = rescueFolder();
-    if (QFileInfo(rescue).canonicalFilePath() != QFileInfo(folder).canonicalFilePath()) {
+    if (!sameFolder(rescue, folder)) {
         failure.fallbackFolder = QDir::cleanPath(rescue);
         opened = openTake(rescue, withPreRoll, &failure.fallbackReason);
         if (opened) {
@@ -118,10 +131,7 @@ std::optional<QString> MixRecorder::openInRecordingFolder(bool withPreRoll) {
 
 void MixRecorder::pruneRecordings(const QString& folder) {
     // A take made in the rescue folder is no reason to delete what the user keeps there.
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    if (canonical == QFileInfo(rescueFolder()).canonicalFilePath() &&
-        canonical != QFileInfo(RecordingFolder::current()).canonicalFilePath())
-        return;
+    if (sameFolder(folder, rescueFolder()) && !sameFolder(folder, RecordingFolder::current())) return;
     // The take whose stop asks for this is the newest the user has: however large, it stays.
     RecordingRetention::prune(folder, recordingFile_.value_or(QString()));
 }
