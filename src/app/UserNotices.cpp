@@ -119,7 +119,7 @@ QString newCodes(bool pin, bool password) {
     return {};
 }
 
-// Where a file that was missing was neither set aside nor a link to nothing.
+// The file was missing: it was neither set aside nor a link to nothing.
 bool missing(const UserNotices::FilesAtStart& found) { return found.setAside.empty() && !found.danglingLink; }
 
 }  // namespace

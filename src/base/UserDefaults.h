@@ -169,8 +169,8 @@ private:
     std::optional<QJsonObject> readObject(const QString& path, QString& error) const;
     // The vital and kept keys `object` holds.
     QStringList vitalKeysIn(const QJsonObject& object) const;
-    // The file that read was made by no run of the program though one ran before: it lacks a key
-    // every saved file holds. Names the file that shows the earlier run, or nothing.
+    // The first of the files an earlier run leaves that exists (Safeguards::earlierRunFiles), or
+    // nothing on a first start.
     QString earlierRunFile() const;
     // Those of `held` that `object` lacks.
     static QStringList vitalKeysLost(const QJsonObject& object, const QStringList& held);
