@@ -33,7 +33,7 @@ std::optional<QRect> Layout::rect(Element element, int row) const {
     return std::nullopt;
 }
 
-Layout layout(const Model& model, int wordmarkWidth) {
+Layout layout(const Model& model, int wordmarkWidth, const std::vector<int>& noticeHeights) {
     using M = ShellMetrics::StartupScreen;
     Layout l;
     const int left = M::kSidePadding;
@@ -43,6 +43,12 @@ Layout layout(const Model& model, int wordmarkWidth) {
     l.icon = QRect(headerLeft, y, M::kIconSize, M::kIconSize);
     l.wordmark = QRect(headerLeft + M::kIconSize + M::kHeaderSpacing, y, wordmarkWidth, M::kIconSize);
     y += M::kIconSize + M::kHeaderBottomPadding;
+    for (std::size_t i = 0; i < model.notices.size(); ++i) {
+        y += M::kSpacing;
+        const int height = i < noticeHeights.size() ? noticeHeights[i] : 0;
+        l.notices.push_back(QRect(left, y, M::kContentWidth, height));
+        y += height;
+    }
 
     auto button = [&](Element element) {
         y += M::kSpacing;

@@ -6,9 +6,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QWindow>
 
+#include "app/WarningYellow.h"
 #include "ui/style/AppIcon.h"
+#include "ui/style/InlineBannerWidget.h"
 #include "ui/style/Fonts.h"
 #include "ui/style/SymbolIcons.h"
 #include "ui/style/ThemeController.h"
@@ -55,7 +58,34 @@ int StartupScreenView::wordmarkWidth() const {
 
 void StartupScreenView::setModel(startup::Model model) {
     model_ = std::move(model);
-    layout_ = startup::layout(model_, wordmarkWidth());
+    // One banner a notice, as high as its wrapped text at the column's width.
+    while (noticeBanners_.size() > model_.notices.size()) {
+        delete noticeBanners_.back();
+        noticeBanners_.pop_back();
+    }
+    while (noticeBanners_.size() < model_.notices.size()) {
+        auto* banner = new InlineBannerWidget(themes_, QStringLiteral("exclamationmark.triangle.fill"), this);
+        banner->setObjectName(QStringLiteral("startup-notice"));
+        banner->button()->hide();
+        banner->setTint(warningYellow(themes_.current()));
+        connect(&themes_, &ThemeController::themeChanged, banner,
+                [banner](ThemeMode mode) { banner->setTint(warningYellow(mode)); });
+        noticeBanners_.push_back(banner);
+    }
+    std::vector<int> heights;
+    for (std::size_t i = 0; i < model_.notices.size(); ++i) {
+        InlineBannerWidget* banner = noticeBanners_[i];
+        banner->setTitle(model_.notices[i].title);
+        banner->setDetail(model_.notices[i].detail);
+        banner->setAccessibleName(model_.notices[i].title);
+        banner->setAccessibleDescription(model_.notices[i].detail);
+        heights.push_back(banner->heightForWidth(ShellMetrics::StartupScreen::kContentWidth));
+    }
+    layout_ = startup::layout(model_, wordmarkWidth(), heights);
+    for (std::size_t i = 0; i < noticeBanners_.size(); ++i) {
+        noticeBanners_[i]->setGeometry(layout_.notices[i]);
+        noticeBanners_[i]->show();
+    }
     // A press survives a rebuild (the live mix is saved into the current setup now and then):
     // its release still counts when it lands on the same element, or on the row of the same setup.
     if (hoveredRow_ && *hoveredRow_ >= int(model_.rows.size())) hoveredRow_.reset();

@@ -2,6 +2,7 @@
 // open, and its size and colours.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,6 +10,8 @@
 #include "FakeSessionEngine.h"
 #include "TestEnvironment.h"
 #include "app/StartupScreenController.h"
+#include "app/UserNotices.h"
+#include "ui/style/InlineBannerWidget.h"
 #include "setups/SessionManager.h"
 #include "ui/style/PromptSheetView.h"
 #include "ui/style/ThemeController.h"
@@ -40,9 +43,9 @@ protected:
         sessions = std::make_unique<SessionManager>(engine, MixSessionStore(path()), [] { return kDay.addDays(30); });
     }
     QString path() const { return dir.filePath("sessions.json"); }
-    StartupScreenController& show(std::optional<QString> updateTitle = std::nullopt) {
+    StartupScreenController& show(std::optional<QString> updateTitle = std::nullopt, UserNotices* notices = nullptr) {
         controller = std::make_unique<StartupScreenController>(StartupScreenController::Environment{
-            defaults(), themes, [this](QWidget*) { return panelAnswer; }, [this] { ++quits; }});
+            defaults(), themes, [this](QWidget*) { return panelAnswer; }, [this] { ++quits; }, notices});
         controller->show(*sessions, updateTitle, [this] { ++updates; }, [this] { ++opens; });
         return *controller;
     }
@@ -69,6 +72,42 @@ protected:
     int opens = 0;
     int quits = 0;
 };
+
+// Both setups files cut in half: the screen that offers only a new "Setup 1" says, before the user
+// chooses, that the setups could not be read and where the damaged files were kept; the notice
+// dismissed in the main window leaves the screen too.
+TEST_F(StartupScreenTest, DamagedSetupsAreToldOnTheScreenWhereASetupIsChosen) {
+    const MixSession live = setup("Live", kDay);
+    for (int save = 0; save < 2; ++save) ASSERT_TRUE(MixSessionStore(path()).save(MixSessionFile{live.id, {live}}));
+    for (const QString& file : {path(), path() + ".bak"}) {
+        QFile f(file);
+        ASSERT_TRUE(f.resize(f.size() / 2));
+    }
+    sessions = std::make_unique<SessionManager>(engine, MixSessionStore(path()), [] { return kDay.addDays(30); });
+    sessions->waitForWrites();
+    UserNotices notices;
+    notices.follow(*sessions);
+    show(std::nullopt, &notices);
+    EXPECT_EQ(rowTitles(), QStringList{"Setup 1"});
+    ASSERT_EQ(view()->model().notices.size(), 1u);
+    EXPECT_EQ(view()->model().notices[0].title, "Your setups could not be read");
+    EXPECT_EQ(view()->model().notices[0].detail, "Quellor started with a new setup. The unreadable files were kept as " +
+                                                     path() + ".unreadable and " + path() + ".bak.unreadable.");
+    ASSERT_EQ(view()->noticeBanners().size(), 1u);
+    const InlineBannerWidget* banner = view()->noticeBanners()[0];
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->title(), "Your setups could not be read");
+    EXPECT_EQ(banner->accessibleDescription(), view()->model().notices[0].detail);
+    const auto newSetup = view()->layout().rect(Element::NewSetup);
+    ASSERT_TRUE(newSetup);
+    EXPECT_LT(banner->geometry().bottom(), newSetup->top()) << "above the ways in";
+    EXPECT_GE(banner->height(), banner->heightForWidth(banner->width())) << "the whole text shows";
+
+    notices.dismiss(UserNotices::Kind::SetupsSetAside);
+    advance(0);
+    EXPECT_TRUE(view()->model().notices.empty());
+    EXPECT_TRUE(view()->noticeBanners().empty());
+}
 
 TEST_F(StartupScreenTest, ListsTheTenNewestSetupsNewestFirstAndEqualDatesKeepTheirOrder) {
     std::vector<MixSession> setups;

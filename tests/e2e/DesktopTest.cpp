@@ -48,8 +48,10 @@ protected:
     // Starts `app` on the display with `defaults` (plus an OSC port and PIN); its startup screen's id,
     // or none (a failure) when it shows none.
     std::optional<QString> greet(QuellorProcess& app, QJsonObject defaults = {}) {
+        // Both codes, as every settings file the program writes holds them.
         defaults["oscPort"] = port;
         defaults["companionPairingPIN"] = kPin;
+        if (!defaults.contains("oscControlPassword")) defaults["oscControlPassword"] = "104729";
         app.seedDefaults(defaults);
         app.useDisplay(display.name());
         app.start();
@@ -422,7 +424,7 @@ TEST_F(Desktop, TheStartupScreenGreetsAfterAMomentAndARecentSetupOpensTheMainWin
     const QString setupsPath = app.dataPath() + "/Quellor/sessions.json";
     QDir().mkpath(app.dataPath() + "/Quellor");
     ASSERT_TRUE(MixSessionStore(setupsPath).save(MixSessionFile{morning.id, {morning, evening, night}}));
-    app.seedDefaults({{"oscPort", port}, {"theme", "studio"}});
+    app.seedDefaults({{"oscPort", port}, {"theme", "studio"}, {"companionPairingPIN", kPin}, {"oscControlPassword", "104729"}});
     app.useDisplay(display.name());
     QElapsedTimer sinceLaunch;
     sinceLaunch.start();
