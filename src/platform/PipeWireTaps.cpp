@@ -418,7 +418,7 @@ OSStatus PipeWireTaps::setPropertyData(AudioObjectID object, const PropertyAddre
     return kStatusOK;
 }
 
-OSStatus PipeWireTaps::createProcessTap(const TapDescription& description, AudioObjectID& tap) {
+OSStatus PipeWireTaps::claimApplication(const TapDescription& description, AudioObjectID& tap) {
     Impl& d = *impl_;
     // A description that cannot name a tap, or names only processes that are not there, never
     // reaches the server. A short player of the application may have ended since the description
@@ -467,7 +467,7 @@ OSStatus PipeWireTaps::createProcessTap(const TapDescription& description, Audio
 
 std::string PipeWireTaps::lastFailure() const { return impl_->failure; }
 
-OSStatus PipeWireTaps::destroyProcessTap(AudioObjectID tap) {
+OSStatus PipeWireTaps::dropClaim(AudioObjectID tap) {
     Impl& d = *impl_;
     return d.destroyOwned(tap, [&d, tap] {
         auto it = d.taps.find(tap);
@@ -602,7 +602,7 @@ OSStatus PipeWireTaps::destroyIOProc(AudioObjectID device, IOProcID proc) {
     });
 }
 
-OSStatus PipeWireTaps::startDevice(AudioObjectID device, IOProcID proc) {
+OSStatus PipeWireTaps::runProcedure(AudioObjectID device, IOProcID proc) {
     Impl& d = *impl_;
     return d.withSlot(device, proc, [&d](PipeWireMixes::Aggregate& a, Render::Slot& slot) {
         if (a.dead || !d.connected()) return kStatusUnspecified;
@@ -612,6 +612,6 @@ OSStatus PipeWireTaps::startDevice(AudioObjectID device, IOProcID proc) {
     });
 }
 
-OSStatus PipeWireTaps::stopDevice(AudioObjectID device, IOProcID proc) { return impl_->stopSlot(device, proc); }
+OSStatus PipeWireTaps::stopProcedure(AudioObjectID device, IOProcID proc) { return impl_->stopSlot(device, proc); }
 
 }  // namespace quellor

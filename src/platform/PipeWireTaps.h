@@ -65,7 +65,7 @@
 // crash its player, so none is asked unless chosen. The filter runs on the
 // context's realtime data thread (PipeWireLoop.h); each aggregate's cycle's timing is
 // PipeWireCycle's. Stopping an IO procedure waits for the data thread to take the stop in between
-// two cycles: stopDevice() and destroyIOProc() wait without the loop's lock, an aggregate let go
+// two cycles: stopProcedure() and destroyIOProc() wait without the loop's lock, an aggregate let go
 // (destroyAggregateDevice(), detach()) stops its procedures with the lock held; the data thread
 // never takes it.
 //
@@ -129,16 +129,23 @@ public:
     OSStatus setPropertyData(AudioObjectID object, const PropertyAddress& address, std::uint32_t size,
                              const void* data);
 
-    OSStatus createProcessTap(const TapDescription& description, AudioObjectID& tap);
+    // What the hardware's process taps are here (AudioHardware's createProcessTap and
+    // destroyProcessTap): a claim on an application's streams, kept by the program; nothing reaches
+    // the server until an aggregate reads the application's sink.
+    OSStatus claimApplication(const TapDescription& description, AudioObjectID& tap);
+    OSStatus dropClaim(AudioObjectID tap);
     // Why the last create call that failed did, in words ("its process has ended"); main thread.
     std::string lastFailure() const;
-    OSStatus destroyProcessTap(AudioObjectID tap);
+    // An aggregate: the application's sink for its clock device (made or found) and input ports of its
+    // own on the mix of its devices.
     OSStatus createAggregateDevice(const QVariantMap& description, AudioObjectID& device);
     OSStatus destroyAggregateDevice(AudioObjectID device);
     OSStatus createIOProc(AudioObjectID device, IOBlock block, IOProcID& proc);
     OSStatus destroyIOProc(AudioObjectID device, IOProcID proc);
-    OSStatus startDevice(AudioObjectID device, IOProcID proc);
-    OSStatus stopDevice(AudioObjectID device, IOProcID proc);
+    // What starting and stopping a device is here (AudioHardware's startDevice and stopDevice): the
+    // mix's cycles call the procedure, or stop calling it; the graph runs either way.
+    OSStatus runProcedure(AudioObjectID device, IOProcID proc);
+    OSStatus stopProcedure(AudioObjectID device, IOProcID proc);
 
     struct Impl;
 
