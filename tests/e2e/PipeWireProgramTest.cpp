@@ -459,8 +459,9 @@ int sinkInputOf(PrivatePipeWire& pipewire, qint64 pid) {
 // end in the application's strip of the device they were sent to, at the fader's level, nothing of
 // them left in the old strip; their first sound there is never at full level but for the moment the
 // session manager itself takes to link them there before it reads where the strip takes them back
-// (a quantum or so; the fault was the time a new strip took to be built, 140 ms and more); and once
-// the program quits both play on the device they were last sent to.
+// (a quantum or so; the fault was the time a new strip took to be built, 140 ms and more). One of
+// them moved alone takes the other along, since the strip is the application's. Once the program
+// quits both play on the device they were last sent to.
 TEST(WholeProgramOnPipeWire, AUsersMovesOfAnApplicationsStreamsAreFollowedAtItsFadersLevelAndStayAfterTheQuit) {
     if (auto missing = PrivatePipeWire::missingProgram())
         FAIL() << "cannot run: needs " << missing->toStdString() << " (bash scripts/deps.sh installs it)";
@@ -538,14 +539,17 @@ TEST(WholeProgramOnPipeWire, AUsersMovesOfAnApplicationsStreamsAreFollowedAtItsF
         ASSERT_GE(p.input, 0) << p.program << pipewire.run("pactl", {"list", "sink-inputs"}).toStdString();
     }
 
+    // Three moves of both streams, then one of the pw-cat alone: the strip is the application's,
+    // and the paplay goes along with it.
     QString at = fallback;
-    for (int move = 0; move < 3; ++move) {
+    for (int move = 0; move < 4; ++move) {
         const QString to = otherSink(at);
         poll();
         std::map<QString, std::size_t> marks;
         for (auto& [sink, probe] : probes) marks[sink] = probe->frames();
         auto send = [&] {
-            for (const Player& p : players) pipewire.run("pactl", {"move-sink-input", QString::number(p.input), to});
+            for (const Player& p : players)
+                if (move < 3 || &p == &players.front()) pipewire.run("pactl", {"move-sink-input", QString::number(p.input), to});
         };
         send();
         // The session manager loses a move now and then by itself (as without the program): the
