@@ -104,6 +104,11 @@ struct FocusRing {
 };
 FocusRing focusRing(const Item& item);
 
+// What a screen reader says of an element: its name (a button's title without its symbol, a
+// setup's name), and what activating it does.
+QString accessibleName(const Model& model, const Item& item);
+QString accessibleDescription(const Model& model, const Item& item);
+
 struct EntranceFrame {
     double opacity = 1;
     double scale = 1;

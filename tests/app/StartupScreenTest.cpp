@@ -2,6 +2,7 @@
 // open, and its size and colours.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -214,6 +215,56 @@ TEST_F(StartupScreenTest, TabWalksTheElementsAndReturnOrSpaceActivatesTheFocused
     show();
     QTest::keyClick(view(), Qt::Key_Return);
     EXPECT_TRUE(controller->namingSheet()->isVisible());
+}
+
+TEST_F(StartupScreenTest, AScreenReaderFindsEveryElementFollowsItsFocusAndPressesIt) {
+    const MixSession live = setup("Live", kDay), rehearsal = setup("Rehearsal", kDay.addDays(-1));
+    load({live, rehearsal});
+    show("Update to 2.1…");
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(view());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    auto names = [&] {
+        QStringList n;
+        for (int i = 0; i < window->childCount(); ++i) n << window->child(i)->text(QAccessible::Name);
+        return n;
+    };
+    EXPECT_EQ(names(), (QStringList{"New Setup…", "Open Setup…", "Update to 2.1…", "Recent setups", "Live", "Rehearsal"}));
+    for (int i = 0; i < window->childCount(); ++i) {
+        QAccessibleInterface* child = window->child(i);
+        EXPECT_EQ(child->role(), QAccessible::Button) << i;
+        EXPECT_EQ(window->indexOfChild(child), i);
+        EXPECT_EQ(child->parent(), window);
+        EXPECT_TRUE(child->rect().isValid());
+        EXPECT_EQ(window->childAt(child->rect().center().x(), child->rect().center().y()), child) << i;
+    }
+    EXPECT_TRUE(window->child(3)->state().expanded);
+
+    // The focused element is the one the keys moved to, and the window itself is not.
+    view()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view()));
+    for (int i = 0; i < 4; ++i) QTest::keyClick(view(), Qt::Key_Tab);
+    QAccessibleInterface* focused = window->focusChild();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->text(QAccessible::Name), "Live");
+    EXPECT_TRUE(focused->state().focused);
+    EXPECT_FALSE(window->state().focused);
+    EXPECT_FALSE(window->child(0)->state().focused);
+
+    // Collapsing the list through the header's press action: the rows' children are gone.
+    QAccessibleInterface* header = window->child(3);
+    const QAccessible::Id row = QAccessible::uniqueId(window->child(5));
+    header->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    advance(0);
+    EXPECT_EQ(names(), (QStringList{"New Setup…", "Open Setup…", "Update to 2.1…", "Recent setups"}));
+    EXPECT_TRUE(window->child(3)->state().collapsed);
+    EXPECT_FALSE(QAccessible::accessibleInterface(row)) << "a row that went is no longer offered";
+    header->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    advance(0);
+    // Pressing a setup's button opens it.
+    window->child(5)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(sessions->currentID(), rehearsal.id);
+    EXPECT_EQ(opens, 1);
 }
 
 TEST_F(StartupScreenTest, CtrlQQuits) {
