@@ -200,6 +200,7 @@ void ConsoleView::rebuild() {
             cell.plus->setObjectName(slot.emptyObjectName());
             cell.plus->setAccessibleName(slot.emptyAccessibilityLabel());
             cell.plus->setToolTip(slot.emptyAccessibilityLabel());
+            cell.plus->setAccessibleDescription(QStringLiteral("Space opens the sources to choose from"));
             cell.plus->show();
         } else if (cell.plus) {
             cell.plus->hide();

@@ -48,10 +48,15 @@ StripTitleBlock StripTitleBlock::of(const StripModel& model, bool compact, Theme
         block.kindColor = light ? fromHSB(0.6, 0.7, 0.5) : fromHSB(0.6, 0.45, 0.88);
         break;
     }
+    const QString menuKey = QStringLiteral("The menu key offers rename, colour, group and fades");
+    block.accessibleDescription = menuKey;
     if (!compact && model.routeText) {
         block.routeLabel = model.routeText;
         block.routeAccessibilityLabel = QStringLiteral("Output of ") + model.name + QStringLiteral(": ") + *model.routeText;
+        block.accessibleDescription =
+            block.routeAccessibilityLabel + QStringLiteral(". Space chooses the output. ") + menuKey;
     }
+    if (block.groupTag) block.accessibleDescription += QStringLiteral(". ") + block.groupHelp;
     return block;
 }
 

@@ -47,6 +47,9 @@ struct StripTitleBlock {
     // The route line: absent on compact strips and for sources that play nowhere in particular.
     std::optional<QString> routeLabel;
     QString routeAccessibilityLabel;
+    // What a screen reader says the block does: where the strip plays and that Space chooses it
+    // (with a route line), and what the menu key offers.
+    QString accessibleDescription;
 
     static StripTitleBlock of(const StripModel& model, bool compact, ThemeMode theme);
 };

@@ -1,5 +1,6 @@
 #include "ui/settings/SegmentWidget.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 #include "ui/settings/SettingsMetrics.h"
@@ -10,14 +11,31 @@ namespace quellor {
 
 using M = SettingsMetrics::Segmented;
 
-SegmentWidget::SegmentWidget(ThemeController& themes, const QString& title, QWidget* parent)
-    : QPushButton(title, parent), themes_(themes) {
+SegmentWidget::SegmentWidget(ThemeController& themes, const QString& title, QAccessible::Role role, QWidget* parent)
+    : QPushButton(title, parent), themes_(themes), role_(role) {
+    installAccessibleControls();
     setCheckable(true);
     setAutoDefault(false);
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(M::kHeight);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void SegmentWidget::addAccessibleStates(QAccessible::State& state) const {
+    if (role_ == QAccessible::PageTab) {
+        state.selectable = true;
+        state.selected = isChecked();
+    } else {
+        state.checkable = true;
+        state.checked = isChecked();
+    }
+}
+
+QStringList SegmentWidget::accessibleActions() const { return {QAccessibleActionInterface::pressAction()}; }
+
+void SegmentWidget::doAccessibleAction(const QString& name) {
+    if (name == QAccessibleActionInterface::pressAction()) click();
 }
 
 QSize SegmentWidget::sizeHint() const {

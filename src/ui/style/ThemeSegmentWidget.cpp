@@ -52,11 +52,21 @@ ThemeSegmentWidget::ThemeSegmentWidget(ThemeMode mode, ThemeController& themes, 
     setCheckable(true);
     setFixedSize(kWidth, kHeight);
     setCursor(Qt::ArrowCursor);
+    installAccessibleControls();
     // The checked state mirrors the controller; a click only asks the controller.
     connect(this, &QAbstractButton::clicked, this, [this] {
         setChecked(themes_.current() == mode_);
         themes_.choose(mode_);
     });
+}
+
+void ThemeSegmentWidget::addAccessibleStates(QAccessible::State& state) const {
+    state.checkable = true;
+    state.checked = themes_.current() == mode_;
+}
+
+void ThemeSegmentWidget::doAccessibleAction(const QString& name) {
+    if (name == QAccessibleActionInterface::pressAction()) click();
 }
 
 void ThemeSegmentWidget::paintEvent(QPaintEvent*) {

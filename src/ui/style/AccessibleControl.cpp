@@ -1,0 +1,48 @@
+#include "ui/style/AccessibleControl.h"
+
+#include <QAccessibleWidget>
+#include <QWidget>
+
+namespace quellor {
+
+namespace {
+
+class AccessibleControlInterface : public QAccessibleWidget {
+public:
+    AccessibleControlInterface(QWidget* widget, AccessibleControl* control)
+        : QAccessibleWidget(widget, control->accessibleRole()), control_(control) {}
+
+    QAccessible::Role role() const override { return control_->accessibleRole(); }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        control_->addAccessibleStates(s);
+        return s;
+    }
+    QStringList actionNames() const override { return control_->accessibleActions() + QAccessibleWidget::actionNames(); }
+    void doAction(const QString& name) override {
+        if (control_->accessibleActions().contains(name)) control_->doAccessibleAction(name);
+        else QAccessibleWidget::doAction(name);
+    }
+
+private:
+    AccessibleControl* control_;
+};
+
+QAccessibleInterface* accessibleControlFactory(const QString&, QObject* object) {
+    if (!object || !object->isWidgetType()) return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (auto* control = dynamic_cast<AccessibleControl*>(widget)) return new AccessibleControlInterface(widget, control);
+    return nullptr;
+}
+
+}  // namespace
+
+void installAccessibleControls() {
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleControlFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+}  // namespace quellor
