@@ -96,8 +96,7 @@ FocusRing focusRing(const Item& item) {
     const bool capsule =
         item.element == Element::NewSetup || item.element == Element::OpenSetup || item.element == Element::Update;
     const double radius = capsule ? outside.height() / 2 : M::kRowCornerRadius + ring;
-    // The pen straddles its path: half the ring inside the outer rectangle.
-    return {outside.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2), radius};
+    return {outside, radius};
 }
 
 QString accessibleName(const Model& model, const Item& item) {

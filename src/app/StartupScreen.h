@@ -95,9 +95,9 @@ QRectF headerTitleRect(const QRect& header);
 QRectF rowTextRect(const QRect& row);
 int rowTitleWidth(const QRectF& textRect, int dateWidth);
 
-// The keyboard focus ring of an item: the rectangle its pen (kFocusRingWidth wide) is centred on, just
-// outside the item's shape, and its corner radius (a capsule round a button, a rounded row's radius
-// grown by the ring).
+// The keyboard focus ring of an item: the shape whose inside the ring (kFocusRingWidth wide) lines,
+// just outside the item's shape, and its corner radius (a capsule round a button, a rounded row's
+// radius grown by the ring).
 struct FocusRing {
     QRectF rect;
     double radius = 0;

@@ -11,6 +11,7 @@
 #include "app/StartupScreenAccessible.h"
 #include "ui/style/AppIcon.h"
 #include "ui/style/Fonts.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/SymbolIcons.h"
 #include "ui/style/ThemeController.h"
 
@@ -171,9 +172,7 @@ void StartupScreenView::paintContent(QPainter& painter) {
     // The keyboard focus, once the keys have moved it: a ring just outside the element's shape.
     if (const auto focused = focusedItem(); focused && focusVisible_) {
         const startup::FocusRing ring = startup::focusRing(*focused);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(p.brand, ShellMetrics::StartupScreen::kFocusRingWidth));
-        painter.drawRoundedRect(ring.rect, ring.radius, ring.radius);
+        paintFocusRing(painter, ring.rect, ring.radius, quellor::focusRing(themes_.current()));
     }
 }
 

@@ -373,7 +373,8 @@ TEST(StartupScreen, ModelWithoutSetupsAndDatesInTheLocalesShortFormat) {
 }
 
 TEST(StartupScreen, TheFocusRingHugsACapsuleButtonOrARoundedRow) {
-    // The 2-pixel pen is centred one pixel outside the element, so the ring lies just outside it.
+    // The ring (its 2-pixel line and the 1-pixel halo inside it) lines a shape 3 pixels outside the
+    // element, so it lies just outside it.
     struct Case {
         Element element;
         QRect rect;
@@ -381,9 +382,9 @@ TEST(StartupScreen, TheFocusRingHugsACapsuleButtonOrARoundedRow) {
         double radius;
     };
     const Case cases[] = {
-        {Element::NewSetup, {28, 90, 320, 30}, {27, 89, 322, 32}, 17},  // half the outer height: a capsule
-        {Element::Update, {28, 166, 320, 30}, {27, 165, 322, 32}, 17},
-        {Element::Row, {28, 230, 320, 28}, {27, 229, 322, 30}, 8},  // the row's 6, grown by the ring
+        {Element::NewSetup, {28, 90, 320, 30}, {25, 87, 326, 36}, 18},  // half the outer height: a capsule
+        {Element::Update, {28, 166, 320, 30}, {25, 163, 326, 36}, 18},
+        {Element::Row, {28, 230, 320, 28}, {25, 227, 326, 34}, 9},  // the row's 6, grown by the ring
     };
     for (const Case& c : cases) {
         const startup::FocusRing ring = startup::focusRing({c.element, c.rect, 0});

@@ -267,7 +267,7 @@ void ConsoleFaderWidget::paintEvent(QPaintEvent*) {
     // The keyboard focus: a ring inside the border.
     if (showsFocusRing(*this)) {
         const double border = look.borderWidth;
-        paintFocusRing(painter, panel.adjusted(border, border, -border, -border), 0, focusRingColor(themes_.current()));
+        paintFocusRing(painter, panel.adjusted(border, border, -border, -border), 0, focusRing(themes_.current()));
     }
 }
 

@@ -79,7 +79,7 @@ protected:
         painter.drawText(g.title, Qt::AlignCenter, EmptySlotLook::kTitle);
         painter.setFont(hintFont);
         painter.drawText(g.hint, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, EmptySlotLook::kHint);
-        if (showsFocusRing(*this)) paintFocusRing(painter, rect(), E::kCornerRadius, focusRingColor(themes_.current()));
+        if (showsFocusRing(*this)) paintFocusRing(painter, rect(), E::kCornerRadius, focusRing(themes_.current()));
     }
 
 private:

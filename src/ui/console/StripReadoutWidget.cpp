@@ -96,7 +96,7 @@ void StripReadoutWidget::paintEvent(QPaintEvent*) {
     }
     if (showsFocusRing(*this)) {
         painter.setClipPath(shape);
-        paintFocusRing(painter, rect(), 0, focusRingColor(themes_.current()));
+        paintFocusRing(painter, rect(), 0, focusRing(themes_.current()));
     }
 }
 

@@ -138,7 +138,7 @@ void StripTitleBlockWidget::paintEvent(QPaintEvent*) {
     painter.setOpacity(1);
     if (showsFocusRing(*this)) {
         painter.setClipPath(shape);
-        paintFocusRing(painter, rect(), 0, focusRingColor(themes_.current()));
+        paintFocusRing(painter, rect(), 0, focusRing(themes_.current()));
     }
 }
 

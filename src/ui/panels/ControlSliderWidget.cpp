@@ -154,7 +154,7 @@ void ControlSliderWidget::paintEvent(QPaintEvent*) {
     const double s = C::kIconPointSize;
     const QPointF c = g.iconSquare().center();
     paintSymbol(painter, QRectF(c.x() - s / 2, c.y() - s / 2, s, s), icon_, l.icon);
-    if (showsFocusRing(*this)) paintFocusRing(painter, track, r, palette().color(QPalette::Highlight));
+    if (showsFocusRing(*this)) paintFocusRing(painter, track, r, focusRing(palette()));
 }
 
 }  // namespace quellor

@@ -7,7 +7,7 @@
 // It takes the whole width it is given and is as high as its owner sets (22 in every panel). It
 // draws with the colours of the application's appearance (light or dark), not with a console theme.
 //
-// Keyboard: it takes the focus as a slider does (a ring in the palette's highlight shows it); the
+// Keyboard: it takes the focus as a slider does (the focus ring, from its palette, shows it); the
 // arrow keys, Page Up/Down, Home and End and the wheel move the level as they move a fader
 // (FaderKeys), and Space presses the icon when it has an action.
 //

@@ -17,7 +17,7 @@ void HoverRowWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 void HoverRowWidget::paintFocus(QPainter& painter, ThemeMode mode, double radius) const {
-    if (showsFocusRing(*this)) paintFocusRing(painter, rect(), radius, focusRingColor(mode));
+    if (showsFocusRing(*this)) paintFocusRing(painter, rect(), radius, focusRing(mode));
 }
 
 QColor HoverRowWidget::highlightFill(ThemeMode mode, double opacity) {

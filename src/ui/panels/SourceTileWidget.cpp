@@ -94,7 +94,7 @@ void SourceTileWidget::paintEvent(QPaintEvent*) {
         painter.setPen(p.void_);
         painter.drawText(capsule, Qt::AlignCenter, number);
     }
-    if (showsFocusRing(*this)) paintFocusRing(painter, rect(), Tile::kCornerRadius, focusRingColor(themes_.current()));
+    if (showsFocusRing(*this)) paintFocusRing(painter, rect(), Tile::kCornerRadius, focusRing(themes_.current()));
 }
 
 void SourceTileWidget::mousePressEvent(QMouseEvent* event) {

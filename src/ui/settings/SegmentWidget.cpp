@@ -52,11 +52,8 @@ void SegmentWidget::paintEvent(QPaintEvent*) {
         p.setBrush(colours.brand);
         p.drawRoundedRect(pill, M::kCornerRadius - M::kPillInset, M::kCornerRadius - M::kPillInset);
     }
-    if (showsFocusRing(*this)) {
-        p.setPen(QPen(focusRingColor(themes_.current()), kFocusRingWidth));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(pill.adjusted(-1, -1, 1, 1), M::kCornerRadius - 1, M::kCornerRadius - 1);
-    }
+    if (showsFocusRing(*this))
+        paintFocusRing(p, pill.adjusted(-1, -1, 1, 1), M::kCornerRadius - M::kPillInset + 1, focusRing(themes_.current()));
     p.setPen(isChecked() ? colours.void_ : colours.textPrimary);
     p.drawText(rect(), Qt::AlignCenter, text());
 }

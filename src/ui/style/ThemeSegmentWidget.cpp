@@ -85,7 +85,7 @@ void ThemeSegmentWidget::paintEvent(QPaintEvent*) {
     QRectF glyph((width() - kGlyphSize) / 2.0, (height() - kGlyphSize) / 2.0, kGlyphSize, kGlyphSize);
     paintThemeGlyph(painter, glyph, mode_, selected ? pal.brand : pal.textSecondary);
     if (showsFocusRing(*this))
-        paintFocusRing(painter, rect(), StyleMetrics::ThemeSwitch::kSegmentCornerRadius, focusRingColor(themes_.current()));
+        paintFocusRing(painter, rect(), StyleMetrics::ThemeSwitch::kSegmentCornerRadius, focusRing(themes_.current()));
 }
 
 }  // namespace quellor
