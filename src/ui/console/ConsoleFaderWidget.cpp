@@ -222,7 +222,7 @@ void ConsoleFaderWidget::paintEvent(QPaintEvent*) {
 
     // Scale.
     painter.setPen(Qt::NoPen);
-    const QFont labelFont = monoFont(F::kScaleFontSize, QFont::Medium);
+    const QFont labelFont = monoFont(F::kScaleFontSize, QFont::DemiBold);
     const QFontMetricsF metrics(labelFont);
     painter.setFont(labelFont);
     for (const FaderGeometry::ScaleMark& mark : g.scaleMarks()) {

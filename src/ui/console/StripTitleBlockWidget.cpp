@@ -66,7 +66,8 @@ void StripTitleBlockWidget::set(const StripTitleBlock& block, const StripLook& l
     kind_->setVisible(block.kindTag.has_value());
     kind_->set(block.kindTag.value_or(QString()), monoFont(T::kTagFontSize, QFont::Bold), block.kindColor);
     route_->setVisible(block.routeLabel.has_value());
-    route_->set(block.routeLabel.value_or(QString()), monoFont(T::kTagFontSize, QFont::Medium), p.textMuted);
+    // The route line is as small as the kind tag: semibold in the secondary colour so that it reads.
+    route_->set(block.routeLabel.value_or(QString()), monoFont(T::kTagFontSize, QFont::DemiBold), p.textSecondary);
     route_->setAccessibleName(block.routeAccessibilityLabel);
     // The focus stands on the block: it answers for the name and the route line.
     setAccessibleName(block.nameAccessibilityLabel);
