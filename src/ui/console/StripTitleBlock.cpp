@@ -41,10 +41,12 @@ StripTitleBlock StripTitleBlock::of(const StripModel& model, bool compact, Theme
     case StripModel::Kind::Source: break;
     case StripModel::Kind::Input:
         block.kindTag = QStringLiteral("IN");
+        block.kindAccessibilityLabel = QStringLiteral("Input strip");
         block.kindColor = light ? fromHSB(0.38, 0.8, 0.35) : fromHSB(0.38, 0.5, 0.8);
         break;
     case StripModel::Kind::Output:
         block.kindTag = QStringLiteral("OUT");
+        block.kindAccessibilityLabel = QStringLiteral("Output strip");
         block.kindColor = light ? fromHSB(0.6, 0.7, 0.5) : fromHSB(0.6, 0.45, 0.88);
         break;
     }

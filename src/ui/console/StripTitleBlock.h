@@ -43,6 +43,7 @@ struct StripTitleBlock {
     std::optional<QString> groupTag;
     QString groupHelp;
     std::optional<QString> kindTag;  // "IN", "OUT", or none for an application
+    QString kindAccessibilityLabel;  // "Input strip", "Output strip"
     QColor kindColor;  // deeper on the light theme, so that the tag reads on its panel
     // The route line: absent on compact strips and for sources that play nowhere in particular.
     std::optional<QString> routeLabel;

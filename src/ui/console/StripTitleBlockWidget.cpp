@@ -65,6 +65,7 @@ void StripTitleBlockWidget::set(const StripTitleBlock& block, const StripLook& l
     if (block.groupTag) group_->set(*block.groupTag, block.groupHelp);
     kind_->setVisible(block.kindTag.has_value());
     kind_->set(block.kindTag.value_or(QString()), monoFont(T::kTagFontSize, QFont::Bold), block.kindColor);
+    kind_->setAccessibleName(block.kindAccessibilityLabel);
     route_->setVisible(block.routeLabel.has_value());
     // The route line is as small as the kind tag: semibold in the secondary colour so that it reads.
     route_->set(block.routeLabel.value_or(QString()), monoFont(T::kTagFontSize, QFont::DemiBold), p.textSecondary);
