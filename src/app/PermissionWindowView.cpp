@@ -35,6 +35,7 @@ void setTextColor(QLabel* label, const QColor& color) {
 PermissionWindowView::PermissionWindowView(ThemeController& themes, std::function<void()> dismiss, QWidget* parent)
     : QWidget(parent), themes_(themes) {
     setObjectName(QStringLiteral("permission-window"));
+    installAccessibleControls();
     auto* column = new QVBoxLayout(this);
     using M = ShellMetrics::PermissionWindow;
     column->setContentsMargins(M::kPadding, M::kPadding, M::kPadding, M::kPadding);

@@ -1,5 +1,6 @@
 #include "ui/style/AccessibleControl.h"
 
+#include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QWidget>
 
@@ -13,6 +14,13 @@ public:
         : QAccessibleWidget(widget, control->accessibleRole()), control_(control) {}
 
     QAccessible::Role role() const override { return control_->accessibleRole(); }
+    QString text(QAccessible::Text type) const override {
+        QString t = QAccessibleWidget::text(type);
+        // A button that paints itself is still named by its text, as Qt's own are.
+        if (type == QAccessible::Name && t.isEmpty())
+            if (auto* button = qobject_cast<QAbstractButton*>(widget())) t = button->text().remove(QLatin1Char('&'));
+        return t;
+    }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
         control_->addAccessibleStates(s);

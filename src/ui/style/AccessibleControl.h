@@ -5,7 +5,8 @@
 // plain widget for a filler, and a checkable button for a check box.
 //
 // A widget derives from AccessibleControl beside QWidget and calls installAccessibleControls() once
-// (its constructor may); its name and description stay Qt's accessibleName and accessibleDescription.
+// (its constructor may); its name and description stay Qt's accessibleName and accessibleDescription
+// (a button without an accessible name is named by its text).
 //
 // Threads: main thread only.
 #include <QAccessible>

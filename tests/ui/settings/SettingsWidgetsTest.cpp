@@ -74,6 +74,7 @@ TEST_F(SettingsWidgetsTest, TheWindowShowsItsTabsInOrderAndStartsEachPresentatio
     QAccessibleInterface* general = QAccessible::queryAccessibleInterface(window.tabButton(SettingsTab::General));
     QAccessibleInterface* ios = QAccessible::queryAccessibleInterface(window.tabButton(SettingsTab::IPhone));
     EXPECT_EQ(general->role(), QAccessible::PageTab);
+    EXPECT_EQ(general->text(QAccessible::Name), "General");
     EXPECT_TRUE(general->state().selected);
     EXPECT_FALSE(general->state().checked) << "a tab is chosen, not ticked";
     EXPECT_FALSE(ios->state().selected);
