@@ -75,13 +75,6 @@ xdotool key Escape
 kill -TERM "$app_pid"; wait "$app_pid" || true
 
 # The permission window, on a machine whose user has not let Quellor capture audio.
-cat > "$work/refused-world.json" <<'JSON'
-{ "devices": [{ "uid": "usb", "name": "USB Audio Interface", "transport": "usb ", "output": { "streams": [8] } }],
-  "defaultOutput": "usb",
-  "processes": [{ "pid": 4101, "bundleID": "org.quellor.sim.tone-a", "name": "Tone A", "playing": true,
-                  "tone": { "kind": "sine", "frequency": 440, "amplitude": 0.25 } }],
-  "capturePermission": false }
-JSON
-QUELLOR_WORLD="$work/refused-world.json" start
+QUELLOR_WORLD="$PWD/scripts/refused-capture-world.json" start
 window Quellor 420 > /dev/null
 dump "permission window"
