@@ -50,8 +50,10 @@ void FocusRingStyle::drawPrimitive(PrimitiveElement element, const QStyleOption*
         const bool drawn = element == PE_PanelButtonCommand ? drawUnfocused<QStyleOptionButton>(option, draw)
                                                             : drawUnfocused<QStyleOptionFrame>(option, draw);
         if (!drawn) QProxyStyle::drawPrimitive(element, option, painter, widget);
-        if (option && showsRing(*option) && element != PE_FrameLineEdit)
-            paintFocusRing(*painter, QRectF(option->rect), kControlRadius, focusRing(option->palette));
+        // A text field rings whenever it takes the typing, however the focus came to it.
+        const bool ring = element == PE_PanelLineEdit ? option && (option->state & State_HasFocus)
+                                                      : element == PE_PanelButtonCommand && option && showsRing(*option);
+        if (ring) paintFocusRing(*painter, QRectF(option->rect), kControlRadius, focusRing(option->palette));
         return;
     }
     default: QProxyStyle::drawPrimitive(element, option, painter, widget);
