@@ -29,6 +29,11 @@ QString sourceTileHint(std::optional<int> faderNumber, std::optional<int> freeSt
     return QStringLiteral("Every strip is taken: empty one to put it on the console");
 }
 
+QString sourceTileDescription(const SourceTile& tile, std::optional<int> faderNumber, std::optional<int> freeStrip) {
+    const QString hint = sourceTileHint(faderNumber, freeStrip);
+    return tile.silent ? QStringLiteral("Plays nothing now. ") + hint : hint;
+}
+
 QString sourceTileAccessibleName(const QString& name, std::optional<int> faderNumber) {
     if (!faderNumber) return QStringLiteral("Source %1, not on a strip").arg(name);
     // One pass over the pattern: a name holding "%2" stays as it is.

@@ -46,6 +46,9 @@ const std::vector<SourceTile>& ioSourceTiles();
 QString sourceTileHelp(std::optional<int> faderNumber);
 QString sourceTileAccessibleName(const QString& name, std::optional<int> faderNumber);
 QString sourceTileHint(std::optional<int> faderNumber, std::optional<int> freeStrip);
+// What a screen reader says of a tile: its hint, after "Plays nothing now" for a silent source, whose
+// tile is dimmed.
+QString sourceTileDescription(const SourceTile& tile, std::optional<int> faderNumber, std::optional<int> freeStrip);
 // The accessibility identifier, also the widget's object name.
 inline QString sourceTileIdentifier(const QString& id) { return QStringLiteral("source-tile-") + id; }
 

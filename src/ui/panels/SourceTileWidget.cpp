@@ -38,7 +38,7 @@ int SourceTileWidget::tileHeight() {
 }
 
 void SourceTileWidget::setTile(const SourceTile& tile, std::optional<int> faderNumber, std::optional<int> freeStrip) {
-    setAccessibleDescription(sourceTileHint(faderNumber, freeStrip));
+    setAccessibleDescription(sourceTileDescription(tile, faderNumber, freeStrip));
     if (tile == tile_ && faderNumber == faderNumber_) return;
     if (tile.icon != tile_.icon) icon_ = tile.icon.isEmpty() ? QIcon() : QIcon::fromTheme(tile.icon);
     tile_ = tile;

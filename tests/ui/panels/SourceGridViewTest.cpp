@@ -41,6 +41,9 @@ TEST_F(SourceGridViewTest, AClickPutsTheTileOnTheFirstFreeStripAndTheTileShowsIt
     EXPECT_EQ(radio->toolTip(), "Drag onto a fader, or click to use the first free one.");
     EXPECT_EQ(radio->dragText(), "vesk-app:" + kRadio);
     EXPECT_TRUE(v->tile(kPlayer)->tile().silent);
+    EXPECT_EQ(v->tile(kPlayer)->accessibleDescription(),
+              "Plays nothing now. Activate to put it on the first free fader, strip 3")
+        << "a screen reader hears what the dimmed tile shows";
     EXPECT_FALSE(radio->tile().silent);
     EXPECT_EQ(radio->accessibleDescription(), "Activate to put it on the first free fader, strip 3");
 
