@@ -1,11 +1,14 @@
 #include "ui/panels/ControlSliderWidget.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 
 #include "ui/console/ConsoleFader.h"
 #include "ui/style/KeyboardFocus.h"
@@ -21,6 +24,7 @@ ControlSliderWidget::ControlSliderWidget(QString icon, int height, QWidget* pare
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Volume"));
+    installAccessibleControls();
     glide_.setEasingCurve(QEasingCurve::OutCubic);
     connect(&glide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         shown_ = v.toFloat();
@@ -28,10 +32,26 @@ ControlSliderWidget::ControlSliderWidget(QString icon, int height, QWidget* pare
     });
 }
 
+std::optional<AccessibleControl::Value> ControlSliderWidget::accessibleValue() const {
+    return Value{double(std::lround(double(level_) * 100)), 0, 100, 1};
+}
+
+void ControlSliderWidget::setAccessibleValue(double percent) {
+    if (std::isnan(percent)) return;
+    const float level = float(std::clamp(percent / 100.0, 0.0, 1.0));
+    stepped_ = level;
+    write(level, false);
+}
+
 void ControlSliderWidget::setLevel(float level) {
     stepped_.reset();  // the owner's level stands from now on
     if (level == level_) return;
+    const bool read = std::lround(double(level) * 100) != std::lround(double(level_) * 100);
     level_ = level;
+    if (read && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, double(std::lround(double(level) * 100)));
+        QAccessible::updateAccessibility(&event);
+    }
     if (startingDrag_) {
         // The jump to the pressed point at the start of a drag eases in.
         glideTo(level, int(ControlSliderLook::kDragStartSeconds * 1000));

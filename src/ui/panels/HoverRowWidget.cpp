@@ -1,5 +1,6 @@
 #include "ui/panels/HoverRowWidget.h"
 
+#include <QAccessible>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -9,7 +10,16 @@
 
 namespace quellor {
 
-HoverRowWidget::HoverRowWidget(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+HoverRowWidget::HoverRowWidget(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    installAccessibleControls();
+}
+
+QStringList HoverRowWidget::accessibleActions() const { return {QAccessibleActionInterface::pressAction()}; }
+
+void HoverRowWidget::doAccessibleAction(const QString& name) {
+    if (name == QAccessibleActionInterface::pressAction()) activate();
+}
 
 void HoverRowWidget::keyPressEvent(QKeyEvent* event) {
     if (!isActivationKey(*event)) return QWidget::keyPressEvent(event);

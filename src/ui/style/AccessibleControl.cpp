@@ -8,7 +8,7 @@ namespace quellor {
 
 namespace {
 
-class AccessibleControlInterface : public QAccessibleWidget {
+class AccessibleControlInterface : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     AccessibleControlInterface(QWidget* widget, AccessibleControl* control)
         : QAccessibleWidget(widget, control->accessibleRole()), control_(control) {}
@@ -31,6 +31,17 @@ public:
         if (control_->accessibleActions().contains(name)) control_->doAccessibleAction(name);
         else QAccessibleWidget::doAction(name);
     }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface && control_->accessibleValue())
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QVariant currentValue() const override { return control_->accessibleValue().value_or(AccessibleControl::Value{}).current; }
+    void setCurrentValue(const QVariant& value) override { control_->setAccessibleValue(value.toDouble()); }
+    QVariant maximumValue() const override { return control_->accessibleValue().value_or(AccessibleControl::Value{}).maximum; }
+    QVariant minimumValue() const override { return control_->accessibleValue().value_or(AccessibleControl::Value{}).minimum; }
+    QVariant minimumStepSize() const override { return control_->accessibleValue().value_or(AccessibleControl::Value{}).step; }
 
 private:
     AccessibleControl* control_;

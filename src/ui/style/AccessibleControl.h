@@ -12,6 +12,7 @@
 #include <QAccessible>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace quellor {
 
@@ -26,6 +27,13 @@ public:
     // running one.
     virtual QStringList accessibleActions() const { return {}; }
     virtual void doAccessibleAction(const QString& name) { (void)name; }
+    // A control with a value (a slider) offers it through the value interface: its value now and
+    // its range, and takes a value a screen reader sets. None: no value interface.
+    struct Value {
+        double current = 0, minimum = 0, maximum = 100, step = 1;
+    };
+    virtual std::optional<Value> accessibleValue() const { return std::nullopt; }
+    virtual void setAccessibleValue(double value) { (void)value; }
 };
 
 // Makes Qt give every widget that is an AccessibleControl an interface built from it; once a process.
