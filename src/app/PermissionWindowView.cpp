@@ -34,8 +34,10 @@ void setTextColor(QLabel* label, const QColor& color) {
 
 PermissionWindowView::PermissionWindowView(ThemeController& themes, std::function<void()> dismiss, QWidget* parent)
     : QWidget(parent), themes_(themes) {
-    setObjectName(QStringLiteral("permission-window"));
+    // Before anything that tells assistive technology of a change, which makes Qt build the
+    // interface of this widget for good.
     installAccessibleControls();
+    setObjectName(QStringLiteral("permission-window"));
     auto* column = new QVBoxLayout(this);
     using M = ShellMetrics::PermissionWindow;
     column->setContentsMargins(M::kPadding, M::kPadding, M::kPadding, M::kPadding);

@@ -22,11 +22,13 @@ using R = ConsoleMetrics::Readout;
 
 StripReadoutWidget::StripReadoutWidget(ThemeController& themes, QWidget* parent)
     : QWidget(parent), themes_(themes), badge_(new MIDIStatusBadgeWidget(themes, /*onDark*/ true, this)) {
+    // Before anything that tells assistive technology of a change, which makes Qt build the
+    // interface of this widget for good.
+    installAccessibleControls();
     setObjectName(QStringLiteral("strip-readout"));
     setToolTip(kReadoutHelp);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleDescription(kReadoutAccessibleDescription);
-    installAccessibleControls();
     badge_->setObjectName(QStringLiteral("strip-fader-midi-badge"));
 }
 

@@ -20,11 +20,13 @@ using C = PanelMetrics::ControlSlider;
 
 ControlSliderWidget::ControlSliderWidget(QString icon, int height, QWidget* parent)
     : QWidget(parent), icon_(std::move(icon)) {
+    // Before anything that tells assistive technology of a change, which makes Qt build the
+    // interface of this widget for good.
+    installAccessibleControls();
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Volume"));
-    installAccessibleControls();
     glide_.setEasingCurve(QEasingCurve::OutCubic);
     connect(&glide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         shown_ = v.toFloat();

@@ -12,8 +12,11 @@ namespace quellor {
 using M = SettingsMetrics::Segmented;
 
 SegmentWidget::SegmentWidget(ThemeController& themes, const QString& title, QAccessible::Role role, QWidget* parent)
-    : QPushButton(title, parent), themes_(themes), role_(role) {
+    : QPushButton(parent), themes_(themes), role_(role) {
+    // Before the title, whose change Qt tells assistive technology of: that builds this widget's
+    // interface for good.
     installAccessibleControls();
+    setText(title);
     setCheckable(true);
     setAutoDefault(false);
     setFlat(true);

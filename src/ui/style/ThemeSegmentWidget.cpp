@@ -46,13 +46,15 @@ void paintThemeGlyph(QPainter& painter, const QRectF& rect, ThemeMode mode, cons
 
 ThemeSegmentWidget::ThemeSegmentWidget(ThemeMode mode, ThemeController& themes, QWidget* parent)
     : QAbstractButton(parent), mode_(mode), themes_(themes) {
+    // Before anything that tells assistive technology of a change, which makes Qt build the
+    // interface of this widget for good.
+    installAccessibleControls();
     setObjectName(QStringLiteral("theme-") + rawValue(mode));
     setAccessibleName(QStringLiteral("Theme: ") + displayName(mode));
     setToolTip(displayName(mode));
     setCheckable(true);
     setFixedSize(kWidth, kHeight);
     setCursor(Qt::ArrowCursor);
-    installAccessibleControls();
     // The checked state mirrors the controller; a click only asks the controller.
     connect(this, &QAbstractButton::clicked, this, [this] {
         setChecked(themes_.current() == mode_);
