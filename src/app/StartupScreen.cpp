@@ -102,8 +102,39 @@ FocusRing focusRing(const Item& item) {
     const bool capsule =
         item.element == Element::NewSetup || item.element == Element::OpenSetup || item.element == Element::Update;
     const double radius = capsule ? outside.height() / 2 : M::kRowCornerRadius + ring;
-    // The pen straddles its path: half the ring inside the outer rectangle.
-    return {outside.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2), radius};
+    return {outside, radius};
+}
+
+QString accessibleName(const Model& model, const Item& item) {
+    switch (item.element) {
+    case Element::NewSetup: return kNewSetupTitle;
+    case Element::OpenSetup: return kOpenSetupTitle;
+    case Element::Update: {
+        QString title = model.updateButtonTitle.value_or(QString());
+        // The circling arrow is a picture, not a word.
+        if (title.startsWith(QStringLiteral("⟳ "))) title.remove(0, 2);
+        return title;
+    }
+    case Element::RecentHeader: return QStringLiteral("Recent setups");
+    case Element::Row: {
+        const QString& title = model.rows[std::size_t(item.row)].title;
+        return title.isEmpty() ? QStringLiteral("Untitled setup") : title;
+    }
+    }
+    return {};
+}
+
+QString accessibleDescription(const Model& model, const Item& item) {
+    switch (item.element) {
+    case Element::NewSetup: return QStringLiteral("Starts a new setup, named first");
+    case Element::OpenSetup: return QStringLiteral("Opens a setup file");
+    case Element::Update: return QStringLiteral("Shows the update");
+    case Element::RecentHeader:
+        return model.collapsed ? QStringLiteral("Shows the recent setups") : QStringLiteral("Hides the recent setups");
+    case Element::Row:
+        return QStringLiteral("Opens this setup, last changed %1").arg(model.rows[std::size_t(item.row)].date);
+    }
+    return {};
 }
 
 EntranceFrame entranceFrame(double elapsed) {

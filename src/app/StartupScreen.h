@@ -107,14 +107,19 @@ QRectF headerTitleRect(const QRect& header);
 QRectF rowTextRect(const QRect& row);
 int rowTitleWidth(const QRectF& textRect, int dateWidth);
 
-// The keyboard focus ring of an item: the rectangle its pen (kFocusRingWidth wide) is centred on, just
-// outside the item's shape, and its corner radius (a capsule round a button, a rounded row's radius
-// grown by the ring).
+// The keyboard focus ring of an item: the shape whose inside the ring (kFocusRingWidth wide) lines,
+// just outside the item's shape, and its corner radius (a capsule round a button, a rounded row's
+// radius grown by the ring).
 struct FocusRing {
     QRectF rect;
     double radius = 0;
 };
 FocusRing focusRing(const Item& item);
+
+// What a screen reader says of an element: its name (a button's title without its symbol, a
+// setup's name), and what activating it does.
+QString accessibleName(const Model& model, const Item& item);
+QString accessibleDescription(const Model& model, const Item& item);
 
 struct EntranceFrame {
     double opacity = 1;

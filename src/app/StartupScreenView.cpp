@@ -9,10 +9,12 @@
 #include <QPushButton>
 #include <QWindow>
 
+#include "app/StartupScreenAccessible.h"
 #include "app/WarningYellow.h"
 #include "ui/style/AppIcon.h"
 #include "ui/style/InlineBannerWidget.h"
 #include "ui/style/Fonts.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/SymbolIcons.h"
 #include "ui/style/ThemeController.h"
 
@@ -47,6 +49,7 @@ StartupScreenView::StartupScreenView(ThemeController& themes, QWidget* parent) :
     setObjectName(QStringLiteral("startup-window"));
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    StartupScreenAccessible::install();
     connect(&themes_, &ThemeController::themeChanged, this, [this] { update(); });
     setModel({});
 }
@@ -91,6 +94,7 @@ void StartupScreenView::setModel(startup::Model model) {
     if (hoveredRow_ && *hoveredRow_ >= int(model_.rows.size())) hoveredRow_.reset();
     setFixedSize(layout_.size);
     update();
+    StartupScreenAccessible::itemsChanged(this);
 }
 
 void StartupScreenView::startEntrance() {
@@ -198,9 +202,7 @@ void StartupScreenView::paintContent(QPainter& painter) {
     // The keyboard focus, once the keys have moved it: a ring just outside the element's shape.
     if (const auto focused = focusedItem(); focused && focusVisible_) {
         const startup::FocusRing ring = startup::focusRing(*focused);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(p.brand, ShellMetrics::StartupScreen::kFocusRingWidth));
-        painter.drawRoundedRect(ring.rect, ring.radius, ring.radius);
+        paintFocusRing(painter, ring.rect, ring.radius, quellor::focusRing(themes_.current()));
     }
 }
 
@@ -229,6 +231,24 @@ void StartupScreenView::moveFocus(int step) {
     focusSetup_ = next.element == Element::Row ? model_.rows[std::size_t(next.row)].id : QUuid();
     focusVisible_ = true;
     update();
+    StartupScreenAccessible::focusChanged(this);
+}
+
+void StartupScreenView::activateItem(const startup::Item& item) { emit activated(item.element, item.row); }
+
+void StartupScreenView::focusItem(const startup::Item& item) {
+    focusElement_ = item.element;
+    focusSetup_ = item.element == Element::Row ? model_.rows[std::size_t(item.row)].id : QUuid();
+    update();
+    if (hasFocus()) StartupScreenAccessible::focusChanged(this);
+    else setFocus(Qt::OtherFocusReason);
+}
+
+void StartupScreenView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // Qt tells assistive technology that the window took the focus once this event is handled;
+    // the element within it follows.
+    QMetaObject::invokeMethod(this, [this] { StartupScreenAccessible::focusChanged(this); }, Qt::QueuedConnection);
 }
 
 bool StartupScreenView::focusNextPrevChild(bool next) {

@@ -40,6 +40,11 @@ public:
     std::optional<startup::Item> focusedItem() const;
     bool showsFocusRing() const { return focusVisible_; }
 
+    // What assistive technology asks of the painted elements (StartupScreenAccessible): to press
+    // one as a click does, and to move the focus to one.
+    void activateItem(const startup::Item& item);
+    void focusItem(const startup::Item& item);
+
     // Fades and grows the content in, once, on the scheduler's clock.
     void startEntrance();
     startup::EntranceFrame entrance() const;
@@ -53,6 +58,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
