@@ -2,7 +2,7 @@
 // start-up) and a take closed at a chosen length. Neither ever makes a file longer; a take that is
 // repaired gets a header that agrees with its length, so a second repair leaves it alone; a file
 // the repair does not take on is left byte for byte as it was, and so is a file under a take's name
-// whose header is not a take's.
+// whose header is not a take's, or names another file.
 //
 // Input: the file's bytes, then 8 bytes of frame count and 1 byte of channel count for the cut.
 #include <QFile>
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Under a take's name, the start-up repairs only what a take's header shows to be one of ours;
     // anything else stays byte for byte as it was.
     const QString named = fuzz::writeFile(QStringLiteral("Quellor 2024-05-01 10-00-00.wav"), original);
-    const bool ours = TakeFile::header(original.left(4096)) != TakeFile::Header::Foreign;
+    const bool ours = TakeFile::isOwnTake(named);
     const QStringList touched = repairInterruptedTakes(QFileInfo(named).absolutePath());
     if (!ours) FUZZ_CHECK(!touched.contains(named) && contents(named) == original);
 

@@ -11,6 +11,7 @@ PACKAGES=(
   liblo-tools sox valgrind
   xvfb xauth xdotool imagemagick xclip x11-utils libxcb1-dev openbox
   fonts-inter fonts-jetbrains-mono
+  at-spi2-core python3-pyatspi
   libclang-rt-14-dev
   libpipewire-0.3-dev pipewire pipewire-bin pipewire-pulse wireplumber pulseaudio-utils dbus-daemon
 )

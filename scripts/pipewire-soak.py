@@ -7,8 +7,11 @@ then quits of the program with three copies of one application tapped. Prints th
 import argparse
 import array
 import base64
+import ctypes
+import ctypes.util
 import json
 import math
+import operator
 import os
 import random
 import re
@@ -34,7 +37,9 @@ LEAK_FLOOR = 0.001  # the faded application at 0 sends exact zeros
 # through each burst while every copy plays with the other sink as its target. In every second
 # burst the copies name their device (the default one; the other sink in the control).
 BURST_PHASES = ("control", "between", "mid", "flap", "own")
-PHASES = BURST_PHASES + ("quits",)
+# Then the phases that each run beside a control of their own: a user's moves, starts and kills,
+# and a chosen buffer size.
+PHASES = BURST_PHASES + ("quits", "moves", "kills", "buffer")
 FLAP_SECONDS = 0.04
 
 
@@ -50,13 +55,62 @@ def tone_level(samples, freq):
     return 2 * math.sqrt(max(s1 * s1 + s2 * s2 - c * s1 * s2, 0.0)) / n
 
 
+# The phases of a user's moves, of starts and kills and of a chosen buffer size read their devices in
+# blocks of 4 ms: a burst of a tenth of a second is many blocks long. Their tones are multiples of
+# 250 Hz, each a whole number of cycles in a block, so that a block tells every tone apart from the
+# others exactly, whatever its phase.
+SHORT = RATE // 250
+SHORT_TABLES = {}
+
+
+def short_tone_level(samples, freq):
+    """The amplitude of a sine at `freq` (a multiple of 250 Hz) in a block of SHORT samples."""
+    if len(samples) != SHORT:
+        return 0.0
+    if freq not in SHORT_TABLES:
+        w = 2 * math.pi * freq / RATE
+        SHORT_TABLES[freq] = ([math.cos(w * i) for i in range(SHORT)], [math.sin(w * i) for i in range(SHORT)])
+    cos, sin = SHORT_TABLES[freq]
+    return 2 * math.hypot(sum(map(operator.mul, samples, cos)), sum(map(operator.mul, samples, sin))) / SHORT
+
+
+FADER = 0.5  # the faded application's fader in those phases: a gain of 0.125
+FADED = 0.25 * FADER ** 3  # a copy's tone through its strip (0.031); at full level it is 0.25
+FULL = 2 * FADED  # a block above this played at full level, not at the fader's
+HEARD = 0.01  # a copy's tone is heard on a device above this
+QUIET = 0.002  # a block whose every sample is below this carries no sound at all
+MARGIN = 1.0  # seconds a stream may be heard on no device as it moves or as the program ends
+SETTLE = 1.5  # seconds after a move from which the stream plays where it was moved to
+
+
+def runs(flags):
+    """The lengths of the unbroken runs of true values, each with the index it starts at."""
+    found, start = [], None
+    for i, x in enumerate(list(flags) + [False]):
+        if x and start is None:
+            start = i
+        elif not x and start is not None:
+            found.append((i - start, start))
+            start = None
+    return found
+
+
+def longest_run(flags):
+    """The longest unbroken run of true values: (its length, the index it starts at), or (0, None)."""
+    return max(runs(flags), default=(0, None))
+
+
+def block_ms(blocks):
+    return blocks * SHORT * 1000 // RATE
+
+
 class Probe:
-    """pw-record on a sink's monitor: the first channel of the latest 40 s, counted in frames."""
+    """pw-record on a sink's monitor: the first channel of the latest `keep` seconds (40 unless
+    told), counted in frames."""
 
-    KEEP = 40 * RATE
-
-    def __init__(self, sink):
+    def __init__(self, sink, keep=40):
         self.sink = sink
+        self.keep = keep * RATE
         self.lock = threading.Lock()
         self.samples = array.array("f")
         self.first = 0  # frame number of samples[0]
@@ -79,7 +133,7 @@ class Probe:
             pending = pending[whole:]
             with self.lock:
                 self.samples.extend(frames[0::2])
-                extra = len(self.samples) - self.KEEP
+                extra = len(self.samples) - self.keep
                 if extra > RATE:
                     del self.samples[:extra]
                     self.first += extra
@@ -105,6 +159,16 @@ class Probe:
         """Per 50 ms block from `start` to `end`, the level of the tone `freq`."""
         data = self.segment(start, end)
         return [tone_level(data[i:i + BLOCK], freq) for i in range(0, len(data) - BLOCK + 1, BLOCK)]
+
+    def short_levels(self, start, end, freq):
+        """Per 4 ms block from `start` to `end`, the level of the tone `freq` (a multiple of 250 Hz)."""
+        data = self.segment(start, end)
+        return [short_tone_level(data[i:i + SHORT], freq) for i in range(0, len(data) - SHORT + 1, SHORT)]
+
+    def short_peaks(self, start, end):
+        """Per 4 ms block from `start` to `end`, its largest sample."""
+        data = self.segment(start, end)
+        return [max(map(abs, data[i:i + SHORT])) for i in range(0, len(data) - SHORT + 1, SHORT)]
 
     def close(self):
         self.process.kill()
@@ -149,9 +213,10 @@ class Program:
         s.close()
         return port
 
-    def start(self):
-        """Starts the program with the faded application at 0; false when it never says it started."""
-        volumes = base64.b64encode(json.dumps({APP: {"volume": 0}}).encode()).decode()
+    def start(self, volume=0.0, more=None, wait=True):
+        """Starts the program with the faded application at `volume` (0 unless told) and the settings
+        `more` beside it; false when it never says it started (true at once without `wait`)."""
+        volumes = base64.b64encode(json.dumps({APP: {"volume": volume}}).encode()).decode()
         # Settings written anew for every start, as a user would hand them over: without the backup
         # the last run left, which holds pairing codes this file does not, the program would rightly
         # take this one for an emptied file and read the backup instead.
@@ -160,7 +225,7 @@ class Program:
             os.remove(settings + ".bak")
         with open(settings, "w") as f:
             json.dump({"companionPairingPIN": PIN, "oscEnabled": True, "oscPort": self.port,
-                       "appVolumes": {"$data": volumes}}, f)
+                       "appVolumes": {"$data": volumes}, **(more or {})}, f)
         env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
                    XDG_DATA_HOME=os.path.join(self.home, "data"),
                    XDG_RUNTIME_DIR=os.path.join(self.home, "runtime"), QT_QPA_PLATFORM="offscreen",
@@ -169,7 +234,21 @@ class Program:
         with open(self.log, "ab") as log:
             self.process = subprocess.Popen([self.binary], env=env, stdout=log, stderr=subprocess.STDOUT,
                                             stdin=subprocess.DEVNULL)
-        return self.wait_for_log("Quellor started", 60)
+        return self.wait_for_log("Quellor started", 60) if wait else True
+
+    def note(self, text):
+        """A line of the soak's own in the program's log (which has no times), to read it by."""
+        with open(self.log, "a") as log:
+            log.write(f"[soak] {clock()} {text}\n")
+
+    def count(self, text, since=None):
+        """The times `text` stands in the log since the latest start (or since the offset `since`)."""
+        try:
+            with open(self.log, "rb") as f:
+                f.seek(self.offset if since is None else since)
+                return f.read().decode(errors="replace").count(text)
+        except OSError:
+            return 0
 
     def said(self, text):
         try:
@@ -340,7 +419,8 @@ def player_kinds(work, target, bystander):
     chosen = (["--target", target], ["-d", target]) if target else ([], [])
     return {
         f"{APP} (pw-cat)": lambda f: [pw_cat, "--playback", *chosen[0], f],
-        f"{APP} (paplay)": lambda f: [paplay, *chosen[1], f],
+        # The copy of paplay is pacat under another name: told to read the file as paplay would.
+        f"{APP} (paplay)": lambda f: [paplay, "--playback", "--file-format=wav", *chosen[1], f],
         "pw-play": lambda f: ["pw-play", "--target", bystander, f],
     }, [0.5, 0.25, 0.25]
 
@@ -552,6 +632,788 @@ def quits(a, program, device, other, work, count, deadline, servers):
     return report
 
 
+def sleep_until(moment):
+    time.sleep(max(moment - time.monotonic(), 0))
+
+
+def until(seconds, check):
+    """Polls `check` every 0.1 s for at most `seconds`: whether it came true."""
+    deadline = time.monotonic() + seconds
+    while not check():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.1)
+    return True
+
+
+class LongPlayer:
+    """A player of a long tone of its own frequency (an hour of it, made by sox as it plays): a copy
+    of pw-cat or of paplay under the faded application's name, or plain pw-play, with extra options
+    (a latency). Its error output goes to `log`."""
+
+    def __init__(self, work, kind, freq, log, extra=()):
+        self.work, self.kind, self.freq, self.log, self.extra = work, kind, freq, log, list(extra)
+        self.label = f"{kind} at {freq} Hz"
+        self.start()
+
+    def command(self):
+        if self.kind == f"{APP} (paplay)":
+            return [os.path.join(self.work, "pa", APP), "--raw", f"--rate={RATE}", "--channels=2", "--format=s16le",
+                    *self.extra]
+        tool = os.path.join(self.work, "bin", APP) if self.kind == f"{APP} (pw-cat)" else "pw-play"
+        return [tool, "--playback", "--rate", str(RATE), "--channels", "2", "--format", "s16", *self.extra, "-"]
+
+    def start(self):
+        self.source = subprocess.Popen(["sox", "-n", "-r", str(RATE), "-c", "2", "-b", "16", "-t", "raw", "-",
+                                        "synth", "3600", "sine", str(self.freq), "vol", "0.25"],
+                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+        with open(self.log, "a") as log:
+            log.write(f"[soak] {clock()} {self.label}: {' '.join(self.command())}\n")
+            log.flush()
+            self.process = subprocess.Popen(self.command(), stdin=self.source.stdout, stdout=log,
+                                            stderr=subprocess.STDOUT)
+        self.source.stdout.close()
+        self.pid = self.process.pid
+
+    def _reap_source(self):
+        try:
+            self.source.wait(2)
+        except subprocess.TimeoutExpired:
+            self.source.kill()
+            self.source.wait()
+
+    def ended(self):
+        """None while it plays, else its return code."""
+        code = self.process.poll()
+        if code is not None:
+            self._reap_source()
+        return code
+
+    def stop(self, seconds=5):
+        """Ends it by SIGTERM: "ended", "crashed" (by a signal of its own), "failed" (an exit status
+        but 0 before the SIGTERM) or "hung" (not gone in `seconds`; then killed)."""
+        code = self.process.poll()
+        if code is None:
+            self.process.terminate()
+            try:
+                code = self.process.wait(seconds)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+                self._reap_source()
+                return "hung"
+            self._reap_source()
+            return "crashed" if code < 0 and code != -signal.SIGTERM else "ended"
+        self._reap_source()
+        return "crashed" if code < 0 else "failed" if code > 0 else "ended"
+
+
+def exit_text(code):
+    return f"killed by {signal.Signals(-code).name}" if code < 0 else f"exited with status {code}"
+
+
+def device_of(name, devices):
+    """The device a node plays on: a device itself, or one of the program's strips for it."""
+    for d in devices:
+        if name == d or (name.startswith("quellor.strip.") and name.endswith("." + d)):
+            return d
+    return name
+
+
+def places(pids, devices, objects=None):
+    """Where the streams of these processes play, each the set of devices its nodes are linked to
+    (anything else by its name), by pid."""
+    objects = pw_dump() if objects is None else objects
+    names = {o["id"]: props(o).get("node.name", "?") for o in objects if o.get("type", "").endswith(":Node")}
+    links = [(o.get("info") or {}) for o in objects if o.get("type", "").endswith(":Link")]
+    found = {}
+    for pid in pids:
+        found[pid] = {device_of(names.get(l.get("input-node-id"), "?"), devices)
+                      for node in nodes_of([pid], objects) for l in links if l.get("output-node-id") == node["id"]}
+    return found
+
+
+def running_nodes(players):
+    """The node of each player once every one of them has one and every one runs, else None."""
+    objects = pw_dump()
+    found = {}
+    for p in players:
+        nodes = nodes_of([p.pid], objects)
+        if len(nodes) != 1 or (nodes[0].get("info") or {}).get("state") != "running":
+            return None
+        found[p] = nodes[0]
+    return found
+
+
+def node_states(pids, devices):
+    """The state of the nodes of these processes and of the devices, in a line."""
+    objects = pw_dump()
+    said = [f"{props(o).get('node.name')} {(o.get('info') or {}).get('state')}" for o in objects
+            if o.get("type", "").endswith(":Node") and props(o).get("node.name") in devices]
+    said += [f"{props(o).get('node.name')} (pid {p}) {(o.get('info') or {}).get('state')}"
+             for p in pids for o in nodes_of([p], objects)]
+    return ", ".join(said) or "no nodes"
+
+
+class MetadataLog:
+    """The target entries of the "default" metadata at moments of a phase, each with its time and
+    what the soak did then (pw-metadata's monitor misses the entries of nodes newer than itself)."""
+
+    def __init__(self, path):
+        self.out = open(path, "a")
+
+    def snapshot(self, said):
+        try:
+            out = subprocess.run(["pw-metadata", "-n", "default"], capture_output=True, text=True, timeout=20).stdout
+        except subprocess.TimeoutExpired:
+            out = "(pw-metadata did not answer in 20 s)\n"
+        self.out.write(f"{clock()} {said}\n" + "".join(f"  {line}\n" for line in out.splitlines()
+                                                       if "target." in line or "(" in line))
+        self.out.flush()
+
+    def close(self):
+        self.out.close()
+
+
+def recent_levels(probes, freq, seconds=0.5):
+    """The median level of the tone `freq` over the latest `seconds` on each device, in words."""
+    said = []
+    for p in probes.values():
+        now = p.frames()
+        said.append(f"{statistics.median(p.short_levels(now - int(seconds * RATE), now, freq) or [0]):.3f} on {p.sink}")
+    return ", ".join(said)
+
+
+def at_level(probes, freq, faded, seconds=0.5):
+    """Whether the tone `freq` played over the latest `seconds` on one of the devices at the faded
+    application's level (`faded`) or at all."""
+    for p in probes.values():
+        now = p.frames()
+        levels = p.short_levels(now - int(seconds * RATE), now, freq)
+        if levels:
+            level = statistics.median(levels)
+            if HEARD < level and (level < FULL or not faded):
+                return True
+    return False
+
+
+class PulseMover:
+    """One connection to the PulseAudio server kept for a whole phase, as a user's mixer tool keeps
+    it, that moves streams (the MOVE_SINK_INPUT request that `pactl move-sink-input` sends)."""
+
+    READY, FAILED, TERMINATED = 4, 5, 6
+
+    def __init__(self, name="soak-mover"):
+        pa = ctypes.CDLL(ctypes.util.find_library("pulse") or "libpulse.so.0")
+        self.pa = pa
+        pa.pa_mainloop_new.restype = ctypes.c_void_p
+        pa.pa_mainloop_get_api.restype = ctypes.c_void_p
+        pa.pa_mainloop_get_api.argtypes = [ctypes.c_void_p]
+        pa.pa_context_new.restype = ctypes.c_void_p
+        pa.pa_context_new.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+        pa.pa_context_connect.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int, ctypes.c_void_p]
+        pa.pa_context_get_state.argtypes = [ctypes.c_void_p]
+        pa.pa_mainloop_iterate.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_void_p]
+        self.callback_type = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_int, ctypes.c_void_p)
+        pa.pa_context_move_sink_input_by_name.restype = ctypes.c_void_p
+        pa.pa_context_move_sink_input_by_name.argtypes = [ctypes.c_void_p, ctypes.c_uint32, ctypes.c_char_p,
+                                                          self.callback_type, ctypes.c_void_p]
+        pa.pa_operation_get_state.argtypes = [ctypes.c_void_p]
+        pa.pa_operation_unref.argtypes = [ctypes.c_void_p]
+        pa.pa_context_disconnect.argtypes = [ctypes.c_void_p]
+        pa.pa_context_unref.argtypes = [ctypes.c_void_p]
+        pa.pa_mainloop_free.argtypes = [ctypes.c_void_p]
+        self.loop = pa.pa_mainloop_new()
+        self.context = pa.pa_context_new(pa.pa_mainloop_get_api(self.loop), name.encode())
+        pa.pa_context_connect(self.context, None, 0, None)
+        deadline = time.monotonic() + 10
+        while pa.pa_context_get_state(self.context) not in (self.READY, self.FAILED, self.TERMINATED):
+            if time.monotonic() > deadline:
+                break
+            pa.pa_mainloop_iterate(self.loop, 0, None)
+            time.sleep(0.005)
+        self.ready = pa.pa_context_get_state(self.context) == self.READY
+
+    def move(self, index, sink):
+        """Moves the sink input `index` to `sink`: whether the server said it did."""
+        done = []
+        callback = self.callback_type(lambda c, ok, u: done.append(ok))
+        op = self.pa.pa_context_move_sink_input_by_name(self.context, int(index), sink.encode(), callback, None)
+        if not op:
+            return False
+        deadline = time.monotonic() + 10
+        while not done and time.monotonic() < deadline:
+            self.pa.pa_mainloop_iterate(self.loop, 0, None)
+            time.sleep(0.002)
+        self.pa.pa_operation_unref(op)
+        return bool(done and done[0])
+
+    def pump(self, seconds):
+        """Reads what the server says for `seconds`, as a tool's main loop would."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            self.pa.pa_mainloop_iterate(self.loop, 0, None)
+            time.sleep(0.02)
+
+    def close(self):
+        self.pa.pa_context_disconnect(self.context)
+        self.pa.pa_context_unref(self.context)
+        self.pa.pa_mainloop_free(self.loop)
+
+
+def move_streams(mover, serials, dest):
+    """Moves the sink inputs `serials` to `dest` one right after the other, through `mover` (a kept
+    connection) or, without one, a `pactl move-sink-input` each: the notes of those refused."""
+    refused = []
+    for serial in serials:
+        if mover:
+            if not mover.move(serial, dest):
+                refused.append(f"sink input {serial}: the server refused the move")
+        else:
+            done = subprocess.run(["pactl", "move-sink-input", serial, dest], capture_output=True, text=True,
+                                  timeout=20, check=False)
+            if done.returncode:
+                refused.append(f"sink input {serial}: pactl said {done.stderr.strip()!r}")
+    return refused
+
+
+MOVE_KINDS = ((f"{APP} (pw-cat)", 1000), (f"{APP} (paplay)", 1500))
+MOVES_A_ROUND = 5  # odd: a round ends with the streams on the device they did not start on
+
+
+def judge_move(probes, start, end, dest, players, faded):
+    """One move of both streams to `dest`, from the frames `start` to `end` of each device: the
+    notes of each fault (silent, at full level, not followed) and its longest burst in blocks."""
+    v = {"silent": [], "full": [], "not followed": [], "burst": 0}
+    settled = int(SETTLE * RATE) // SHORT
+    for p in players:
+        lv = {d: probes[d].short_levels(start[d], end[d], p.freq) for d in probes}
+        n = min(len(x) for x in lv.values())
+        gap, at = longest_run([all(lv[d][b] <= HEARD for d in lv) for b in range(n)])
+        if block_ms(gap) > MARGIN * 1000:
+            v["silent"].append(f"{p.label} heard on no device for {block_ms(gap)} ms from {block_ms(at)} ms after "
+                               f"the move" + (", to the next move" if at + gap == n else ""))
+        if faded:
+            for d in lv:
+                burst, at = longest_run([x > FULL for x in lv[d][:n]])
+                if burst:
+                    v["full"].append(f"{p.label} at full level on {d} for {block_ms(burst)} ms from {block_ms(at)} ms "
+                                     f"after the move (up to {max(lv[d][:n]):.3f}; its level is {FADED:.3f})")
+                    v["burst"] = max(v["burst"], burst)
+        if n > settled:
+            on = {d: statistics.median(lv[d][settled:n]) for d in lv}
+            if on[dest] <= HEARD or any(on[d] > HEARD for d in lv if d != dest):
+                v["not followed"].append(f"{p.label} {SETTLE} s after the move: " +
+                                         ", ".join(f"{on[d]:.3f} on {d}" for d in lv))
+    return v
+
+
+def moves(program, device, other, work, count, servers, control):
+    """A user's moves: an application of two streams (a paplay and a pw-cat of the faded one's name,
+    each with its own tone) at the fader 0.5 (without the program, at full level), moved by
+    `pactl move-sink-input` one right after the other to the other device every 2-3 s, then back,
+    in rounds of MOVES_A_ROUND moves; each round ends with the program's SIGTERM (without it, at
+    the same moment), after which each stream must play on the device chosen last."""
+    devices = (device, other)
+    tag = "moves-control" if control else "moves"
+    probes = {d: Probe(d, keep=120) for d in devices}
+    metadata = MetadataLog(os.path.join(work, f"{tag}-metadata.log"))
+    players_log = os.path.join(work, f"{tag}-players.log")
+    r = {"rounds": 0, "moves": 0, "silent": 0, "full": 0, "not followed": 0, "not landed": 0, "burst": 0,
+         "bursts": 0, "quit streams": 0, "quit chosen": 0, "not at level": 0, "start failed": 0, "crashed": 0,
+         "hung": 0, "read failed": 0, "notes": []}
+    since = os.path.getsize(program.log) if os.path.exists(program.log) else 0
+    faded = not control
+    players = []
+    mover = None if os.environ.get("SOAK_MOVER") == "pactl" else PulseMover()
+    r["mover"] = "pactl" if mover is None else "kept" if mover.ready else "NONE"
+
+    def wait_until(moment):
+        if mover:
+            mover.pump(moment - time.monotonic())
+        else:
+            sleep_until(moment)
+
+    try:
+        for p in probes.values():
+            p.wait_for(RATE // 2, 10)
+        while r["moves"] < count and all(alive(p) for p in servers.values()) and r["start failed"] < 5:
+            if not control and not program.start(volume=FADER):
+                r["start failed"] += 1
+                if program.process.poll() is None:
+                    program.process.kill()
+                    program.process.wait()
+                continue
+            r["rounds"] += 1
+            rnd = r["rounds"]
+            players = [LongPlayer(work, kind, freq, players_log) for kind, freq in MOVE_KINDS]
+            nodes = {}
+            until(20, lambda: nodes.update(running_nodes(players) or {}) or len(nodes) == len(players))
+            if len(nodes) != len(players):
+                r["notes"].append(f"round {rnd} {clock()}: the players' streams never ran; "
+                                  + "; ".join(f"{p.label}: {whereabouts(p.pid)}" for p in players))
+            serial = {p: str(props(n).get("object.serial")) for p, n in nodes.items()}
+            if not until(15, lambda: all(at_level(probes, p.freq, faded) for p in players)):
+                r["not at level"] += 1
+                r["notes"].append(f"round {rnd} {clock()}: not at {'its fader level' if faded else 'all'} 15 s after "
+                                  "the start: " + "; ".join(f"{p.label} at {recent_levels(probes, p.freq)}: "
+                                                            f"{whereabouts(p.pid)}" for p in players))
+            first = places([p.pid for p in players], devices).get(players[0].pid, set())
+            dest = other if device in first else device
+            history = []
+            for m in range(min(MOVES_A_ROUND, count - r["moves"])):
+                moment = time.monotonic()
+                marks = {d: p.frames() for d, p in probes.items()}
+                said = f"round {rnd} move {m + 1} at {clock()}: both streams to {dest}"
+                if not control:
+                    program.note(said)
+                refused = move_streams(mover, [serial[p] for p in players if p in serial], dest)
+                r["notes"] += [f"{said}: {x}" for x in refused]
+                wait_until(moment + SETTLE)
+                metadata.snapshot(f"{said}, {SETTLE} s after; the streams' nodes "
+                                  + ", ".join(f"{p.label} {n['id']}" for p, n in nodes.items()))
+                where = places([p.pid for p in players], devices)
+                missed = [f"{p.label} linked to {', '.join(sorted(where[p.pid])) or 'nothing'}" for p in players
+                          if where[p.pid] != {dest}]
+                wait_until(moment + random.uniform(2, 3))
+                history.append((said, marks, dest, missed))
+                r["moves"] += 1
+                dest = other if dest == device else device
+            ends = {d: p.frames() for d, p in probes.items()}
+            if not control:
+                program.note(f"round {rnd} SIGTERM at {clock()}")
+                program.stop(signal.SIGTERM, 10)
+            for p in probes.values():
+                p.wait_for(ends[p.sink] + 5 * RATE, 20)
+            # The moves, each from its marks to the next move's.
+            for i, (said, marks, dest, missed) in enumerate(history):
+                v = judge_move(probes, marks, history[i + 1][1] if i + 1 < len(history) else ends, dest, players,
+                               faded)
+                for key in ("silent", "full", "not followed"):
+                    r[key] += bool(v[key])
+                    r["notes"] += [f"{said}: {key}: {x}" for x in v[key]]
+                r["not landed"] += bool(missed)
+                r["notes"] += [f"{said}: not landed: {x}" for x in missed]
+                r["bursts"] += v["burst"] > 0
+                r["burst"] = max(r["burst"], v["burst"])
+            # After the quit each stream plays on the device chosen last, from 3 s on at the latest.
+            if history:
+                chosen = history[-1][2]
+                for p in players:
+                    lv = {d: probes[d].short_levels(ends[d], ends[d] + 5 * RATE, p.freq) for d in devices}
+                    on = {d: statistics.median(lv[d][3 * RATE // SHORT:] or [0]) for d in devices}
+                    r["quit streams"] += 1
+                    if on[chosen] > HEARD and all(on[d] <= HEARD for d in devices if d != chosen):
+                        r["quit chosen"] += 1
+                    else:
+                        r["notes"].append(f"round {rnd} after the quit, chosen {chosen}: {p.label} 3-5 s after: " +
+                                          ", ".join(f"{on[d]:.3f} on {d}" for d in devices) + f"; {whereabouts(p.pid)}")
+            for p in players:
+                end = p.stop()
+                r["crashed"] += end == "crashed"
+                r["hung"] += end == "hung"
+                if end != "ended":
+                    r["notes"].append(f"round {rnd} {clock()}: {p.label} {end} at its end")
+            players = []
+    finally:
+        if mover:
+            mover.close()
+        for p in players:
+            p.stop()
+        metadata.close()
+        for p in probes.values():
+            p.close()
+        if program.process and program.process.poll() is None:
+            program.process.kill()
+            program.process.wait()
+    r["read failed"] = 0 if control else program.count("Default device read failed", since)
+    return r
+
+
+KILL_KINDS = ((f"{APP} (pw-cat)", 750), (f"{APP} (paplay)", 1000), (f"{APP} (pw-cat)", 1250),
+              (f"{APP} (paplay)", 1500), ("pw-play", 1750))  # the last is the bystander, at its defaults
+KILL_WATCH = 4  # seconds after a kill that it is judged by
+
+
+def server_stacks(pid, path):
+    """The threads' stacks of the server into `path`; false when gdb holds it already."""
+    if os.environ.get("SOAK_GDB") == "1":
+        return False
+    with open(path, "w") as out:
+        out.write(f"{clock()} the server (pid {pid}):\n")
+        out.flush()
+        subprocess.run(["gdb", "-p", str(pid), "-batch", "-ex", "thread apply all bt"], stdout=out,
+                       stderr=subprocess.STDOUT, timeout=120, check=False)
+    return True
+
+
+def kills(program, device, other, work, count, servers, session, control):
+    """Starts and kills: four copies of the faded application (two pw-cat, two paplay) at the
+    fader 0.5 and a bystander pw-play at its defaults play all through; the program (without it, a
+    plain pw-cat playing silence) starts, runs 5-8 s and ends, by SIGTERM and by SIGKILL by turns,
+    `count` times. Each start must tap every copy (its level within 5 s); after each kill something
+    must play (the bystander at least) and every player must play again within 3 s. A server that
+    died is counted and the session started again (three times at the most), with new players."""
+    devices = (device, other)
+    tag = "kills-control" if control else "kills"
+    probes = {d: Probe(d, keep=60) for d in devices}
+    players_log = os.path.join(work, f"{tag}-players.log")
+    silence = os.path.join(work, "silence.wav")
+    if not os.path.exists(silence):
+        sound(silence, 20, 440, 0)
+    r = {"starts": 0, "late": 0, "untapped": 0, "kills": 0, "term": 0, "kill": 0, "stalls": 0, "silent after": 0,
+         "stopped runs": 0, "crashed": 0, "failed": 0, "hung": 0, "start failed": 0, "no exit": 0, "read failed": 0,
+         "stacks": 0, "server deaths": 0, "notes": []}
+    before = set(trap_lines())
+    mine = {int(pid) for pid in servers.values()}
+    since = os.path.getsize(program.log) if os.path.exists(program.log) else 0
+    players = [LongPlayer(work, kind, freq, players_log) for kind, freq in KILL_KINDS]
+    copies = players[:-1]
+    stand_in = None
+    gave_up = False
+    try:
+        for p in probes.values():
+            p.wait_for(RATE // 2, 10)
+        if not until(20, lambda: running_nodes(players) is not None):
+            r["notes"].append(f"{clock()} the players did not all run within 20 s: "
+                              + "; ".join(f"{p.label}: {whereabouts(p.pid)}" for p in players))
+        for c in range(count):
+            if session.dead():
+                r["server deaths"] += 1
+                r["notes"].append(f"before cycle {c + 1} {clock()}: the session's servers "
+                                  + ", ".join(f"{n} {'alive' if alive(p) else 'GONE'}" for n, p in servers.items()))
+                for p in players:
+                    code = p.ended()
+                    if code is not None:
+                        r["crashed" if code < 0 else "failed"] += 1
+                        r["notes"].append(f"before cycle {c + 1} {clock()}: {p.label} {exit_text(code)}")
+                    p.stop()
+                for p in probes.values():
+                    p.close()
+                if r["server deaths"] > 3 or not session.restart():
+                    r["notes"].append(f"before cycle {c + 1} {clock()}: the session was not started again")
+                    players = []
+                    gave_up = True
+                    break
+                mine.update(int(pid) for pid in servers.values())
+                probes.update({d: Probe(d, keep=60) for d in devices})
+                players = [LongPlayer(work, kind, freq, players_log) for kind, freq in KILL_KINDS]
+                for p in probes.values():
+                    p.wait_for(RATE // 2, 10)
+                until(20, lambda: running_nodes(players) is not None)
+            mine.update(p.pid for p in players)
+            mine.update(threads([*servers.values(), *(p.pid for p in players)]))
+            for i, p in enumerate(players):
+                code = p.ended()
+                if code is not None:
+                    r["crashed" if code < 0 else "failed"] += 1
+                    r["notes"].append(f"before cycle {c + 1} {clock()}: {p.label} {exit_text(code)}; started again")
+                    players[i] = LongPlayer(work, p.kind, p.freq, players_log)
+            copies = players[:-1]
+            sig = signal.SIGKILL if c % 2 else signal.SIGTERM
+            if control:
+                stand_in = subprocess.Popen(["pw-cat", "--playback", silence], stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                ok = until(10, lambda: len(nodes_of([stand_in.pid])) == 1)
+            else:
+                ok = program.start(volume=FADER)
+            if not ok:
+                r["start failed"] += 1
+                r["notes"].append(f"cycle {c + 1} {clock()}: the {'pw-cat' if control else 'program'} did not start")
+                process = stand_in if control else program.process
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+                continue
+            started = {d: p.frames() for d, p in probes.items()}
+            started_at = time.monotonic()
+            mine.add((stand_in if control else program.process).pid)
+            r["starts"] += 1
+            if not control:
+                program.note(f"cycle {c + 1} started, seen at {clock()}")
+            time.sleep(random.uniform(5, 8))
+            killed = {d: p.frames() for d, p in probes.items()}
+            said = f"cycle {c + 1} {sig.name} at {clock()}"
+            # The graph ran while it did: the devices' monitors delivered (nearly) all the sound of
+            # the span.
+            ran = min(killed[d] - started[d] for d in devices) / RATE
+            if ran < 0.5 * (time.monotonic() - started_at):
+                r["stopped runs"] += 1
+                r["notes"].append(f"cycle {c + 1}: the devices delivered {ran:.1f} s of sound in the "
+                                  f"{time.monotonic() - started_at:.1f} s it ran; {node_states([p.pid for p in players], devices)}")
+            r["kills"] += 1
+            r["term" if sig == signal.SIGTERM else "kill"] += 1
+            if control:
+                stand_in.send_signal(sig)
+                try:
+                    stand_in.wait(10)
+                except subprocess.TimeoutExpired:
+                    r["no exit"] += 1
+                    stand_in.kill()
+                    stand_in.wait()
+            else:
+                program.note(said)
+                seconds, _ = program.stop(sig, 10)
+                r["no exit"] += seconds is None
+            for p in probes.values():
+                p.wait_for(killed[p.sink] + KILL_WATCH * RATE, 20)
+            # A graph that stopped delivers nothing at all: a stall too.
+            delivered = min(probes[d].frames() - killed[d] for d in devices) / RATE
+            starved = delivered < KILL_WATCH
+            # The start: every copy at its fader's level on a device for a quarter of a second
+            # within 5 s; untapped, a copy at full level all the while the program ran.
+            if not control:
+                late = untapped = False
+                for p in copies:
+                    lv = {d: probes[d].short_levels(started[d], killed[d], p.freq) for d in devices}
+                    n = min(len(x) for x in lv.values())
+                    level = [any(HEARD < lv[d][b] < FULL for d in devices) for b in range(n)]
+                    quarter = RATE // 4 // SHORT
+                    at = next((s for length, s in runs(level) if length >= quarter), None)
+                    full = sum(1 for b in range(n) if any(lv[d][b] > FULL for d in devices))
+                    if at is None or at > 5 * RATE // SHORT:
+                        late = True
+                        r["notes"].append(f"cycle {c + 1}: {p.label} " + (f"at its level {block_ms(at)} ms after the "
+                                          "start" if at is not None else "never at its level") +
+                                          f", at full level {block_ms(full)} of {block_ms(n)} ms")
+                    untapped = untapped or (n and full >= 0.95 * n)
+                r["late"] += late
+                r["untapped"] += bool(untapped)
+            # The kill: something plays all through (the bystander at least), and every player
+            # plays again within 3 s.
+            peaks = {d: probes[d].short_peaks(killed[d], killed[d] + KILL_WATCH * RATE) for d in devices}
+            n = min(len(x) for x in peaks.values())
+            gap, at = longest_run([all(peaks[d][b] < QUIET for d in devices) for b in range(n)])
+            if block_ms(gap) > MARGIN * 1000 or starved:
+                r["stalls"] += 1
+                states = node_states([p.pid for p in players], devices)
+                r["notes"].append(f"{said}: STALL, " + (
+                    f"the devices delivered {delivered:.1f} s of sound in the 20 s after the kill" if starved else
+                    f"nothing on any device for {block_ms(gap)} ms from {block_ms(at)} ms after the kill")
+                    + f"; {states}")
+                if r["stacks"] < 3 and alive(servers["pipewire"]):
+                    path = os.path.join(work, f"{tag}-stall-{c + 1}.log")
+                    if server_stacks(servers["pipewire"], path):
+                        r["stacks"] += 1
+                        r["notes"].append(f"{said}: the server's stacks in {os.path.basename(path)}")
+            for p in players:
+                lv = {d: probes[d].short_levels(killed[d] + 3 * RATE, killed[d] + KILL_WATCH * RATE, p.freq)
+                      for d in devices}
+                if all(statistics.median(lv[d] or [0]) <= HEARD for d in devices):
+                    r["silent after"] += 1
+                    r["notes"].append(f"{said}: {p.label} heard on no device 3-4 s after; {whereabouts(p.pid)}")
+    finally:
+        if stand_in and stand_in.poll() is None:
+            stand_in.kill()
+            stand_in.wait()
+        if program.process and program.process.poll() is None:
+            program.process.kill()
+            program.process.wait()
+        for p in players:
+            end = p.stop()
+            r[end] = r.get(end, 0) + 1
+            if end != "ended":
+                r["notes"].append(f"at the end {clock()}: {p.label} {end}")
+        for p in probes.values():
+            p.close()
+    if session.dead() and not gave_up:
+        r["server deaths"] += 1
+    mine.update(p.pid for p in players)
+    r["notes"] += [f"kernel: {line}" for line in trap_lines(mine) if line not in before]
+    r["read failed"] = 0 if control else program.count("Default device read failed", since)
+    return r
+
+
+BUFFER_SIZES = (128, 256)
+# Players that asked long latencies play all through: copies of the faded application and a
+# bystander pw-play.
+BUFFER_KINDS = ((f"{APP} (pw-cat)", 750, ("--latency", "4800")), (f"{APP} (paplay)", 1000, ("--latency-msec=200",)),
+                ("pw-play", 1250, ("--latency", "9600")))
+
+
+class Session:
+    """The private session's servers, which the soak starts again when one of them died (they were
+    started by the script that runs the soak; the new ones are the soak's)."""
+
+    NAMES = ("pipewire", "wireplumber", "pipewire-pulse")
+
+    def __init__(self, work, servers, device, other):
+        self.work, self.servers, self.sinks = work, servers, (device, other)
+        self.restarts = 0
+
+    def dead(self):
+        return [name for name in self.NAMES if name in self.servers and not alive(self.servers[name])]
+
+    def restart(self):
+        for name in reversed(self.NAMES):
+            pid = self.servers.get(name)
+            if pid and alive(pid):
+                os.kill(int(pid), signal.SIGTERM)
+                if not until(5, lambda: not alive(pid)):
+                    os.kill(int(pid), signal.SIGKILL)
+        debug = {"pipewire": os.environ.get("SOAK_PW_DEBUG"), "wireplumber": os.environ.get("SOAK_WP_DEBUG")}
+        variable = {"pipewire": "PIPEWIRE_DEBUG", "wireplumber": "WIREPLUMBER_DEBUG"}
+        checks = {"pipewire": ["pw-cli", "info", "0"], "wireplumber": ["wpctl", "inspect", "@DEFAULT_AUDIO_SINK@"],
+                  "pipewire-pulse": ["pactl", "info"]}
+        for name in self.NAMES:
+            env = dict(os.environ)
+            if debug.get(name):
+                env[variable[name]] = debug[name]
+            with open(os.path.join(self.work, f"{name}.log"), "a") as log:
+                log.write(f"[soak] {clock()} started again\n")
+                log.flush()
+                self.servers[name] = str(subprocess.Popen([name], env=env, stdout=log, stderr=subprocess.STDOUT,
+                                                          stdin=subprocess.DEVNULL).pid)
+            if name == "pipewire":
+                ok = until(20, lambda: quiet_run(checks[name]) and all(
+                    f'"{s}"' in quiet_run(["pw-cli", "ls", "Node"], text=True) for s in self.sinks))
+            else:
+                ok = until(20, lambda: quiet_run(checks[name]))
+            if not ok:
+                return False
+        self.restarts += 1
+        return until(20, lambda: "clock" in quiet_run(["pw-metadata", "-n", "settings"], text=True))
+
+
+def quiet_run(command, text=False):
+    """Runs a short command: its output when `text`, else whether it succeeded."""
+    try:
+        done = subprocess.run(command, capture_output=True, text=True, timeout=20)
+    except subprocess.TimeoutExpired:
+        return "" if text else False
+    return done.stdout if text else done.returncode == 0
+
+
+def threads(pids):
+    """The thread ids of these processes (the kernel names a fault by the thread's id)."""
+    found = set()
+    for pid in pids:
+        try:
+            found.update(int(t) for t in os.listdir(f"/proc/{pid}/task"))
+        except OSError:
+            pass
+    return found
+
+
+def trap_lines(pids=None):
+    """The kernel's lines of faults in processes (traps, segfaults, protection faults), if readable;
+    with `pids`, only those of these processes (other people's programs fault on this machine too)."""
+    try:
+        out = subprocess.run(["dmesg"], capture_output=True, text=True, timeout=20).stdout
+    except (OSError, subprocess.TimeoutExpired):
+        return []
+    lines = [line for line in out.splitlines() if re.search(r"traps:|segfault at|general protection", line)]
+    if pids is not None:
+        lines = [line for line in lines if (m := re.search(r"\S\[(\d+)\]", line)) and int(m.group(1)) in pids]
+    return lines
+
+
+def buffer(program, device, other, work, count, servers, session, control):
+    """A chosen buffer size: players that asked long latencies play all through (a pw-cat and a
+    paplay of the faded application, a bystander pw-play); in each round the program joins with
+    its buffer size chosen (without it, a plain pw-cat asking that latency) at the fader 0.5 while
+    short copies of the application start in bursts, then it ends by SIGTERM; 128 and 256 frames by
+    turns, `count` rounds of each. After every round the servers must run (a dead one is counted
+    and the session started again)."""
+    tag = "buffer-control" if control else "buffer"
+    players_log = os.path.join(work, f"{tag}-players.log")
+    quiet = os.path.join(work, "quiet.wav")
+    if not os.path.exists(quiet):
+        sound(quiet, 30, 2000, 0.01)
+    r = {size: {"rounds": 0, "deaths": 0, "players": Players(work if os.environ.get("SOAK_GDB") == "1" else None),
+                "long crashed": 0, "start failed": 0} for size in BUFFER_SIZES}
+    r["notes"], r["traps"], r["restarts"] = [], [], 0
+    before = set(trap_lines())
+    mine = set()  # the pids of every process of the phase, whose kernel trap lines it keeps
+    kinds, _ = player_kinds(work, None, other)
+    copies = [k for k in kinds if k != "pw-play"]
+    durations = [0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5]
+    players = [LongPlayer(work, kind, freq, players_log, extra) for kind, freq, extra in BUFFER_KINDS]
+    joiner = None
+
+    def burst(size):
+        started = []
+        for _ in range(random.randint(5, 9)):
+            seconds = random.choice(durations)
+            started.append((subprocess.Popen(kinds[random.choice(copies)](os.path.join(work, f"short-{seconds}.wav")),
+                                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                             stderr=subprocess.DEVNULL), f"short {seconds} s", seconds,
+                            time.monotonic()))
+            mine.add(started[-1][0].pid)
+            time.sleep(random.uniform(0, 0.2))
+        return started
+
+    try:
+        for i in range(2 * count):
+            size = BUFFER_SIZES[i % 2]
+            s = r[size]
+            if session.dead() and not session.restart():
+                r["notes"].append(f"round {i + 1} {clock()}: the session did not start again")
+                break
+            for j, p in enumerate(players):
+                code = p.ended()
+                if code is not None:
+                    s["long crashed"] += code < 0
+                    r["notes"].append(f"before round {i + 1} {clock()}: {p.label} {exit_text(code)}; started again")
+                    players[j] = LongPlayer(work, p.kind, p.freq, players_log, p.extra)
+            said = f"round {i + 1} ({size} frames) at {clock()}"
+            if control:
+                joiner = subprocess.Popen(["pw-cat", "--playback", "--latency", str(size), quiet],
+                                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            else:
+                program.start(volume=FADER, more={"ioBufferFrames": size}, wait=False)
+                program.note(said)
+                joiner = program.process
+            mine.add(joiner.pid)
+            mine.update(p.pid for p in players)
+            mine.update(int(pid) for pid in servers.values())
+            mine.update(threads([joiner.pid, *servers.values(), *(p.pid for p in players)]))
+            shorts = burst(size)
+            if not control and not program.wait_for_log("Quellor started", 60):
+                s["start failed"] += 1
+            shorts += burst(size)
+            time.sleep(random.uniform(1, 2.5))
+            joiner.terminate()
+            try:
+                joiner.wait(10)
+            except subprocess.TimeoutExpired:
+                r["notes"].append(f"{said}: {'pw-cat' if control else 'the program'} not gone 10 s after SIGTERM")
+                joiner.kill()
+                joiner.wait()
+            s["players"].run(shorts, time.monotonic() + 30)
+            s["rounds"] += 1
+            time.sleep(0.5)
+            dead = session.dead()
+            if dead:
+                s["deaths"] += 1
+                r["notes"].append(f"{said}: {', '.join(dead)} gone, seen at {clock()}")
+                new = [line for line in trap_lines(mine) if line not in before]
+                before.update(new)
+                r["traps"] += new
+                for p in players:
+                    code = p.ended()
+                    if code is not None and code < 0:
+                        s["long crashed"] += 1
+                        r["notes"].append(f"{said}: {p.label} {exit_text(code)}")
+                if not session.restart():
+                    r["notes"].append(f"{said}: the session did not start again")
+                    break
+                for j, p in enumerate(players):
+                    p.stop()
+                    players[j] = LongPlayer(work, p.kind, p.freq, players_log, p.extra)
+    finally:
+        if joiner and joiner.poll() is None:
+            joiner.kill()
+            joiner.wait()
+        for p in players:
+            end = p.stop()
+            if end != "ended":
+                r["notes"].append(f"at the end {clock()}: {p.label} {end}")
+    mine.update(p.pid for p in players)
+    r["traps"] += [line for line in trap_lines(mine) if line not in before]
+    return r
+
+
 def state_file(path):
     try:
         with open(path) as f:
@@ -575,6 +1437,9 @@ def main():
     ap.add_argument("--quellor", required=True)
     ap.add_argument("--players", type=int, required=True, help="players in each phase of bursts")
     ap.add_argument("--quits", type=int, required=True)
+    ap.add_argument("--moves", type=int, default=30, help="moves in phase moves (and in its control)")
+    ap.add_argument("--cycles", type=int, default=20, help="starts and kills in phase kills (and in its control)")
+    ap.add_argument("--rounds", type=int, default=40, help="rounds of each buffer size in phase buffer (and in its control)")
     ap.add_argument("--phases", default=",".join(PHASES), help="the phases to run, of " + ",".join(PHASES))
     ap.add_argument("--device", required=True, help="the default sink")
     ap.add_argument("--other", required=True, help="the other sink")
@@ -633,9 +1498,28 @@ def main():
         watch(phase)
 
     report = None
+    paired = {}
     if "quits" in chosen and watch("the phase before quits"):
         report = quits(a, program, a.device, a.other, a.work, a.quits, time.monotonic() + 60 + 30 * a.quits, servers)
         watch("quits")
+    session = Session(a.work, servers, a.device, a.other)
+    for phase, run in (("moves", lambda control: moves(program, a.device, a.other, a.work, a.moves, servers, control)),
+                       ("kills", lambda control: kills(program, a.device, a.other, a.work, a.cycles, servers, session,
+                                                       control)),
+                       ("buffer", lambda control: buffer(program, a.device, a.other, a.work, a.rounds, servers, session,
+                                                         control))):
+        if phase not in chosen:
+            continue
+        paired[phase] = {}
+        for control in (False, True):
+            # A server that died (its death is noted) is started again for the next side.
+            watch(f"the phase before {phase}{' (control)' if control else ''}")
+            if session.dead() and not session.restart():
+                break
+            started = time.monotonic()
+            paired[phase]["control" if control else "program"] = run(control)
+            paired[phase]["control" if control else "program"]["seconds"] = time.monotonic() - started
+            watch(phase + (" (control)" if control else ""))
     state_after = state_file(restore)
 
     lines = []
@@ -707,14 +1591,96 @@ def main():
         row("copies hung or crashed at their end", f"{report['copies hung']} hung, {report['copies crashed']} crashed")
         for note in (report["silent notes"] + report["stale entries"])[:30]:
             lines.append(f"    {note}")
+    def pair(phase, title, rows):
+        """A table of a phase and its control side by side: rows of (label, a function of one side's
+        figures that gives a cell or None for "-")."""
+        sides = paired.get(phase) or {}
+        lines.append(f"{title:<54}" + "".join(f"{side:>11}" for side in sides))
+        for label, f in rows:
+            cells = []
+            for side, r in sides.items():
+                try:
+                    v = f(r, side == "control")
+                except (KeyError, ValueError, ZeroDivisionError):
+                    v = None
+                cells.append(f"{'-' if v is None else v:>11}")
+            lines.append(f"  {label:<52}" + "".join(cells))
+        with open(os.path.join(a.work, f"{phase}-notes.log"), "w") as f:
+            f.writelines(f"{side}: {note}\n" for side, r in sides.items() for note in r["notes"])
+        for side, r in sides.items():
+            for note in r["notes"][:40]:
+                lines.append(f"    {side}: {note}")
+            if len(r["notes"]) > 40:
+                lines.append(f"    {side}: {len(r['notes']) - 40} more")
+
+    if "moves" in paired:
+        pair("moves", f"Moves ({a.moves}, rounds of {MOVES_A_ROUND}, each ending in a quit)", [
+            ("seconds", lambda r, c: f"{r['seconds']:.0f}"),
+            ("moved by (kept: one pulse connection kept all along)", lambda r, c: r["mover"]),
+            ("rounds", lambda r, c: r["rounds"]),
+            ("moves (both streams, one right after the other)", lambda r, c: r["moves"]),
+            (f"silent (a stream on no device for over {MARGIN:.0f} s)", lambda r, c: r["silent"]),
+            (f"at full level (a 4 ms block above {FULL:.3f})", lambda r, c: None if c else r["full"]),
+            (f"not followed ({SETTLE} s on: old device, or not the new)", lambda r, c: r["not followed"]),
+            (f"not landed (linked elsewhere {SETTLE} s after)", lambda r, c: r["not landed"]),
+            ("longest burst at full level (ms)", lambda r, c: None if c else block_ms(r["burst"])),
+            ("after quit on the chosen device (streams)", lambda r, c: f"{r['quit chosen']} of {r['quit streams']}"),
+            ("rounds not at their level before the first move", lambda r, c: r["not at level"]),
+            ("players crashed, hung at their end", lambda r, c: f"{r['crashed']}, {r['hung']}"),
+            ("program starts that failed", lambda r, c: None if c else r["start failed"]),
+            ("'Default device read failed' in the log", lambda r, c: None if c else r["read failed"]),
+        ])
+    if "kills" in paired:
+        pair("kills", f"Starts and kills ({a.cycles} cycles; control: a plain pw-cat)", [
+            ("seconds", lambda r, c: f"{r['seconds']:.0f}"),
+            ("starts", lambda r, c: r["starts"]),
+            ("starts with a copy not at its level within 5 s", lambda r, c: None if c else r["late"]),
+            ("untapped starts (a copy at full level all the while)", lambda r, c: None if c else r["untapped"]),
+            ("kills (by SIGTERM, by SIGKILL)", lambda r, c: f"{r['kills']} ({r['term']},{r['kill']})"),
+            (f"stalls (every device silent over {MARGIN:.0f} s after)", lambda r, c: r["stalls"]),
+            ("players heard on no device 3-4 s after a kill", lambda r, c: r["silent after"]),
+            ("runs in which the devices delivered under half", lambda r, c: r["stopped runs"]),
+            ("server deaths", lambda r, c: r["server deaths"]),
+            ("players crashed (killed by a signal)", lambda r, c: r["crashed"]),
+            ("players hung (not gone 5 s after SIGTERM)", lambda r, c: r["hung"]),
+            ("players that ended by themselves", lambda r, c: r["failed"]),
+            ("SIGTERM: not gone in 10 s", lambda r, c: r["no exit"]),
+            ("starts that failed", lambda r, c: r["start failed"]),
+            ("'Default device read failed' in the log", lambda r, c: None if c else r["read failed"]),
+        ])
+    if "buffer" in paired:
+        rows = [("seconds", lambda r, c: f"{r['seconds']:.0f}")]
+        for size in BUFFER_SIZES:
+            rows += [
+                (f"{size} frames: rounds", lambda r, c, size=size: r[size]["rounds"]),
+                (f"{size} frames: server deaths", lambda r, c, size=size: r[size]["deaths"]),
+                (f"{size} frames: players crashed (short, long)",
+                 lambda r, c, size=size: f"{r[size]['players'].crashed}, {r[size]['long crashed']}"),
+                (f"{size} frames: short players hung", lambda r, c, size=size: r[size]["players"].hung),
+                (f"{size} frames: short players failed", lambda r, c, size=size: r[size]["players"].failed),
+                (f"{size} frames: program starts that failed",
+                 lambda r, c, size=size: None if c else r[size]["start failed"]),
+            ]
+        for side in (paired.get("buffer") or {}).values():
+            side["notes"] = side["notes"] + [f"{size} frames: {note}" for size in BUFFER_SIZES
+                                             for note in side[size]["players"].notes] + [
+                f"kernel: {line}" for line in side["traps"]]
+        pair("buffer", f"Buffer size ({a.rounds} rounds a size; control: pw-cat)", rows)
     lines.append("Session")
     for name, pid in servers.items():
         row(f"{name} (pid {pid})", f"DIED {died[name]}" if name in died else "alive")
+    if session.restarts:
+        row("session started again after a server died", session.restarts)
     row("restore-stream state file (bytes, lines)",
         f"{state_before[0]}, {state_before[1]} -> {state_after[0]}, {state_after[1]}")
     row("  its lines that name quellor", f"{state_before[2]} -> {state_after[2]}")
     short = any(r["launched"] < a.players for r in results.values()) or len(results) < len(
         [x for x in chosen if x in BURST_PHASES]) or (report is not None and report["quits"] + report["start failed"] < a.quits)
+    short = short or any(r.get("moves", a.moves) < a.moves or r.get("kills", a.cycles) < a.cycles
+                         for sides in paired.values() for r in sides.values())
+    short = short or any(len(sides) < 2 for sides in paired.values())
+    short = short or any(r[size]["rounds"] < a.rounds for r in (paired.get("buffer") or {}).values()
+                         for size in BUFFER_SIZES)
     if short or ("quits" in chosen and report is None):
         lines.append("Stopped before the counts were reached (time limit, a server died, or the program did not start).")
     print("\n".join(lines))

@@ -16,6 +16,36 @@
 #   at 0, then quitting, quits count (50 unless given): by SIGTERM (every copy must play again on
 #   its own device, the other sink, within 2 s), every fifth by SIGKILL (every copy must play on the
 #   default device within 3 s).
+# Three more phases, each followed by a control of its own and printed beside it, are left out of
+# the default run (chosen with --phases); their players play long tones, each of its own frequency,
+# which the soak reads on both devices in blocks of 4 ms:
+# - moves: an application of a paplay and a pw-cat of one name at the fader 0.5 (heard at 0.031
+#   where full level is 0.25), both moved one right after the other to the other device every
+#   2-3 s, then back, in rounds of 5 moves, each round ended by the program's SIGTERM; per move:
+#   silent (a stream on no device for over 1 s), at full level (a block above twice the fader's
+#   level), not followed (1.5 s after the move still heard on the old device, or not on the new),
+#   not landed (the stream's node linked elsewhere 1.5 s after: a move that the servers or the
+#   program did not apply, never tried again), the longest burst; after each quit, whether each
+#   stream plays on the device chosen last. Control: the same moves without the program. The moves
+#   are the request `pactl move-sink-input` sends, from one connection kept all through as a
+#   user's mixer tool keeps it: pipewire-pulse 0.3.65 drops about half the moves of a pactl that
+#   disconnects at once (the target never reaches the metadata); SOAK_MOVER=pactl moves with pactl
+#   all the same. Moves (30 unless given with --moves N) take about 9 s each with the control.
+# - kills: four copies of that application (two pw-cat, two paplay) at the fader 0.5 and a bystander
+#   pw-play at its defaults play while the program starts, runs 5-8 s and ends, by SIGTERM and
+#   SIGKILL by turns; per start, copies not at their level within 5 s and copies untapped (at full
+#   level all the while); per kill, a stall (every device silent for over 1 s; the server's stacks
+#   go to kills-stall-<cycle>.log), players silent 3-4 s after, crashed and hung. Control: a plain
+#   pw-cat of silence started and ended in the program's place. Cycles (20 unless given with
+#   --cycles N) take about 23 s each with the control; a server that died is counted and the
+#   session started again (three times at the most).
+# - buffer: a pw-cat (--latency 4800) and a paplay (--latency-msec=200) of that application and a
+#   pw-play (--latency 9600) play all through; each round the program starts with "ioBufferFrames"
+#   128 or 256 (by turns) and the fader 0.5 while bursts of short copies start, then ends by
+#   SIGTERM; per round, a server gone (counted, its kernel trap lines kept, the session started
+#   again) and players crashed. Control: a plain pw-cat --latency 128 (or 256) in the program's
+#   place. Rounds (40 of each size unless given with --rounds N) take about 16 s a pair of sizes
+#   with the control.
 # It prints, phase beside phase, players hung (alive 5 s after their sound should have ended, with
 # where their streams were) and crashed (killed by a signal), the milliseconds the default device
 # heard of copies that chose the other sink, and for the quits the copies silent after quit and the
@@ -23,7 +53,8 @@
 # new sounds that reached its device, target entries the program left in the "default" metadata,
 # whether the servers still run (with the pids they started with), and the growth of WirePlumber's
 # restore-stream state file. A soak to run by hand, not a test:
-#   bash scripts/pipewire-soak.sh [--busy N] [--phases control,between,mid,flap,own,quits] [players] [quits]
+#   bash scripts/pipewire-soak.sh [--busy N] [--phases control,between,mid,flap,own,quits,moves,kills,buffer]
+#     [--moves N] [--cycles N] [--rounds N] [players] [quits]
 # --busy N runs N busy loops for the whole run (a loaded machine); --phases runs only those (a
 # short run). QUELLOR=<binary> measures that program instead of building this one (another version,
 # say); SOAK_LOGS=<folder> keeps the program's and the servers' logs and the restore-stream file there; SOAK_SEED=<n> repeats a
@@ -31,15 +62,24 @@
 # session manager's WIREPLUMBER_DEBUG; SOAK_GDB=1 holds the server under gdb, which writes gdb.log
 # (registers, the threads' stacks, the library and offset, and in a null sink's timer its clock and
 # position) if a fatal signal stops it, and writes the threads' stacks of every hung player
-# (hung-<pid>.log).
+# (hung-<pid>.log). Logs of the new phases, kept with SOAK_LOGS: the program's log with a line of the
+# soak's at every move, start, kill and round (its own lines have no times), <phase>-players.log
+# (the long players' commands and errors), moves-metadata.log (every change of the "default"
+# metadata, timed), kills-stall-<cycle>.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 busy=0
 phases=control,between,mid,flap,own,quits
+moves=30
+cycles=20
+rounds=40
 while [ $# -gt 0 ]; do
   case $1 in
     --busy) busy=$2; shift 2 ;;
     --phases) phases=$2; shift 2 ;;
+    --moves) moves=$2; shift 2 ;;
+    --cycles) cycles=$2; shift 2 ;;
+    --rounds) rounds=$2; shift 2 ;;
     *) break ;;
   esac
 done
@@ -162,12 +202,19 @@ EOF2
   until_true 30 grep -q 'gdb holds the server' "$work/gdb.log"
 fi
 
-echo "Soak of $quellor: $players players a phase, $quits quits, phases $phases, $busy busy loops" \
+echo "Soak of $quellor: $players players a phase, $quits quits, $moves moves, $cycles kills, $rounds rounds a buffer size," \
+  "phases $phases, $busy busy loops" \
   "(load average $(cut -d' ' -f1-3 /proc/loadavg))"
 bursts=$(tr ',' '\n' <<< "$phases" | grep -c -x -E 'control|between|mid|flap|own' || true)
-budget=$((120 + bursts * (90 + players * 3 / 2) + quits * 30))
+has() { tr ',' '\n' <<< "$phases" | grep -x "$1" > /dev/null; }
+budget=$((120 + bursts * (90 + players * 3 / 2)))
+if has quits; then budget=$((budget + quits * 30)); fi
+if has moves; then budget=$((budget + 120 + moves * 30)); fi
+if has kills; then budget=$((budget + 120 + cycles * 80)); fi
+if has buffer; then budget=$((budget + 120 + rounds * 4 * 60)); fi
 # The measuring side keeps its own limits; the time limit here is for a hang of its own.
 setsid timeout -s INT "$budget" python3 "$measure" --work "$work" --quellor "$quellor" --players "$players" --quits "$quits" \
+  --moves "$moves" --cycles "$cycles" --rounds "$rounds" \
   --phases "$phases" --device quellor-soak-default --other quellor-soak-other ${SOAK_SEED:+--seed "$SOAK_SEED"} \
   --server "pipewire=$server" --server "wireplumber=$session_manager" --server "pipewire-pulse=$pulse" &
 soak=$!

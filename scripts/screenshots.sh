@@ -56,14 +56,6 @@ click_in() {
   eval "$(xdotool getwindowgeometry --shell "$1")"
   xdotool mousemove $((X + $2)) $((Y + $3)) click 1
 }
-# A machine whose user has not let Quellor capture audio.
-cat > "$work/refused-world.json" <<'JSON'
-{ "devices": [{ "uid": "usb", "name": "USB Audio Interface", "transport": "usb ", "output": { "streams": [8] } }],
-  "defaultOutput": "usb",
-  "processes": [{ "pid": 4101, "bundleID": "org.quellor.sim.tone-a", "name": "Tone A", "playing": true,
-                  "tone": { "kind": "sine", "frequency": 440, "amplitude": 0.25 } }],
-  "capturePermission": false }
-JSON
 # The console's strips: the three applications of the built-in world, the buses and the system
 # devices, one application coloured and grouped, one renamed, cued and muted. Styles and volumes
 # are JSON data in the defaults file.
@@ -182,9 +174,9 @@ for theme in booth studio daylight; do
   wait "$tray_pid" || true
   tray_pid=""
 
-  # The permission window, on a machine that refuses capture.
+  # The permission window, on a machine whose user has not let Quellor capture audio.
   printf '{"theme": "%s", "oscEnabled": false}\n' "$theme" > "$home/config/Quellor/defaults.json"
-  QUELLOR_WORLD="$work/refused-world.json" \
+  QUELLOR_WORLD="$PWD/scripts/refused-capture-world.json" \
     HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
     "$QUELLOR" > "$home/log-refused" 2>&1 &
   app_pid=$!

@@ -19,6 +19,7 @@
 #include "engine/MixerEngine.h"
 #include "recording/MixRecorder.h"
 #include "setups/MixSessionStore.h"
+#include "ui/style/AccessibleControl.h"
 
 using namespace quellor;
 
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quellor");
     QApplication::setDesktopFileName(QStringLiteral("quellor"));
+    // The windows' own accessible interfaces, before any window exists.
+    installAccessibleControls();
     QtScheduler scheduler;
     Scheduler::install(&scheduler);
     Logger log("QuellorApp");

@@ -23,6 +23,9 @@ MainWindowView::MainWindowView(SessionManager& sessions, UserDefaults& defaults,
                                AppNotifier& notifier, AppActions* actions, QWidget* parent)
     : QWidget(parent), sessions_(sessions), defaults_(defaults), themes_(themes) {
     setObjectName(QStringLiteral("main-window-view"));
+    // The window holds the focus when it opens, until Tab takes it to a control.
+    setAccessibleName(QStringLiteral("Mixer"));
+    setAccessibleDescription(QStringLiteral("Tab goes through the sources, the console's top bar, then strip by strip"));
     sources_ = new PalettePanelWidget(themes, &Palette::panel, this);
     sources_->setObjectName(QStringLiteral("sources-column"));
     hairline_ = new PalettePanelWidget(themes, &Palette::hair, this);

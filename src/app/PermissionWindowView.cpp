@@ -34,6 +34,9 @@ void setTextColor(QLabel* label, const QColor& color) {
 
 PermissionWindowView::PermissionWindowView(ThemeController& themes, std::function<void()> dismiss, QWidget* parent)
     : QWidget(parent), themes_(themes) {
+    // Before anything that tells assistive technology of a change, which makes Qt build the
+    // interface of this widget for good.
+    installAccessibleControls();
     setObjectName(QStringLiteral("permission-window"));
     auto* column = new QVBoxLayout(this);
     using M = ShellMetrics::PermissionWindow;

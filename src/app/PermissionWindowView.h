@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/ShellMetrics.h"
+#include "ui/style/AccessibleControl.h"
 
 class QLabel;
 class QPushButton;
@@ -16,9 +17,11 @@ namespace quellor {
 class ThemeController;
 
 // The window's content: headline, explanation, instruction and the two buttons, 420 wide.
-class PermissionWindowView : public QWidget {
+// A screen reader takes the window for the dialog it is.
+class PermissionWindowView : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
+    QAccessible::Role accessibleRole() const override { return QAccessible::Dialog; }
     static constexpr int kWidth = ShellMetrics::PermissionWindow::kWidth;
 
     PermissionWindowView(ThemeController& themes, std::function<void()> dismiss, QWidget* parent = nullptr);

@@ -36,6 +36,7 @@
 #include "remote/OSCControlPassword.h"
 #include "remote/PairingPIN.h"
 #include "recording/MixRecorder.h"
+#include "recording/RecordingRetention.h"
 #include "setups/MixSessionStore.h"
 #include "setups/MixerEngineSessionEngine.h"
 #include "setups/SessionManager.h"
@@ -62,7 +63,8 @@ QuellorApp::QuellorApp(Services services, QObject* parent) : QObject(parent), se
 
 UserDefaults::Safeguards QuellorApp::settingsSafeguards(const QString& setupsPath) {
     return {{QLatin1String(PairingPIN::kKey), QLatin1String(OSCControlPassword::kKey)},
-            {setupsPath, MixSessionStore(setupsPath).backupPath()}};
+            {setupsPath, MixSessionStore(setupsPath).backupPath()},
+            MixerEngine::mixKeys() << QLatin1String(RecordingRetention::kCapKey)};
 }
 
 QuellorApp::~QuellorApp() {
@@ -144,9 +146,17 @@ void QuellorApp::build() {
     engine_->onMixChanged = [manager = QPointer<SessionManager>(sessions_.get())] {
         if (manager) manager->captureCurrent();
     };
-    // What the user is told about work that could not be kept where it belongs.
+    // The mix comes from the settings, or from the current setup where they lack it; settings that
+    // lack what the setup holds are not the program's, and their cap deletes nothing.
+    mixAtStart_ = MixAtStart::choose(defaults, sessions_->currentSession(), sessions_->startedAfresh());
+    if (mixAtStart_.settingsLackedMix) defaults.noteIncomplete();
+    // What the user is told about work that could not be kept where it belongs. Codes made new on a
+    // first start pair nothing; after an earlier run the companion must be paired again.
+    RemoteServices* remote = services_.remote;
+    const bool ranBefore = defaults.ranBefore();
     userNotices_ = std::make_unique<UserNotices>();
-    userNotices_->follow(defaults);
+    userNotices_->follow(defaults, {mixAtStart_.settingsLackedMix, ranBefore && remote && remote->pairingPINMadeAtLoad(),
+                                    ranBefore && remote && remote->controlPasswordMadeAtLoad()});
     userNotices_->follow(*sessions_);
     userNotices_->follow(services_.recorder);
     // The newest recordings, listed now and again whenever a take ends or the folder changes.
@@ -177,7 +187,8 @@ void QuellorApp::build() {
     connect(instance_.get(), &SingleInstance::showRequested, this, &QuellorApp::bringForward);
 
     startup_ = std::make_unique<StartupScreenController>(StartupScreenController::Environment{
-        defaults, *themes_, [](QWidget* parent) { return openSetupFilePanel(parent); }, [this] { quit(); }});
+        defaults, *themes_, [](QWidget* parent) { return openSetupFilePanel(parent); }, [this] { quit(); },
+        userNotices_.get()});
     startupScreenTask_.set(Scheduler::current().after(kStartupScreenDelay, [this] {
         startupScreenTask_.clear();
         presentStartupScreen();
@@ -189,7 +200,7 @@ void QuellorApp::build() {
     // does this.
     Scheduler::current().post([this, engine = QPointer<MixerEngine>(engine_.get())] {
         if (!engine) return;
-        engine->start(startingMix());
+        engine->start(mixAtStart_.mix);
         if (RemoteServices* remote = services_.remote) {
             remoteControl_ = std::make_unique<EngineRemoteControl>(*engine, remote->midiMapping());
             remoteControl_->install(remote->oscListener(), &remote->midiManager());
@@ -199,18 +210,6 @@ void QuellorApp::build() {
         app->setQuitOnLastWindowClosed(false);
         connect(app, &QCoreApplication::aboutToQuit, this, &QuellorApp::shutdown);
     }
-}
-
-std::optional<MixerEngine::StartingMix> QuellorApp::startingMix() const {
-    // With the settings lost the engine would start blank, and with the settings read from their
-    // backup it would start from the mix of the save before the last; either way its first mix change
-    // would write that over the current setup. The setup is the newest the user made: it wins.
-    const UserDefaults& settings = services_.defaults;
-    if (!(settings.storedValuesLost() || settings.readFromBackup()) || !sessions_) return std::nullopt;
-    const auto current = sessions_->currentSession();
-    if (!current) return std::nullopt;
-    return MixerEngine::StartingMix{current->volumes, current->stripSlots, current->styles.value_or(StripStyleMap{}),
-                                    current->phonesLevel};
 }
 
 QWidget* QuellorApp::consoleTopBar() {

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/AppNotifier.h"
+#include "app/MixAtStart.h"
 #include "base/Scheduler.h"
 #include "base/UserDefaults.h"
 #include "engine/MixerEngine.h"
@@ -113,6 +114,7 @@ public:
     PermissionWindowController& permissionWindow() { return *permissionWindow_; }
     MainWindowView* mainWindowView() const { return view_; }
     LatestRecordingModel& recordings() { return *recordings_; }
+    UserNotices& notices() { return *userNotices_; }
 
     // What a second launch, the tray's "Show Quellor" and a click on the tray icon ask for: the
     // startup screen while it greets (or is about to), else the main window; either restored when
@@ -131,9 +133,6 @@ private:
     void presentStartupScreen();
     // The console's top bar with its cards.
     QWidget* consoleTopBar();
-    // The mix the engine starts from in place of the stored one, when the settings were lost or read
-    // from their backup.
-    std::optional<MixerEngine::StartingMix> startingMix() const;
 
     Services services_;
     std::unique_ptr<ThemeController> themes_;
@@ -156,6 +155,8 @@ private:
     std::unique_ptr<PermissionWindowController> permissionWindow_;
     // Shows the recording item in the desktop's tray; goes before the engine and recordings it reads.
     std::unique_ptr<RecordingTray> recordingTray_;
+    // Where the engine's mix comes from, chosen once the setups are read.
+    MixAtStart mixAtStart_;
     TaskSlot startupScreenTask_;
     MainWindowView* view_ = nullptr;
     bool shutDown_ = false;

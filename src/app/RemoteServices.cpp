@@ -28,6 +28,10 @@ QString RemoteServices::pairingPIN() const { return pairingPIN_->pin(); }
 
 QString RemoteServices::controlPassword() const { return controlPassword_->password(); }
 
+bool RemoteServices::pairingPINMadeAtLoad() const { return pairingPIN_->madeAtLoad(); }
+
+bool RemoteServices::controlPasswordMadeAtLoad() const { return controlPassword_->madeAtLoad(); }
+
 void RemoteServices::setListenerPairingPIN(const QString& pin) { oscListener_->setPairingPIN(pin); }
 
 void RemoteServices::setListenerControlPassword(const QString& password) {

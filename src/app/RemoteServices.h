@@ -39,6 +39,9 @@ public:
 
     QString pairingPIN() const override;
     QString controlPassword() const override;
+    // Which codes were made new when they were loaded (none could be used from the settings).
+    bool pairingPINMadeAtLoad() const;
+    bool controlPasswordMadeAtLoad() const;
     void setListenerPairingPIN(const QString& pin) override;
     void setListenerControlPassword(const QString& password) override;
     std::vector<TotalMixCommand> totalMixDefaultRouting(int mainOffset, int phonesOffset) const override;

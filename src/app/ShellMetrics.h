@@ -75,7 +75,7 @@ struct ShellMetrics {
         static constexpr int kRowPadding = 10;
         static constexpr int kRowMinimumGap = 8;
         static constexpr int kRowCornerRadius = 6;
-        static constexpr int kFocusRingWidth = 2;  // just outside the element's shape
+        static constexpr int kFocusRingWidth = 3;  // the ring's line and halo, just outside the element's shape
     };
 
     // The status bar's recording card, in its own space.

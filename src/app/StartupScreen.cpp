@@ -33,7 +33,7 @@ std::optional<QRect> Layout::rect(Element element, int row) const {
     return std::nullopt;
 }
 
-Layout layout(const Model& model, int wordmarkWidth) {
+Layout layout(const Model& model, int wordmarkWidth, const std::vector<int>& noticeHeights) {
     using M = ShellMetrics::StartupScreen;
     Layout l;
     const int left = M::kSidePadding;
@@ -43,6 +43,12 @@ Layout layout(const Model& model, int wordmarkWidth) {
     l.icon = QRect(headerLeft, y, M::kIconSize, M::kIconSize);
     l.wordmark = QRect(headerLeft + M::kIconSize + M::kHeaderSpacing, y, wordmarkWidth, M::kIconSize);
     y += M::kIconSize + M::kHeaderBottomPadding;
+    for (std::size_t i = 0; i < model.notices.size(); ++i) {
+        y += M::kSpacing;
+        const int height = i < noticeHeights.size() ? noticeHeights[i] : 0;
+        l.notices.push_back(QRect(left, y, M::kContentWidth, height));
+        y += height;
+    }
 
     auto button = [&](Element element) {
         y += M::kSpacing;
@@ -96,8 +102,39 @@ FocusRing focusRing(const Item& item) {
     const bool capsule =
         item.element == Element::NewSetup || item.element == Element::OpenSetup || item.element == Element::Update;
     const double radius = capsule ? outside.height() / 2 : M::kRowCornerRadius + ring;
-    // The pen straddles its path: half the ring inside the outer rectangle.
-    return {outside.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2), radius};
+    return {outside, radius};
+}
+
+QString accessibleName(const Model& model, const Item& item) {
+    switch (item.element) {
+    case Element::NewSetup: return kNewSetupTitle;
+    case Element::OpenSetup: return kOpenSetupTitle;
+    case Element::Update: {
+        QString title = model.updateButtonTitle.value_or(QString());
+        // The circling arrow is a picture, not a word.
+        if (title.startsWith(QStringLiteral("⟳ "))) title.remove(0, 2);
+        return title;
+    }
+    case Element::RecentHeader: return QStringLiteral("Recent setups");
+    case Element::Row: {
+        const QString& title = model.rows[std::size_t(item.row)].title;
+        return title.isEmpty() ? QStringLiteral("Untitled setup") : title;
+    }
+    }
+    return {};
+}
+
+QString accessibleDescription(const Model& model, const Item& item) {
+    switch (item.element) {
+    case Element::NewSetup: return QStringLiteral("Starts a new setup, named first");
+    case Element::OpenSetup: return QStringLiteral("Opens a setup file");
+    case Element::Update: return QStringLiteral("Shows the update");
+    case Element::RecentHeader:
+        return model.collapsed ? QStringLiteral("Shows the recent setups") : QStringLiteral("Hides the recent setups");
+    case Element::Row:
+        return QStringLiteral("Opens this setup, last changed %1").arg(model.rows[std::size_t(item.row)].date);
+    }
+    return {};
 }
 
 EntranceFrame entranceFrame(double elapsed) {

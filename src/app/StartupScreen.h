@@ -5,7 +5,9 @@
 // 24 pt below, in ShellMetrics) in which the view paints and hit-tests each element.
 //
 // Column, top to bottom, 8 pt apart: the header (the 42 x 42 application icon and the two-part
-// wordmark, centred, 10 pt apart, with 10 pt more below); "New Setup…" (primary); "Open Setup…"
+// wordmark, centred, 10 pt apart, with 10 pt more below); the notices about the user's files (a
+// damaged setups file, lost settings), each a banner as high as its wrapped text, told before the
+// user chooses a setup; "New Setup…" (primary); "Open Setup…"
 // (secondary); the update button "⟳ Update to 2.1…" only when an update is known; and, only when
 // there is a setup, the recent section: 14 pt above its header ("RECENT SETUPS" with a chevron),
 // then, unless collapsed, up to ten rows (28 high, 2 pt apart), the most recently modified first.
@@ -51,7 +53,15 @@ struct Row {
     friend bool operator==(const Row&, const Row&) = default;
 };
 
+// A notice about the user's files: a title and a sentence or two.
+struct Notice {
+    QString title;
+    QString detail;
+    friend bool operator==(const Notice&, const Notice&) = default;
+};
+
 struct Model {
+    std::vector<Notice> notices;
     std::optional<QString> updateButtonTitle;  // "⟳ " + the update title
     bool showsRecent = false;                  // at least one setup
     bool collapsed = false;
@@ -75,6 +85,7 @@ struct Layout {
     QSize size;  // the window's
     QRect icon;
     QRect wordmark;
+    std::vector<QRect> notices;  // one box a notice
     std::vector<Item> items;
 
     // The element under `point`, if any.
@@ -83,8 +94,9 @@ struct Layout {
     std::optional<QRect> rect(Element element, int row = -1) const;
 };
 
-// `wordmarkWidth`: the painted width of the wordmark in its font.
-Layout layout(const Model& model, int wordmarkWidth);
+// `wordmarkWidth`: the painted width of the wordmark in its font; `noticeHeights`: the height of
+// each notice's box at the column's width.
+Layout layout(const Model& model, int wordmarkWidth, const std::vector<int>& noticeHeights = {});
 
 // Inside the recent list's header `header`: the chevron, centred from top to bottom at the leading
 // edge, and the title after it.
@@ -95,14 +107,19 @@ QRectF headerTitleRect(const QRect& header);
 QRectF rowTextRect(const QRect& row);
 int rowTitleWidth(const QRectF& textRect, int dateWidth);
 
-// The keyboard focus ring of an item: the rectangle its pen (kFocusRingWidth wide) is centred on, just
-// outside the item's shape, and its corner radius (a capsule round a button, a rounded row's radius
-// grown by the ring).
+// The keyboard focus ring of an item: the shape whose inside the ring (kFocusRingWidth wide) lines,
+// just outside the item's shape, and its corner radius (a capsule round a button, a rounded row's
+// radius grown by the ring).
 struct FocusRing {
     QRectF rect;
     double radius = 0;
 };
 FocusRing focusRing(const Item& item);
+
+// What a screen reader says of an element: its name (a button's title without its symbol, a
+// setup's name), and what activating it does.
+QString accessibleName(const Model& model, const Item& item);
+QString accessibleDescription(const Model& model, const Item& item);
 
 struct EntranceFrame {
     double opacity = 1;

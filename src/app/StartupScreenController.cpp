@@ -2,6 +2,7 @@
 
 #include <QShortcut>
 
+#include "app/UserNotices.h"
 #include "setups/SessionManager.h"
 #include "ui/common/ViewRefresh.h"
 #include "ui/style/PromptSheetView.h"
@@ -45,6 +46,7 @@ void StartupScreenController::show(SessionManager& sessions, std::optional<QStri
     refresh->watch(&sessions, &SessionManager::sessionsChanged)
         .watch(&sessions, &SessionManager::currentIDChanged)
         .watchDefaults(env_.defaults, {QString::fromLatin1(startup::kCollapsedKey)});
+    if (env_.notices) refresh->watch(env_.notices, &UserNotices::changed);
     // A window shown before is let go without closing it.
     if (window_) window_->hide();
     retired_.retire(window_);
@@ -57,9 +59,12 @@ void StartupScreenController::show(SessionManager& sessions, std::optional<QStri
 
 void StartupScreenController::rebuild() {
     if (!window_ || !sessions_) return;
-    window_->setModel(startup::buildModel(sessions_->recentSessions(),
-                                          env_.defaults.boolOr(QString::fromLatin1(startup::kCollapsedKey), false),
-                                          updateTitle_));
+    startup::Model model = startup::buildModel(sessions_->recentSessions(),
+                                               env_.defaults.boolOr(QString::fromLatin1(startup::kCollapsedKey), false),
+                                               updateTitle_);
+    if (env_.notices)
+        for (const UserNotices::Notice& notice : env_.notices->notices()) model.notices.push_back({notice.title, notice.detail});
+    window_->setModel(std::move(model));
 }
 
 void StartupScreenController::activate(Element element, int row) {

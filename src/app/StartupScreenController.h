@@ -2,7 +2,8 @@
 // The startup screen: a small frameless window, 376 wide and as high as its content, that greets
 // the user shortly after launch with three ways into a mix: a new setup (named in a sheet), a
 // setup file, or one of the ten most recently modified setups; and, when an update is known, an
-// update button. Any way in closes the window and then runs the caller's open action (which shows
+// update button; above them, what the user must know about their files before choosing a setup (a
+// damaged setups file, lost settings). Any way in closes the window and then runs the caller's open action (which shows
 // the main window); the update button leaves it open. Escape, and a close asked for by the window
 // manager (which a Linux desktop always offers, Alt+F4 among others), go in with the current setup:
 // the window closes and the main window opens without a switch, so the program is never left
@@ -34,6 +35,7 @@ namespace quellor {
 
 class SessionManager;
 class ThemeController;
+class UserNotices;
 
 class StartupScreenController : public QObject {
     Q_OBJECT
@@ -45,6 +47,8 @@ public:
         std::function<std::optional<QString>(QWidget* parent)> openPanel;
         // Quits the program (Ctrl+Q), as the main window's Quit does.
         std::function<void()> quit = {};
+        // What the user is told about their files, shown above the ways in; none: nothing.
+        UserNotices* notices = nullptr;
     };
 
     explicit StartupScreenController(Environment environment, QObject* parent = nullptr);

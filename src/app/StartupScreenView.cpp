@@ -6,10 +6,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QWindow>
 
+#include "app/StartupScreenAccessible.h"
+#include "app/WarningYellow.h"
 #include "ui/style/AppIcon.h"
+#include "ui/style/InlineBannerWidget.h"
 #include "ui/style/Fonts.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/SymbolIcons.h"
 #include "ui/style/ThemeController.h"
 
@@ -44,6 +49,7 @@ StartupScreenView::StartupScreenView(ThemeController& themes, QWidget* parent) :
     setObjectName(QStringLiteral("startup-window"));
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    StartupScreenAccessible::install();
     connect(&themes_, &ThemeController::themeChanged, this, [this] { update(); });
     setModel({});
 }
@@ -55,12 +61,40 @@ int StartupScreenView::wordmarkWidth() const {
 
 void StartupScreenView::setModel(startup::Model model) {
     model_ = std::move(model);
-    layout_ = startup::layout(model_, wordmarkWidth());
+    // One banner a notice, as high as its wrapped text at the column's width.
+    while (noticeBanners_.size() > model_.notices.size()) {
+        delete noticeBanners_.back();
+        noticeBanners_.pop_back();
+    }
+    while (noticeBanners_.size() < model_.notices.size()) {
+        auto* banner = new InlineBannerWidget(themes_, QStringLiteral("exclamationmark.triangle.fill"), this);
+        banner->setObjectName(QStringLiteral("startup-notice"));
+        banner->button()->hide();
+        banner->setTint(warningYellow(themes_.current()));
+        connect(&themes_, &ThemeController::themeChanged, banner,
+                [banner](ThemeMode mode) { banner->setTint(warningYellow(mode)); });
+        noticeBanners_.push_back(banner);
+    }
+    std::vector<int> heights;
+    for (std::size_t i = 0; i < model_.notices.size(); ++i) {
+        InlineBannerWidget* banner = noticeBanners_[i];
+        banner->setTitle(model_.notices[i].title);
+        banner->setDetail(model_.notices[i].detail);
+        banner->setAccessibleName(model_.notices[i].title);
+        banner->setAccessibleDescription(model_.notices[i].detail);
+        heights.push_back(banner->heightForWidth(ShellMetrics::StartupScreen::kContentWidth));
+    }
+    layout_ = startup::layout(model_, wordmarkWidth(), heights);
+    for (std::size_t i = 0; i < noticeBanners_.size(); ++i) {
+        noticeBanners_[i]->setGeometry(layout_.notices[i]);
+        noticeBanners_[i]->show();
+    }
     // A press survives a rebuild (the live mix is saved into the current setup now and then):
     // its release still counts when it lands on the same element, or on the row of the same setup.
     if (hoveredRow_ && *hoveredRow_ >= int(model_.rows.size())) hoveredRow_.reset();
     setFixedSize(layout_.size);
     update();
+    StartupScreenAccessible::itemsChanged(this);
 }
 
 void StartupScreenView::startEntrance() {
@@ -168,9 +202,7 @@ void StartupScreenView::paintContent(QPainter& painter) {
     // The keyboard focus, once the keys have moved it: a ring just outside the element's shape.
     if (const auto focused = focusedItem(); focused && focusVisible_) {
         const startup::FocusRing ring = startup::focusRing(*focused);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(p.brand, ShellMetrics::StartupScreen::kFocusRingWidth));
-        painter.drawRoundedRect(ring.rect, ring.radius, ring.radius);
+        paintFocusRing(painter, ring.rect, ring.radius, quellor::focusRing(themes_.current()));
     }
 }
 
@@ -199,6 +231,24 @@ void StartupScreenView::moveFocus(int step) {
     focusSetup_ = next.element == Element::Row ? model_.rows[std::size_t(next.row)].id : QUuid();
     focusVisible_ = true;
     update();
+    StartupScreenAccessible::focusChanged(this);
+}
+
+void StartupScreenView::activateItem(const startup::Item& item) { emit activated(item.element, item.row); }
+
+void StartupScreenView::focusItem(const startup::Item& item) {
+    focusElement_ = item.element;
+    focusSetup_ = item.element == Element::Row ? model_.rows[std::size_t(item.row)].id : QUuid();
+    update();
+    if (hasFocus()) StartupScreenAccessible::focusChanged(this);
+    else setFocus(Qt::OtherFocusReason);
+}
+
+void StartupScreenView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // Qt tells assistive technology that the window took the focus once this event is handled;
+    // the element within it follows.
+    QMetaObject::invokeMethod(this, [this] { StartupScreenAccessible::focusChanged(this); }, Qt::QueuedConnection);
 }
 
 bool StartupScreenView::focusNextPrevChild(bool next) {

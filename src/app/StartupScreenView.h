@@ -8,16 +8,21 @@
 // primary button, "New Setup…"). Escape, and a close asked for by the window manager, ask the
 // controller to go in with the current setup.
 //
+// The notices about the user's files stand under the header as banners (without a button: the main
+// window's copies are the ones to dismiss), where a screen reader reads them too.
+//
 // Threads: main thread only.
 #include <QUuid>
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 #include "app/StartupScreen.h"
 #include "base/Scheduler.h"
 
 namespace quellor {
 
+class InlineBannerWidget;
 class ThemeController;
 
 class StartupScreenView : public QWidget {
@@ -29,9 +34,16 @@ public:
     void setModel(startup::Model model);
     const startup::Model& model() const { return model_; }
     const startup::Layout& layout() const { return layout_; }
+    // The banners of the model's notices, in order.
+    const std::vector<InlineBannerWidget*>& noticeBanners() const { return noticeBanners_; }
     // The element that has the keyboard focus, and whether its ring shows (after a move by key).
     std::optional<startup::Item> focusedItem() const;
     bool showsFocusRing() const { return focusVisible_; }
+
+    // What assistive technology asks of the painted elements (StartupScreenAccessible): to press
+    // one as a click does, and to move the focus to one.
+    void activateItem(const startup::Item& item);
+    void focusItem(const startup::Item& item);
 
     // Fades and grows the content in, once, on the scheduler's clock.
     void startEntrance();
@@ -46,6 +58,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -61,6 +74,7 @@ private:
     ThemeController& themes_;
     startup::Model model_;
     startup::Layout layout_;
+    std::vector<InlineBannerWidget*> noticeBanners_;
     std::optional<startup::Item> pressed_;
     QUuid pressedSetup_;
     std::optional<int> hoveredRow_;

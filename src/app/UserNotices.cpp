@@ -23,10 +23,12 @@ void UserNotices::follow(SessionManager& sessions) {
             });
 }
 
-void UserNotices::follow(UserDefaults& settings) {
+void UserNotices::follow(UserDefaults& settings) { follow(settings, SettingsFindings{}); }
+
+void UserNotices::follow(UserDefaults& settings, SettingsFindings findings) {
     settingsAtStart({settings.setAsideAtStart(), settings.emptiedAtStart(), settings.readFromBackup(),
                      settings.filePath(), settings.danglingLinkAtStart()},
-                    settings.storedValuesLost());
+                    settings.storedValuesLost(), settings.foundIncomplete(), findings);
     settingsSaveFailing(settings.saveFailing(), settings.saveError());
     connect(&settings, &UserDefaults::saveFailingChanged, this,
             [this, &settings] { settingsSaveFailing(settings.saveFailing(), settings.saveError()); });
@@ -44,6 +46,11 @@ void UserNotices::follow(MixRecorder& recorder) {
     recorder.setCutShortHandler([notices = QPointer<UserNotices>(this)](const MixRecorder::CutShort& cut) {
         if (notices) notices->recordingCutShort(cut.path, cut.keptSeconds);
     });
+    recorder.setOpenFailureHandler([notices = QPointer<UserNotices>(this)](const MixRecorder::OpenFailure& failure) {
+        if (notices)
+            notices->recordingNotStarted(failure.folder, failure.reason, failure.fallbackPath, failure.fallbackFolder,
+                                         failure.fallbackReason);
+    });
 }
 
 namespace {
@@ -57,8 +64,9 @@ QStringList whereFilesWent(const UserNotices::FilesAtStart& found) {
         else kept << QDir::toNativeSeparators(to);
     }
     if (!kept.isEmpty()) sentences << UserNotices::tr("The unreadable files were kept as %1.").arg(kept.join(UserNotices::tr(" and ")));
-    if (!emptiedKept.isEmpty())
-        sentences << UserNotices::tr("The emptied file was kept as %1.").arg(emptiedKept.join(UserNotices::tr(" and ")));
+    if (emptiedKept.size() == 1) sentences << UserNotices::tr("The emptied file was kept as %1.").arg(emptiedKept.front());
+    else if (!emptiedKept.isEmpty())
+        sentences << UserNotices::tr("The emptied files were kept as %1.").arg(emptiedKept.join(UserNotices::tr(" and ")));
     if (!notKept.isEmpty())
         sentences << UserNotices::tr("%1 could not be moved aside and will be replaced.").arg(notKept.join(UserNotices::tr(" and ")));
     return sentences;
@@ -78,31 +86,6 @@ bool onlyEmptied(const UserNotices::FilesAtStart& found) {
 
 }  // namespace
 
-void UserNotices::settingsAtStart(const FilesAtStart& found, bool lost) {
-    if (!found.readFromBackup && !lost) return;
-    QStringList detail = danglingLink(found);
-    const bool missing = found.setAside.empty() && !found.danglingLink;
-    if (lost) {
-        detail << (missing ? tr("Quellor found no settings file although it has your setups, started with default "
-                                "settings and took your mix from the current setup.")
-                           : tr("Quellor started with default settings and took your mix from the current setup."))
-               << whereFilesWent(found)
-               << tr("The companion must be paired again: its pairing code and control password are new.");
-    } else if (missing) {
-        // The settings file itself was missing: its backup read.
-        detail << tr("Quellor found no settings file, opened its backup copy and took your mix from the current setup.");
-    } else {
-        // Only the settings file itself was set aside (or is a link to nothing): its backup read.
-        detail << tr("Quellor opened their backup copy and took your mix from the current setup.")
-               << whereFilesWent(found);
-    }
-    // The cap the user chose is lost, or may be newer than the backup's (RecordingRetention).
-    detail << tr("No old recording is deleted until the recording cap is set again.");
-    show({Kind::SettingsSetAside,
-          onlyEmptied(found) ? tr("Your settings file was emptied") : tr("Your settings could not be read"),
-          detail.join(QLatin1Char(' '))});
-}
-
 void UserNotices::settingsSaveFailing(bool failing, const QString& error) {
     saveFailingNotice(settingsSaveFailing_, failing, {Kind::SettingsNotSaved, tr("Your settings cannot be saved"), error});
 }
@@ -115,16 +98,136 @@ void UserNotices::saveFailingNotice(bool& told, bool failing, Notice notice) {
     show(std::move(notice));
 }
 
+void UserNotices::settingsAtStart(const FilesAtStart& found, bool lost, bool incomplete, SettingsFindings findings) {
+    settingsStart_ = SettingsStart{found, lost, incomplete, findings};
+    tellStart();
+}
+
 void UserNotices::setupsAtStart(const FilesAtStart& found, bool startedAfresh) {
-    if (found.setAside.empty() && !found.readFromBackup && !found.danglingLink) return;
-    QStringList detail = danglingLink(found);
-    if (startedAfresh) detail << tr("Quellor started with a new setup.");
-    else if (found.setAside.empty() && !found.danglingLink) detail << tr("Quellor found no setups file and opened its backup copy.");
-    else detail << tr("Quellor opened their backup copy.");
-    detail << whereFilesWent(found);
-    show({Kind::SetupsSetAside,
-          onlyEmptied(found) ? tr("Your setups file was emptied") : tr("Your setups could not be read"),
-          detail.join(QLatin1Char(' '))});
+    setupsStart_ = SetupsStart{found, startedAfresh};
+    tellStart();
+}
+
+namespace {
+
+// The sentence of the companion's codes, when some are new.
+QString newCodes(bool pin, bool password) {
+    if (pin && password)
+        return UserNotices::tr("The companion must be paired again: its pairing code and control password are new.");
+    if (pin) return UserNotices::tr("The companion must be paired again: its pairing code is new.");
+    if (password) return UserNotices::tr("Control surfaces must be given the control password again: it is new.");
+    return {};
+}
+
+// The file was missing: it was neither set aside nor a link to nothing.
+bool missing(const UserNotices::FilesAtStart& found) { return found.setAside.empty() && !found.danglingLink; }
+
+}  // namespace
+
+std::optional<UserNotices::Told> UserNotices::settingsTold(const SettingsStart& start, bool combined) const {
+    const FilesAtStart& found = start.files;
+    const SettingsFindings& more = start.findings;
+    const bool fromBackup = found.readFromBackup && !start.lost;
+    // The values are not all the user's last: the cap they hold deletes nothing.
+    const bool inDoubt = start.lost || fromBackup || start.incomplete || more.lackedMix;
+    if (!inDoubt && !more.newPairingCode && !more.newControlPassword) return std::nullopt;
+    // The mix came from the current setup only when there was one to take it from.
+    const bool mixFromSetup = !(setupsStart_ && setupsStart_->startedAfresh);
+    const bool none = missing(found);
+    Told told;
+    told.said = danglingLink(found);
+    if (start.lost) {
+        told.title = tr("Your settings could not be read");
+        if (none && mixFromSetup)
+            told.said << tr("Quellor found no settings file although it has your setups, started with default "
+                            "settings and took your mix from the current setup.");
+        else if (none)
+            told.said << tr("Quellor found no settings file and started with default settings.");
+        else if (mixFromSetup)
+            told.said << tr("Quellor started with default settings and took your mix from the current setup.");
+        else
+            told.said << (combined ? tr("Quellor could not read your settings and started with default settings.")
+                                   : tr("Quellor started with default settings."));
+    } else if (fromBackup) {
+        told.title = tr("Your settings could not be read");
+        if (none && mixFromSetup)
+            told.said << tr("Quellor found no settings file, opened its backup copy and took your mix from the "
+                            "current setup.");
+        else if (none)
+            told.said << tr("Quellor found no settings file and opened its backup copy.");
+        else if (mixFromSetup)
+            told.said << (combined ? tr("Quellor opened the backup copy of your settings and took your mix from the "
+                                        "current setup.")
+                                   : tr("Quellor opened their backup copy and took your mix from the current setup."));
+        else
+            told.said << (combined ? tr("Quellor opened the backup copy of your settings.")
+                                   : tr("Quellor opened their backup copy."));
+    } else if (more.lackedMix) {
+        told.title = tr("Your settings had lost your mix");
+        told.said << tr("Quellor took your mix from the current setup, which holds more of it than your settings did.");
+    } else if (more.newPairingCode || more.newControlPassword) {
+        told.title = tr("The companion must be paired again");
+        told.said << tr("Your settings held no code Quellor could use.");
+    } else {
+        told.title = tr("Your settings had lost values");
+        told.said << tr("Your settings file lacks what Quellor saved in it.");
+    }
+    if (onlyEmptied(found)) told.title = tr("Your settings file was emptied");
+    told.kept = whereFilesWent(found);
+    if (const QString codes = newCodes(start.lost || more.newPairingCode, start.lost || more.newControlPassword);
+        !codes.isEmpty())
+        told.follows << codes;
+    // The cap the user chose is lost, or may be newer than the backup's (RecordingRetention).
+    if (inDoubt) told.follows << tr("No old recording is deleted until the recording cap is set again.");
+    return told;
+}
+
+std::optional<UserNotices::Told> UserNotices::setupsTold(const SetupsStart& start, bool combined) const {
+    const FilesAtStart& found = start.files;
+    if (found.setAside.empty() && !found.readFromBackup && !found.danglingLink) return std::nullopt;
+    Told told;
+    told.title = onlyEmptied(found) ? tr("Your setups file was emptied") : tr("Your setups could not be read");
+    told.said = danglingLink(found);
+    if (start.startedAfresh)
+        told.said << (combined ? tr("Quellor could not read your setups and started with a new setup.")
+                               : tr("Quellor started with a new setup."));
+    else if (missing(found))
+        told.said << tr("Quellor found no setups file and opened its backup copy.");
+    else
+        told.said << (combined ? tr("Quellor opened the backup copy of your setups.")
+                               : tr("Quellor opened their backup copy."));
+    told.kept = whereFilesWent(found);
+    return told;
+}
+
+void UserNotices::tellStart() {
+    const bool settingsTrouble = settingsStart_ && settingsTold(*settingsStart_, false);
+    const bool setupsTrouble = setupsStart_ && setupsTold(*setupsStart_, false);
+    auto detailOf = [](const Told& told) { return (told.said + told.kept + told.follows).join(QLatin1Char(' ')); };
+    if (!settingsTrouble || !setupsTrouble) {
+        if (settingsTrouble) {
+            const Told told = *settingsTold(*settingsStart_, false);
+            show({Kind::SettingsSetAside, told.title, detailOf(told)});
+        }
+        if (setupsTrouble) {
+            const Told told = *setupsTold(*setupsStart_, false);
+            show({Kind::SetupsSetAside, told.title, detailOf(told)});
+        }
+        return;
+    }
+    // Both files had trouble: one notice says what became of each, then which files were kept aside,
+    // then what follows.
+    remove(Kind::SettingsSetAside);
+    remove(Kind::SetupsSetAside);
+    const Told settings = *settingsTold(*settingsStart_, true);
+    const Told setups = *setupsTold(*setupsStart_, true);
+    FilesAtStart both = settingsStart_->files;
+    both.setAside.insert(both.setAside.end(), setupsStart_->files.setAside.begin(), setupsStart_->files.setAside.end());
+    both.emptied << setupsStart_->files.emptied;
+    show({Kind::SettingsAndSetupsSetAside,
+          onlyEmptied(both) ? tr("Your settings and setups files were emptied")
+                            : tr("Your settings and setups could not be read"),
+          (settings.said + setups.said + whereFilesWent(both) + settings.follows).join(QLatin1Char(' '))});
 }
 
 void UserNotices::setupsDamagedWhileRunning(const std::pair<QString, QString>& moved, bool saved, bool emptied) {
@@ -173,6 +276,22 @@ void UserNotices::recordingRescued(const RecordingLane::Rescue& rescue) {
         show({Kind::RecordingVanished, tr("A recording's folder disappeared"),
               tr("The take was kept in %1.").arg(QDir::toNativeSeparators(rescue.keptPath))});
     }
+}
+
+void UserNotices::recordingNotStarted(const QString& folder, const QString& reason, const QString& fallbackPath,
+                                      const QString& fallbackFolder, const QString& fallbackReason) {
+    const QString where = QDir::toNativeSeparators(folder);
+    if (!fallbackPath.isEmpty()) {
+        show({Kind::RecordingNotStarted, tr("The recording went to another folder"),
+              tr("%1 cannot take a new recording (%2). The take is recorded in %3.")
+                  .arg(where, reason, QDir::toNativeSeparators(fallbackPath))});
+        return;
+    }
+    show({Kind::RecordingNotStarted, tr("The recording could not be started"),
+          fallbackFolder.isEmpty()
+              ? tr("No file could be made in %1 (%2).").arg(where, reason)
+              : tr("No file could be made in %1 (%2), nor in %3 (%4).")
+                    .arg(where, reason, QDir::toNativeSeparators(fallbackFolder), fallbackReason)});
 }
 
 void UserNotices::recordingCutShort(const QString& path, double keptSeconds) {

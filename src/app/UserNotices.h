@@ -1,9 +1,15 @@
 #pragma once
-// What the main window tells the user about their work that could not be kept where it belongs:
-// setups and settings files that could not be read at start (and where they were set aside), setups
-// and settings that cannot be saved, a recording whose folder vanished (where the take was kept, or that it was lost), and a
+// What the main window (and at start the startup screen) tells the user about their work that could
+// not be kept where it belongs: setups and settings files that could not be read at start (and where
+// they were set aside), settings that had lost the mix or the companion's codes, setups and settings
+// that cannot be saved, a recording whose folder vanished (where the take was kept, or that it was
+// lost), a recording that could not be started in its folder (why, and where it went instead), and a
 // recording cut short because its writes failed (how much was kept, and where).
 // The log has the details; a notice says in a sentence what happened and where the user's files are.
+//
+// What the start found of the settings and of the setups is told together: when both had trouble, in
+// one notice that says what was lost and what was kept, so that no sentence about one file contradicts
+// what is said of the other (the mix comes from the current setup only when the setups were read).
 //
 // Each failure is told once: a notice stays until the user dismisses it, and a failure that repeats
 // (a save failing on every change while the disk is full) adds nothing while its notice is up or
@@ -34,7 +40,9 @@ public:
         SetupsNotSaved,
         SettingsSetAside,
         SettingsNotSaved,
+        SettingsAndSetupsSetAside,
         RecordingVanished,
+        RecordingNotStarted,
         RecordingCutShort
     };
     struct Notice {
@@ -55,13 +63,24 @@ public:
         std::optional<QString> danglingLink;
     };
 
+    // What the start found of the settings beyond their files: that they lacked the mix the current
+    // setup holds (taken from the setup instead), and which of the companion's codes were made new
+    // although the program ran before.
+    struct SettingsFindings {
+        bool lackedMix = false;
+        bool newPairingCode = false;
+        bool newControlPassword = false;
+    };
+
     using QObject::QObject;
 
     // Follows the manager's save failures and tells what it set aside at start.
     void follow(SessionManager& sessions);
     // The same for the settings file.
     void follow(UserDefaults& settings);
-    // Follows what becomes of takes whose file vanished or whose writes failed.
+    void follow(UserDefaults& settings, SettingsFindings findings);
+    // Follows what becomes of takes whose file vanished, that could not be made where they belong, or
+    // whose writes failed.
     void follow(MixRecorder& recorder);
 
     // The notices to show, oldest first.
@@ -71,25 +90,54 @@ public:
     // The decisions, fed by follow() and by tests.
     // The setups at start. `startedAfresh`: no setups file read, so a new setup was made.
     void setupsAtStart(const FilesAtStart& found, bool startedAfresh);
+    // The settings at start: the files set aside, whether the backup was read (the settings file
+    // damaged, emptied or missing), every value was lost or the values read lack some the program
+    // saved, and what else was found. Either way the mix came from the current setup (when the
+    // setups were read) and no old recording is deleted until the recording cap is set again; when
+    // lost, the companion's codes are new.
+    void settingsAtStart(const FilesAtStart& found, bool lost, bool incomplete, SettingsFindings findings);
     // A save found the setups file damaged (or emptied, `emptied`) and kept it aside (its path, where
     // it was kept or empty); `saved` when the setups were then written in its place.
     void setupsDamagedWhileRunning(const std::pair<QString, QString>& moved, bool saved, bool emptied = false);
     // The same for the settings file.
     void settingsDamagedWhileRunning(const std::pair<QString, QString>& moved, bool saved, bool emptied = false);
     void setupsSaveFailing(bool failing, const QString& error);
-    // The settings at start: the files set aside, whether the backup was read (the settings file
-    // damaged, emptied or missing) or every value was lost. Either way the mix came from the current
-    // setup and no old recording is deleted until the recording cap is set again; when lost, the
-    // companion's codes are new.
-    void settingsAtStart(const FilesAtStart& found, bool lost);
     void settingsSaveFailing(bool failing, const QString& error);
     void recordingRescued(const RecordingLane::Rescue& rescue);
+    // A take that its folder could not take: where it went instead, or that none could be made.
+    void recordingNotStarted(const QString& folder, const QString& reason, const QString& fallbackPath,
+                             const QString& fallbackFolder = {}, const QString& fallbackReason = {});
     void recordingCutShort(const QString& path, double keptSeconds);
 
 signals:
     void changed();
 
 private:
+    struct SettingsStart {
+        FilesAtStart files;
+        bool lost = false;
+        bool incomplete = false;  // read, but lacking what the program saved
+        SettingsFindings findings;
+    };
+    struct SetupsStart {
+        FilesAtStart files;
+        bool startedAfresh = false;
+    };
+    // What a notice about a file at start says: its title, what was done, which files were kept
+    // aside, and what follows (new codes, no pruning).
+    struct Told {
+        QString title;
+        QStringList said;
+        QStringList kept;
+        QStringList follows;
+    };
+    // Nothing when there is nothing to tell. `combined`: told beside the other file's trouble, naming
+    // its own file where the notice alone says "their".
+    std::optional<Told> settingsTold(const SettingsStart& start, bool combined) const;
+    std::optional<Told> setupsTold(const SetupsStart& start, bool combined) const;
+    // Tells what the start found of the settings and the setups, in one notice when both had trouble.
+    void tellStart();
+
     void show(Notice notice);
     void remove(Kind kind);
     // Where a file found damaged by a save went; `what` names what was (or is to be) saved in its place.
@@ -99,6 +147,8 @@ private:
     void saveFailingNotice(bool& told, bool failing, Notice notice);
 
     std::vector<Notice> notices_;
+    std::optional<SettingsStart> settingsStart_;
+    std::optional<SetupsStart> setupsStart_;
     bool saveFailing_ = false;
     bool settingsSaveFailing_ = false;
 };

@@ -157,6 +157,21 @@ std::optional<QString> whyCannotSave(const QString& requested) {
     return std::nullopt;
 }
 
+bool makePrivateFolder(const QString& requested) {
+    const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(requested));
+    if (QFileInfo(folder).isDir()) return true;
+    // From the top down, each missing folder is made and then given exactly 0700: mkdir's mode is
+    // narrowed by the umask, which may also take the owner's own bits.
+    qsizetype at = 0;
+    while (at >= 0) {
+        at = folder.indexOf(QLatin1Char('/'), at + 1);
+        const QString prefix = at < 0 ? folder : folder.left(at);
+        const QByteArray native = QFile::encodeName(prefix);
+        if (::mkdir(native.constData(), 0700) == 0) ::chmod(native.constData(), 0700);
+    }
+    return QFileInfo(folder).isDir();
+}
+
 bool readWholeFile(const QString& path, QByteArray& data, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return fail(error, path, file.errorString());

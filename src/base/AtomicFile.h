@@ -80,6 +80,11 @@ std::optional<QString> whyCannotSave(const QString& path);
 // The file a link names, when `path` is a link whose file does not exist; nothing otherwise.
 std::optional<QString> danglingLinkTarget(const QString& path);
 
+// Makes `folder` and every missing folder above it, each one the owner's alone (0700) whatever the
+// umask (a folder that holds the settings or the setups must not let others replace their files);
+// folders that exist keep their permissions. True when `folder` is a folder afterwards.
+bool makePrivateFolder(const QString& folder);
+
 // Reads the whole file; false (with the reason in `error`) when it cannot be opened or read.
 bool readWholeFile(const QString& path, QByteArray& data, QString* error = nullptr);
 

@@ -156,9 +156,15 @@ std::optional<QJsonObject> UserDefaults::readObject(const QString& path, QString
 
 QStringList UserDefaults::vitalKeysIn(const QJsonObject& object) const {
     QStringList held;
-    for (const QString& key : safeguards_.vitalKeys)
+    for (const QString& key : safeguards_.vitalKeys + safeguards_.keptKeys)
         if (object.contains(key)) held << key;
     return held;
+}
+
+QString UserDefaults::earlierRunFile() const {
+    for (const QString& file : safeguards_.earlierRunFiles)
+        if (QFileInfo::exists(file)) return file;
+    return {};
 }
 
 QStringList UserDefaults::vitalKeysLost(const QJsonObject& object, const QStringList& held) {
@@ -219,12 +225,11 @@ void UserDefaults::load() {
     }
     // Told now rather than at the first save, which would fail and lose the session's settings.
     if (const auto why = whyCannotSave(filePath_)) saveFailed(*why);
+    ranBefore_ = !earlierRunFile().isEmpty();
     if (readable.empty()) {
         // A link to a file that is gone stands for a settings file as much as the file did.
         anyExisted = anyExisted || danglingLink_.has_value();
-        QString earlierRun;
-        for (const QString& file : safeguards_.earlierRunFiles)
-            if (earlierRun.isEmpty() && QFileInfo::exists(file)) earlierRun = file;
+        const QString earlierRun = earlierRunFile();
         if (!anyExisted && !earlierRun.isEmpty())
             log().error("No defaults file at %s although %s exists: the settings were lost", qPrintable(filePath_),
                         qPrintable(earlierRun));
@@ -235,6 +240,20 @@ void UserDefaults::load() {
     readFromBackup_ = chosen.path != filePath_;
     if (readFromBackup_) log().notice("Read the defaults from the backup %s", qPrintable(chosen.path));
     else vitalOnDisk_ = vitalKeysIn(*chosen.object);
+    // Every file the program saved holds the codes: one without them, after an earlier run, was
+    // emptied or made by hand. What it holds is read, but it is not what the program left: whatever
+    // it lacks (the mix, the recording cap) is not taken for the user's choice.
+    QStringList vitalMissing;
+    for (const QString& key : safeguards_.vitalKeys)
+        if (!chosen.object->contains(key)) vitalMissing << key;
+    if (!vitalMissing.isEmpty()) {
+        if (const QString earlierRun = earlierRunFile(); !earlierRun.isEmpty()) {
+            incomplete_ = true;
+            log().error("The defaults file %s lacks \"%s\" although %s exists: values the program saved were lost",
+                        qPrintable(chosen.path), qPrintable(vitalMissing.join(QStringLiteral("\", \""))),
+                        qPrintable(earlierRun));
+        }
+    }
     for (auto it = chosen.object->begin(); it != chosen.object->end(); ++it) {
         // A null is kept as what it is: a value of no type, which every typed reader finds of
         // another type and logs, rather than an absent key that would silently take the default.
@@ -397,7 +416,7 @@ void UserDefaults::scheduleWrite() {
 
 bool UserDefaults::flush() {
     if (!dirty_ || filePath_.isEmpty()) return true;
-    QDir().mkpath(QFileInfo(filePath_).absolutePath());
+    makePrivateFolder(QFileInfo(filePath_).absolutePath());
     QJsonObject o;
     for (auto it = values_.begin(); it != values_.end(); ++it) o.insert(it.key(), toJson(it.value()));
     const BackedUpSave saved =

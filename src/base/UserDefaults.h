@@ -16,12 +16,17 @@
 // setups file makes its backup: once the new file is in place, the bytes it replaced are written
 // (atomically) to the backup. Loading reads the file, else the backup; a file that exists but
 // cannot be read or is not a JSON object is renamed to "<name>.unreadable" and logged, so that no
-// save overwrites it. So is a file that reads but lost a key every saved file holds (Safeguards:
-// the companion's codes) while its backup holds it: emptied by a sync tool or a hand edit, it is
-// not the user's choice, and the backup is read. A file found so while the program runs is kept
-// aside rather than made the backup. When no candidate reads, or there is none although the
-// program ran before (its setups file exists), the store starts empty and says so
-// (storedValuesLost), so that nothing takes that emptiness for what the user chose.
+// save overwrites it. So is a file that reads but lost a key that a saved file keeps once it holds
+// it (Safeguards: the companion's codes, the mix, the recording cap) while its backup holds it:
+// emptied by a sync tool or a hand edit, it is not the user's choice, and the backup is read. A file
+// found so while the program runs is kept aside rather than made the backup. When no candidate
+// reads, or there is none although the program ran before (its setups file exists), the store
+// starts empty and says so (storedValuesLost), so that nothing takes that emptiness for what the user
+// chose. A file that reads but lacks a key every file the program saved holds (the codes) although
+// the program ran before is read, but found incomplete: whatever it lacks is not the user's choice.
+//
+// The folder the file is written into is made the owner's alone (0700) when it is made, whatever the
+// umask, as the files in it are.
 //
 // Threads: main thread only (the file write is posted through the Scheduler).
 
@@ -43,18 +48,24 @@
 
 namespace quellor {
 
+// What tells a file the program saved from one that lost its values.
+struct UserDefaultsSafeguards {
+    // Keys every file the program saves holds once it has run (the companion's codes): a file
+    // without one that its backup holds was emptied, and one without one after an earlier run
+    // is not the program's.
+    QStringList vitalKeys;
+    // Files that exist only once the program has run (the setups file and its backup): with one
+    // of them there, no settings file means lost settings, not a first start.
+    QStringList earlierRunFiles;
+    // Keys a saved file keeps once it holds them (the mix, the recording cap): a file without
+    // one that its backup holds was emptied.
+    QStringList keptKeys = {};
+};
+
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
-    // What tells a file the program saved from one that lost its values.
-    struct Safeguards {
-        // Keys every file the program saves holds once it has run (the companion's codes): a file
-        // without one that its backup holds was emptied.
-        QStringList vitalKeys;
-        // Files that exist only once the program has run (the setups file and its backup): with one
-        // of them there, no settings file means lost settings, not a first start.
-        QStringList earlierRunFiles;
-    };
+    using Safeguards = UserDefaultsSafeguards;
 
     // In memory only.
     UserDefaults();
@@ -75,6 +86,16 @@ public:
     // True when the settings file could not be read and its backup was: the values are those of the
     // save before the last, so whatever is kept newer elsewhere (the current setup's mix) wins.
     bool readFromBackup() const { return readFromBackup_; }
+    // True when the start found a file that an earlier run left (the setups): not the program's
+    // first start, so codes made new unpair a companion.
+    bool ranBefore() const { return ranBefore_; }
+    // The values read lack some the program saved: the file lacked the codes after an earlier run,
+    // or a caller that knows more found it lacks the mix the current setup holds. Like lost values,
+    // what they lack is not taken for the user's choice.
+    void noteIncomplete() { incomplete_ = true; }
+    bool foundIncomplete() const { return incomplete_; }
+    // The values are not all the user's last: lost, read from the backup, or found incomplete.
+    bool valuesInDoubt() const { return storedValuesLost_ || readFromBackup_ || incomplete_; }
     // Whether `key` was set or removed since the store was loaded: a value the user chose in this
     // run, not one read from an older file.
     bool changedSinceLoad(const QString& key) const { return changedSinceLoad_.contains(key); }
@@ -146,8 +167,11 @@ private:
     void load();
     // The object in the file, or nothing (with the reason in `error`) when it cannot be used.
     std::optional<QJsonObject> readObject(const QString& path, QString& error) const;
-    // The vital keys `object` holds.
+    // The vital and kept keys `object` holds.
     QStringList vitalKeysIn(const QJsonObject& object) const;
+    // The first of the files an earlier run leaves that exists (Safeguards::earlierRunFiles), or
+    // nothing on a first start.
+    QString earlierRunFile() const;
     // Those of `held` that `object` lacks.
     static QStringList vitalKeysLost(const QJsonObject& object, const QStringList& held);
     // What the bytes a save replaces are, against the vital keys the file held when last read or written.
@@ -162,6 +186,8 @@ private:
     bool dirty_ = false;
     bool storedValuesLost_ = false;
     bool readFromBackup_ = false;
+    bool incomplete_ = false;
+    bool ranBefore_ = false;
     std::vector<std::pair<QString, QString>> setAside_;
     QStringList emptied_;
     std::optional<QString> danglingLink_;

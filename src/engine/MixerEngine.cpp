@@ -57,17 +57,25 @@ MixerEngine::MixerEngine(const Platform& platform, UserDefaults& defaults, QObje
 
 MixerEngine::~MixerEngine() = default;
 
+QStringList MixerEngine::mixKeys() {
+    return {VolumeStore::key, QStringLiteral("consoleSlots"), QStringLiteral("stripStyles"),
+            QLatin1String(PhonesBusVolumeController::kVolumeKey)};
+}
+
 void MixerEngine::start(std::optional<StartingMix> mix) {
     if (isStarted_) return;
     UserDefaults& defaults = defaults_;
 
     if (mix) {
-        Logger("MixerEngine").notice("The stored mix is lost or older than the current setup; starting from the setup's");
-        store_.save(mix->volumes);
-        if (mix->consoleSlots.size() == kSlotCount || mix->consoleSlots.size() == 8)
-            defaults.setStringArray(QStringLiteral("consoleSlots"), mix->consoleSlots);
-        if (assignIfChanged(stripStyles_, std::move(mix->styles))) emit stripStylesChanged();
-        JsonDefaults::save(stripStyles_, QStringLiteral("stripStyles"), defaults);
+        Logger("MixerEngine").notice("The stored mix is lost, incomplete or older than the current setup; starting "
+                                     "from the setup's");
+        if (mix->volumes) store_.save(*mix->volumes);
+        if (mix->consoleSlots && (mix->consoleSlots->size() == kSlotCount || mix->consoleSlots->size() == 8))
+            defaults.setStringArray(QStringLiteral("consoleSlots"), *mix->consoleSlots);
+        if (mix->styles) {
+            if (assignIfChanged(stripStyles_, std::move(*mix->styles))) emit stripStylesChanged();
+            JsonDefaults::save(stripStyles_, QStringLiteral("stripStyles"), defaults);
+        }
         if (mix->phonesLevel) phonesBusVolume_->setVolume(*mix->phonesLevel);
     }
 

@@ -96,19 +96,23 @@ public:
     MixerEngine(const Platform& platform, UserDefaults& defaults, QObject* parent = nullptr);
     ~MixerEngine() override;
 
-    // The mix a start can take in place of the stored one.
+    // The mix a start can take in place of the stored one, part by part: each part given replaces
+    // the stored one.
     struct StartingMix {
-        AppVolumeMap volumes;
-        QStringList consoleSlots;  // used when it holds 8 or 16 entries, as a stored slot list is
-        StripStyleMap styles;
-        std::optional<float> phonesLevel;  // the PHONES bus level, when the setup has one
+        std::optional<AppVolumeMap> volumes;
+        std::optional<QStringList> consoleSlots;  // used when it holds 8 or 16 entries, as a stored list is
+        std::optional<StripStyleMap> styles;
+        std::optional<float> phonesLevel;  // the PHONES bus level
     };
+    // The settings that hold the mix: the per-application records, the console slots, the strip
+    // styles and the PHONES level. Once written, none of them is ever removed.
+    static QStringList mixKeys();
 
     // Loads the stored state, starts the monitors and listeners, hands the stored PIN and password
     // to the OSC listener and builds the first taps. A second call does nothing. With `mix` (the
-    // settings were lost or read from their backup, and the application hands over the current
-    // setup's mix) the records, slots, styles and PHONES level come from it and are stored at once,
-    // so that no blank or older mix is taken for the user's.
+    // settings were lost, read from their backup or lack the mix, and the application hands over the
+    // current setup's) the parts it gives come from it and are stored at once, so that no blank or
+    // older mix is taken for the user's.
     void start(std::optional<StartingMix> mix = std::nullopt);
     // Raises unmuted taps below 0.999 to full volume, waits 0.15 s when it raised any, then stops
     // and drops every tap. Afterwards nothing rebuilds or retries taps.

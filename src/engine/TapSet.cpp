@@ -22,6 +22,9 @@ constexpr double kWatchdogInterval = 2.0;
 constexpr double kCoverageDropDelay = 0.3;
 // Delays before each capture-permission retry: 1, 3, 7 and 15 s after the failure.
 constexpr double kRetryDelays[] = {1.0, 2.0, 4.0, 8.0};
+// How soon the set is built again after the default output could not be read: a hardware that is
+// still listing its devices (a PipeWire connection made a moment ago) answers within a few turns.
+constexpr double kReadRetryDelay = 0.5;
 
 // Flags in the check lines read as words, like every other diagnostic line of the system.
 const char* flagText(bool value) { return value ? "true" : "false"; }
@@ -96,6 +99,7 @@ void TapSet::build(const AudioApp& app, const AppVolume& entry) {
         outputs = resolveOutputs(entry, chosen);
     } catch (const HALError& error) {
         engineLog.error("Default device read failed: %s", qPrintable(error.description()));
+        scheduleReadRetry();
         return;
     }
 
@@ -449,6 +453,16 @@ void TapSet::watchdogPass() {
     if (!stalled.empty()) rebuild();
 }
 
+// An application that plays is tapped however long the hardware takes to tell its default output:
+// the set is built again until the read succeeds (each failing build asks again).
+void TapSet::scheduleReadRetry() {
+    if (isClosed_ || readRetryTask_.pending()) return;
+    readRetryTask_.set(Scheduler::current().after(kReadRetryDelay, alive_.guard([this] {
+        readRetryTask_.clear();
+        rebuild();
+    })));
+}
+
 void TapSet::schedulePermissionRetry() {
     if (isRetrying_ || isClosed_) return;
     setRetrying(true);
@@ -493,6 +507,7 @@ void TapSet::close() {
     isClosed_ = true;
     // No retry runs any more, so the flag the windows read says so.
     retryTask_.cancel();
+    readRetryTask_.cancel();
     setRetrying(false);
     coverageDropTask_.cancel();
 }

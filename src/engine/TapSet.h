@@ -167,6 +167,7 @@ private:
     void installAliveListeners();
     bool sampleRateChanged(const ProcessTap& tap) const;
     void watchdogPass();
+    void scheduleReadRetry();
     void schedulePermissionRetry();
     void permissionRetryAttempt(int attempt);
     void setRetrying(bool value);
@@ -185,6 +186,7 @@ private:
     bool isClosed_ = false;
     TaskSlot watchdogTimer_;
     TaskSlot retryTask_;
+    TaskSlot readRetryTask_;
     TaskSlot coverageDropTask_;
     // Watchdog: consecutive silent passes per tap object. The weak reference tells a live tap
     // from a new one that happens to sit at the address of a freed one.

@@ -56,418 +56,26 @@ std::string PipeWireAppSinks::applicationOf(std::int32_t pid) {
     return app && app->bundleIdentifier ? app->bundleIdentifier->toStdString() : std::string();
 }
 
-// --- The connection's events ---
+// --- What the glue records ---
 
-void PipeWireAppSinks::streamGone(std::uint32_t id) {
-    targets_.erase(id);
-    inherited_.erase(id);
-    settle(false);
-    // A stream that went takes its registry id with it; the id may come back for another object.
-    for (auto& [sinkName, sink] : sinks_) sink.route.moved.erase(id);
+void PipeWireAppSinks::nodeGone(std::uint32_t id) {
+    held_.erase(id);
+    unexamined_.erase(id);
 }
 
-void PipeWireAppSinks::defaultMetadata(std::uint32_t subject, const char* key, const char* type, const char* value) {
-    if (!key) {
-        targets_.clear();
-        return;
-    }
-    std::optional<routing::Target>* slot = nullptr;
-    if (std::strcmp(key, routing::kTargetObject) == 0) slot = &targets_[subject].object;
-    if (std::strcmp(key, routing::kTargetNode) == 0) slot = &targets_[subject].node;
-    if (!slot) return;
-    if (value)
-        *slot = routing::Target{type ? type : "", value};
-    else
-        slot->reset();
-    if (!targets_[subject].object && !targets_[subject].node) targets_.erase(subject);
-    // A stream somebody else sent elsewhere is the sink's no longer before the connection tells
-    // where it chose to play now (targetsBefore()).
-    for (auto& [name, s] : sinks_) letMovedAwayGo(name, s);
-}
+bool PipeWireAppSinks::synced(int seq) { return settling_.erase(seq) != 0; }
 
 std::optional<std::pair<std::optional<std::string>, std::optional<std::string>>> PipeWireAppSinks::targetsBefore(
     std::uint32_t stream) const {
-    const routing::Moved* held = nullptr;
-    if (auto it = inherited_.find(stream); it != inherited_.end()) held = &it->second;
-    for (const auto& [name, s] : sinks_)
-        if (auto it = s.route.moved.find(stream); it != s.route.moved.end()) held = &it->second;
-    if (!held) return std::nullopt;
+    auto it = held_.find(stream);
+    if (it == held_.end()) return std::nullopt;
     auto value = [](const std::optional<routing::Target>& t) {
         return t ? std::optional<std::string>(t->value) : std::nullopt;
     };
-    return std::pair{value(held->before.object), value(held->before.node)};
+    return std::pair{value(it->second.before.object), value(it->second.before.node)};
 }
 
-void PipeWireAppSinks::sinkNodeGone(std::uint32_t id) {
-    const auto live = sinkWithNode(id);
-    if (live) retireSink(sinks_.find(*live), session_.connected());
-    for (auto it = retired_.begin(); it != retired_.end();) {
-        if (it->node != id && (!live || it->name != *live)) {
-            ++it;
-            continue;
-        }
-        // Nothing to wait for: no stream plays in a node that is gone.
-        const std::string name = it->name;
-        pw_proxy* proxy = it->proxy;
-        it = retired_.erase(it);
-        neighbours_.sinkRemoved(name);
-        pw_proxy_destroy(proxy);
-    }
-}
-
-bool PipeWireAppSinks::synced(int seq) {
-    if (!settling_.erase(seq)) return false;
-    moveAll();
-    return true;
-}
-
-// --- Where streams play ---
-
-void PipeWireAppSinks::write(const routing::Write& w) {
-    if (!session_.connection) return;
-    session_.connection->setDefaultMetadata(w.stream, w.key, w.value ? w.value->type.c_str() : nullptr,
-                                            w.value ? w.value->value.c_str() : nullptr);
-}
-
-// The process of a stream, as the connection knows it so far; 0 when unknown.
-std::int32_t PipeWireAppSinks::pidOf(std::uint32_t stream) const {
-    return session_.connection ? session_.connection->processOfStream(stream) : 0;
-}
-
-// A stream of a process no sink holds yet, whose executable a sink's processes run, belongs to
-// that sink: another copy of the application, which goes through its strip from its first sample.
-void PipeWireAppSinks::joinTap(std::uint32_t stream) {
-    const std::int32_t pid = pidOf(stream);
-    if (pid <= 0) return;
-    for (const auto& [name, s] : sinks_)
-        if (s.route.pids.count(pid)) return;
-    const std::string exe = executableOf(pid);
-    if (exe.empty()) return;
-    for (auto& [name, s] : sinks_)
-        if (s.executables.count(exe)) {
-            s.route.pids.insert(pid);
-            return;
-        }
-    if (std::none_of(sinks_.begin(), sinks_.end(), [](const auto& s) { return !s.second.identities.empty(); })) return;
-    const std::string identity = applicationOf(pid);
-    for (auto& [name, s] : sinks_)
-        if (!identity.empty() && s.identities.count(identity)) {
-            // The application's next copies are known by their executable, without a look up
-            // the process tree.
-            s.route.pids.insert(pid);
-            s.executables.insert(exe);
-            return;
-        }
-}
-
-// The registry ids, node.names and object.serials of our own sinks, as a stream's target may name them.
-void PipeWireAppSinks::ourSinks(std::set<std::string>& targets, std::set<std::string>& ids) const {
-    for (const auto& [id, n] : graph_.nodes)
-        if (n.name.rfind(kSinkPrefix, 0) == 0) {
-            targets.insert(n.name);
-            targets.insert(std::to_string(n.serial));
-            ids.insert(std::to_string(id));
-        }
-}
-
-// Those put back by a released tap only once the server has the writes (`settling_`). A stream
-// of the PulseAudio server's only once that server has answered its application: it answers
-// when it sees the stream linked to a sink it knows, which a sink of ours is not (its media
-// class is not a device's), so a stream whose first link is to one of ours leaves its
-// application waiting for good. Such a stream plays on its device until the answer comes, a
-// few milliseconds, and is moved then (streamChanged()).
-std::vector<routing::Stream> PipeWireAppSinks::playingStreams() const {
-    std::vector<routing::Stream> found;
-    for (const auto& [id, n] : graph_.nodes)
-        if (n.playback && !isSettling(id) && !(session_.connection && session_.connection->awaitsPulseAnswer(id)))
-            found.push_back({id, pidOf(id)});
-    return found;
-}
-
-bool PipeWireAppSinks::isSettling(std::uint32_t stream) const {
-    return std::any_of(settling_.begin(), settling_.end(), [stream](const auto& s) { return s.second.count(stream); });
-}
-
-void PipeWireAppSinks::moveAll() {
-    for (auto& [name, s] : sinks_) moveStreams(name, s);
-}
-
-// Points every stream of the sink's processes at it once an aggregate has read it. From then on a
-// new stream (of a new copy too) goes there as soon as its node appears, before the session
-// manager links it anywhere; a stream another sink of ours took first comes over with the
-// targets it had before that one.
-void PipeWireAppSinks::moveStreams(const std::string& name, AppSink& s) {
-    auto sink = graph_.nodeOf(s.proxy);
-    // A sink no tap uses any more goes past this turn unless a tap takes it again: a stream moved
-    // there now would be moved back at once, and a stream moved twice as it starts or drains can
-    // be left waiting for good. The tap that takes it again moves what came meanwhile.
-    if (!sink || !s.read || (s.users <= 0 && !s.parked) || !session_.known) return;
-    s.route.sinkTarget = name;
-    ownTargets_.insert(name);
-    ownTargets_.insert(std::to_string(graph_.nodes.at(*sink).serial));
-    letMovedAwayGo(name, s);
-    letMisplacedGo(name, s);
-    std::map<std::uint32_t, routing::Targets> current = targets_;
-    gate_.project(current);  // what the stream will have once its waiting writes are sent
-    for (const auto& [id, m] : inherited_) current[id] = m.before;
-    for (const auto& [other, o] : sinks_)
-        if (other != name)
-            for (const auto& [id, m] : o.route.moved) current[id] = m.before;
-    // Only the streams that belong on the sink's device. Where the application keeps the devices
-    // its streams choose, one whose properties (where it asked to play) have not come yet waits
-    // for them: they come a round trip after the registry shows the stream, before the session
-    // manager links it (it waits for them too), and placing it sooner would move a stream that
-    // chose another device twice in its first moments, which can stall its player for good and
-    // is heard on the wrong device meanwhile. Where the user chose the outputs, every stream
-    // goes at once, as the registry shows it.
-    std::vector<routing::Stream> candidates;
-    PipeWireConnection* connection = session_.connection;
-    const std::string defaultSink = connection ? connection->defaultSinkName() : std::string();
-    for (const routing::Stream& stream : playingStreams()) {
-        const auto chosen = connection ? connection->chosenSinkOfStream(stream.id) : std::nullopt;
-        if (chosen ? !routing::goesToSink(s.keepsChosen, *chosen, s.device, defaultSink) : s.keepsChosen) continue;
-        // A parked sink plays at unity what its device would: it takes a new stream before it is
-        // linked, and never moves one that plays already (a PulseAudio client's, answered once
-        // it played on its device), since a move is what can stall a player that just started.
-        if (s.parked && graph_.isLinked(stream.id)) continue;
-        candidates.push_back(stream);
-    }
-    const auto moves = routing::streamsToMove(s.route, candidates, current);
-    if (moves.empty()) return;
-    std::set<std::string> ourSerials, ourIds;
-    ourSinks(ourSerials, ourIds);
-    for (auto [id, moved] : moves) {
-        moved.before = routing::worthRestoring(moved.before, ourSerials, ourIds);
-        s.route.moved[id] = moved;
-        inherited_.erase(id);
-        for (auto& [other, o] : sinks_)
-            if (other != name) o.route.moved.erase(id);
-        send(routing::moveWrite(s.route, id), *sink);
-    }
-}
-
-// A stream of the sink that somebody else has sent elsewhere since our target landed (the user
-// with the desktop's sound settings, another program) is the sink's no longer: where the
-// application's streams all chose another device, its tap follows them there (the process
-// reports the device); where the mix routes the application, it is taken back (moveStreams()),
-// and what it was sent to is where it goes when the tap lets it go.
-void PipeWireAppSinks::letMovedAwayGo(const std::string& name, AppSink& s) {
-    for (auto it = s.route.moved.begin(); it != s.route.moved.end();) {
-        auto t = targets_.find(it->first);
-        const std::optional<routing::Target> object = t == targets_.end() ? std::nullopt : t->second.object;
-        if (object && object->value == name) it->second.landed = true;
-        const bool elsewhere = !object || !ownTargets_.count(object->value);
-        if (!it->second.landed || !elsewhere || gate_.busy(it->first)) {
-            ++it;
-            continue;
-        }
-        log_.info("Stream %u of %s was sent to %s by another program; %s", it->first, name.c_str(),
-                  object ? object->value.c_str() : "its own target", s.keepsChosen ? "following it" : "taking it back");
-        it = s.route.moved.erase(it);
-    }
-}
-
-// Puts back the streams the sink took before their properties told that they chose another
-// device than its own: our target is still theirs (a stream somebody else moved since is
-// letMovedAwayGo()'s).
-void PipeWireAppSinks::letMisplacedGo(const std::string& name, AppSink& s) {
-    PipeWireConnection* connection = session_.connection;
-    if (!connection) return;
-    const std::string defaultSink = connection->defaultSinkName();
-    routing::TapRoute misplaced{s.route.pids, name, {}};
-    for (auto it = s.route.moved.begin(); it != s.route.moved.end();) {
-        const auto chosen = connection->chosenSinkOfStream(it->first);
-        if (!chosen || routing::goesToSink(s.keepsChosen, *chosen, s.device, defaultSink)) {
-            ++it;
-            continue;
-        }
-        misplaced.moved.insert(*it);
-        it = s.route.moved.erase(it);
-    }
-    if (misplaced.moved.empty()) return;
-    std::map<std::uint32_t, routing::Targets> current = targets_;
-    gate_.project(current);
-    for (const routing::Write& w : routing::releaseWrites(misplaced, current, graph_.presentNodes(), {}, ownTargets_))
-        send(w, std::nullopt);
-}
-
-// --- The sinks' lives ---
-
-bool PipeWireAppSinks::dropUser(const std::string& name) {
-    auto it = sinks_.find(name);
-    return it != sinks_.end() && --it->second.users <= 0;
-}
-
-void PipeWireAppSinks::parkIfUnused(const std::string& name) {
-    auto found = sinks_.find(name);
-    if (found != sinks_.end() && found->second.users <= 0) park(found);
-}
-
-// No tap reads the sink any more. Letting it go would move its streams, and a stream moved as it
-// starts or drains can hang or crash its player: while the aggregate that read it last still
-// does, its streams stay and are heard through it at unity, as they would be on their device,
-// new streams of its application join them, and the sink goes only once nothing of it has
-// played for a while (settle()), or its device is no longer where they would play. A tap of
-// the application made meanwhile takes it back as it stands.
-void PipeWireAppSinks::park(Sinks::iterator it) {
-    // A sink whose processes a newer sink of the application holds (a tap rebuilt on another
-    // device) hands its streams over rather than play them where they no longer belong.
-    const AppSink& s = it->second;
-    const bool holds = !s.route.pids.empty() || !s.identities.empty();
-    if (!session_.connected() || !holds || !neighbours_.playAtUnity(it->first, true)) {
-        retireSink(it, session_.connected());
-        return;
-    }
-    it->second.parked = true;
-    it->second.keepsChosen = true;
-    it->second.restingSince = monotonicNanoseconds();
-    settle(false);
-}
-
-void PipeWireAppSinks::markRead(const std::string& name) {
-    auto it = sinks_.find(name);
-    if (it == sinks_.end() || it->second.read) return;
-    it->second.read = true;
-    moveStreams(it->first, it->second);
-}
-
-void PipeWireAppSinks::retire(const std::string& name) {
-    if (auto it = sinks_.find(name); it != sinks_.end()) retireSink(it, true);
-}
-
-std::optional<PipeWireAppSinks::Place> PipeWireAppSinks::place(const std::string& name) const {
-    auto it = sinks_.find(name);
-    if (it == sinks_.end()) return std::nullopt;
-    return Place{graph_.nodeOf(it->second.proxy), it->second.positions};
-}
-
-bool PipeWireAppSinks::stays(const std::string& name) const {
-    return sinks_.count(name) != 0 ||
-           std::any_of(retired_.begin(), retired_.end(), [&](const RetiredSink& r) { return r.name == name; });
-}
-
-std::optional<std::string> PipeWireAppSinks::sinkWithNode(std::uint32_t id) const {
-    // By its id: a sink of the same name may be on its way out as this one comes.
-    for (const auto& [name, s] : sinks_)
-        if (s.proxy && pw_proxy_get_bound_id(s.proxy) == id) return name;
-    return std::nullopt;
-}
-
-// Whether a stream linked to the sink runs.
-bool PipeWireAppSinks::playsInto(std::uint32_t sink) const {
-    return std::any_of(graph_.links.begin(), graph_.links.end(), [&](const auto& l) {
-        const auto output = graph_.nodes.find(l.second.output);
-        return l.second.input == sink && output != graph_.nodes.end() && output->second.playback &&
-               session_.connection && session_.connection->isRunning(l.second.output);
-    });
-}
-
-// The parked sinks that go now: rested long enough, no longer read, or holding a stream whose
-// place is another device by now (the default output changed, or the stream was sent elsewhere).
-void PipeWireAppSinks::retireRested(std::uint64_t now) {
-    std::vector<std::string> rested;
-    PipeWireConnection* connection = session_.connection;
-    const std::string defaultSink = connection ? connection->defaultSinkName() : std::string();
-    for (auto& [name, s] : sinks_) {
-        if (!s.parked) continue;
-        const auto node = graph_.nodeOf(s.proxy);
-        if (node && playsInto(*node)) s.restingSince = now;
-        const bool read = neighbours_.lingeringReads(name);
-        const bool misplaced = std::any_of(s.route.moved.begin(), s.route.moved.end(), [&](const auto& m) {
-            const auto chosen = connection ? connection->chosenSinkOfStream(m.first) : std::nullopt;
-            return chosen && !routing::goesToSink(true, *chosen, s.device, defaultSink);
-        });
-        if (!read || misplaced || now - s.restingSince >= kRestNanoseconds) rested.push_back(name);
-    }
-    for (const std::string& name : rested)
-        if (auto it = sinks_.find(name); it != sinks_.end()) retireSink(it, session_.connected());
-}
-
-// Lets an application's sink go: puts the streams it took back where they played
-// (routing::releaseWrites), hands those of processes another sink holds over to it, and removes
-// the sink once the session manager has taken each stream to its device (settle()). Nothing
-// waits for the server: a core sync tells when it has the writes (`settling_`).
-void PipeWireAppSinks::retireSink(Sinks::iterator it, bool restore) {
-    const std::string name = it->first;
-    AppSink s = std::move(it->second);
-    sinks_.erase(it);
-    neighbours_.sinkRetired(name);
-    std::set<std::int32_t> held;
-    for (const auto& [other, o] : sinks_) held.insert(o.route.pids.begin(), o.route.pids.end());
-    // Streams an earlier sink handed over and this one has not moved yet are its own.
-    for (auto i = inherited_.begin(); i != inherited_.end();)
-        if (s.route.pids.count(i->second.pid)) {
-            s.route.moved.emplace(i->first, i->second);
-            i = inherited_.erase(i);
-        } else {
-            ++i;
-        }
-    std::set<std::uint32_t> putBack;
-    if (restore) {
-        std::map<std::uint32_t, routing::Targets> current = targets_;
-        gate_.project(current);
-        for (const routing::Write& w :
-             routing::releaseWrites(s.route, current, graph_.presentNodes(), held, ownTargets_)) {
-            send(w, std::nullopt);
-            putBack.insert(w.stream);
-        }
-        if (!putBack.empty() && session_.connected())
-            if (const int seq = pw_core_sync(session_.pw->core, PW_ID_CORE, 0); seq >= 0) settling_[seq] = putBack;
-    }
-    for (const auto& [id, m] : s.route.moved)
-        if (held.count(m.pid)) inherited_[id] = m;
-    if (s.proxy)
-        retired_.push_back({name, s.positions, s.proxy, graph_.nodeOf(s.proxy).value_or(0),
-                            restore ? monotonicNanoseconds() + kRetiredPatience : 0, std::move(putBack)});
-    settle(false);
-    moveAll();
-}
-
-// Sends a target write through the gate; `toSink` when it moves the stream to that sink.
-void PipeWireAppSinks::send(const routing::Write& w, std::optional<std::uint32_t> toSink) {
-    for (const routing::Write& out : gate_.submit(w, toSink, monotonicNanoseconds())) write(out);
-    settle(false);
-}
-
-void PipeWireAppSinks::settle(bool all) {
-    const std::uint64_t now = monotonicNanoseconds();
-    if (!all) retireRested(now);
-    if (!gate_.idle())
-        for (const routing::Write& w : gate_.due(graph_.links, graph_.presentNodes(), now, all)) write(w);
-    const std::set<std::uint32_t> present = graph_.presentNodes();
-    for (auto it = retired_.begin(); it != retired_.end();) {
-        // The streams whose target still names the sink: the session manager would send them to
-        // the default device if it went.
-        const auto node = graph_.nodes.find(it->node);
-        const std::string serial = node == graph_.nodes.end() ? std::string() : std::to_string(node->second.serial);
-        std::set<std::uint32_t> aimed;
-        for (const auto& [stream, t] : targets_)
-            if (t.object && (t.object->value == it->name || (!serial.empty() && t.object->value == serial)))
-                aimed.insert(stream);
-        if (routing::sinkCanGo(it->node, it->putBack, it->until, gate_, graph_.links, present, now, all, aimed)) {
-            const std::string name = it->name;
-            pw_proxy* proxy = it->proxy;
-            it = retired_.erase(it);
-            neighbours_.sinkRemoved(name);
-            pw_proxy_destroy(proxy);
-        } else {
-            ++it;
-        }
-    }
-    PipeWireLoop* pw = session_.pw;
-    if (awaitingRetired_ && retired_.empty()) pw_thread_loop_signal(pw->loop, false);
-    const bool waiting = !gate_.idle() || !retired_.empty() ||
-                         std::any_of(sinks_.begin(), sinks_.end(), [](const auto& s) { return s.second.parked; });
-    if (waiting && !tick_ && pw)
-        tick_ = pw_loop_add_timer(pw_thread_loop_get_loop(pw->loop),
-                                  [](void* data, std::uint64_t) { static_cast<PipeWireAppSinks*>(data)->settle(false); },
-                                  this);
-    if (tick_) {
-        timespec period{0, 100 * 1000 * 1000};
-        pw_loop_update_timer(pw_thread_loop_get_loop(pw->loop), tick_, waiting ? &period : nullptr,
-                             waiting ? &period : nullptr, false);
-    }
-}
+// --- What the taps want ---
 
 bool PipeWireAppSinks::use(const std::string& name, const Claim& claim, double rate, std::uint32_t channels,
                            const std::string& device, std::string& why) {
@@ -479,7 +87,7 @@ bool PipeWireAppSinks::use(const std::string& name, const Claim& claim, double r
         it = sinks_.emplace(name, AppSink{}).first;
         it->second.proxy = old->proxy;
         it->second.positions = old->positions;
-        it->second.device = device;
+        it->second.bound = true;
         retired_.erase(old);
     }
     if (it == sinks_.end()) {
@@ -513,56 +121,445 @@ bool PipeWireAppSinks::use(const std::string& name, const Claim& claim, double r
         it = sinks_.emplace(name, AppSink{}).first;
         it->second.proxy = proxy;
         it->second.positions = pwformat::positionNames(format->position);
-        it->second.device = device;
     }
     AppSink& s = it->second;
+    ownTargets_.insert(name);
     ++s.users;
     s.parked = false;
+    s.releaseReady = false;
     s.keepsChosen = claim.keepsChosen;
-    // The newest sink of an application holds its processes; an older one (of another device)
-    // hands its streams over as it goes.
-    for (auto& [other, o] : sinks_)
-        if (other != name) {
-            for (std::int32_t pid : claim.pids) o.route.pids.erase(pid);
-            for (const std::string& exe : claim.executables) o.executables.erase(exe);
-            o.identities.erase(claim.identity);
+    s.identity = claim.identity;
+    s.device = device;
+    // The newest sink of an application holds its processes, those its older sinks held too (a copy
+    // the tap did not name as it was rebuilt is still the application's); an older one (of another
+    // device) keeps only the streams it has until they are placed elsewhere.
+    for (auto& [other, o] : sinks_) {
+        if (other == name) continue;
+        if (o.identity == claim.identity) {
+            s.pids.merge(o.pids);
+            s.executables.merge(o.executables);
+            if (claim.waitsForCopies) o.identities.clear();
         }
-    s.route.pids.insert(claim.pids.begin(), claim.pids.end());
+        for (std::int32_t pid : claim.pids) o.pids.erase(pid);
+        for (const std::string& exe : claim.executables) o.executables.erase(exe);
+        o.identities.erase(claim.identity);
+    }
+    s.pids.insert(claim.pids.begin(), claim.pids.end());
     s.executables.insert(claim.executables.begin(), claim.executables.end());
     if (claim.waitsForCopies) s.identities.insert(claim.identity);
+    claimsChanged_ = true;
     return true;
+}
+
+void PipeWireAppSinks::dropUser(const std::string& name) {
+    if (auto it = sinks_.find(name); it != sinks_.end()) {
+        --it->second.users;
+        it->second.releaseReady = false;
+    }
+}
+
+void PipeWireAppSinks::releaseReady(const std::string& name) {
+    if (auto it = sinks_.find(name); it != sinks_.end() && it->second.users <= 0) it->second.releaseReady = true;
+}
+
+std::optional<PipeWireAppSinks::Place> PipeWireAppSinks::place(const std::string& name) const {
+    auto it = sinks_.find(name);
+    if (it == sinks_.end()) return std::nullopt;
+    return Place{nodeOf(it->second), it->second.positions};
+}
+
+bool PipeWireAppSinks::stays(const std::string& name) const {
+    return sinks_.count(name) != 0 ||
+           std::any_of(retired_.begin(), retired_.end(), [&](const RetiredSink& r) { return r.name == name; });
+}
+
+// --- Deciding ---
+
+PipeWireAppSinks::Outcome PipeWireAppSinks::reconcileInto(const MixView& mixes, std::uint64_t now, bool final,
+                                                          bool closing, std::vector<std::uint32_t>& changed) {
+    Outcome out;
+    noteOwnTargets();
+    forgetGoneSinks(out);
+    for (const std::string& name : mixes.refused)
+        if (auto it = sinks_.find(name); it != sinks_.end()) retireSink(it, now + kRetiredPatience);
+    for (const std::string& name : mixes.read)
+        if (auto it = sinks_.find(name); it != sinks_.end()) it->second.read = true;
+    examineNewStreams();
+    decideUnused(mixes, now);
+    followMoves(changed);
+    // After a lost connection nothing is written: the server removed our objects, and the session
+    // manager sends their streams to their devices.
+    if (session_.known && session_.connected()) placeStreams(now);
+    if (!session_.connected())
+        gate_.clear();
+    else if (!gate_.idle())
+        for (const routing::Write& w : gate_.due(graph_.links, graph_.presentNodes(), now, closing || final)) write(w);
+    removeRetired(now, final, out);
+    for (const auto& [name, s] : sinks_) {
+        if (s.parked) out.parked.insert(name);
+        if (s.users <= 0 && !s.releaseReady) out.waiting = true;
+    }
+    for (const RetiredSink& r : retired_) out.retired.insert(r.name);
+    out.waiting = out.waiting || !gate_.idle() || !retired_.empty() || !out.parked.empty() ||
+                  std::any_of(held_.begin(), held_.end(), [](const auto& h) { return h.second.strandedSince != 0; });
+    return out;
+}
+
+void PipeWireAppSinks::write(const routing::Write& w) {
+    if (!session_.connection) return;
+    session_.connection->setDefaultMetadata(w.stream, w.key, w.value ? w.value->type.c_str() : nullptr,
+                                            w.value ? w.value->value.c_str() : nullptr);
+}
+
+// The process of a stream, as the connection knows it so far; 0 when unknown.
+std::int32_t PipeWireAppSinks::pidOf(std::uint32_t stream) const {
+    return session_.connection ? session_.connection->processOfStream(stream) : 0;
+}
+
+std::optional<std::uint32_t> PipeWireAppSinks::nodeOf(const AppSink& s) const { return graph_.nodeOf(s.proxy); }
+
+// The node.names and object.serials of our sinks, as a stream's target may name them.
+void PipeWireAppSinks::noteOwnTargets() {
+    for (auto& [name, s] : sinks_)
+        if (const auto node = nodeOf(s)) {
+            s.bound = true;
+            ownTargets_.insert(std::to_string(graph_.nodes.at(*node).serial));
+        }
+}
+
+// A sink whose node went (somebody destroyed it, or the server failed it) is forgotten at once:
+// nothing plays in a node that is gone, and its streams are placed anew; a tap made next makes it
+// again.
+void PipeWireAppSinks::forgetGoneSinks(Outcome& out) {
+    std::vector<std::string> gone;
+    for (const auto& [name, s] : sinks_)
+        if (s.bound && !nodeOf(s)) gone.push_back(name);
+    for (const std::string& name : gone) {
+        log_.notice("The sink %s went away", name.c_str());
+        retireSink(sinks_.find(name), 0);
+    }
+    for (auto it = retired_.begin(); it != retired_.end();) {
+        if (it->node == 0 || graph_.nodes.count(it->node)) {
+            ++it;
+            continue;
+        }
+        out.removed.insert(it->name);
+        pw_proxy_destroy(it->proxy);
+        it = retired_.erase(it);
+    }
+}
+
+// A stream of a process no sink holds yet, whose executable a sink's processes run, belongs to
+// that sink: another copy of the application, which goes through its strip from its first sample.
+void PipeWireAppSinks::examineNewStreams() {
+    // A sink that names its application (a tap that waits for its next copy) may claim streams that
+    // showed before it: every stream no sink holds is looked at again once the claims changed.
+    if (claimsChanged_) {
+        claimsChanged_ = false;
+        for (const auto& [id, n] : graph_.nodes)
+            if (n.playback) unexamined_.insert(id);
+    }
+    for (auto it = unexamined_.begin(); it != unexamined_.end();) {
+        const std::uint32_t stream = *it;
+        const auto node = graph_.nodes.find(stream);
+        const std::int32_t pid = node == graph_.nodes.end() || !node->second.playback ? -1 : pidOf(stream);
+        if (pid == 0) {  // its process is not known yet: again once it is
+            ++it;
+            continue;
+        }
+        it = unexamined_.erase(it);
+        if (pid < 0 || stripOf(pid)) continue;
+        const std::string exe = executableOf(pid);
+        if (exe.empty()) continue;
+        bool joined = false;
+        for (auto& [name, s] : sinks_)
+            if (s.executables.count(exe)) {
+                s.pids.insert(pid);
+                joined = true;
+                break;
+            }
+        if (joined || std::none_of(sinks_.begin(), sinks_.end(), [](const auto& s) { return !s.second.identities.empty(); }))
+            continue;
+        const std::string identity = applicationOf(pid);
+        for (auto& [name, s] : sinks_)
+            if (!identity.empty() && s.identities.count(identity)) {
+                // The application's next copies are known by their executable, without a look up
+                // the process tree.
+                s.pids.insert(pid);
+                s.executables.insert(exe);
+                break;
+            }
+    }
+}
+
+// The sinks no tap has read for a whole turn of the main loop. One whose application has a newer
+// sink in use (its tap rebuilt on another device) keeps the streams it has until they are placed
+// elsewhere, then goes. Otherwise letting it go would move its streams, and a stream moved as it
+// starts or drains can hang or crash its player: while the aggregate that read it last still
+// does, it is parked: its streams stay and are heard through it at unity, as they would be on
+// their device, new streams of its application join them, and it goes only once nothing of it has
+// played for a while, or nothing reads it. A tap of the application made meanwhile takes it back
+// as it stands.
+void PipeWireAppSinks::decideUnused(const MixView& mixes, std::uint64_t now) {
+    std::vector<std::string> retiring;
+    for (auto& [name, s] : sinks_) {
+        if (s.users > 0 || !s.releaseReady) continue;
+        const bool superseded = std::any_of(sinks_.begin(), sinks_.end(), [&](const auto& o) {
+            return o.first != name && o.second.identity == s.identity && o.second.users > 0;
+        });
+        const bool claims = !s.pids.empty() || !s.identities.empty();
+        const bool lingers = mixes.lingeringRead.count(name) != 0;
+        if (superseded) {
+            s.parked = false;
+            if (!holds(name)) retiring.push_back(name);
+            continue;
+        }
+        if (!s.parked) {
+            if (!session_.connected() || !claims || !lingers) {
+                retiring.push_back(name);
+                continue;
+            }
+            s.parked = true;
+            s.keepsChosen = true;
+            s.restingSince = now;
+        }
+        if (const auto node = nodeOf(s); node && playsInto(*node)) s.restingSince = now;
+        if (!lingers || !claims || now - s.restingSince >= kRestNanoseconds) retiring.push_back(name);
+    }
+    for (const std::string& name : retiring) retireSink(sinks_.find(name), now + kRetiredPatience);
+}
+
+// A held stream that somebody else has sent elsewhere since our target landed (the user with the
+// desktop's sound settings or pactl, another program) keeps that choice as where it goes back to
+// and where it chose to play: the strip follows it there, or takes it back where the mix routes
+// its application (routing::place).
+void PipeWireAppSinks::followMoves(std::vector<std::uint32_t>& changed) {
+    PipeWireConnection* connection = session_.connection;
+    // The streams somebody else sent elsewhere this turn, with the device each played on before.
+    std::vector<std::pair<std::uint32_t, std::string>> moved;
+    for (auto& [stream, h] : held_) {
+        const auto t = graph_.targets.find(stream);
+        const routing::Targets current = t == graph_.targets.end() ? routing::Targets{} : t->second;
+        if (current.object && current.object->value == h.sink) {
+            h.landed = true;
+            continue;
+        }
+        // Until our target has shown, what the metadata says is what the stream had before it.
+        if (!h.landed) continue;
+        if (current.object && ownTargets_.count(current.object->value)) continue;
+        // A write of ours still held for it was decided before their choice: it must not undo it.
+        gate_.forget(stream);
+        log_.info("Stream %u in %s was sent to %s by another program; its strip follows it", stream, h.sink.c_str(),
+                  current.object ? current.object->value.c_str() : "its own target");
+        const auto home = connection ? connection->chosenSinkOfStream(stream) : std::nullopt;
+        h.before = worthRestoring(current);
+        h.landed = false;
+        h.strandedSince = 0;
+        changed.push_back(stream);
+        if (home) moved.emplace_back(stream, *home);
+    }
+    // Its strip is its application's: the application's other streams that played on the same
+    // device go with it, as if sent along (a tool that moves them one by one, or loses one of its
+    // moves, never leaves the application split across two devices, one of them out of its strip).
+    // Where the mix routes the application, its strip stays where it is and nothing goes along.
+    for (const auto& [stream, home] : moved) {
+        const Held& leader = held_.at(stream);
+        const AppSink* strip = stripOf(leader.pid);
+        if (!strip || !strip->keepsChosen) continue;
+        for (auto& [other, h] : held_) {
+            if (other == stream || stripOf(h.pid) != strip || h.before == leader.before ||
+                std::any_of(moved.begin(), moved.end(), [other = other](const auto& m) { return m.first == other; }))
+                continue;
+            if (connection && connection->chosenSinkOfStream(other) != home) continue;
+            log_.info("Stream %u of the same application goes along", other);
+            h.before = leader.before;
+            h.strandedSince = 0;
+            changed.push_back(other);
+        }
+    }
+}
+
+// What a stream's targets say worth putting back (routing::worthRestoring): nothing that names a
+// sink of ours, by node.name, object.serial or registry id.
+routing::Targets PipeWireAppSinks::worthRestoring(const routing::Targets& targets) const {
+    std::set<std::string> ourSerials, ourIds;
+    for (const auto& [id, n] : graph_.nodes)
+        if (n.name.rfind(kSinkPrefix, 0) == 0) {
+            ourSerials.insert(n.name);
+            ourSerials.insert(std::to_string(n.serial));
+            ourIds.insert(std::to_string(id));
+        }
+    return routing::worthRestoring(targets, ourSerials, ourIds);
+}
+
+// The strip a process belongs to: the sink that holds it.
+const PipeWireAppSinks::AppSink* PipeWireAppSinks::stripOf(std::int32_t pid) const {
+    if (pid <= 0) return nullptr;
+    for (const auto& [name, s] : sinks_)
+        if (s.pids.count(pid)) return &s;
+    return nullptr;
+}
+
+// Every playback stream where routing::place() says, from what the graph holds now. A stream of the
+// PulseAudio server's only once that server has answered its application; one put back only once
+// the server has the writes (`settling_`).
+void PipeWireAppSinks::placeStreams(std::uint64_t now) {
+    PipeWireConnection* connection = session_.connection;
+    if (!connection) return;
+    const std::string defaultSink = connection->defaultSinkName();
+    std::vector<std::pair<std::uint32_t, std::int32_t>> streams;
+    for (const auto& [id, n] : graph_.nodes)
+        if (n.playback && !isSettling(id)) streams.emplace_back(id, pidOf(id));
+    for (const auto& [id, pid] : streams) {
+        auto h = held_.find(id);
+        routing::StreamState state;
+        state.awaitsAnswer = connection->awaitsPulseAnswer(id);
+        state.home = connection->chosenSinkOfStream(id);
+        state.linked = graph_.isLinked(id);
+        state.held = h != held_.end();
+        state.heldByLive = state.held && sinks_.count(h->second.sink) != 0;
+        state.holdIsOver = state.held && h->second.strandedSince != 0 && now - h->second.strandedSince >= kLongestHold;
+        const AppSink* strip = stripOf(pid != 0 || !state.held ? pid : h->second.pid);
+        std::optional<routing::Strip> facts;
+        std::string stripName;
+        if (strip) {
+            facts = routing::Strip{strip->device, strip->keepsChosen, strip->read, strip->parked};
+            for (const auto& [name, s] : sinks_)
+                if (&s == strip) stripName = name;
+        }
+        switch (routing::place(state, facts, defaultSink)) {
+        case routing::Placement::Aim:
+            aim(id, stripName, now);
+            if (auto again = held_.find(id); again != held_.end()) again->second.strandedSince = 0;
+            break;
+        case routing::Placement::Hold:
+            aim(id, h->second.sink, now);
+            if (h->second.strandedSince == 0) h->second.strandedSince = now;
+            break;
+        case routing::Placement::Release:
+            release(id);
+            break;
+        case routing::Placement::Leave:
+            if (h != held_.end()) h->second.strandedSince = 0;
+            break;
+        }
+    }
+}
+
+// What each stream's targets will be once the held writes have gone.
+std::map<std::uint32_t, routing::Targets> PipeWireAppSinks::projected() const {
+    std::map<std::uint32_t, routing::Targets> current = graph_.targets;
+    gate_.project(current);
+    return current;
+}
+
+// Aims a stream at one of our sinks (nothing when it is aimed there already, or the sink is not in
+// the registry yet); a stream aimed for the first time keeps what it had before.
+void PipeWireAppSinks::aim(std::uint32_t stream, const std::string& sink, std::uint64_t now) {
+    auto s = sinks_.find(sink);
+    if (s == sinks_.end() || !graph_.nodes.count(stream)) return;
+    const auto node = nodeOf(s->second);
+    if (!node) return;
+    std::map<std::uint32_t, routing::Targets> current = projected();
+    const routing::Targets& now_ = current[stream];
+    auto h = held_.find(stream);
+    // Aimed there already: our target shows, or our write is on its way.
+    if (h != held_.end() && h->second.sink == sink &&
+        ((now_.object && now_.object->value == sink) || (!h->second.landed && gate_.busy(stream))))
+        return;
+    if (h == held_.end()) h = held_.emplace(stream, Held{pidOf(stream), worthRestoring(now_), sink}).first;
+    h->second.sink = sink;
+    h->second.landed = false;
+    const routing::Write w{stream, routing::kTargetObject, routing::Target{"Spa:String", sink}};
+    for (const routing::Write& out : gate_.submit(w, *node, now)) write(out);
+}
+
+// Puts a held stream back where it played before us (or where the user sent it since), unless
+// somebody else aimed it elsewhere meanwhile; it is aimed at a sink again only once the server
+// has the writes.
+void PipeWireAppSinks::release(std::uint32_t stream) {
+    auto h = held_.find(stream);
+    if (h == held_.end()) return;
+    routing::TapRoute route{{}, h->second.sink, {{stream, routing::Moved{h->second.pid, h->second.before, h->second.landed}}}};
+    const std::vector<routing::Write> writes =
+        routing::releaseWrites(route, projected(), graph_.presentNodes(), {}, ownTargets_);
+    const std::uint64_t now = monotonicNanoseconds();
+    for (const routing::Write& w : writes)
+        for (const routing::Write& out : gate_.submit(w, std::nullopt, now)) write(out);
+    for (RetiredSink& r : retired_)
+        if (r.name == h->second.sink && !writes.empty()) r.putBack.insert(stream);
+    held_.erase(h);
+    if (!writes.empty() && session_.connected())
+        if (const int seq = pw_core_sync(session_.pw->core, PW_ID_CORE, 0); seq >= 0) settling_[seq].insert(stream);
+}
+
+bool PipeWireAppSinks::isSettling(std::uint32_t stream) const {
+    return std::any_of(settling_.begin(), settling_.end(), [stream](const auto& s) { return s.second.count(stream); });
+}
+
+// Whether a stream linked to the sink runs.
+bool PipeWireAppSinks::playsInto(std::uint32_t sink) const {
+    return std::any_of(graph_.links.begin(), graph_.links.end(), [&](const auto& l) {
+        const auto output = graph_.nodes.find(l.second.output);
+        return l.second.input == sink && output != graph_.nodes.end() && output->second.playback &&
+               session_.connection && session_.connection->isRunning(l.second.output);
+    });
+}
+
+bool PipeWireAppSinks::holds(const std::string& name) const {
+    return std::any_of(held_.begin(), held_.end(), [&](const auto& h) { return h.second.sink == name; });
+}
+
+// Lets an application's sink go: its streams are placed anew (routing::place puts them back where
+// they played, or in the application's newer strip), and the sink is removed once the session
+// manager has taken each of them elsewhere (removeRetired()), or at `until`.
+void PipeWireAppSinks::retireSink(Sinks::iterator it, std::uint64_t until) {
+    const std::string name = it->first;
+    AppSink s = std::move(it->second);
+    sinks_.erase(it);
+    if (s.proxy) retired_.push_back({name, s.positions, s.proxy, nodeOf(s).value_or(0), until, {}});
+}
+
+void PipeWireAppSinks::removeRetired(std::uint64_t now, bool all, Outcome& out) {
+    const std::set<std::uint32_t> present = graph_.presentNodes();
+    for (auto it = retired_.begin(); it != retired_.end();) {
+        // The streams whose target still names the sink: the session manager would send them to
+        // the default device if it went.
+        const auto node = graph_.nodes.find(it->node);
+        const std::string serial = node == graph_.nodes.end() ? std::string() : std::to_string(node->second.serial);
+        std::set<std::uint32_t> aimed;
+        for (const auto& [stream, t] : graph_.targets)
+            if (t.object && (t.object->value == it->name || (!serial.empty() && t.object->value == serial)))
+                aimed.insert(stream);
+        for (const auto& [stream, h] : held_)
+            if (h.sink == it->name) aimed.insert(stream);
+        if (!routing::sinkCanGo(it->node, it->putBack, it->until, gate_, graph_.links, present, now, all, aimed)) {
+            ++it;
+            continue;
+        }
+        out.removed.insert(it->name);
+        for (auto h = held_.begin(); h != held_.end();)
+            h = h->second.sink == it->name ? held_.erase(h) : std::next(h);
+        pw_proxy_destroy(it->proxy);
+        it = retired_.erase(it);
+    }
 }
 
 // --- The release as the program quits ---
 
-void PipeWireAppSinks::retireAll(bool restore) {
-    while (!sinks_.empty()) retireSink(sinks_.begin(), restore);
-}
-
-void PipeWireAppSinks::flushWrites() {
-    // Nothing moves anywhere from now on: the writes still held go out now.
-    for (const routing::Write& w : gate_.due(graph_.links, graph_.presentNodes(), monotonicNanoseconds(), true)) write(w);
-}
-
-// As the program quits, the session manager takes every stream put back to its device before the
-// sink it played into goes (a stream that loses its sink while it is being moved can end up
-// linked but silent); a second at the most. The loop runs meanwhile and settle() signals once the
-// last retired sink has gone.
-void PipeWireAppSinks::awaitRetired() {
-    timespec deadline{};
-    pw_thread_loop_get_time(session_.pw->loop, &deadline, routing::WriteGate::kLongestFlight);
-    awaitingRetired_ = true;
-    settle(false);
-    while (!retired_.empty() && !session_.lost)
-        if (pw_thread_loop_timed_wait_full(session_.pw->loop, &deadline) != 0) break;
-    awaitingRetired_ = false;
+void PipeWireAppSinks::retireAll() {
+    const std::uint64_t until = monotonicNanoseconds() + routing::WriteGate::kLongestFlight;
+    while (!sinks_.empty()) retireSink(sinks_.begin(), until);
 }
 
 void PipeWireAppSinks::clear() {
-    if (tick_ && session_.pw) pw_loop_destroy_source(pw_thread_loop_get_loop(session_.pw->loop), tick_);
-    tick_ = nullptr;
-    targets_.clear();
-    inherited_.clear();
+    for (RetiredSink& r : retired_) pw_proxy_destroy(r.proxy);
+    retired_.clear();
+    for (auto& [name, s] : sinks_)
+        if (s.proxy) pw_proxy_destroy(s.proxy);
+    sinks_.clear();
+    held_.clear();
+    unexamined_.clear();
     gate_.clear();
     settling_.clear();
     ownTargets_.clear();

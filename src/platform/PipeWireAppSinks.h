@@ -3,15 +3,18 @@
 //
 // A tapped application plays into a private sink of ours: a null sink of media class
 // "Audio/Sink/Internal", one per application and device, named "quellor.strip.<application>.<device>"
-// (PipeWireTaps.h tells why). Its streams are moved there through the "default" metadata's
-// "target.object" once an aggregate reads the sink, and a new stream of the application as soon as
-// the registry shows it. A sink no tap reads any more is parked: its streams stay, heard at unity
-// through the aggregate that read it last, until it has rested with nothing playing; then it is
-// retired: the targets the streams had are put back, and the sink is removed once the session
-// manager has linked each of them elsewhere.
+// (PipeWireTaps.h tells why). Where each stream goes is decided stream by stream in reconcile(),
+// from what the graph holds at that moment (routing::place): into its application's strip once a
+// mix reads it, held in the sink of ours that has it while the strip is not read yet or may still
+// follow the stream to another device, or back where it played before us. A stream somebody else
+// sends elsewhere (the user with the desktop's sound settings, pactl) keeps that choice as the place
+// it goes back to, and is heard through the strip of the device it was sent to. A sink no tap reads
+// any more is parked: its streams stay, heard at unity through the aggregate that read it last,
+// until it has rested with nothing playing; then it is retired: the targets its streams had are put
+// back, and the sink is removed once the session manager has linked each of them elsewhere.
 //
-// What the sinks need of the mixes that read them (a lingering reader playing at unity) and what
-// they tell the rest of the taps (a sink retired, a sink removed) goes through `Neighbours`.
+// Nothing here reacts to an event: the glue records what the server reports in the graph
+// (PipeWireGraph.h) and calls reconcile() once per turn of the loop, with what the mixes found.
 //
 // Threads: the connection's loop thread, or the main thread holding the loop's lock.
 
@@ -27,28 +30,10 @@
 #include "platform/PipeWireGraph.h"
 #include "platform/PipeWireRouting.h"
 
-struct spa_source;
-
 namespace quellor {
 
 class PipeWireAppSinks {
 public:
-    class Neighbours {
-    public:
-        // Turns on or off the playing at unity of `sink` by the lingering aggregates that read it;
-        // whether one reads it.
-        virtual bool playAtUnity(const std::string& sink, bool on) = 0;
-        // Whether a lingering aggregate still reads `sink`.
-        virtual bool lingeringReads(const std::string& sink) const = 0;
-        // `sink` is retired: no tap reads it any more.
-        virtual void sinkRetired(const std::string& sink) = 0;
-        // `sink` is removed from the server.
-        virtual void sinkRemoved(const std::string& sink) = 0;
-
-    protected:
-        ~Neighbours() = default;
-    };
-
     // What a tap brings to the sink it reads: its application's processes, their executables and
     // its name for the application.
     struct Claim {
@@ -59,8 +44,21 @@ public:
         bool keepsChosen = false;     // TapDescription::keepsChosenDevices
     };
 
-    PipeWireAppSinks(const PipeWireSession& session, const PipeWireGraph& graph, Neighbours& neighbours)
-        : session_(session), graph_(graph), neighbours_(neighbours) {}
+    // What the mixes found this turn (PipeWireMixes::Findings), as the sinks need it.
+    struct MixView {
+        std::set<std::string> read;           // sinks a live aggregate reads, every link carrying audio
+        std::set<std::string> lingeringRead;  // sinks a lingering aggregate reads so
+        std::set<std::string> refused;        // sinks a link of whose reader the server refused
+    };
+    // What the sinks decided this turn, for the mixes and the glue.
+    struct Outcome {
+        std::set<std::string> parked;   // to be played at unity by the lingering aggregates that read them
+        std::set<std::string> retired;  // no tap reads them any more
+        std::set<std::string> removed;  // gone from the server
+        bool waiting = false;           // something waits for time to pass: reconcile again soon
+    };
+
+    PipeWireAppSinks(const PipeWireSession& session, const PipeWireGraph& graph) : session_(session), graph_(graph) {}
     PipeWireAppSinks(const PipeWireAppSinks&) = delete;
     PipeWireAppSinks& operator=(const PipeWireAppSinks&) = delete;
 
@@ -72,20 +70,16 @@ public:
     // answers for it (a desktop entry's, or the outermost of a chain of one executable), else its own.
     static std::string applicationOf(std::int32_t pid);
 
+    // --- What the taps want (main thread, lock held) ---
     // A tap reads `name`, the application's sink for the device `device`, made now in that device's
     // shape (`rate`, `channels` and its positions) unless it is there already. False, with `why`,
     // when the device's shape is not one to send to the server or the server refuses it.
     bool use(const std::string& name, const Claim& claim, double rate, std::uint32_t channels,
              const std::string& device, std::string& why);
-    // A tap stops reading `name`; true when none reads it any more (it is to be parked past this
-    // turn of the main loop, since a tap replaced is destroyed and made again in one turn).
-    bool dropUser(const std::string& name);
-    // Parks `name` if still no tap reads it.
-    void parkIfUnused(const std::string& name);
-    // Every link of an aggregate reading `name` carries audio: its streams go there from now on.
-    void markRead(const std::string& name);
-    // Lets `name` go at once (a link of its reader refused).
-    void retire(const std::string& name);
+    // A tap stops reading `name`. It is decided about once the main loop's turn is over
+    // (releaseReady()), since a tap replaced is destroyed and made again in one turn.
+    void dropUser(const std::string& name);
+    void releaseReady(const std::string& name);
 
     // Where `name` is, for the links of its reader; none when it is not a live sink.
     struct Place {
@@ -95,61 +89,82 @@ public:
     std::optional<Place> place(const std::string& name) const;
     // Whether `name` is a sink of ours, live or on its way out.
     bool stays(const std::string& name) const;
-    // The live sink whose node has the registry id `id`.
-    std::optional<std::string> sinkWithNode(std::uint32_t id) const;
 
-    // --- What the glue hands on from the connection ---
-    // A stream the registry shows or whose process is known now.
-    void joinTap(std::uint32_t stream);
-    void moveAll();
-    void streamGone(std::uint32_t id);
-    // A node went: when it was a sink of ours (somebody destroyed it, or the server failed it), the
-    // sink is forgotten at once, its streams' targets put back, and a tap made next makes it anew.
-    void sinkNodeGone(std::uint32_t id);
-    void defaultMetadata(std::uint32_t subject, const char* key, const char* type, const char* value);
-    std::optional<std::pair<std::optional<std::string>, std::optional<std::string>>> targetsBefore(
-        std::uint32_t stream) const;
+    // --- What the glue records from the connection ---
+    // A stream the registry shows, or whose properties or process changed: it may be another copy
+    // of a tapped application.
+    void streamSeen(std::uint32_t stream) { unexamined_.insert(stream); }
+    // A node went (its registry id may come back for another object).
+    void nodeGone(std::uint32_t id);
     // The core sync `seq` came back; true when it was one the sinks waited for.
     bool synced(int seq);
-    // Sends the writes that may go now and removes the released sinks that can go; with `all`,
-    // everything at once. The tick runs while anything waits.
-    void settle(bool all);
+    // The targets a held stream had before it was aimed at a sink of ours (or that the user gave it
+    // since); nothing for a stream not held.
+    std::optional<std::pair<std::optional<std::string>, std::optional<std::string>>> targetsBefore(
+        std::uint32_t stream) const;
+
+    // Decides, in order: sinks gone or refused, sinks read at last, new copies of tapped
+    // applications, parked and retired sinks, then every stream's place (routing::place), the
+    // writes that may go now, and the retired sinks that can go. `reported` is called for each
+    // stream whose targets before changed (somebody else sent it elsewhere), so that where it
+    // chose to play is reported again. While the program quits (`closing`) every held write goes
+    // now; with `final` every retired sink goes too.
+    template <class Reported>
+    Outcome reconcile(const MixView& mixes, std::uint64_t now, bool final, bool closing, Reported reported) {
+        std::vector<std::uint32_t> changed;
+        Outcome out = reconcileInto(mixes, now, final, closing, changed);
+        for (std::uint32_t stream : changed) reported(stream);
+        return out;
+    }
 
     // --- The release as the program quits (PipeWireTaps::detach()) ---
-    // Retires every sink, putting targets back when `restore`.
-    void retireAll(bool restore);
-    // Sends every held write now.
-    void flushWrites();
-    // Waits (loop lock held, the loop running) for the retired sinks to go; a second at the most.
-    void awaitRetired();
-    // Forgets everything the connection told; the tick goes.
+    // Retires every sink: their streams are put back as the next reconcile() decides.
+    void retireAll();
+    bool retiredGone() const { return retired_.empty(); }
+    // Forgets everything the connection told.
     void clear();
+
+    // How long a stream is held in a sink of ours away from its strip (routing::place): the time
+    // the program takes to follow a stream the user sent to another device with its strip.
+    static constexpr std::uint64_t kLongestHold = 3'000'000'000ULL;  // ns
 
 private:
     // An application's sink: one per application and device, named from both so that its name is
     // the same in every run, and kept while any tap of the application reads it, however the taps
-    // are rebuilt around it. A stream is moved to it once in its life.
+    // are rebuilt around it.
     struct AppSink {
         pw_proxy* proxy = nullptr;
         std::vector<std::string> positions;  // of its channels, the device's
         // Its processes and the executables they run: a stream of a new process running one of them
         // is another copy of the application and goes there as soon as the registry shows it, as is
         // a stream of a new process of the application (its identity, as the rest of the program
-        // names it), so that a sink made while no copy runs takes the first one in.
+        // names it), so that a sink made while no copy runs takes the first one in. The newest sink
+        // of an application holds them; an older one (of another device) keeps only the streams it
+        // has until they are placed elsewhere.
+        std::set<std::int32_t> pids;
         std::set<std::string> executables;
         std::set<std::string> identities;
-        routing::TapRoute route;
-        std::string device;  // the node.name of the device it feeds
-        // A stream that chose another device than this one keeps it (routing::goesToSink): so for the
-        // newest tap that reads it unless the mix routes the application, and while parked.
-        bool keepsChosen = true;
-        bool read = false;  // an aggregate has read it: streams go there from then on
-        int users = 0;      // taps that read it
+        std::string identity;     // its application, as the rest of the program names it
+        std::string device;       // the node.name of the device it feeds
+        bool keepsChosen = true;  // a stream that chose another device keeps it (routing::goesToSink)
+        bool read = false;        // a mix has read it: streams go there from then on
+        int users = 0;            // taps that read it
+        bool releaseReady = false;  // no tap has read it for a whole turn of the main loop
         // No tap reads it any more (its application is back at its defaults): its streams stay in
         // it, heard at unity through the aggregate that read it last, until it has rested with
         // nothing playing (`restingSince` is when a stream of it last ran).
         bool parked = false;
         std::uint64_t restingSince = 0;
+        bool bound = false;  // the registry has shown its node
+    };
+    // A stream aimed at a sink of ours: its process, the targets it had before (the user's choice
+    // once they send it elsewhere), where we aimed it, and since when it is held away from its strip.
+    struct Held {
+        std::int32_t pid = 0;
+        routing::Targets before;
+        std::string sink;
+        bool landed = false;  // the metadata has shown our target
+        std::uint64_t strandedSince = 0;
     };
     // A sink let go, until its streams have left it.
     struct RetiredSink {
@@ -162,40 +177,44 @@ private:
     };
     using Sinks = std::map<std::string, AppSink>;
 
+    Outcome reconcileInto(const MixView& mixes, std::uint64_t now, bool final, bool closing,
+                          std::vector<std::uint32_t>& changed);
     void write(const routing::Write& w);
     std::int32_t pidOf(std::uint32_t stream) const;
-    void ourSinks(std::set<std::string>& targets, std::set<std::string>& ids) const;
-    std::vector<routing::Stream> playingStreams() const;
+    std::optional<std::uint32_t> nodeOf(const AppSink& s) const;
+    void noteOwnTargets();
+    void forgetGoneSinks(Outcome& out);
+    void examineNewStreams();
+    void decideUnused(const MixView& mixes, std::uint64_t now);
+    void followMoves(std::vector<std::uint32_t>& changed);
+    void placeStreams(std::uint64_t now);
+    void aim(std::uint32_t stream, const std::string& sink, std::uint64_t now);
+    void release(std::uint32_t stream);
+    routing::Targets worthRestoring(const routing::Targets& targets) const;
+    const AppSink* stripOf(std::int32_t pid) const;
     bool isSettling(std::uint32_t stream) const;
-    void moveStreams(const std::string& name, AppSink& s);
-    void letMovedAwayGo(const std::string& name, AppSink& s);
-    void letMisplacedGo(const std::string& name, AppSink& s);
-    void park(Sinks::iterator it);
     bool playsInto(std::uint32_t sink) const;
-    void retireRested(std::uint64_t now);
-    void retireSink(Sinks::iterator it, bool restore);
-    void send(const routing::Write& w, std::optional<std::uint32_t> toSink);
+    bool holds(const std::string& name) const;
+    void retireSink(Sinks::iterator it, std::uint64_t until);
+    void removeRetired(std::uint64_t now, bool all, Outcome& out);
+    std::map<std::uint32_t, routing::Targets> projected() const;
 
     const PipeWireSession& session_;
     const PipeWireGraph& graph_;
-    Neighbours& neighbours_;
     Logger log_{QStringLiteral("PipeWireTaps")};
 
-    std::map<std::uint32_t, routing::Targets> targets_;  // stream id -> its targets in the metadata
-    // Streams a released tap put back, by the core sync sent after the writes: none of them moves
-    // to a tap again before the server has had the writes, since until then the targets read here
-    // are still the released tap's.
+    Sinks sinks_;                                 // by node.name
+    std::map<std::uint32_t, Held> held_;          // by stream id
+    std::set<std::uint32_t> unexamined_;          // streams that may be new copies of a tapped application
+    bool claimsChanged_ = false;                  // a tap came with processes or an application to claim
+    std::set<std::string> ownTargets_;            // node.names and object.serials of every sink of ours seen
+    // Streams put back, by the core sync sent after the writes: none of them is aimed at a sink
+    // again before the server has had the writes, since until then the targets read here are still ours.
     std::map<int, std::set<std::uint32_t>> settling_;
-    // Streams a released tap left to another tap that holds their process: what they had before.
-    std::map<std::uint32_t, routing::Moved> inherited_;
-    Sinks sinks_;                        // by node.name
-    std::set<std::string> ownTargets_;   // node.names and object.serials of every sink of ours seen
-    // Target writes one move in flight per stream (routing::WriteGate), the sinks of released taps
-    // until their streams have left them, and a tick that lets nothing wait past its time.
+    // Target writes, one move in flight per stream (routing::WriteGate), and the sinks let go until
+    // their streams have left them.
     routing::WriteGate gate_;
     std::vector<RetiredSink> retired_;
-    spa_source* tick_ = nullptr;
-    bool awaitingRetired_ = false;
 };
 
 }  // namespace quellor

@@ -618,6 +618,10 @@ std::optional<std::string> PipeWireConnection::chosenSinkOfStream(std::uint32_t 
     return impl_->chosenSinkOf(*it->second);
 }
 
+void PipeWireConnection::reportStream(std::uint32_t id) {
+    if (auto it = impl_->nodes.find(id); it != impl_->nodes.end()) impl_->report(*it->second);
+}
+
 bool PipeWireConnection::isRunning(std::uint32_t id) const {
     auto it = impl_->nodes.find(id);
     return it != impl_->nodes.end() && it->second->node.running;

@@ -105,6 +105,9 @@ public:
     // by the user or the session manager (routing::chosenDevice); empty when it follows the default;
     // nothing while the stream's properties have not come yet.
     std::optional<std::string> chosenSinkOfStream(std::uint32_t id) const;
+    // Reports a stream node (by registry id) again: the guest's targetsBefore() for it changed, and
+    // with it where the stream chose to play.
+    void reportStream(std::uint32_t id);
     // Whether a node (by registry id) runs: its state is "running".
     bool isRunning(std::uint32_t id) const;
     // The node.name of the session manager's default sink; empty when there is none.

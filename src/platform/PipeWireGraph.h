@@ -1,7 +1,8 @@
 #pragma once
-// What the taps know of the server's graph, as the registry reported it: its nodes, ports and
-// links, by registry id; and the connection they ride on. The taps' glue (PipeWireTaps) fills both
-// from the connection's events; the application sinks and the mixes read them.
+// What the taps know of the server's graph, as the registry and the "default" metadata reported it:
+// its nodes, ports, links and stream targets, by registry id; and the connection they ride on. The
+// taps' glue (PipeWireTaps) records the connection's events here and nothing else; the application
+// sinks and the mixes read it when they reconcile.
 //
 // Threads: the connection's loop thread, or any thread holding the loop's lock.
 
@@ -28,6 +29,9 @@ struct PipeWireGraph {
     std::map<std::uint32_t, Node> nodes;           // by registry id
     std::map<std::uint32_t, routing::Port> ports;  // by registry id
     std::map<std::uint32_t, routing::Link> links;  // by registry id
+    // The "default" metadata's "target.object" and "target.node" of each subject (a stream's
+    // registry id), as the server last told them.
+    std::map<std::uint32_t, routing::Targets> targets;
 
     // The registry id of a node we made, once the registry shows it.
     std::optional<std::uint32_t> nodeOf(pw_proxy* proxy) const {
@@ -57,6 +61,7 @@ struct PipeWireGraph {
         nodes.clear();
         ports.clear();
         links.clear();
+        targets.clear();
     }
 };
 

@@ -333,9 +333,9 @@ OSStatus PipeWireHardware::setPropertyData(AudioObjectID object, const PropertyA
 }
 
 OSStatus PipeWireHardware::createProcessTap(const TapDescription& description, AudioObjectID& tap) {
-    return taps_.createProcessTap(description, tap);
+    return taps_.claimApplication(description, tap);
 }
-OSStatus PipeWireHardware::destroyProcessTap(AudioObjectID tap) { return taps_.destroyProcessTap(tap); }
+OSStatus PipeWireHardware::destroyProcessTap(AudioObjectID tap) { return taps_.dropClaim(tap); }
 QString PipeWireHardware::lastFailure() const { return QString::fromStdString(taps_.lastFailure()); }
 OSStatus PipeWireHardware::createAggregateDevice(const QVariantMap& description, AudioObjectID& device) {
     return taps_.createAggregateDevice(description, device);
@@ -345,7 +345,7 @@ OSStatus PipeWireHardware::createIOProc(AudioObjectID device, IOBlock block, IOP
     return taps_.createIOProc(device, std::move(block), proc);
 }
 OSStatus PipeWireHardware::destroyIOProc(AudioObjectID device, IOProcID proc) { return taps_.destroyIOProc(device, proc); }
-OSStatus PipeWireHardware::startDevice(AudioObjectID device, IOProcID proc) { return taps_.startDevice(device, proc); }
-OSStatus PipeWireHardware::stopDevice(AudioObjectID device, IOProcID proc) { return taps_.stopDevice(device, proc); }
+OSStatus PipeWireHardware::startDevice(AudioObjectID device, IOProcID proc) { return taps_.runProcedure(device, proc); }
+OSStatus PipeWireHardware::stopDevice(AudioObjectID device, IOProcID proc) { return taps_.stopProcedure(device, proc); }
 
 }  // namespace quellor

@@ -121,7 +121,7 @@ void renderTap(Render& r, const std::vector<std::uint32_t>& outChannels, bool su
 // What several aggregates wrote for a device is summed, as a device sums what several clients play.
 // Every output port gets a buffer every cycle: on one where no render delivered frames, a zeroed one
 // of the graph's quantum, or the device would play the last buffer again.
-void mixCycle(void* data, spa_io_position* position) {
+void mixCycle(void* data, spa_io_position*) {
     auto& m = *static_cast<MixRender*>(data);
     std::uint32_t frames = 0;
     for (Render* r : m.renders) readTap(*r);
@@ -145,8 +145,7 @@ void mixCycle(void* data, spa_io_position* position) {
         renderTap(*r, m.outChannels, superseded);
         frames = std::max(frames, r->frames);
     }
-    if (frames == 0 && position)
-        frames = std::uint32_t(std::min<std::uint64_t>(position->clock.duration, PipeWireCycle::kMaxFrames));
+    if (frames == 0) frames = std::min(m.quantum.load(std::memory_order_relaxed), PipeWireCycle::kMaxFrames);
     std::size_t port = 0;
     for (std::size_t s = 0; s < m.outChannels.size(); ++s) {
         const std::uint32_t channels = m.outChannels[s];

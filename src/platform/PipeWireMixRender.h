@@ -74,6 +74,9 @@ struct MixRender {
     std::vector<void*> outPorts;
     std::vector<std::uint32_t> outChannels;
     std::vector<Render*> renders;
+    // The graph's quantum as the main thread knows it (the device's buffer size, or the one the
+    // mix asks for): the length of the zeroed buffers of a cycle where no render delivered frames.
+    std::atomic<std::uint32_t> quantum{1024};
 };
 
 // Runs `f` on the data thread between two cycles and returns once it has run, without spinning.
@@ -99,6 +102,8 @@ void swapOnDataThread(pw_context* context, MixRender& m, std::vector<Render*>& r
 
 // A cycle of a mix filter (its process callback, `data` its MixRender): every aggregate reading
 // through it renders, and what they wrote for a device is summed onto that device's output ports.
+// The position the filter is handed is never read: on this PipeWire it can point at memory already
+// given back once the graph is rearranged.
 void mixCycle(void* data, spa_io_position* position);
 
 }  // namespace quellor

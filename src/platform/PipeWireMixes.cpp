@@ -35,35 +35,21 @@ bool PipeWireMixes::create(AudioObjectID object, Aggregate a, const std::vector<
     return true;
 }
 
-void PipeWireMixes::markDead(AudioObjectID object, Aggregate& a) {
-    if (a.dead) return;
-    a.dead = true;
-    neighbours_.aggregateDied(object);
-}
-
-// Marks the aggregate dead and lets its sink go, since its streams are heard no more.
-void PipeWireMixes::refused(AudioObjectID object, Aggregate& a) {
-    markDead(object, a);
-    neighbours_.sinkRefused(a.sink);
-}
-
+// A link the server refused: the aggregate it was for (or, for a mix's output link, every aggregate
+// that reads through that mix) dies, and its sink's streams are heard no more.
 void PipeWireMixes::linkError(void* data, int, int, const char* message) {
     auto& w = *static_cast<LinkWatch*>(data);
     PipeWireMixes& self = *w.self;
     if (!w.aggregate) {
         self.log_.error("A link of %s was refused: %s", w.mix->nodeName.c_str(), message ? message : "");
         w.mix->dead = true;
-        std::vector<AudioObjectID> readers;
         for (auto& [object, a] : self.aggregates_)
-            if (a.mix == w.mix) readers.push_back(object);
-        for (AudioObjectID object : readers)
-            if (auto it = self.aggregates_.find(object); it != self.aggregates_.end()) self.refused(object, it->second);
-        return;
+            if (a.mix == w.mix) a.refused = true;
+    } else if (auto it = self.aggregates_.find(w.aggregate); it != self.aggregates_.end()) {
+        self.log_.error("A link of %s's tap was refused: %s", it->second.sink.c_str(), message ? message : "");
+        it->second.refused = true;
     }
-    auto it = self.aggregates_.find(w.aggregate);
-    if (it == self.aggregates_.end()) return;
-    self.log_.error("A link of %s's tap was refused: %s", it->second.sink.c_str(), message ? message : "");
-    self.refused(w.aggregate, it->second);
+    self.changed_();
 }
 
 // A link as it starts carrying audio (or stops): once all of an aggregate's links and its mix's
@@ -83,7 +69,7 @@ void PipeWireMixes::linkInfo(void* data, const pw_link_info* info) {
         active->insert(w.ends);
     else
         active->erase(w.ends);
-    w.self->linkAll();
+    w.self->changed_();
 }
 
 void PipeWireMixes::dropLink(pw_proxy* proxy) {
@@ -130,7 +116,28 @@ void PipeWireMixes::link(AudioObjectID object, Mix* mix,
     linkWatches_[proxy] = std::move(watch);
 }
 
-void PipeWireMixes::linkAll() {
+PipeWireMixes::Findings PipeWireMixes::reconcile(const SinkPlaces& sinks) {
+    Findings found;
+    // What went: a device takes every mix that plays on it and the aggregates that read through
+    // them; a mix filter that went or failed, its aggregates; a sink that is no live one of ours
+    // any more (gone from the server, or let go), the aggregates that read it: their taps are
+    // rebuilt by the engine.
+    for (auto& [number, m] : mixes_) {
+        const bool present = graph_.nodeNamed(m->nodeName).has_value();
+        m->seen = m->seen || present;
+        if ((m->seen && !present) || !session_.connected() ||
+            std::any_of(m->subDevices.begin(), m->subDevices.end(), [&](const std::string& d) { return !graph_.nodeNamed(d); }))
+            m->dead = true;
+    }
+    for (auto& [object, a] : aggregates_) {
+        if (a.refused && !a.dead) found.refused.insert(a.sink);
+        const auto sink = sinks(a.sink);
+        if (a.refused || !sink || (a.mix && a.mix->dead) || !session_.connected()) a.dead = true;
+        if (a.dead && !a.reported) {
+            a.reported = true;
+            found.died.push_back(object);
+        }
+    }
     for (auto& [number, m] : mixes_) {
         if (m->dead) continue;
         auto filter = graph_.nodeNamed(m->nodeName);
@@ -142,23 +149,34 @@ void PipeWireMixes::linkAll() {
         for (const auto& ends : plan.links) link(0, m.get(), m->links, ends);
         m->complete = plan.complete;
     }
-    std::vector<std::string> read;
     for (auto& [object, a] : aggregates_) {
         if (a.dead || !a.render || !a.mix || a.mix->dead) continue;
         auto filter = graph_.nodeNamed(a.mix->nodeName);
-        const auto sink = neighbours_.sinkPlace(a.sink);
-        if (!filter || !sink) continue;
+        const auto sink = sinks(a.sink);
+        if (!filter || !sink || !*sink) continue;
         std::vector<std::string> inputs;
         for (std::uint32_t n : a.inputs) inputs.push_back(inputName(n));
-        const routing::LinkPlan plan = routing::planLinks(graph_.ports, sink->node, filter, inputs, {}, {});
+        const routing::LinkPlan plan = routing::planLinks(graph_.ports, *sink, filter, inputs, {}, {});
         for (const auto& ends : plan.links) link(object, nullptr, a.links, ends);
         // Streams move in only once the sink is in its device's graph (every link carries
         // audio): moved into a sink that still drives itself, they would change driver twice.
-        if (!plan.complete || !a.reading()) continue;
-        dropLingering(a.sink);
-        read.push_back(a.sink);
+        if (plan.complete && a.reading()) found.read.insert(a.sink);
     }
-    for (const std::string& sink : read) neighbours_.sinkRead(sink);
+    for (const auto& [object, a] : lingering_)
+        if (a.reading()) found.lingeringRead.insert(a.sink);
+    return found;
+}
+
+void PipeWireMixes::apply(const std::set<std::string>& parked, const std::set<std::string>& removed,
+                          const std::set<std::string>& readByLive) {
+    for (auto& [object, a] : lingering_)
+        if (a.render) a.render->passThrough.store(parked.count(a.sink) != 0 && a.reading(), std::memory_order_relaxed);
+    for (const std::string& sink : removed) dropLingering(sink);
+    for (const std::string& sink : readByLive) dropLingering(sink);
+    std::vector<Mix*> unused;
+    for (auto& [number, m] : mixes_)
+        if (m->users <= 0) unused.push_back(m.get());
+    for (Mix* m : unused) dropIfUnused(*m);
 }
 
 void PipeWireMixes::filterState(void* data, pw_filter_state, pw_filter_state state, const char*) {
@@ -167,8 +185,7 @@ void PipeWireMixes::filterState(void* data, pw_filter_state, pw_filter_state sta
     PipeWireMixes& self = *r.owner;
     for (auto& [number, m] : self.mixes_)
         if (m->render.get() == &r) m->dead = true;
-    for (auto& [object, a] : self.aggregates_)
-        if (a.mix && a.mix->render.get() == &r) self.markDead(object, a);
+    self.changed_();
 }
 
 const pw_filter_events& PipeWireMixes::filterEvents() {
@@ -196,6 +213,7 @@ void PipeWireMixes::askLatency(Mix& m) {
     forEachReader(m, [&](const Aggregate& a) {
         if (a.frames) frames = frames ? std::min(frames, a.frames) : a.frames;
     });
+    if (frames) m.render->quantum.store(frames, std::memory_order_relaxed);
     const auto latency = pwformat::latencyText(frames, m.rate);
     if (!latency || !m.filter) return;
     spa_dict_item item = SPA_DICT_ITEM_INIT(PW_KEY_NODE_LATENCY, latency->c_str());
@@ -312,6 +330,7 @@ bool PipeWireMixes::join(Aggregate& a, Mix& m, std::uint32_t tapChannels, const 
     a.inputs = std::move(inputs);
     a.render = std::move(render);
     a.mix = &m;
+    if (!a.frames) m.render->quantum.store(a.graphFrames, std::memory_order_relaxed);
     ++m.users;
     publish(m);
     askLatency(m);
@@ -434,6 +453,16 @@ void PipeWireMixes::dropLingering(const std::optional<std::string>& sink) {
         }
 }
 
+std::vector<AudioObjectID> PipeWireMixes::connectionLost() {
+    std::vector<AudioObjectID> died;
+    for (auto& [object, a] : aggregates_) {
+        if (!a.dead) died.push_back(object);
+        a.dead = a.reported = true;
+    }
+    for (auto& [number, m] : mixes_) m->dead = true;
+    return died;
+}
+
 bool PipeWireMixes::passThrough(const std::string& sink, bool on) {
     bool reads = false;
     for (auto& [object, a] : lingering_)
@@ -442,24 +471,6 @@ bool PipeWireMixes::passThrough(const std::string& sink, bool on) {
             reads = true;
         }
     return reads;
-}
-
-bool PipeWireMixes::lingeringReads(const std::string& sink) const {
-    return std::any_of(lingering_.begin(), lingering_.end(),
-                       [&](const auto& l) { return l.second.sink == sink && l.second.reading(); });
-}
-
-void PipeWireMixes::nodeGone(const std::string& name, const std::optional<std::string>& sink) {
-    for (auto& [number, m] : mixes_)
-        if (m->nodeName == name || std::find(m->subDevices.begin(), m->subDevices.end(), name) != m->subDevices.end())
-            m->dead = true;
-    for (auto& [object, a] : aggregates_)
-        if ((sink && a.sink == *sink) || (a.mix && a.mix->dead)) markDead(object, a);
-}
-
-void PipeWireMixes::connectionLost() {
-    for (auto& [object, a] : aggregates_) markDead(object, a);
-    for (auto& [number, m] : mixes_) m->dead = true;
 }
 
 }  // namespace quellor

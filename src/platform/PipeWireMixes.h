@@ -14,8 +14,9 @@
 // lingering one over whole) or the sink goes: on this server a player whose graph changes driver
 // under it can stall for good or crash.
 //
-// What the mixes learn that concerns the rest of the taps (an aggregate dead, a link refused, a sink
-// read at last) they report through `Neighbours`; they never call the application sinks themselves.
+// Link and filter events only record what they tell; reconcile() decides from it once a turn and
+// returns what concerns the rest of the taps (an aggregate dead, a link refused, a sink read at
+// last); the mixes never call the application sinks.
 //
 // Threads: the connection's loop thread, or the main thread holding the loop's lock.
 
@@ -42,24 +43,12 @@ struct PipeWireLoop;
 
 class PipeWireMixes {
 public:
-    // Where an aggregate's sink is, for its links: its registry id (none before the registry shows
-    // it).
-    struct SinkPlace {
-        std::optional<std::uint32_t> node;
-    };
-    // What the mixes ask of, and tell, the rest of the taps; on the loop thread, lock held.
-    class Neighbours {
-    public:
-        virtual std::optional<SinkPlace> sinkPlace(const std::string& sink) const = 0;
-        // The aggregate `object` is not alive any more (kDeviceIsAlive 0).
-        virtual void aggregateDied(AudioObjectID object) = 0;
-        // A link of the aggregate reading `sink` was refused: its streams are heard no more.
-        virtual void sinkRefused(const std::string& sink) = 0;
-        // Every link of an aggregate reading `sink`, and of its mix, carries audio.
-        virtual void sinkRead(const std::string& sink) = 0;
-
-    protected:
-        ~Neighbours() = default;
+    // What the mixes found this turn, for the sinks and the glue.
+    struct Findings {
+        std::set<std::string> read;           // sinks a live aggregate reads, its links and its mix's carrying audio
+        std::set<std::string> lingeringRead;  // sinks a lingering aggregate reads so
+        std::set<std::string> refused;        // sinks a link of whose live reader the server refused
+        std::vector<AudioObjectID> died;      // aggregates not alive any more (kDeviceIsAlive 0)
     };
 
     // One filter node reads every tap sink that feeds the same devices at the same rate: each
@@ -78,7 +67,8 @@ public:
         std::map<std::pair<std::uint32_t, std::uint32_t>, pw_proxy*> links;  // its outputs', by (output, input) port
         std::set<std::pair<std::uint32_t, std::uint32_t>> active;
         bool complete = false;  // every output link is made
-        bool dead = false;      // a device went or the filter failed: no new aggregate joins it
+        bool dead = false;      // a device went, the filter failed or a link was refused: no new aggregate joins it
+        bool seen = false;      // the registry has shown its node
         int users = 0;          // aggregates that read through it, lingering ones too
         bool reading() const { return !dead && complete && !links.empty() && active.size() == links.size(); }
     };
@@ -88,6 +78,7 @@ public:
         Mix* mix = nullptr;  // the filter it reads through, and so its devices
         std::vector<std::uint32_t> inputs;  // its input ports on the mix filter, by number
         std::uint32_t frames = 0;  // the quantum it asks the graph for; 0 asks none
+        std::uint32_t graphFrames = 1024;  // the quantum its device's graph runs at, as the hardware says
         std::unique_ptr<Render> render;
         std::map<std::pair<std::uint32_t, std::uint32_t>, pw_proxy*> links;  // its inputs', by (output, input) port
         std::set<std::pair<std::uint32_t, std::uint32_t>> active;  // the links that carry audio
@@ -96,10 +87,14 @@ public:
             return !dead && mix && mix->reading() && !links.empty() && active.size() == links.size();
         }
         bool dead = false;
+        bool reported = false;  // its death went into the findings
+        bool refused = false;   // the server refused one of its links
     };
 
-    PipeWireMixes(const PipeWireSession& session, const PipeWireGraph& graph, Neighbours& neighbours)
-        : session_(session), graph_(graph), neighbours_(neighbours) {}
+    // `changed` is called (loop thread, lock held) whenever a link or a filter reports something
+    // the next reconcile must read.
+    PipeWireMixes(const PipeWireSession& session, const PipeWireGraph& graph, std::function<void()> changed)
+        : session_(session), graph_(graph), changed_(std::move(changed)) {}
     PipeWireMixes(const PipeWireMixes&) = delete;
     PipeWireMixes& operator=(const PipeWireMixes&) = delete;
 
@@ -122,16 +117,21 @@ public:
     // Turns the pass-through of the lingering aggregates that read `sink` on or off; whether one
     // reads it.
     bool passThrough(const std::string& sink, bool on);
-    // Whether a lingering aggregate reads `sink` with every link carrying audio.
-    bool lingeringReads(const std::string& sink) const;
 
-    // Makes every link whose two ports exist by now (routing::planLinks): each mix's outputs to its
-    // devices, each aggregate's sink to its inputs on its mix.
-    void linkAll();
-    // A node went: a device takes every mix that plays on it and the aggregates that read through
-    // them; `sink`, when the node was one, the aggregates that read it.
-    void nodeGone(const std::string& name, const std::optional<std::string>& sink);
-    void connectionLost();
+    // Where each sink is (PipeWireAppSinks::place), by name: none for a sink that is not a live one.
+    using SinkPlaces = std::function<std::optional<std::optional<std::uint32_t>>(const std::string& sink)>;
+    // Decides, in order: the mixes and aggregates that died (a device, a mix filter or a sink gone,
+    // a filter failed, a link refused), then every link whose two ports exist by now
+    // (routing::planLinks): each mix's outputs to its devices, each aggregate's sink to its inputs
+    // on its mix; and what reads which sink.
+    Findings reconcile(const SinkPlaces& sinks);
+    // Carries out what the sinks decided: the lingering aggregates of parked sinks play at unity,
+    // those of removed sinks and of sinks a live aggregate reads go, and so does every mix no
+    // aggregate reads through.
+    void apply(const std::set<std::string>& parked, const std::set<std::string>& removed,
+               const std::set<std::string>& readByLive);
+    // The connection is gone: every aggregate is dead; those that were alive until now.
+    std::vector<AudioObjectID> connectionLost();
 
     // The quantum `object` asks the graph for; false when there is no such aggregate.
     bool setFrames(AudioObjectID object, std::uint32_t frames);
@@ -157,8 +157,6 @@ private:
         spa_hook listener{}, linkListener{};
     };
 
-    void markDead(AudioObjectID object, Aggregate& a);
-    void refused(AudioObjectID object, Aggregate& a);
     static void linkError(void* data, int, int, const char* message);
     static void linkInfo(void* data, const pw_link_info* info);
     static void filterState(void* data, pw_filter_state, pw_filter_state state, const char*);
@@ -186,7 +184,7 @@ private:
 
     const PipeWireSession& session_;
     const PipeWireGraph& graph_;
-    Neighbours& neighbours_;
+    std::function<void()> changed_;
     Logger log_{QStringLiteral("PipeWireTaps")};
     std::uint64_t nextName_ = 1;
     std::uint64_t nextRender_ = 1;  // the generation of the next render made

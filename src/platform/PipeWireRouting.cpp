@@ -4,22 +4,6 @@
 
 namespace quellor::routing {
 
-std::map<std::uint32_t, Moved> streamsToMove(const TapRoute& tap, const std::vector<Stream>& streams,
-                                             const std::map<std::uint32_t, Targets>& current) {
-    std::map<std::uint32_t, Moved> moves;
-    if (tap.sinkTarget.empty()) return moves;
-    for (const Stream& s : streams) {
-        if (!tap.pids.count(s.pid) || tap.moved.count(s.id)) continue;
-        auto it = current.find(s.id);
-        moves[s.id] = Moved{s.pid, it == current.end() ? Targets{} : it->second};
-    }
-    return moves;
-}
-
-Write moveWrite(const TapRoute& tap, std::uint32_t stream) {
-    return {stream, kTargetObject, Target{"Spa:String", tap.sinkTarget}};
-}
-
 std::vector<Write> releaseWrites(const TapRoute& tap, const std::map<std::uint32_t, Targets>& current,
                                  const std::set<std::uint32_t>& present, const std::set<std::int32_t>& held,
                                  const std::set<std::string>& ourSerials) {
@@ -198,6 +182,28 @@ bool goesToSink(bool keepsChosen, const std::string& chosen, const std::string& 
                 const std::string& defaultSink) {
     if (!keepsChosen) return true;
     return chosen.empty() ? sinkDevice == defaultSink : chosen == sinkDevice;
+}
+
+Placement place(const StreamState& s, const std::optional<Strip>& strip, const std::string& defaultSink) {
+    if (s.awaitsAnswer) return Placement::Leave;
+    if (!strip) return s.held ? Placement::Release : Placement::Leave;
+    const bool known = s.home.has_value();
+    // Routed in the mix, every stream of the application goes through its strip, as the registry
+    // shows it; otherwise one whose properties have not told where it chose to play waits for them.
+    const bool belongs = !strip->keepsChosen || (known && goesToSink(true, *s.home, strip->device, defaultSink));
+    if (strip->parked) {
+        // A parked strip plays at unity what its device would: it keeps what it holds while that
+        // still belongs there, and takes a new stream only before it is first linked (a move is
+        // what can stall a player that just started).
+        if (s.held && s.heldByLive) return !known || belongs ? Placement::Leave : Placement::Release;
+        if (s.held) return Placement::Release;
+        return belongs && !s.linked ? Placement::Aim : Placement::Leave;
+    }
+    if (belongs && strip->read) return Placement::Aim;
+    if (s.held && s.heldByLive) return belongs || !known || !s.holdIsOver ? Placement::Hold : Placement::Release;
+    // Held by a sink that went: where the session manager sent it, until the strip reads.
+    if (s.held) return belongs ? Placement::Leave : Placement::Release;
+    return Placement::Leave;
 }
 
 Targets worthRestoring(const Targets& before, const std::set<std::string>& ourSerials,

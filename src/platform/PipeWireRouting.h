@@ -73,12 +73,6 @@ struct TapRoute {
     std::map<std::uint32_t, Moved> moved;
 };
 
-// The streams of the tap's processes that go to its sink now, with the targets they have now (to
-// be kept in `moved`). Streams already moved are left alone; nothing moves while the sink is
-// unknown.
-std::map<std::uint32_t, Moved> streamsToMove(const TapRoute& tap, const std::vector<Stream>& streams,
-                                             const std::map<std::uint32_t, Targets>& current);
-Write moveWrite(const TapRoute& tap, std::uint32_t stream);
 
 // The writes that let the tap's streams go: every stream still there plays where it played before
 // the tap, unless someone aimed it elsewhere since (its "target.object" names neither a sink of ours,
@@ -123,6 +117,41 @@ std::string chosenDevice(const StreamAims& aims, const std::vector<NamedNode>& n
 // while it is the default; one routed in the mixer (`keepsChosen` false) takes every stream.
 bool goesToSink(bool keepsChosen, const std::string& chosen, const std::string& sinkDevice,
                 const std::string& defaultSink);
+
+// Where one stream of a tapped application goes this turn, decided from what the graph holds now:
+// - Aim: into the application's strip (its sink read by a mix at the fader's level);
+// - Hold: into (or kept in) the sink of ours that holds it now: the strip is not read yet, or the
+//   stream's own device is another one than the strip's and the strip may still follow it there
+//   (a user moving an application's streams one by one, the strip rebuilt on the new device);
+// - Release: back where it played before us (or where the user sent it since);
+// - Leave: nothing to do (not ours, not yet known, or it plays where it belongs).
+// A stream is never left playing on its device at full level while its strip may still take it,
+// and never left in a sink of ours that no mix reads for longer than the hold.
+enum class Placement { Leave, Aim, Hold, Release };
+
+// What the placement reads of one stream.
+struct StreamState {
+    // A stream of the PulseAudio server's that its server has not answered yet: it is linked to a
+    // device first, or its application waits for good (PipeWireConnection::awaitsPulseAnswer).
+    bool awaitsAnswer = false;
+    // The device it chose (a device sink's node.name), empty when it follows the default; nothing
+    // while its properties have not come.
+    std::optional<std::string> home;
+    bool linked = false;        // linked to any node
+    bool held = false;          // aimed at a sink of ours
+    bool heldByLive = false;    // that sink is still there and ours
+    bool holdIsOver = false;    // it has been held away from its strip for the longest hold
+};
+
+// The application's strip the stream's process belongs to: the sink its tap reads.
+struct Strip {
+    std::string device;          // node.name of the device it feeds
+    bool keepsChosen = true;     // a stream that chose another device keeps it (not routed in the mix)
+    bool read = false;           // a mix reads it, every link carrying audio
+    bool parked = false;         // no tap reads it: it plays at unity until it has rested
+};
+
+Placement place(const StreamState& stream, const std::optional<Strip>& strip, const std::string& defaultSink);
 
 // A port of the graph, as the registry reports it.
 struct Port {
@@ -186,6 +215,9 @@ public:
     bool inFlightTo(std::uint32_t sink) const;
     // Whether a write for the stream is on its way or held.
     bool busy(std::uint32_t stream) const { return flights_.count(stream) != 0; }
+    // Drops the stream's flight and its held writes: somebody else has sent it elsewhere since, and
+    // nothing decided before that may overwrite their choice.
+    void forget(std::uint32_t stream) { flights_.erase(stream); }
     void clear() { flights_.clear(); }
 
     static constexpr std::uint64_t kLongestFlight = 1000000000;  // ns

@@ -23,9 +23,11 @@ namespace quellor {
 
 using namespace hal;
 
-// The glue: owns the connection's state and the model objects, hands the connection's events to the
-// application sinks and the mixes, and carries what one part reports to the other.
-struct PipeWireTaps::Impl : PipeWireConnection::Guest, PipeWireMixes::Neighbours, PipeWireAppSinks::Neighbours {
+// The glue: owns the connection's state and the model objects, records the connection's events in
+// the graph, and once a turn of the loop reconciles what the taps want with what the graph is
+// (reconcile()): the mixes first, then the application sinks with what the mixes found, then the
+// mixes again with what the sinks decided.
+struct PipeWireTaps::Impl : PipeWireConnection::Guest {
     struct Tap {
         std::uint32_t channels = 2;
         QString uuid;
@@ -39,14 +41,20 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest, PipeWireMixes::Neighbours
 
     PipeWireSession session;
     PipeWireGraph graph;
-    PipeWireAppSinks sinks{session, graph, *this};
-    PipeWireMixes mixes{session, graph, *this};
+    PipeWireAppSinks sinks{session, graph};
+    PipeWireMixes mixes{session, graph, [this] { changed(); }};
     // Two syncs sent on connecting: once the first is answered the registry has listed what the
     // server had (the "default" metadata among it, bound on the way), once the second is the
     // metadata has told its targets, so that a stream's target read before it is moved is the one
-    // it had. Nothing waits for them: streams are moved once both have come back.
+    // it had. Nothing waits for them: streams are placed once both have come back.
     int knownSync = -1;
     int knownSyncs = 0;
+    // The loop's event that runs reconcile() once the events of this turn are recorded, and the
+    // tick that runs it again while something waits for time to pass.
+    spa_source* reconcileEvent = nullptr;
+    spa_source* tick = nullptr;
+    bool closing = false;        // the program quits: every write goes at once
+    bool awaitingRetired = false;
 
     std::map<AudioObjectID, Tap> taps;
     // Model objects of ours, also those of an earlier connection. Writes to any object may come from
@@ -76,6 +84,12 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest, PipeWireMixes::Neighbours
     // --- The connection ---
 
     bool connected() const { return session.connected(); }
+    pw_loop* loop() const { return pw_thread_loop_get_loop(session.pw->loop); }
+
+    // Something the next reconcile must read was recorded (loop thread, or lock held).
+    void changed() {
+        if (session.pw && reconcileEvent) pw_loop_signal_event(loop(), reconcileEvent);
+    }
 
     void attached(PipeWireConnection& c) override {
         // No Lock holds the loop's lock now (none is attached): taking the mutex cannot wait on it.
@@ -86,6 +100,43 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest, PipeWireMixes::Neighbours
         session.known = false;
         knownSyncs = 0;
         knownSync = pw_core_sync(session.pw->core, PW_ID_CORE, 0);
+        reconcileEvent = pw_loop_add_event(
+            loop(), [](void* data, std::uint64_t) { static_cast<Impl*>(data)->reconcile(); }, this);
+        tick = pw_loop_add_timer(
+            loop(), [](void* data, std::uint64_t) { static_cast<Impl*>(data)->reconcile(); }, this);
+    }
+
+    // Compares what the taps want with what the graph is, and writes the difference, in this order:
+    // the mixes' deaths and links, the sinks read at last; the sinks' lives and every stream's
+    // place, with the target writes that may go; the lingering aggregates and the mixes no one
+    // reads through. With `final`, every write and every retired sink goes now (the program quits).
+    void reconcile(bool final = false) {
+        if (!session.pw) return;
+        const PipeWireMixes::Findings found = mixes.reconcile([this](const std::string& sink) {
+            const auto place = sinks.place(sink);
+            return place ? std::optional<std::optional<std::uint32_t>>(place->node) : std::nullopt;
+        });
+        for (AudioObjectID object : found.died) reportDead(object);
+        const PipeWireAppSinks::Outcome out = sinks.reconcile(
+            {found.read, found.lingeringRead, found.refused}, monotonicNanoseconds(), final, closing,
+            [this](std::uint32_t stream) {
+                if (session.connection) session.connection->reportStream(stream);
+            });
+        // A tap whose sink was let go (a link of its reader refused, its node gone) no longer
+        // counts as its user: a tap made next of that name makes it anew.
+        for (auto& [object, t] : taps)
+            if (out.retired.count(t.sink) || out.removed.count(t.sink)) t.sink.clear();
+        mixes.apply(out.parked, out.removed, found.read);
+        if (awaitingRetired && sinks.retiredGone()) pw_thread_loop_signal(session.pw->loop, false);
+        if (tick) {
+            timespec period{0, 100 * 1000 * 1000};
+            pw_loop_update_timer(loop(), tick, out.waiting ? &period : nullptr, out.waiting ? &period : nullptr, false);
+        }
+    }
+
+    void reportDead(AudioObjectID object) {
+        AudioObjectStore* m = &model;
+        scheduler.post(alive.guard([m, object] { m->setProperty(object, {kDeviceIsAlive}, std::uint32_t(0)); }));
     }
 
     // Lets go of the connection before it closes; the server removes whatever our client still
@@ -95,24 +146,40 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest, PipeWireMixes::Neighbours
         if (!session.pw) return;
         Lock lock(*this);
         const bool restore = connected();
+        closing = true;
         mixes.letGoAll([this](const std::string& sink) { return sinks.stays(sink); });
         taps.clear();
-        sinks.retireAll(restore);
-        if (restore) {
-            sinks.flushWrites();
-            sinks.awaitRetired();
-        }
-        sinks.settle(true);
+        sinks.retireAll();
+        reconcile();
+        if (restore) awaitRetired();
+        reconcile(true);
         mixes.dropLingering(std::nullopt);
         mixes.destroyAll();  // none is left once every aggregate has gone
         if (restore) settleBeforeClosing();
         // Nothing the server still sends, nor the tick, may reach the state cleared below: the
-        // wait above lets the loop run.
+        // waits above let the loop run.
+        pw_loop_destroy_source(loop(), reconcileEvent);
+        pw_loop_destroy_source(loop(), tick);
+        reconcileEvent = tick = nullptr;
         sinks.clear();
         session.connection->dropGuest();
         session = PipeWireSession{};
         graph.clear();
         knownSyncs = 0;
+        closing = false;
+    }
+
+    // As the program quits, the session manager takes every stream put back to its device before the
+    // sink it played into goes (a stream that loses its sink while it is being moved can end up
+    // linked but silent); a second at the most. The loop runs meanwhile, and its reconcile signals
+    // once the last retired sink has gone.
+    void awaitRetired() {
+        timespec deadline{};
+        pw_thread_loop_get_time(session.pw->loop, &deadline, routing::WriteGate::kLongestFlight);
+        awaitingRetired = true;
+        while (!sinks.retiredGone() && !session.lost)
+            if (pw_thread_loop_timed_wait_full(session.pw->loop, &deadline) != 0) break;
+        awaitingRetired = false;
     }
 
     // The one other wait for the server on the main thread, and only as the program quits: the targets
@@ -130,44 +197,39 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest, PipeWireMixes::Neighbours
             if (pw_thread_loop_timed_wait_full(session.pw->loop, &deadline) != 0) break;
     }
 
+    // --- What the connection reports: recorded, then reconciled ---
+
     void done(int seq) override {
         if (seq == knownSync && !session.known) {
-            if (++knownSyncs == 1) {
+            if (++knownSyncs == 1)
                 knownSync = pw_core_sync(session.pw->core, PW_ID_CORE, 0);
-            } else {
+            else
                 session.known = true;
-                sinks.moveAll();
-            }
         }
         sinks.synced(seq);
         if (seq == closingSync) {
             closingSynced = true;
             pw_thread_loop_signal(session.pw->loop, false);
         }
+        changed();
     }
 
     void connectionLost() override {
         if (session.lost) return;
         session.lost = true;
-        mixes.connectionLost();
+        for (AudioObjectID object : mixes.connectionLost()) reportDead(object);
         pw_thread_loop_signal(session.pw->loop, false);
     }
-
-    // --- Registry ---
 
     void global(std::uint32_t id, const char* type, const spa_dict* props) override {
         if (std::strcmp(type, PW_TYPE_INTERFACE_Node) == 0) {
             graph.nodes[id] = PipeWireGraph::Node{std::uint64_t(dictNumber(props, PW_KEY_OBJECT_SERIAL)),
                                                   dictText(props, PW_KEY_NODE_NAME),
                                                   dictText(props, PW_KEY_MEDIA_CLASS) == "Stream/Output/Audio"};
-            // A new stream goes to its tap here, before the session manager links it anywhere.
-            if (graph.nodes[id].playback) sinks.joinTap(id);
-            sinks.moveAll();
-            mixes.linkAll();
+            if (graph.nodes[id].playback) sinks.streamSeen(id);
         } else if (std::strcmp(type, PW_TYPE_INTERFACE_Link) == 0) {
             graph.links[id] = {std::uint32_t(dictNumber(props, PW_KEY_LINK_OUTPUT_NODE)),
                                std::uint32_t(dictNumber(props, PW_KEY_LINK_INPUT_NODE))};
-            sinks.settle(false);
         } else if (std::strcmp(type, PW_TYPE_INTERFACE_Port) == 0) {
             routing::Port p;
             p.id = id;
@@ -177,28 +239,36 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest, PipeWireMixes::Neighbours
             p.index = dictText(props, PW_KEY_PORT_ID).empty() ? id : std::uint32_t(dictNumber(props, PW_KEY_PORT_ID));
             p.name = dictText(props, PW_KEY_PORT_NAME);
             graph.ports[id] = p;
-            mixes.linkAll();
+        } else {
+            return;
         }
+        changed();
     }
 
     void globalRemove(std::uint32_t id) override {
-        graph.ports.erase(id);
-        if (graph.links.erase(id)) sinks.settle(false);
-        auto it = graph.nodes.find(id);
-        if (it == graph.nodes.end()) return;
-        const std::string name = it->second.name;
-        graph.nodes.erase(it);
-        sinks.streamGone(id);
-        // A device that goes takes every mix that plays on it, and the aggregates that read through
-        // them; a sink or a mix of ours that goes, the aggregates that read it, whose taps the
-        // engine rebuilds.
-        const std::optional<std::string> sink = sinks.sinkWithNode(id);
-        mixes.nodeGone(name, sink);
-        sinks.sinkNodeGone(id);
+        const bool known = graph.ports.erase(id) + graph.links.erase(id) + graph.nodes.erase(id) != 0;
+        // A registry id comes back for another object: nothing of the one that went is kept.
+        graph.targets.erase(id);
+        sinks.nodeGone(id);
+        if (known) changed();
     }
 
     void defaultMetadata(std::uint32_t subject, const char* key, const char* type, const char* value) override {
-        sinks.defaultMetadata(subject, key, type, value);
+        if (!key) {
+            graph.targets.clear();
+            changed();
+            return;
+        }
+        const bool object = std::strcmp(key, routing::kTargetObject) == 0;
+        if (!object && std::strcmp(key, routing::kTargetNode) != 0) return;
+        routing::Targets& t = graph.targets[subject];
+        std::optional<routing::Target>& slot = object ? t.object : t.node;
+        if (value)
+            slot = routing::Target{type ? type : "", value};
+        else
+            slot.reset();
+        if (!t.object && !t.node) graph.targets.erase(subject);
+        changed();
     }
 
     std::optional<std::pair<std::optional<std::string>, std::optional<std::string>>> targetsBefore(
@@ -211,40 +281,22 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest, PipeWireMixes::Neighbours
     void streamChanged(std::uint32_t id) override {
         auto node = graph.nodes.find(id);
         if (node == graph.nodes.end() || !node->second.playback) return;
-        sinks.joinTap(id);
-        sinks.moveAll();
+        sinks.streamSeen(id);
+        changed();
     }
-
-    // --- What the parts report ---
-
-    std::optional<PipeWireMixes::SinkPlace> sinkPlace(const std::string& sink) const override {
-        const auto place = sinks.place(sink);
-        if (!place) return std::nullopt;
-        return PipeWireMixes::SinkPlace{place->node};
-    }
-    void aggregateDied(AudioObjectID object) override {
-        AudioObjectStore* m = &model;
-        scheduler.post(alive.guard([m, object] { m->setProperty(object, {kDeviceIsAlive}, std::uint32_t(0)); }));
-    }
-    void sinkRefused(const std::string& sink) override { sinks.retire(sink); }
-    void sinkRead(const std::string& sink) override { sinks.markRead(sink); }
-    bool playAtUnity(const std::string& sink, bool on) override { return mixes.passThrough(sink, on); }
-    bool lingeringReads(const std::string& sink) const override { return mixes.lingeringReads(sink); }
-    void sinkRetired(const std::string& sink) override {
-        for (auto& [object, t] : taps)
-            if (t.sink == sink) t.sink.clear();
-    }
-    void sinkRemoved(const std::string& sink) override { mixes.dropLingering(sink); }
 
     // --- Taps ---
 
-    // A tap goes: its sink stays while another tap reads it, and otherwise is parked past this turn
-    // of the main loop, since a tap replaced is destroyed and made again in one turn.
+    // A tap goes: its sink stays while another tap reads it, and otherwise is decided about past
+    // this turn of the main loop, since a tap replaced is destroyed and made again in one turn.
     void tapGone(Tap& t) {
-        if (!sinks.dropUser(t.sink)) return;
+        if (t.sink.empty()) return;
+        sinks.dropUser(t.sink);
         scheduler.post(alive.guard([this, name = t.sink] {
             Lock lock(*this);
-            if (session.pw) sinks.parkIfUnused(name);
+            if (!session.pw) return;
+            sinks.releaseReady(name);
+            changed();
         }));
     }
 
@@ -253,7 +305,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest, PipeWireMixes::Neighbours
     bool useSink(const std::string& name, Tap& t, double rate, std::uint32_t channels, const std::string& device) {
         if (t.sink == name) return true;
         if (!sinks.use(name, t.claim, rate, channels, device, failure)) return false;
-        if (!t.sink.empty()) tapGone(t);
+        tapGone(t);
         t.sink = name;
         return true;
     }
@@ -360,12 +412,13 @@ OSStatus PipeWireTaps::setPropertyData(AudioObjectID object, const PropertyAddre
         // The graph runs at the smallest quantum its nodes ask for.
         if (!pwformat::latencyText(frames, rate)) return kStatusIllegalOperation;
         impl_->mixes.setFrames(object, frames);
+        impl_->changed();
     }
     impl_->model.setProperty(object, address, frames);
     return kStatusOK;
 }
 
-OSStatus PipeWireTaps::createProcessTap(const TapDescription& description, AudioObjectID& tap) {
+OSStatus PipeWireTaps::claimApplication(const TapDescription& description, AudioObjectID& tap) {
     Impl& d = *impl_;
     // A description that cannot name a tap, or names only processes that are not there, never
     // reaches the server. A short player of the application may have ended since the description
@@ -414,7 +467,7 @@ OSStatus PipeWireTaps::createProcessTap(const TapDescription& description, Audio
 
 std::string PipeWireTaps::lastFailure() const { return impl_->failure; }
 
-OSStatus PipeWireTaps::destroyProcessTap(AudioObjectID tap) {
+OSStatus PipeWireTaps::dropClaim(AudioObjectID tap) {
     Impl& d = *impl_;
     return d.destroyOwned(tap, [&d, tap] {
         auto it = d.taps.find(tap);
@@ -496,6 +549,7 @@ OSStatus PipeWireTaps::createAggregateDevice(const QVariantMap& description, Aud
         return kStatusUnspecified;
     }
     a.sink = sinkName;
+    a.graphFrames = frames;
     // The mix asks the graph for no quantum of its own until a buffer size is written on the
     // aggregate: it runs at the one its device's graph runs. Joining a graph whose players asked
     // for a longer one would shrink it under them as they play, and a PipeWire 0.3.65 stream whose
@@ -510,8 +564,7 @@ OSStatus PipeWireTaps::createAggregateDevice(const QVariantMap& description, Aud
     // The aggregate it took over (if any) plays its sink at unity until its procedure starts; any
     // other that still reads the sink falls silent, since this one plays it from now on.
     d.mixes.passThrough(sinkName, false);
-    d.mixes.linkAll();
-    d.sinks.moveAll();  // streams that started while no tap used the sink
+    d.changed();  // its links, and the streams that started while no tap used the sink
     device = id;
     return kStatusOK;
 }
@@ -520,6 +573,7 @@ OSStatus PipeWireTaps::destroyAggregateDevice(AudioObjectID device) {
     Impl& d = *impl_;
     return d.destroyOwned(device, [&d, device] {
         if (const PipeWireMixes::Aggregate* a = d.mixes.aggregate(device)) d.mixes.letGo(device, d.sinks.stays(a->sink));
+        d.changed();
     });
 }
 
@@ -548,7 +602,7 @@ OSStatus PipeWireTaps::destroyIOProc(AudioObjectID device, IOProcID proc) {
     });
 }
 
-OSStatus PipeWireTaps::startDevice(AudioObjectID device, IOProcID proc) {
+OSStatus PipeWireTaps::runProcedure(AudioObjectID device, IOProcID proc) {
     Impl& d = *impl_;
     return d.withSlot(device, proc, [&d](PipeWireMixes::Aggregate& a, Render::Slot& slot) {
         if (a.dead || !d.connected()) return kStatusUnspecified;
@@ -558,6 +612,6 @@ OSStatus PipeWireTaps::startDevice(AudioObjectID device, IOProcID proc) {
     });
 }
 
-OSStatus PipeWireTaps::stopDevice(AudioObjectID device, IOProcID proc) { return impl_->stopSlot(device, proc); }
+OSStatus PipeWireTaps::stopProcedure(AudioObjectID device, IOProcID proc) { return impl_->stopSlot(device, proc); }
 
 }  // namespace quellor

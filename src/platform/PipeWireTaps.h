@@ -25,7 +25,9 @@
 // sinks, "quellor.app.<application>.<device>", may be stored for some: no sink has such a name any
 // more, since the session manager would send a new stream straight there). The tap's mixdown is
 // that sink's monitor, every channel of it, folded to the pair by the mix (routing::stereoFold):
-// the sink keeps the device's shape, so no stream's format changes under it.
+// the sink keeps the device's shape, so no stream's format changes under it. On a stereo device
+// the sink is a pair, and PipeWire's own converter folds a 5.1 stream into it (its LFE too) as it
+// would into the device itself.
 //
 // A sink goes once no tap has used it for a turn of the main loop: the targets the streams had
 // before are put back (PipeWireRouting.h; a key that held nothing, or only our own sink, is deleted,
@@ -63,12 +65,23 @@
 // crash its player, so none is asked unless chosen. The filter runs on the
 // context's realtime data thread (PipeWireLoop.h); each aggregate's cycle's timing is
 // PipeWireCycle's. Stopping an IO procedure waits for the data thread to take the stop in between
-// two cycles, without the loop's lock.
+// two cycles: stopProcedure() and destroyIOProc() wait without the loop's lock, an aggregate let go
+// (destroyAggregateDevice(), detach()) stops its procedures with the lock held; the data thread
+// never takes it.
+//
+// A stream somebody else sends elsewhere (the user with pactl move-sink-input or the desktop's sound
+// settings) is taken back into the sink it was in at once, and the device it was sent to becomes the
+// one it chose: its strip follows it there (the engine rebuilds the tap on that device) and it goes
+// into the new strip once that is read, at the fader's level from its first sound there; where the
+// mix routes its application it stays in its strip. One that the strip does not follow within
+// PipeWireAppSinks::kLongestHold (an application whose streams play on two devices) is let go to
+// that device. At quit every stream plays where it was last sent.
 //
 // The parts (src/platform/README.md draws them): PipeWireAppSinks holds the application sinks and
 // where their streams play, PipeWireMixes the mix filters and the aggregates, PipeWireMixRender
 // what their cycles run on the data thread, PipeWireRouting the pure decisions; this class is the
-// glue that owns the connection's state and hands its events to them.
+// glue that owns the connection's state, records its events in the graph and reconciles the parts
+// once a turn of the loop.
 //
 // Tap and aggregate objects live in the hardware's object store (plain objects with the properties
 // an aggregate device shows, by their hal:: constants: kDeviceUID, kName, kTransportType,
@@ -116,16 +129,23 @@ public:
     OSStatus setPropertyData(AudioObjectID object, const PropertyAddress& address, std::uint32_t size,
                              const void* data);
 
-    OSStatus createProcessTap(const TapDescription& description, AudioObjectID& tap);
+    // What the hardware's process taps are here (AudioHardware's createProcessTap and
+    // destroyProcessTap): a claim on an application's streams, kept by the program; nothing reaches
+    // the server until an aggregate reads the application's sink.
+    OSStatus claimApplication(const TapDescription& description, AudioObjectID& tap);
+    OSStatus dropClaim(AudioObjectID tap);
     // Why the last create call that failed did, in words ("its process has ended"); main thread.
     std::string lastFailure() const;
-    OSStatus destroyProcessTap(AudioObjectID tap);
+    // An aggregate: the application's sink for its clock device (made or found) and input ports of its
+    // own on the mix of its devices.
     OSStatus createAggregateDevice(const QVariantMap& description, AudioObjectID& device);
     OSStatus destroyAggregateDevice(AudioObjectID device);
     OSStatus createIOProc(AudioObjectID device, IOBlock block, IOProcID& proc);
     OSStatus destroyIOProc(AudioObjectID device, IOProcID proc);
-    OSStatus startDevice(AudioObjectID device, IOProcID proc);
-    OSStatus stopDevice(AudioObjectID device, IOProcID proc);
+    // What starting and stopping a device is here (AudioHardware's startDevice and stopDevice): the
+    // mix's cycles call the procedure, or stop calling it; the graph runs either way.
+    OSStatus runProcedure(AudioObjectID device, IOProcID proc);
+    OSStatus stopProcedure(AudioObjectID device, IOProcID proc);
 
     struct Impl;
 

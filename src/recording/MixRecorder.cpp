@@ -4,7 +4,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "recording/RecordingFolder.h"
 #include "recording/RecordingRetention.h"
@@ -12,6 +14,17 @@
 #include "recording/WaveformPeakCache.h"
 
 namespace quellor {
+
+namespace {
+
+// Whether two paths name one folder (through links too, where both exist).
+bool sameFolder(const QString& a, const QString& b) {
+    const QString first = QFileInfo(a).canonicalFilePath(), second = QFileInfo(b).canonicalFilePath();
+    if (!first.isEmpty() && !second.isEmpty()) return first == second;
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+}  // namespace
 
 MixRecorder::MixRecorder(HostClock hostClock, qint64 sizeCeilingBytes)
     : hostClock_(std::move(hostClock)), mainLane_("MAIN", true, sizeCeilingBytes) {
@@ -64,11 +77,19 @@ QString MixRecorder::uniqueTakePath(const QString& folder, const QDateTime& when
     return path;
 }
 
-std::optional<QString> MixRecorder::openTake(const QString& folder, bool withPreRoll) {
+std::optional<QString> MixRecorder::openTake(const QString& folder, bool withPreRoll, QString* error) {
     if (!isCapturing_ || isTakeOpen_) return std::nullopt;
-    QDir().mkpath(folder);
+    errno = 0;
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+        // The system's reason for the folder that could not be made (a full disk, a read-only one).
+        const int why = QFileInfo::exists(folder) ? ENOTDIR : errno;
+        const QString reason = why ? QString::fromLocal8Bit(std::strerror(why)) : QStringLiteral("it cannot be made");
+        log_.error("Could not make the recordings folder %s: %s", qPrintable(folder), qPrintable(reason));
+        if (error) *error = reason;
+        return std::nullopt;
+    }
     const QString path = uniqueTakePath(folder, QDateTime::currentDateTime());
-    if (!mainLane_.openTake(path, withPreRoll)) return std::nullopt;
+    if (!mainLane_.openTake(path, withPreRoll, error)) return std::nullopt;
     isTakeOpen_ = true;
     autoTake_ = false;
     recordingFile_ = path;
@@ -85,13 +106,32 @@ std::optional<QString> MixRecorder::openTake() {
 }
 
 std::optional<QString> MixRecorder::openInRecordingFolder(bool withPreRoll) {
+    if (!isCapturing_ || isTakeOpen_) return std::nullopt;
     const auto chosen = RecordingFolder::resolve();
-    auto opened = openTake(chosen.value_or(RecordingFolder::containerFolder()), withPreRoll);
+    const QString folder = chosen.value_or(RecordingFolder::containerFolder());
+    OpenFailure failure{QDir::cleanPath(folder), {}, {}, {}, {}};
+    auto opened = openTake(folder, withPreRoll, &failure.reason);
     RecordingFolder::endAccess(chosen);
+    if (opened) return opened;
+    // The folder may not be written, or is on a full disk: the take goes where a take whose folder
+    // vanished is kept, rather than nowhere, and the user is told why and where.
+    const QString rescue = rescueFolder();
+    if (!sameFolder(rescue, folder)) {
+        failure.fallbackFolder = QDir::cleanPath(rescue);
+        opened = openTake(rescue, withPreRoll, &failure.fallbackReason);
+        if (opened) {
+            failure.fallbackPath = *opened;
+            log_.error("Recording in %s: the recordings folder %s cannot take it (%s)", qPrintable(*opened),
+                       qPrintable(failure.folder), qPrintable(failure.reason));
+        }
+    }
+    if (openFailureHandler_) openFailureHandler_(failure);
     return opened;
 }
 
 void MixRecorder::pruneRecordings(const QString& folder) {
+    // A take made in the rescue folder is no reason to delete what the user keeps there.
+    if (sameFolder(folder, rescueFolder()) && !sameFolder(folder, RecordingFolder::current())) return;
     // The take whose stop asks for this is the newest the user has: however large, it stays.
     RecordingRetention::prune(folder, recordingFile_.value_or(QString()));
 }
@@ -120,7 +160,7 @@ void MixRecorder::closeTake(qint64 endFrame, bool keepAll) {
     // its start, say).
     if (!path.isEmpty()) {
         const QFileInfo info(path);
-        if (info.exists() && info.size() <= 128) {
+        if (info.exists() && (info.size() <= 128 || closed.keptFrames == 0)) {
             QFile::remove(path);
             QFile::remove(WaveformPeakCache::cachePath(path));
             log_.info("Recording closed, nothing was heard: file removed");

@@ -59,10 +59,13 @@ public:
     void stopCapture() override;
     // Opens a take in `folder` (created if needed). With `withPreRoll` the take begins up to three
     // seconds before now. Returns the take's file, or none when not capturing, a take is already
-    // open, or the file cannot be created.
-    std::optional<QString> openTake(const QString& folder, bool withPreRoll = false);
+    // open, or the file cannot be created (`error` then says why).
+    std::optional<QString> openTake(const QString& folder, bool withPreRoll = false, QString* error = nullptr);
     // A take for a recording the user starts, in the recordings folder (the chosen one, else the
-    // default). A take that auto-record opened goes on as that recording instead.
+    // default). A take that auto-record opened goes on as that recording instead. When no take can
+    // be made there (a folder that may not be written, a full disk), the take is made in the rescue
+    // folder, as a take whose folder vanished is kept, and the open-failure handler is told why and
+    // where the take went, or that there is none.
     std::optional<QString> openTake() override;
     // Closes the open take, keeping all frames (`keepAll`) or those before `endFrame`; a take in which
     // nothing was heard is removed. No-op without an open take.
@@ -89,7 +92,21 @@ public:
     };
     // Told on the main thread, once the take has closed, that a take was cut short.
     void setCutShortHandler(std::function<void(const CutShort&)> handler) { cutShortHandler_ = std::move(handler); }
+    // A take that could not be made in the recordings folder: the folder and why, and the file made
+    // in the rescue folder instead (empty when none could be made there either, with why not).
+    struct OpenFailure {
+        QString folder;
+        QString reason;
+        QString fallbackPath;
+        QString fallbackFolder;
+        QString fallbackReason;
+    };
+    // Told on the main thread each time a take cannot be made in the recordings folder.
+    void setOpenFailureHandler(std::function<void(const OpenFailure&)> handler) {
+        openFailureHandler_ = std::move(handler);
+    }
     // Retention of the recordings folder; the last take (recordingFile()) is kept whatever its size.
+    // The rescue folder, where a take went that its own folder could not take, is never pruned.
     void pruneRecordings(const QString& folder) override;
 
     // Where a take whose folder vanished is kept when its folder cannot be made again.
@@ -119,6 +136,7 @@ private:
     std::function<void()> requestStopRecording_;
     std::function<void(const RecordingLane::Rescue&)> rescueHandler_;
     std::function<void(const CutShort&)> cutShortHandler_;
+    std::function<void(const OpenFailure&)> openFailureHandler_;
     bool autoTake_ = false;
     qint64 signalSeenUpTo_ = -1;
     qint64 autoRetryAtFrame_ = 0;

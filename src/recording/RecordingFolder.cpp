@@ -39,16 +39,26 @@ bool holdsTakes(const QString& folder) {
 }  // namespace
 
 QString RecordingFolder::containerFolder() {
+    const QString homeMusic = QDir::home().filePath(QStringLiteral("Music"));
     QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
-    if (music.isEmpty()) music = QDir::home().filePath(QStringLiteral("Music"));
+    if (music.isEmpty()) music = homeMusic;
+    // The desktop's music folder may name a file (a mistyped user-dirs.dirs): the takes go to the
+    // default music folder rather than loose somewhere else, and the log says why.
+    if (QFileInfo::exists(music) && !QFileInfo(music).isDir() && QDir::cleanPath(music) != QDir::cleanPath(homeMusic)) {
+        folderLog().error("The music folder %s is not a folder; recordings go to %s", qPrintable(music),
+                          qPrintable(QDir(homeMusic).filePath("Quellor")));
+        music = homeMusic;
+    }
     const QString folder = QDir(music).filePath("Quellor");
     // Takes that earlier versions wrote to ~/Music/Quellor, beside a desktop music folder of another
     // name (~/Musik), stay where they are, and the next ones join them, until the user chooses.
     const QString earlier = QDir::home().filePath(QStringLiteral("Music/Quellor"));
     if (QDir::cleanPath(folder) != QDir::cleanPath(earlier) && !QFileInfo(folder).isDir() && holdsTakes(earlier))
         return earlier;
-    if (QDir().mkpath(folder)) return folder;
+    if (QDir().mkpath(folder) && QFileInfo(folder).isDir()) return folder;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    folderLog().error("The recordings folder %s cannot be made; recordings go to %s", qPrintable(folder),
+                      qPrintable(documents));
     QDir().mkpath(documents);
     return documents;
 }

@@ -26,7 +26,8 @@ public:
 
     // The chosen folder, or none when none was chosen (silently) or it is no longer usable (logged).
     static std::optional<QString> resolve();
-    // The default folder, created if needed; the documents folder when that fails.
+    // The default folder, created if needed; the documents folder when that fails (logged). A
+    // desktop music folder that is not a folder is logged and ~/Music used in its place.
     static QString containerFolder();
     // The chosen folder, else the default folder.
     static QString current();

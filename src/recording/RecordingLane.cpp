@@ -129,13 +129,13 @@ void RecordingLane::stop() {
     log_.debug("Lane stopped: %s", qPrintable(sourceName_));
 }
 
-bool RecordingLane::openTake(const QString& path, bool withPreRoll) {
+bool RecordingLane::openTake(const QString& path, bool withPreRoll, QString* error) {
     if (!isArmed() || takeOpen_) return false;
     bool opened = false;
     writer_->sync([&] {
         drain(true);  // everything so far goes to the pre-roll; the ring is clear up to now
         int fd = -1;
-        SNDFILE* file = createWav(path, false, &fd);
+        SNDFILE* file = createWav(path, false, &fd, error);
         if (!file) return;
         file_.reset(file);
         fd_ = fd;
@@ -299,7 +299,7 @@ void RecordingLane::writeSucceeded() {
     writeFailing_ = false;
 }
 
-SNDFILE* RecordingLane::createWav(const QString& path, bool exclusive, int* fd) {
+SNDFILE* RecordingLane::createWav(const QString& path, bool exclusive, int* fd, QString* error) {
     SF_INFO info{};
     info.samplerate = int(std::lround(sampleRate_.load(std::memory_order_relaxed)));
     info.channels = 2;
@@ -311,12 +311,18 @@ SNDFILE* RecordingLane::createWav(const QString& path, bool exclusive, int* fd) 
     const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
     const int descriptor = ::open(nativePath.constData(), flags, 0644);
     if (descriptor < 0) {
-        log_.error("Could not create recording %s: %s", qPrintable(path), std::strerror(errno));
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        log_.error("Could not create recording %s: %s", qPrintable(path), qPrintable(reason));
+        if (error) *error = reason;
         return nullptr;
     }
+    errno = 0;
     SNDFILE* file = sf_open_fd(descriptor, SFM_WRITE, &info, SF_FALSE);
     if (!file) {
-        log_.error("Could not create recording %s: %s", qPrintable(path), sf_strerror(nullptr));
+        // The system's reason (a full disk) when there is one, else libsndfile's.
+        const QString reason = QString::fromLocal8Bit(errno ? std::strerror(errno) : sf_strerror(nullptr));
+        log_.error("Could not create recording %s: %s", qPrintable(path), qPrintable(reason));
+        if (error) *error = reason;
         ::close(descriptor);
         // The file may have been created before its header could be written (a full disk).
         if (!existed) QFile::remove(path);
@@ -324,9 +330,11 @@ SNDFILE* RecordingLane::createWav(const QString& path, bool exclusive, int* fd) 
     }
     // The PEAK chunk would describe the untrimmed take after a short close; leave it out.
     sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    // Marks the file as a take of ours before any frame is written, so that the mark goes into the
-    // header: only marked files are ever pruned or repaired.
+    // Marks the file as a take of ours, under the name it is written as, before any frame is
+    // written, so that the mark goes into the header: only a take under its own name is ever pruned
+    // or repaired, never a copy or a rename of it.
     sf_set_string(file, SF_STR_SOFTWARE, TakeFile::kSoftwareMark);
+    sf_set_string(file, SF_STR_TITLE, TakeFile::titleFor(QFileInfo(path).fileName()).toUtf8().constData());
     *fd = descriptor;
     return file;
 }

@@ -78,8 +78,9 @@ public:
     // so far is drained first; with `withPreRoll` the take begins with the pre-roll store (up to
     // three seconds before now), otherwise at the current position. Resets the take's counters and
     // the heard flag. False (and logged) when the lane is unarmed, a take is open or the file cannot
-    // be created; a file that the failed attempt left behind is removed.
-    bool openTake(const QString& path, bool withPreRoll);
+    // be created (`error` then says why: "Permission denied", "No space left on device"); a file that
+    // the failed attempt left behind is removed.
+    bool openTake(const QString& path, bool withPreRoll, QString* error = nullptr);
     // Finishes the open take: final drain, then keeps all frames (`keepAll`) or those before
     // `endFrame`, cutting the file and repairing its header when fewer are kept than written.
     void close(qint64 endFrame, bool keepAll);
@@ -191,8 +192,8 @@ private:
     void pushPreRoll(float left, float right);
     bool writeFrames(const float* interleaved, qint64 frames);
     // Creates a float stereo WAV at `path` (a new file only when `exclusive`) and returns it with
-    // its descriptor; nothing (and no file left behind) when it cannot be made.
-    sf_private_tag* createWav(const QString& path, bool exclusive, int* fd);
+    // its descriptor; nothing (and no file left behind, `error` saying why) when it cannot be made.
+    sf_private_tag* createWav(const QString& path, bool exclusive, int* fd, QString* error = nullptr);
     // True when the open take's path no longer names its open file.
     bool takeFileVanished() const;
     // Moves the take whose file vanished into a new file; `final` at close.

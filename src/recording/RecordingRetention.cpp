@@ -51,11 +51,13 @@ qint64 RecordingRetention::capBytes() {
         defaults.noteValueOfAnotherType(kCapKey, "a whole number");
         return 0;
     }
-    if (!defaults.changedSinceLoad(kCapKey) && (defaults.storedValuesLost() || defaults.readFromBackup())) {
+    if (!defaults.changedSinceLoad(kCapKey) && defaults.valuesInDoubt()) {
         static const Logger log("Retention");
-        log.notice(defaults.storedValuesLost()
-                       ? "Keeping every recording: the recording cap was lost with the settings"
-                       : "Keeping every recording: the recording cap was read from the settings' backup, which may be older");
+        log.notice(defaults.storedValuesLost() ? "Keeping every recording: the recording cap was lost with the settings"
+                   : defaults.readFromBackup()
+                       ? "Keeping every recording: the recording cap was read from the settings' backup, which may be older"
+                       : "Keeping every recording: the settings had lost values the program saved, and may have lost "
+                         "the recording cap with them");
         return 0;
     }
     const qint64 gb = defaults.integerOr(kCapKey, kDefaultCapGB);
@@ -79,7 +81,7 @@ void RecordingRetention::prune(const QString& folder, const QString& keep) {
         const QString path = QDir(folder).filePath(id);
         QFile::remove(path);
         QFile::remove(WaveformPeakCache::cachePath(path));  // its waveform goes with it
-        log.info("Pruned old recording: %s", qPrintable(id));
+        log.notice("Pruned old recording: %s", qPrintable(id));
     }
 }
 

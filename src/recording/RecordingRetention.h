@@ -1,8 +1,10 @@
 #pragma once
 // Keeps the recordings folder under the size cap of the user default "recordingCapGB" (an integer
 // number of gigabytes of 1,000,000,000 bytes; 10 when absent; 0 or less turns pruning off). A cap
-// that is stored but not an integer, or absent because the settings were lost, turns pruning off for
-// as long as it stays so (logged): a misread cap never deletes a recording.
+// that is stored but not an integer, or one read from settings in doubt (lost, read from their
+// backup, or found without the codes or the mix the program saved), turns pruning off until the cap is set
+// again (logged): a misread cap never deletes a recording. Each pruned take is logged at the default
+// level, which the terminal always shows: a deleted recording is never silent.
 //
 // Recordings are the regular, not hidden files directly in the folder whose name begins with
 // "Quellor " and whose extension is "wav" in any case; the hidden waveform caches beside them are

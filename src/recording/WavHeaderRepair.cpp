@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <sys/stat.h>
 
 #include "base/Logger.h"
 #include "recording/TakeFile.h"
@@ -78,6 +79,30 @@ void repairWavHeader(const QString& path, qint64 frames, int channels) {
     cutData(file, layout.dataAt, frames, std::max(channels, 0) * 4LL);
 }
 
+namespace {
+
+// True when the bytes from `from` to the end of the file are whole chunks (identifiers of printable
+// ASCII, each with its size, ending with the file) rather than audio: a tag or another chunk that a
+// program appended after the data, which must never be read as frames.
+bool chunksFill(QFile& file, qint64 from, qint64 length) {
+    qint64 at = from;
+    while (at + 8 <= length) {
+        if (!file.seek(at)) return false;
+        const QByteArray header = file.read(8);
+        if (header.size() != 8) return false;
+        for (int i = 0; i < 4; ++i)
+            if (header[i] < 0x20 || header[i] > 0x7e) return false;
+        const qint64 size = TakeFile::u32At(header, 4);
+        const qint64 end = at + 8 + size;
+        if (end > length) return false;
+        if (end == length || (end + 1 == length && size % 2)) return true;
+        at = end + size % 2;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::optional<qint64> repairInterruptedTake(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) return std::nullopt;
@@ -94,9 +119,25 @@ std::optional<qint64> repairInterruptedTake(const QString& path) {
     const qint64 dataSize = TakeFile::u32At(head, layout.dataAt + 4);
     // A closed take's header agrees with its length (the data may be followed by other chunks).
     if (riffSize == length - 8 && dataStart + dataSize <= length) return std::nullopt;
+    // Only the sizes an interrupted recording leaves: its header was written while the data was the
+    // last chunk, with the RIFF size of the file's length then, so the RIFF size counts nothing after
+    // the data. A header whose RIFF size reaches past the data (a tag another program appended, with
+    // a size a little off) is theirs to keep as it is.
+    if (riffSize + 8 > dataStart + dataSize) return std::nullopt;
+    // And what follows the data the header describes is frames, not chunks appended after it.
+    const qint64 declaredEnd = dataStart + dataSize;
+    if (declaredEnd < length && chunksFill(file, declaredEnd + dataSize % 2, length)) return std::nullopt;
 
+    // The repair changes no date: the cap weighs a take by when it was recorded.
+    struct stat before {};
+    const bool dated = ::fstat(file.handle(), &before) == 0;
     const qint64 frames = (length - dataStart) / layout.blockAlign;
     cutData(file, layout.dataAt, frames, layout.blockAlign);
+    file.flush();
+    if (dated) {
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ::futimens(file.handle(), times);
+    }
     return frames;
 }
 

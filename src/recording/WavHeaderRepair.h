@@ -23,9 +23,13 @@ void repairWavHeader(const QString& path, qint64 frames, int channels);
 // A take cut short (the program killed or crashed, the power lost while recording) keeps the
 // header it had at its last update. This makes such a header agree with the file again: the data
 // chunk runs to the last whole frame of the file (frame size from the "fmt " chunk), the RIFF size
-// to the end. Never makes the file longer; a file whose header already agrees, that is not a
-// RIFF/WAVE file, or that is longer than 32-bit sizes describe is left as it is. Returns the frames
-// the header now describes, or nothing when the file was left as it was.
+// to the end. It takes on only the header an interrupted recording leaves: the data was the last
+// chunk when it was written (the RIFF size counts nothing after the data), and what follows the
+// data it describes is not a chain of chunks. A file whose header already agrees, one whose sizes
+// another program wrote its own way, one that is not a RIFF/WAVE file or that is longer than 32-bit
+// sizes describe is left as it is: no chunk is ever turned into audio. Never makes the file longer,
+// and keeps its modification time (the cap weighs a take by when it was recorded). Returns the
+// frames the header now describes, or nothing when the file was left as it was.
 std::optional<qint64> repairInterruptedTake(const QString& path);
 // Repairs every take of `folder` (the program's own takes only, TakeFile::isOwnTake) and logs each
 // one repaired. Returns their paths. Run before any take is opened (at start-up).

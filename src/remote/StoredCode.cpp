@@ -27,6 +27,7 @@ StoredCode::StoredCode(UserDefaults& defaults, QString key) : defaults_(defaults
         return;
     }
     code_ = generate();
+    madeAtLoad_ = true;
     if (defaults_.contains(key_))
         log.error("\"%s\" holds %s that is not six digits; a new code replaces it", qPrintable(key_),
                   qPrintable(defaults_.kindOf(key_)));

@@ -20,6 +20,9 @@ public:
     StoredCode(UserDefaults& defaults, QString key);
 
     const QString& code() const { return code_; }
+    // True when the stored value was missing or unusable at creation, so the code is a new one: a
+    // companion paired with the old one must pair again.
+    bool madeAtLoad() const { return madeAtLoad_; }
     // Makes a new code, publishes it (observers hear of it only when it differs) and stores it,
     // even when it happens to equal the old one.
     void regenerate();
@@ -35,6 +38,7 @@ private:
     UserDefaults& defaults_;
     QString key_;
     QString code_;
+    bool madeAtLoad_ = false;
 };
 
 }  // namespace quellor

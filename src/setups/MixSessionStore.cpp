@@ -46,7 +46,7 @@ std::optional<QByteArray> MixSessionStore::readAll(const QString& path) {
 
 bool MixSessionStore::save(const MixSessionFile& file, QString* error, std::pair<QString, QString>* damaged,
                            bool* emptied, bool mayReplaceNoSetups) const {
-    QDir().mkpath(QFileInfo(path_).absolutePath());
+    makePrivateFolder(QFileInfo(path_).absolutePath());
     auto data = encode(file);
     if (!data) {
         if (error) *error = path_ + QStringLiteral(": the setups cannot be encoded");
@@ -60,7 +60,7 @@ bool MixSessionStore::save(const MixSessionFile& file, QString* error, std::pair
         const auto previous = json::decode<MixSessionFile>(bytes);
         if (!previous) return PreviousFile::Unreadable;
         return previous->sessions.empty() && !mayReplaceNoSetups ? PreviousFile::Emptied : PreviousFile::Valid;
-    });
+    }, FileAccess::Private);
     if (error) *error = saved.error;
     if (damaged && !saved.damaged.isEmpty()) *damaged = {saved.damaged, saved.keptAside};
     if (emptied) *emptied = saved.emptied;
@@ -96,7 +96,7 @@ MixSessionStore::Loaded MixSessionStore::load() const {
 
 std::vector<std::pair<QString, QString>> MixSessionStore::keepAside(const QStringList& paths) {
     std::vector<std::pair<QString, QString>> moved;
-    for (const QString& path : paths) moved.emplace_back(path, keepFileAside(path).value_or(QString()));
+    for (const QString& path : paths) moved.emplace_back(path, keepFileAside(path, FileAccess::Private).value_or(QString()));
     return moved;
 }
 

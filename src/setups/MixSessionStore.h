@@ -6,6 +6,9 @@
 // and single-setup files are UTF-8 JSON, indented, with the members of every object sorted by
 // name; floats as their shortest text, dates as seconds since 2001-01-01 UTC, UUIDs upper-case.
 //
+// The setups file, its backup and the copies kept aside are the user's alone (0600), and a folder
+// made for them is too (0700), whatever the umask: nobody else may replace a setup.
+//
 // save() rewrites the whole file: it makes the folder, encodes (a value that cannot be encoded
 // leaves everything on disk as it was), writes the new bytes aside and renames them into place, so
 // a reader never sees half a file, and then makes the previous bytes the backup. A failed write

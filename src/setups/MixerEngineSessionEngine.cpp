@@ -7,6 +7,8 @@
 
 namespace quellor {
 
+bool MixerEngineSessionEngine::holdsMix() const { return engine_.isStarted(); }
+
 AppVolumeMap MixerEngineSessionEngine::volumes() const { return engine_.volumes(); }
 
 void MixerEngineSessionEngine::setVolumes(const AppVolumeMap& volumes) { engine_.setVolumes(volumes); }

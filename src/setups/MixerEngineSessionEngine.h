@@ -16,6 +16,9 @@ class MixerEngineSessionEngine : public SessionEngine {
 public:
     explicit MixerEngineSessionEngine(MixerEngine& engine) : engine_(engine) {}
 
+    // Once the engine has started: its mix is loaded from then on.
+    bool holdsMix() const override;
+
     AppVolumeMap volumes() const override;
     void setVolumes(const AppVolumeMap& volumes) override;
     void scheduleSave() override;

@@ -27,6 +27,10 @@ public:
 
     virtual ~SessionEngine() = default;
 
+    // True once the engine holds the mix it started from (the settings', or the setup's where they
+    // lack it); before that its mix is blank and is never captured over a setup.
+    virtual bool holdsMix() const { return true; }
+
     // Per-application records. setVolumes replaces the whole map (no save, no tap touched);
     // scheduleSave starts the engine's debounced save, which then reports a mix change.
     virtual AppVolumeMap volumes() const = 0;

@@ -172,7 +172,8 @@ void SessionManager::flush() {
 
 void SessionManager::captureCurrent() {
     const int index = currentIndex();
-    if (index < 0) return;
+    // An engine that has not loaded its mix yet holds a blank one: never the user's.
+    if (index < 0 || !engine_.holdsMix()) return;
     sessions_[index] = captureSession(engine_, sessions_[index], now());
     emit sessionsChanged();
     // Mix changes come in bursts (a remote surface can send hundreds of slot changes a second):

@@ -72,7 +72,8 @@ public:
     std::vector<MixSession> recentSessions() const;
 
     // Replaces the current setup with a capture of the engine and schedules a write of the file,
-    // even when nothing changed. Nothing when no setup is current.
+    // even when nothing changed. Nothing when no setup is current, or while the engine does not
+    // hold its mix yet (a blank mix never overwrites a setup).
     void captureCurrent();
     // Captures the current setup, then makes `id` current and applies it. Nothing for the current
     // id or an unknown one.

@@ -15,7 +15,9 @@ MixSession captureSession(const SessionEngine& engine, const MixSession& base, c
     auto device = engine.currentOutputDevice();
     session.mainDeviceUID = device ? std::optional<QString>(device->uid) : std::nullopt;
     session.mainLevel = engine.mainLevel();
-    session.phonesLevel = engine.phonesLevel();
+    // Without a PHONES pair now (the interface unplugged) the setup keeps the level it had: an
+    // absent bus is no level of the user's.
+    if (const auto phones = engine.phonesLevel()) session.phonesLevel = phones;
     session.stripSlots = engine.consoleSlots();
     session.styles = engine.stripStyles();
     session.modifiedAt = now;

@@ -2,8 +2,9 @@
 // Moving the mix between the engine and a setup.
 //
 // captureSession: a copy of `base` with the engine's records, default output UID, MAIN level
-// (always), PHONES level (only with a PHONES pair), console slots and strip styles (always, empty
-// when none), stamped modifiedAt = `now`; id, name and createdAt stay.
+// (always), PHONES level (only with a PHONES pair; without one the base's level stays), console
+// slots and strip styles (always, empty when none), stamped modifiedAt = `now`; id, name and
+// createdAt stay.
 //
 // applySession, in this order: replace the records and schedule their save; make the setup's
 // main device the default output when present and not already default (then push the app list;

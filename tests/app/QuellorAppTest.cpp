@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +19,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "EngineFixture.h"
 #include "FakeUpdateBackend.h"
@@ -31,6 +37,11 @@
 #include "app/SingleInstance.h"
 #include "platform/FakeMIDIService.h"
 #include "recording/MixRecorder.h"
+#include "recording/RecordingFolder.h"
+#include "recording/RecordingRetention.h"
+#include "app/UserNotices.h"
+#include "base/AtomicFile.h"
+#include "base/JsonCoding.h"
 #include "remote/OSCListener.h"
 #include "remote/OSCMessage.h"
 #include "base/JsonDefaults.h"
@@ -182,6 +193,232 @@ TEST_F(QuellorAppTest, WithTheSettingsFileDamagedNoMixButTheUsersReachesTheCurre
             ASSERT_TRUE(decoded.has_value()) << f.toStdString();
             EXPECT_EQ(decoded->sessions.front().volumes, volumes) << f.toStdString();
         }
+    }
+}
+
+// Settings that read but hold no mix, or less of it than the current setup: every application plays
+// at the level the setup holds (not at full level), a fader move keeps the rest of the mix in the
+// setup and in every copy of both files, no old recording is deleted until the cap is set again, and
+// codes made new are told. Settings that hold the whole mix win over the setup.
+TEST_F(QuellorAppTest, SettingsThatHoldLessMixThanTheCurrentSetupTakeItFromTheSetup) {
+    addOutputDevice("interface", 4);  // a PHONES pair
+    const QString second = "com.example.second";
+    addApp(101, test::kPlayer);
+    addApp(102, second);
+    const AppVolumeMap volumes{{test::kPlayer, AppVolume{0.3f, false, {}, false, 1.0f}},
+                               {second, AppVolume{0.7f, false, {}, false, 1.0f}}};
+    MixSession setup;
+    setup.name = "Venue";
+    setup.createdAt = setup.modifiedAt = QDateTime::currentDateTimeUtc();
+    setup.volumes = volumes;
+    setup.stripSlots = defaultConsoleSlots();
+    setup.stripSlots[2] = test::kPlayer;
+    setup.phonesLevel = 0.85f;
+    const QByteArray codes = R"("companionPairingPIN": "482913", "oscControlPassword": "104729", "oscPort": 9100)";
+    const QByteArray codesOnly = "{" + codes + "}";
+    // The whole mix a save before the last held (the second application still at full level).
+    const QByteArray wholeOlderMix = [&] {
+        QTemporaryDir scratch;
+        UserDefaults older(scratch.filePath("defaults.json"));
+        VolumeStore(older).save({{test::kPlayer, AppVolume{0.3f, false, {}, false, 1.0f}}});
+        older.setStringArray("consoleSlots", setup.stripSlots);
+        older.setDouble("phonesBusVolume", 1.0);
+        older.setString("companionPairingPIN", "482913");
+        older.setString("oscControlPassword", "104729");
+        older.flush();
+        return MixSessionStore::readAll(scratch.filePath("defaults.json")).value_or("");
+    }();
+    const QByteArray volumesNoPhones = "{" + codes + R"(, "appVolumes": {"$data": ")" +
+                                       json::encode(volumes)->toBase64() + R"("}})";
+    const QByteArray wholeMix = "{" + codes + R"(, "phonesBusVolume": 0.5, "appVolumes": {"$data": ")" +
+                                json::encode(AppVolumeMap{{test::kPlayer, AppVolume{0.6f, false, {}, false, 1.0f}}})
+                                    ->toBase64() +
+                                R"("}, "stripStyles": {"$data": ")" + QByteArray("{}").toBase64() +
+                                R"("}, "consoleSlots": )" +
+                                QJsonDocument(QJsonArray::fromStringList(setup.stripSlots)).toJson(QJsonDocument::Compact) +
+                                "}";
+    struct Case {
+        const char* name;
+        QByteArray file, backup;  // null: none
+        QString title;            // of the notice about the settings; empty: none
+        bool newCodes;
+        bool fromSetup = true;  // false: the settings' own mix
+    };
+    const Case cases[] = {
+        {"emptied, no backup", "{}", {}, "Your settings had lost your mix", true},
+        {"both copies emptied", "{}", "{}", "Your settings had lost your mix", true},
+        {"only the codes and the port", codesOnly, {}, "Your settings had lost your mix", false},
+        {"only the codes and the port, the backup holds the mix", codesOnly, wholeOlderMix,
+         "Your settings file was emptied", false},
+        {"the volumes but no PHONES level", volumesNoPhones, {}, "Your settings had lost your mix", false},
+        {"the whole mix", wholeMix, {}, "", false, false},
+    };
+    FakeMIDIService midi;
+    MIDIService::install(&midi);
+    const auto uninstall = qScopeGuard([&] {
+        UserDefaults::installStandard(&defaults());
+        MIDIService::install(nullptr);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString settingsPath = folder.filePath("defaults.json"), setupsPath = dir.filePath("sessions.json");
+        QFile::remove(setupsPath);
+        QFile::remove(setupsPath + ".bak");
+        ASSERT_TRUE(MixSessionStore(setupsPath).save(MixSessionFile{setup.id, {setup}}));
+        ASSERT_TRUE(writeFileAtomically(settingsPath, c.file));
+        if (!c.backup.isNull()) ASSERT_TRUE(writeFileAtomically(settingsPath + ".bak", c.backup));
+        UserDefaults settings(settingsPath, QuellorApp::settingsSafeguards(setupsPath));
+        UserDefaults::installStandard(&settings);
+        settings.setBool("oscEnabled", false);  // no listener on a port of the machine's
+        {
+            RemoteServices services(QHostAddress::LocalHost);
+            QuellorApp app(QuellorApp::Services{
+                settings, MixerEngine::Platform{running, bluetooth, [](std::function<void()> job) { job(); }, &services},
+                recorder, setupsPath, dir.path(), &services, nullptr, dir.filePath("autostart/quellor.desktop")});
+            ASSERT_TRUE(app.claimSingleInstance());
+            app.build();
+            advance(0);
+            settle();
+            MixerEngine& engine = app.engine();
+            const AppVolumeMap expected =
+                c.fromSetup ? volumes : AppVolumeMap{{test::kPlayer, AppVolume{0.6f, false, {}, false, 1.0f}}};
+            EXPECT_EQ(engine.volumes(), expected);
+            ProcessTap* player = engine.taps().find(test::kPlayer);
+            ASSERT_NE(player, nullptr);
+            EXPECT_FLOAT_EQ(player->volume(), c.fromSetup ? 0.3f : 0.6f) << "not at full level";
+            EXPECT_FLOAT_EQ(engine.phonesBusVolume().volume(), c.fromSetup ? 0.85f : 0.5f);
+            EXPECT_EQ(services.pairingPIN() == "482913", !c.newCodes);
+            const auto& notices = app.notices().notices();
+            const auto told = std::find_if(notices.begin(), notices.end(), [](const UserNotices::Notice& n) {
+                return n.kind == UserNotices::Kind::SettingsSetAside;
+            });
+            if (c.title.isEmpty()) {
+                EXPECT_EQ(told, notices.end());
+                EXPECT_GT(RecordingRetention::capBytes(), 0);
+                continue;
+            }
+            ASSERT_NE(told, notices.end());
+            EXPECT_EQ(told->title, c.title);
+            EXPECT_EQ(told->detail.contains("The companion must be paired again"), c.newCodes) << told->detail.toStdString();
+            EXPECT_TRUE(told->detail.endsWith("No old recording is deleted until the recording cap is set again."));
+            EXPECT_EQ(RecordingRetention::capBytes(), 0) << "no take is pruned until the cap is set again";
+
+            // Fader moves, each saved in both files: the rest of the mix stays in every copy.
+            const auto apps = engine.processMonitor().apps();
+            const auto playing = std::find_if(apps.begin(), apps.end(), [](const AudioApp& a) { return a.bundleID == test::kPlayer; });
+            ASSERT_NE(playing, apps.end());
+            for (float level : {0.35f, 0.4f, 0.45f}) {
+                engine.setVolume(level, *playing);
+                advance(3);
+                app.sessions().waitForWrites();
+            }
+            app.shutdown();
+        }
+        for (const QString& file : {setupsPath, setupsPath + ".bak"}) {
+            SCOPED_TRACE(file.toStdString());
+            const auto decoded = json::decode<MixSessionFile>(MixSessionStore::readAll(file).value_or(""));
+            ASSERT_TRUE(decoded && decoded->sessions.size() == 1u);
+            const MixSession& saved = decoded->sessions.front();
+            EXPECT_EQ(saved.volumes.at(second), volumes.at(second));
+            EXPECT_EQ(saved.phonesLevel, std::optional<float>(0.85f));
+        }
+        for (const QString& file : {settingsPath, settingsPath + ".bak"}) {
+            SCOPED_TRACE(file.toStdString());
+            UserDefaults copy(file);
+            EXPECT_EQ(VolumeStore(copy).load().at(second), volumes.at(second));
+            EXPECT_NEAR(copy.doubleOr("phonesBusVolume", 0), 0.85, 1e-6);
+        }
+    }
+}
+
+namespace {
+
+// A folder nobody may write into, root included: a read-only mount of a temporary folder where the
+// test may mount, else a folder of the kernel's.
+class UnwritableFolder {
+public:
+    UnwritableFolder() {
+        const QByteArray native = QFile::encodeName(folder_.path());
+        mounted_ = ::mount(native.constData(), native.constData(), nullptr, MS_BIND, nullptr) == 0;
+        if (mounted_ && ::mount(nullptr, native.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+            ::umount2(native.constData(), MNT_DETACH);
+            mounted_ = false;
+        }
+        if (!mounted_) ::chmod(native.constData(), 0555);  // enough for anyone but root
+        const QByteArray probe = native + "/probe";
+        const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        writable_ = fd >= 0;
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(probe.constData());
+        }
+    }
+    ~UnwritableFolder() {
+        if (mounted_) ::umount2(QFile::encodeName(folder_.path()).constData(), MNT_DETACH);
+        ::chmod(QFile::encodeName(folder_.path()).constData(), 0700);
+    }
+    QString path() const { return writable_ ? QStringLiteral("/sys/kernel") : folder_.path(); }
+
+private:
+    QTemporaryDir folder_;
+    bool mounted_ = false;
+    bool writable_ = true;
+};
+
+}  // namespace
+
+// REC pressed while the recordings folder cannot take a take: the take goes where a take that lost
+// its folder goes, and the window says why and where; when no file can be made anywhere (a full
+// disk), the window says so and the ball shows no take running.
+TEST_F(QuellorAppTest, ARecordingThatCannotStartInItsFolderIsToldAndFallsBackToAFolderItCanWrite) {
+    addOutputDevice("speakers", 2);
+    addApp(101, test::kPlayer);
+    const QByteArray home = qgetenv("HOME");
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", home); });
+    for (bool diskFull : {false, true}) {
+        SCOPED_TRACE(diskFull ? "a full disk" : "a read-only folder");
+        UnwritableFolder readOnly;
+        test::SmallDisk disk;
+        QTemporaryDir writableHome;
+        const QString folder = diskFull ? disk.filePath("Takes") : readOnly.path();
+        const QString rescue = diskFull ? disk.filePath("home") : writableHome.path();
+        ASSERT_TRUE(QDir().mkpath(folder) && QDir().mkpath(rescue));
+        qputenv("HOME", QFile::encodeName(rescue));
+        defaults().setData(RecordingFolder::kBookmarkKey, folder.toUtf8());
+        if (diskFull) disk.fill();
+        auto app = make();
+        ASSERT_TRUE(app->claimSingleInstance());
+        app->build();
+        advance(0);
+        settle();
+        MixerEngine& engine = app->engine();
+        engine.toggleRecording();
+        const auto& notices = app->notices().notices();
+        const auto told = std::find_if(notices.begin(), notices.end(), [](const UserNotices::Notice& n) {
+            return n.kind == UserNotices::Kind::RecordingNotStarted;
+        });
+        ASSERT_NE(told, notices.end());
+        if (diskFull) {
+            EXPECT_FALSE(engine.isRecording()) << "the ball shows no take running";
+            EXPECT_EQ(told->title, "The recording could not be started");
+            EXPECT_TRUE(told->detail.startsWith("No file could be made in " + folder + " (")) << told->detail.toStdString();
+            EXPECT_TRUE(told->detail.contains("), nor in " + rescue + " (")) << told->detail.toStdString();
+            EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+            EXPECT_TRUE(QDir(rescue).entryList(QDir::Files).isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(engine.isRecording());
+        ASSERT_TRUE(recorder.recordingFile());
+        const QString take = *recorder.recordingFile();
+        EXPECT_EQ(QFileInfo(take).absolutePath(), rescue);
+        EXPECT_EQ(told->title, "The recording went to another folder");
+        EXPECT_TRUE(told->detail.startsWith(folder + " cannot take a new recording (")) << told->detail.toStdString();
+        EXPECT_TRUE(told->detail.endsWith("The take is recorded in " + take + ".")) << told->detail.toStdString();
+        advance(1);
+        engine.toggleRecording();
+        EXPECT_FALSE(engine.isRecording());
+        app->shutdown();
     }
 }
 

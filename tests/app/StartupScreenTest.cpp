@@ -2,6 +2,8 @@
 // open, and its size and colours.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,6 +11,8 @@
 #include "FakeSessionEngine.h"
 #include "TestEnvironment.h"
 #include "app/StartupScreenController.h"
+#include "app/UserNotices.h"
+#include "ui/style/InlineBannerWidget.h"
 #include "setups/SessionManager.h"
 #include "ui/style/PromptSheetView.h"
 #include "ui/style/ThemeController.h"
@@ -40,9 +44,9 @@ protected:
         sessions = std::make_unique<SessionManager>(engine, MixSessionStore(path()), [] { return kDay.addDays(30); });
     }
     QString path() const { return dir.filePath("sessions.json"); }
-    StartupScreenController& show(std::optional<QString> updateTitle = std::nullopt) {
+    StartupScreenController& show(std::optional<QString> updateTitle = std::nullopt, UserNotices* notices = nullptr) {
         controller = std::make_unique<StartupScreenController>(StartupScreenController::Environment{
-            defaults(), themes, [this](QWidget*) { return panelAnswer; }, [this] { ++quits; }});
+            defaults(), themes, [this](QWidget*) { return panelAnswer; }, [this] { ++quits; }, notices});
         controller->show(*sessions, updateTitle, [this] { ++updates; }, [this] { ++opens; });
         return *controller;
     }
@@ -69,6 +73,42 @@ protected:
     int opens = 0;
     int quits = 0;
 };
+
+// Both setups files cut in half: the screen that offers only a new "Setup 1" says, before the user
+// chooses, that the setups could not be read and where the damaged files were kept; the notice
+// dismissed in the main window leaves the screen too.
+TEST_F(StartupScreenTest, DamagedSetupsAreToldOnTheScreenWhereASetupIsChosen) {
+    const MixSession live = setup("Live", kDay);
+    for (int save = 0; save < 2; ++save) ASSERT_TRUE(MixSessionStore(path()).save(MixSessionFile{live.id, {live}}));
+    for (const QString& file : {path(), path() + ".bak"}) {
+        QFile f(file);
+        ASSERT_TRUE(f.resize(f.size() / 2));
+    }
+    sessions = std::make_unique<SessionManager>(engine, MixSessionStore(path()), [] { return kDay.addDays(30); });
+    sessions->waitForWrites();
+    UserNotices notices;
+    notices.follow(*sessions);
+    show(std::nullopt, &notices);
+    EXPECT_EQ(rowTitles(), QStringList{"Setup 1"});
+    ASSERT_EQ(view()->model().notices.size(), 1u);
+    EXPECT_EQ(view()->model().notices[0].title, "Your setups could not be read");
+    EXPECT_EQ(view()->model().notices[0].detail, "Quellor started with a new setup. The unreadable files were kept as " +
+                                                     path() + ".unreadable and " + path() + ".bak.unreadable.");
+    ASSERT_EQ(view()->noticeBanners().size(), 1u);
+    const InlineBannerWidget* banner = view()->noticeBanners()[0];
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->title(), "Your setups could not be read");
+    EXPECT_EQ(banner->accessibleDescription(), view()->model().notices[0].detail);
+    const auto newSetup = view()->layout().rect(Element::NewSetup);
+    ASSERT_TRUE(newSetup);
+    EXPECT_LT(banner->geometry().bottom(), newSetup->top()) << "above the ways in";
+    EXPECT_GE(banner->height(), banner->heightForWidth(banner->width())) << "the whole text shows";
+
+    notices.dismiss(UserNotices::Kind::SetupsSetAside);
+    advance(0);
+    EXPECT_TRUE(view()->model().notices.empty());
+    EXPECT_TRUE(view()->noticeBanners().empty());
+}
 
 TEST_F(StartupScreenTest, ListsTheTenNewestSetupsNewestFirstAndEqualDatesKeepTheirOrder) {
     std::vector<MixSession> setups;
@@ -216,6 +256,56 @@ TEST_F(StartupScreenTest, TabWalksTheElementsAndReturnOrSpaceActivatesTheFocused
     EXPECT_TRUE(controller->namingSheet()->isVisible());
 }
 
+TEST_F(StartupScreenTest, AScreenReaderFindsEveryElementFollowsItsFocusAndPressesIt) {
+    const MixSession live = setup("Live", kDay), rehearsal = setup("Rehearsal", kDay.addDays(-1));
+    load({live, rehearsal});
+    show("Update to 2.1…");
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(view());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    auto names = [&] {
+        QStringList n;
+        for (int i = 0; i < window->childCount(); ++i) n << window->child(i)->text(QAccessible::Name);
+        return n;
+    };
+    EXPECT_EQ(names(), (QStringList{"New Setup…", "Open Setup…", "Update to 2.1…", "Recent setups", "Live", "Rehearsal"}));
+    for (int i = 0; i < window->childCount(); ++i) {
+        QAccessibleInterface* child = window->child(i);
+        EXPECT_EQ(child->role(), QAccessible::Button) << i;
+        EXPECT_EQ(window->indexOfChild(child), i);
+        EXPECT_EQ(child->parent(), window);
+        EXPECT_TRUE(child->rect().isValid());
+        EXPECT_EQ(window->childAt(child->rect().center().x(), child->rect().center().y()), child) << i;
+    }
+    EXPECT_TRUE(window->child(3)->state().expanded);
+
+    // The focused element is the one the keys moved to, and the window itself is not.
+    view()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view()));
+    for (int i = 0; i < 4; ++i) QTest::keyClick(view(), Qt::Key_Tab);
+    QAccessibleInterface* focused = window->focusChild();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->text(QAccessible::Name), "Live");
+    EXPECT_TRUE(focused->state().focused);
+    EXPECT_FALSE(window->state().focused);
+    EXPECT_FALSE(window->child(0)->state().focused);
+
+    // Collapsing the list through the header's press action: the rows' children are gone.
+    QAccessibleInterface* header = window->child(3);
+    const QAccessible::Id row = QAccessible::uniqueId(window->child(5));
+    header->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    advance(0);
+    EXPECT_EQ(names(), (QStringList{"New Setup…", "Open Setup…", "Update to 2.1…", "Recent setups"}));
+    EXPECT_TRUE(window->child(3)->state().collapsed);
+    EXPECT_FALSE(QAccessible::accessibleInterface(row)) << "a row that went is no longer offered";
+    header->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    advance(0);
+    // Pressing a setup's button opens it.
+    window->child(5)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(sessions->currentID(), rehearsal.id);
+    EXPECT_EQ(opens, 1);
+}
+
 TEST_F(StartupScreenTest, CtrlQQuits) {
     load({setup("A", kDay)});
     show();
@@ -322,7 +412,8 @@ TEST(StartupScreen, ModelWithoutSetupsAndDatesInTheLocalesShortFormat) {
 }
 
 TEST(StartupScreen, TheFocusRingHugsACapsuleButtonOrARoundedRow) {
-    // The 2-pixel pen is centred one pixel outside the element, so the ring lies just outside it.
+    // The ring (its 2-pixel line and the 1-pixel halo inside it) lines a shape 3 pixels outside the
+    // element, so it lies just outside it.
     struct Case {
         Element element;
         QRect rect;
@@ -330,9 +421,9 @@ TEST(StartupScreen, TheFocusRingHugsACapsuleButtonOrARoundedRow) {
         double radius;
     };
     const Case cases[] = {
-        {Element::NewSetup, {28, 90, 320, 30}, {27, 89, 322, 32}, 17},  // half the outer height: a capsule
-        {Element::Update, {28, 166, 320, 30}, {27, 165, 322, 32}, 17},
-        {Element::Row, {28, 230, 320, 28}, {27, 229, 322, 30}, 8},  // the row's 6, grown by the ring
+        {Element::NewSetup, {28, 90, 320, 30}, {25, 87, 326, 36}, 18},  // half the outer height: a capsule
+        {Element::Update, {28, 166, 320, 30}, {25, 163, 326, 36}, 18},
+        {Element::Row, {28, 230, 320, 28}, {25, 227, 326, 34}, 9},  // the row's 6, grown by the ring
     };
     for (const Case& c : cases) {
         const startup::FocusRing ring = startup::focusRing({c.element, c.rect, 0});

@@ -148,6 +148,70 @@ TEST_F(UserNoticesTest, UnreadableOrLostSettingsAreToldWithWhatCameBack) {
     }
 }
 
+// What the start found of the settings and of the setups is told together, so that nothing said of
+// one file contradicts what is said of the other: the mix comes from the current setup only when
+// the setups were read, and when both files had trouble one notice says what became of each.
+// Settings that lacked the mix, or held no usable code, are told too.
+TEST_F(UserNoticesTest, WhatTheStartFoundIsToldWithoutContradiction) {
+    const QString settings = folder() + "/defaults.json";
+    const QString kept = QDir::toNativeSeparators(path() + ".unreadable");
+    const QString keptSettings = QDir::toNativeSeparators(settings + ".unreadable");
+    MixSession good;
+    good.name = "Evening";
+    const QByteArray readable = *MixSessionStore::encode(MixSessionFile{good.id, {good}});
+    const QByteArray paired = R"({"companionPairingPIN": "482913", "oscControlPassword": "104729"})";
+    struct Case {
+        const char* name;
+        QByteArray settingsFile, settingsBackup, setupsFile;  // null: none
+        UserNotices::SettingsFindings findings;
+        Kind kind;
+        QString title, detail;
+    };
+    const Case cases[] = {
+        {"no settings file, the setups file unreadable", {}, {}, "{ cut", {}, Kind::SettingsAndSetupsSetAside,
+         "Your settings and setups could not be read",
+         "Quellor found no settings file and started with default settings. Quellor could not read your setups and "
+         "started with a new setup. The unreadable files were kept as " + kept + ". The companion must be paired "
+         "again: its pairing code and control password are new. No old recording is deleted until the recording cap "
+         "is set again."},
+        {"both unreadable, the settings' backup reads", "{ cut", paired, "{ cut", {}, Kind::SettingsAndSetupsSetAside,
+         "Your settings and setups could not be read",
+         "Quellor opened the backup copy of your settings. Quellor could not read your setups and started with a new "
+         "setup. The unreadable files were kept as " + keptSettings + " and " + kept + ". No old recording is deleted "
+         "until the recording cap is set again."},
+        {"the settings lost, no setups at all", "{ cut", "[", {}, {}, Kind::SettingsSetAside,
+         "Your settings could not be read",
+         "Quellor started with default settings. The unreadable files were kept as " + keptSettings + " and " +
+             QDir::toNativeSeparators(settings + ".bak.unreadable") + ". The companion must be paired again: its "
+             "pairing code and control password are new. No old recording is deleted until the recording cap is set "
+             "again."},
+        {"the settings lacked the mix the setup holds", paired, {}, readable, {true, false, false},
+         Kind::SettingsSetAside, "Your settings had lost your mix",
+         "Quellor took your mix from the current setup, which holds more of it than your settings did. No old "
+         "recording is deleted until the recording cap is set again."},
+        {"no usable pairing code", paired, {}, readable, {false, true, false}, Kind::SettingsSetAside,
+         "The companion must be paired again",
+         "Your settings held no code Quellor could use. The companion must be paired again: its pairing code is new."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : QDir(folder()).entryList(QDir::Files)) QFile::remove(folder() + "/" + name);
+        if (!c.settingsFile.isNull()) write(settings, c.settingsFile);
+        if (!c.settingsBackup.isNull()) write(settings + ".bak", c.settingsBackup);
+        if (!c.setupsFile.isNull()) write(path(), c.setupsFile);
+        UserDefaults stored(settings, {{"companionPairingPIN", "oscControlPassword"}, {path()}});
+        auto sessions = start();
+        sessions->waitForWrites();
+        UserNotices told;
+        told.follow(stored, c.findings);
+        told.follow(*sessions);
+        ASSERT_EQ(told.notices().size(), 1u);
+        EXPECT_EQ(told.notices()[0].kind, c.kind);
+        EXPECT_EQ(told.notices()[0].title, c.title);
+        EXPECT_EQ(told.notices()[0].detail, c.detail);
+    }
+}
+
 // A settings or setups file that cannot be saved (a link to a folder that is gone, a folder that is
 // a file) is told at start, in the log and on screen, not at the first save; a save that succeeds
 // once the path is mended takes the notice down.
@@ -162,21 +226,21 @@ TEST_F(UserNoticesTest, SettingsAndSetupsThatCannotBeSavedAreToldAtStart) {
     UserNotices told;
     told.follow(stored);
     told.follow(*sessions);
-    // Each file is told as a link to nothing, what the start did without it, and that it cannot be
-    // saved.
-    ASSERT_EQ(told.notices().size(), 4u);
-    EXPECT_EQ(told.notices()[0].kind, Kind::SettingsSetAside);
-    EXPECT_TRUE(told.notices()[0].detail.startsWith(settings + " is a link to " + gone +
-                                                    "/defaults.json, which does not exist. Quellor started with default settings"))
-        << told.notices()[0].detail.toStdString();
-    EXPECT_EQ(told.notices()[1].kind, Kind::SettingsNotSaved);
-    EXPECT_EQ(told.notices()[1].title, "Your settings cannot be saved");
-    EXPECT_EQ(told.notices()[1].detail, gone + "/defaults.json: No such file or directory. Quellor keeps them and "
+    // Each file is told as a link to nothing, what the start did without it (in one notice), and
+    // that it cannot be saved.
+    ASSERT_EQ(told.notices().size(), 3u);
+    EXPECT_EQ(told.notices()[0].kind, Kind::SettingsNotSaved);
+    EXPECT_EQ(told.notices()[0].title, "Your settings cannot be saved");
+    EXPECT_EQ(told.notices()[0].detail, gone + "/defaults.json: No such file or directory. Quellor keeps them and "
                                                 "saves them as soon as it can.");
-    EXPECT_EQ(told.notices()[2].kind, Kind::SetupsSetAside);
-    EXPECT_EQ(told.notices()[2].detail, path() + " is a link to " + gone +
-                                            "/sessions.json, which does not exist. Quellor started with a new setup.");
-    EXPECT_EQ(told.notices()[3].kind, Kind::SetupsNotSaved);
+    EXPECT_EQ(told.notices()[1].kind, Kind::SettingsAndSetupsSetAside);
+    EXPECT_EQ(told.notices()[1].detail,
+              settings + " is a link to " + gone + "/defaults.json, which does not exist. Quellor could not read your "
+              "settings and started with default settings. " + path() + " is a link to " + gone +
+              "/sessions.json, which does not exist. Quellor could not read your setups and started with a new setup. "
+              "The companion must be paired again: its pairing code and control password are new. No old recording "
+              "is deleted until the recording cap is set again.");
+    EXPECT_EQ(told.notices()[2].kind, Kind::SetupsNotSaved);
     EXPECT_TRUE(logs.containsText("Cannot save the user defaults: " + gone + "/defaults.json: "));
     EXPECT_TRUE(logs.containsText("The defaults file " + settings + " is a link to " + gone +
                                   "/defaults.json, which does not exist"));
@@ -185,8 +249,8 @@ TEST_F(UserNoticesTest, SettingsAndSetupsThatCannotBeSavedAreToldAtStart) {
     ASSERT_TRUE(QDir().mkpath(gone));  // mended: the next save goes through the link and the notice goes
     stored.setInteger("oscPort", 9100);
     EXPECT_TRUE(stored.flush());
-    ASSERT_EQ(told.notices().size(), 3u);
-    EXPECT_EQ(told.notices()[2].kind, Kind::SetupsNotSaved);
+    ASSERT_EQ(told.notices().size(), 2u);
+    EXPECT_EQ(told.notices()[1].kind, Kind::SetupsNotSaved);
 }
 
 // A save that fails on every change (a folder that cannot take the file) is told once; a dismissed

@@ -138,6 +138,29 @@ TEST_F(UserDefaultsTest, ASaveOnAFullDiskKeepsThePreviousFileLogsOnceAndALaterSa
     EXPECT_TRUE(logs.contains("UserDefaults", LogLevel::Info, "Saved the user defaults again"));
 }
 
+// Under any umask the settings, which hold the pairing code, are the user's alone: the folders made
+// for them 0700, the file and its backup 0600.
+TEST_F(UserDefaultsTest, UnderAnyUmaskTheSettingsAreTheOwnersAlone) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config/Quellor/defaults.json");
+    const mode_t previous = ::umask(0);
+    {
+        UserDefaults d(path);
+        d.setString("companionPairingPIN", "482913");
+        EXPECT_TRUE(d.flush());
+        d.setInteger("oscPort", 9100);
+        EXPECT_TRUE(d.flush());
+    }
+    ::umask(previous);
+    auto mode = [](const QString& file) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    for (const QString& folder : {dir.filePath("config"), dir.filePath("config/Quellor")})
+        EXPECT_EQ(mode(folder), 0700) << folder.toStdString();
+    for (const QString& file : {path, path + ".bak"}) EXPECT_EQ(mode(file), 0600) << file.toStdString();
+}
+
 TEST_F(UserDefaultsTest, AfterAFullDiskTheValuesAreSavedByThemselvesOnceThereIsRoom) {
     test::SmallDisk disk;
     const QString path = disk.filePath("defaults.json");
@@ -313,7 +336,7 @@ TEST_F(UserDefaultsTest, WithNeitherFileReadableTheStoreSaysItsValuesAreLostAndK
 
 // What a settings file the program saved always holds, and what shows that it ran before.
 UserDefaults::Safeguards safeguards(const QString& setupsFile) {
-    return {{"companionPairingPIN", "oscControlPassword"}, {setupsFile}};
+    return {{"companionPairingPIN", "oscControlPassword"}, {setupsFile}, {"appVolumes", "recordingCapGB"}};
 }
 
 void write(const QString& path, const QByteArray& bytes) {
@@ -333,6 +356,7 @@ TEST_F(UserDefaultsTest, AnEmptiedOrMissingFileIsNotTakenForTheUsersChoice) {
         bool fromBackup, lost, emptied;
         std::optional<qint64> port;  // "oscPort" as read
         const char* logged;          // empty: no line
+        bool incomplete = false;
     };
     const Case cases[] = {
         {"emptied, the backup holds the codes", "{}", saved, true, true, false, true, 9100,
@@ -340,8 +364,21 @@ TEST_F(UserDefaultsTest, AnEmptiedOrMissingFileIsNotTakenForTheUsersChoice) {
          "backup holds; kept as %1.unreadable"},
         {"only the password lost", R"({"companionPairingPIN": "482913", "oscPort": 9200})", saved, true, true, false,
          true, 9100, "Ignoring emptied defaults file %1: it lacks \"oscControlPassword\""},
-        {"no codes anywhere: the file is the user's", R"({"oscPort": 9200})", "{}", true, false, false, false, 9200, ""},
-        {"no backup: the file is what there is", "{}", {}, true, false, false, false, std::nullopt, ""},
+        // The codes kept, the mix and the cap gone: the backup holds what the file lost.
+        {"the mix lost, the backup holds it",
+         R"({"companionPairingPIN": "482913", "oscControlPassword": "104729", "oscPort": 9200})",
+         R"({"companionPairingPIN": "482913", "oscControlPassword": "104729", "oscPort": 9100, "appVolumes": {}, "recordingCapGB": 50})",
+         true, true, false, true, 9100,
+         "Ignoring emptied defaults file %1: it lacks \"appVolumes\", \"recordingCapGB\", which its backup holds"},
+        // No copy holds the codes that every file the program saved holds: what the file holds is
+        // read, but it is not what the program left.
+        {"no codes anywhere", R"({"oscPort": 9200})", "{}", true, false, false, false, 9200,
+         "The defaults file %1 lacks \"companionPairingPIN\", \"oscControlPassword\" although %2 exists: values "
+         "the program saved were lost", true},
+        {"emptied, no backup", "{}", {}, true, false, false, false, std::nullopt,
+         "The defaults file %1 lacks \"companionPairingPIN\", \"oscControlPassword\" although %2 exists", true},
+        {"no codes on a first start: the file is the user's", R"({"oscPort": 9200})", {}, false, false, false, false,
+         9200, ""},
         {"missing, the setups exist", {}, {}, true, false, true, false, std::nullopt,
          "No defaults file at %1 although %2 exists: the settings were lost"},
         {"a first start", {}, {}, false, false, false, false, std::nullopt, ""},
@@ -357,6 +394,7 @@ TEST_F(UserDefaultsTest, AnEmptiedOrMissingFileIsNotTakenForTheUsersChoice) {
         UserDefaults d(path, safeguards(setups));
         EXPECT_EQ(d.readFromBackup(), c.fromBackup);
         EXPECT_EQ(d.storedValuesLost(), c.lost);
+        EXPECT_EQ(d.foundIncomplete(), c.incomplete);
         EXPECT_EQ(d.emptiedAtStart(), c.emptied ? QStringList{path} : QStringList{});
         EXPECT_EQ(d.integerValue("oscPort"), c.port);
         if (*c.logged)

@@ -48,8 +48,10 @@ protected:
     // Starts `app` on the display with `defaults` (plus an OSC port and PIN); its startup screen's id,
     // or none (a failure) when it shows none.
     std::optional<QString> greet(QuellorProcess& app, QJsonObject defaults = {}) {
+        // Both codes, as every settings file the program writes holds them.
         defaults["oscPort"] = port;
         defaults["companionPairingPIN"] = kPin;
+        if (!defaults.contains("oscControlPassword")) defaults["oscControlPassword"] = "104729";
         app.seedDefaults(defaults);
         app.useDisplay(display.name());
         app.start();
@@ -422,7 +424,7 @@ TEST_F(Desktop, TheStartupScreenGreetsAfterAMomentAndARecentSetupOpensTheMainWin
     const QString setupsPath = app.dataPath() + "/Quellor/sessions.json";
     QDir().mkpath(app.dataPath() + "/Quellor");
     ASSERT_TRUE(MixSessionStore(setupsPath).save(MixSessionFile{morning.id, {morning, evening, night}}));
-    app.seedDefaults({{"oscPort", port}, {"theme", "studio"}});
+    app.seedDefaults({{"oscPort", port}, {"theme", "studio"}, {"companionPairingPIN", kPin}, {"oscControlPassword", "104729"}});
     app.useDisplay(display.name());
     QElapsedTimer sinceLaunch;
     sinceLaunch.start();
@@ -969,21 +971,16 @@ TEST_F(ConsoleControls, SixteenStripsShowSixteenStrips) {
 // waveform's amber is no theme colour.
 class ConsoleCards : public ConsoleControls {
 protected:
-    // Amber pixels inside the latest-take card's amber outline: the bars of the latest take's
-    // waveform. -1 while no amber outline shows (a take is running, its outline is red).
-    int waveformPixels(const QImage& screen) const {
-        const QColor amber(240, 196, 106);
+    // The pixels of `colour` in the top bar.
+    int topBarPixels(const QImage& screen, const QColor& colour) const {
         const int top = frame.top() + frame.height() - kMainWindowHeight;
-        QRect box;
-        for (int y = top; y < top + MainWindowView::kTopBarHeight; ++y)
-            for (int x = frame.left(); x <= frame.right(); ++x)
-                if (near(screen.pixelColor(x, y), amber)) box |= QRect(x, y, 1, 1);
-        if (box.isEmpty()) return -1;
         int count = 0;
-        for (int y = box.top() + 2; y <= box.bottom() - 2; ++y)
-            for (int x = box.left() + 2; x <= box.right() - 2; ++x) count += near(screen.pixelColor(x, y), amber);
+        for (int y = top; y < top + MainWindowView::kTopBarHeight; ++y)
+            for (int x = frame.left(); x <= frame.right(); ++x) count += near(screen.pixelColor(x, y), colour);
         return count;
     }
+    // Amber pixels in the top bar: the bars of the latest take's waveform, the only amber there.
+    int waveformPixels(const QImage& screen) const { return topBarPixels(screen, QColor(240, 196, 106)); }
     QStringList takes(const QuellorProcess& app) const {
         return QDir(app.homePath() + "/Music/Quellor").entryList({"*.wav"}, QDir::Files);
     }
@@ -1004,9 +1001,12 @@ TEST_F(ConsoleCards, TheRecBallRecordsATakeThatTheCardThenShows) {
         return ball.has_value();
     }));
     EXPECT_EQ(shown, 0) << "nothing recorded yet";
+    const int redAtRest = topBarPixels(display.screenshot(), recRed);
     ASSERT_TRUE(display.click(*ball));
     ASSERT_TRUE(app.waitForLog("Recording to ")) << app.output().toStdString();
-    EXPECT_TRUE(display.waitUntil([&] { return waveformPixels(display.screenshot()) == -1; })) << "the card turns red";
+    // The card's outline and clock turn REC red.
+    EXPECT_TRUE(display.waitUntil([&] { return topBarPixels(display.screenshot(), recRed) > redAtRest + 100; }))
+        << "the card turns red";
     // The tone plays into the take until some of it is on disk.
     EXPECT_TRUE(app.waitUntil([&] {
         const QStringList files = takes(app);
@@ -1027,7 +1027,7 @@ TEST_F(ConsoleCards, TheRecBallRecordsATakeThatTheCardThenShows) {
     EXPECT_EQ(soxi("-c"), "2");
     EXPECT_EQ(soxi("-e"), "Floating Point PCM");
     EXPECT_EQ(soxi("-r"), "44100") << "the output device's rate";
-    // The card lists the new take as the latest: its waveform appears in the amber frame.
+    // The card lists the new take as the latest: its waveform appears in amber.
     EXPECT_TRUE(display.waitUntil([&] { return (shown = waveformPixels(display.screenshot())) > 10; })) << shown;
     EXPECT_EQ(app.stop(SIGTERM), 0) << app.output().toStdString();
 }

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "PipeWireTapFixture.h"
@@ -436,6 +437,145 @@ TEST(WholeProgramOnPipeWire, AStreamPlaysThroughItsStripOnTheDeviceItChoseAndFol
     PrivatePipeWire& pipewire = scene.pipewire();
     pipewire.moveStream(pipewire.streamOf(scene.player()), scene.fallback());
     EXPECT_TRUE(scene.playsThroughStripOn(scene.fallback()));
+}
+
+// The pulse server's index of the stream of the process `pid` (what pactl names a sink input by);
+// -1 when it lists none.
+int sinkInputOf(PrivatePipeWire& pipewire, qint64 pid) {
+    const QStringList nodes = nodesOf(pipewire, pid);  // id, serial, name of each
+    for (const QJsonValue& input : QJsonDocument::fromJson(pipewire.run("pactl", {"-f", "json", "list", "sink-inputs"}).toUtf8()).array()) {
+        const QJsonObject props = input["properties"].toObject();
+        if (props["application.process.id"].toVariant().toLongLong() == pid ||
+            (nodes.size() >= 2 && props["object.serial"].toVariant().toString() == nodes[1]))
+            return input["index"].toInt();
+    }
+    return -1;
+}
+
+// The user moves both streams of an application (a pw-cat and a paplay under one name), at fader
+// half gain, from device to device with pactl, as the desktop's sound settings do: each time both
+// end in the application's strip of the device they were sent to, at the fader's level, nothing of
+// them left in the old strip; their first sound there is never at full level but for the moment the
+// session manager itself takes to link them there before it reads where the strip takes them back
+// (a quantum or so; the fault was the time a new strip took to be built, 140 ms and more). One of
+// them moved alone takes the other along, since the strip is the application's. Once the program
+// quits both play on the device they were last sent to.
+TEST(WholeProgramOnPipeWire, AUsersMovesOfAnApplicationsStreamsAreFollowedAtItsFadersLevelAndStayAfterTheQuit) {
+    if (auto missing = PrivatePipeWire::missingProgram())
+        FAIL() << "cannot run: needs " << missing->toStdString() << " (bash scripts/deps.sh installs it)";
+    PrivatePipeWire pipewire;
+    ASSERT_TRUE(pipewire.ok()) << pipewire.error().toStdString();
+    const QString fallback = defaultSink(pipewire);
+    ASSERT_FALSE(fallback.isEmpty()) << pipewire.run("wpctl", {"status"}).toStdString();
+    std::map<QString, std::unique_ptr<SinkProbe>> probes;
+    for (const QString& sink : {fallback, otherSink(fallback)}) probes[sink] = probeOf(pipewire, sink);
+    auto poll = [&] {
+        for (auto& [sink, probe] : probes) probe->poll();
+    };
+    constexpr int kShort = kRate / 100;  // 10 ms, a whole number of cycles of both tones
+    constexpr float kFaderLevel = 0.125f, kFull = 0.19f;
+    struct Player {
+        const char* program;
+        double tone;
+        qint64 pid = 0;
+        int input = -1;
+    };
+    std::array<Player, 2> players{{{"pw-cat", kCopyTones[0]}, {"paplay", kCopyTones[1]}}};
+    for (Player& p : players) {
+        QDir(pipewire.folder()).mkpath(p.program);
+        const QString binary = pipewire.folder() + "/" + p.program + "/mover";
+        ASSERT_TRUE(copyPlayer(p.program, binary));
+        const QString file = pipewire.folder() + QStringLiteral("/mover-%1.wav").arg(p.tone);
+        pipewire.run("sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", file, "synth", "180", "sine",
+                             QString::number(p.tone), "vol", "0.25"});
+        // Both copies go by the name they are run under, not by their program's: the copy of paplay
+        // (pacat) is told to play the file as paplay would.
+        p.pid = pipewire.launch(binary, std::string(p.program) == "pw-cat" ? QStringList{"--playback", file}
+                                                                          : QStringList{"--playback", "--file-format=wav", file})
+                    .processId();
+    }
+    auto level = [&](const QString& sink, double tone, std::size_t from, int frames = kBlock) {
+        return probes[sink]->toneLevel(0, from, frames, tone);
+    };
+    auto latest = [&](const QString& sink) {
+        const std::size_t n = probes[sink]->frames();
+        return n < std::size_t(kBlock) ? 0 : n - kBlock;
+    };
+    QuellorProcess app;
+    app.seedDefaults({{"appVolumes", QJsonObject{{"$data", QString::fromLatin1(QByteArray(R"({"mover":{"volume":0.7937005}})").toBase64())}}},
+                      {"oscEnabled", false}});
+    app.environment().insert("PIPEWIRE_RUNTIME_DIR", pipewire.environment().value("PIPEWIRE_RUNTIME_DIR"));
+    app.start();
+    ASSERT_TRUE(app.waitForLog("Quellor started", 60)) << app.output().toStdString();
+
+    // Both play through the strip of `sink` at the fader's level, nothing of them elsewhere.
+    auto inStripOn = [&](const QString& sink) {
+        poll();
+        const QString strip = " quellor.strip.mover." + sink;
+        return std::all_of(players.begin(), players.end(), [&](const Player& p) {
+            const QStringList links = pipewire.linksFrom(p.pid);
+            return std::abs(level(sink, p.tone, latest(sink)) - kFaderLevel) < 0.03f &&
+                   level(otherSink(sink), p.tone, latest(otherSink(sink))) < kSilent && !links.isEmpty() &&
+                   std::all_of(links.begin(), links.end(), [&](const QString& l) { return l.endsWith(strip); });
+        });
+    };
+    auto where = [&] {
+        std::string text;
+        for (const Player& p : players) {
+            text += std::string("\n") + p.program + ": " + pipewire.linksFrom(p.pid).join(", ").toStdString();
+            for (auto& [sink, probe] : probes) {
+                text += ", on " + sink.toStdString() + ":";
+                for (std::size_t f = latest(sink) > 20 * kBlock ? latest(sink) - 20 * kBlock : 0; f + kBlock <= probe->frames(); f += kBlock)
+                    text += " " + std::to_string(level(sink, p.tone, f)).substr(0, 5);
+            }
+        }
+        return text + "\n" + app.output().right(4000).toStdString();
+    };
+    ASSERT_TRUE(app.waitUntil([&] { return inStripOn(fallback); }, 30)) << where();
+    for (Player& p : players) {
+        p.input = sinkInputOf(pipewire, p.pid);
+        ASSERT_GE(p.input, 0) << p.program << pipewire.run("pactl", {"list", "sink-inputs"}).toStdString();
+    }
+
+    // Three moves of both streams, then one of the pw-cat alone: the strip is the application's,
+    // and the paplay goes along with it.
+    QString at = fallback;
+    for (int move = 0; move < 4; ++move) {
+        const QString to = otherSink(at);
+        poll();
+        std::map<QString, std::size_t> marks;
+        for (auto& [sink, probe] : probes) marks[sink] = probe->frames();
+        auto send = [&] {
+            for (const Player& p : players)
+                if (move < 3 || &p == &players.front()) pipewire.run("pactl", {"move-sink-input", QString::number(p.input), to});
+        };
+        send();
+        // The session manager loses a move now and then by itself (as without the program): the
+        // user sends it once more.
+        if (!app.waitUntil([&] { return inStripOn(to); }, 10)) send();
+        ASSERT_TRUE(app.waitUntil([&] { return inStripOn(to); }, 30)) << "move " << move << " to " << to.toStdString() << where();
+        for (const Player& p : players) {
+            int loud = 0;
+            for (auto& [sink, probe] : probes)
+                for (std::size_t f = marks[sink]; f + kShort <= probe->frames(); f += kShort)
+                    loud += level(sink, p.tone, f, kShort) > kFull ? 10 : 0;
+            EXPECT_LE(loud, 100) << p.program << " at full level for " << loud << " ms in move " << move;
+        }
+        at = to;
+    }
+
+    // Once the program quits, both play at their own level where they were last sent.
+    ::kill(pid_t(app.pid()), SIGTERM);
+    EXPECT_EQ(app.waitForExit(20), 0) << app.output().toStdString();
+    EXPECT_TRUE(PrivatePipeWire::waitUntil(
+        [&] {
+            poll();
+            return std::all_of(players.begin(), players.end(), [&](const Player& p) {
+                return level(at, p.tone, latest(at)) > 0.2f && level(otherSink(at), p.tone, latest(otherSink(at))) < kSilent;
+            });
+        },
+        poll, 10.0))
+        << where();
 }
 
 // A strip whose sink or mix node is destroyed under it (by another program, or a server that failed

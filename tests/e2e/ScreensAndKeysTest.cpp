@@ -113,16 +113,16 @@ TEST_F(ScreensAndKeys, OnA1280x720ScreenTheWindowFitsAndTheConsoleWorksFromTheKe
     ASSERT_FALSE(window.isEmpty());
     ASSERT_NO_FATAL_FAILURE(expectInside(display, window, screenSize));
 
-    const QColor ring = focusRingColor(ThemeMode::Booth);
-    // The console: right of the sources column, whose tiles light up in the brand colour of their
-    // own as their applications start to play.
+    const QColor ring = focusRing(ThemeMode::Booth).line;
+    const QColor brand = palette(ThemeMode::Booth).brand;
+    // The console: right of the sources column.
     const QRect client = *display.placement(window);
     const int column = int(std::lround(sourcesColumnWidth(kDefaultLeftColumnWidth, client.width())));
     const QRect console = QRect(client.left() + column + 2, client.top(), client.width() - column - 2, client.height())
                               .intersected(QRect(QPoint(0, 0), screenSize));
     // The console has painted and stands still (its meters move, in other colours) before the first
     // key: as many pixels of the ring's colour in two pictures one after the other.
-    auto brandPixels = [&](const QImage& image) {
+    auto ringPixels = [&](const QImage& image) {
         int n = 0;
         for (int y = console.top(); y <= console.bottom(); ++y)
             for (int x = console.left(); x <= console.right(); ++x) n += near(image.pixelColor(x, y), ring);
@@ -131,7 +131,7 @@ TEST_F(ScreensAndKeys, OnA1280x720ScreenTheWindowFitsAndTheConsoleWorksFromTheKe
     QImage before = display.screenshot();
     ASSERT_TRUE(display.waitUntil([&] {
         const QImage next = display.screenshot();
-        const int a = brandPixels(before), b = brandPixels(next);
+        const int a = ringPixels(before), b = ringPixels(next);
         before = next;
         return a > 0 && a == b;
     }));
@@ -202,7 +202,7 @@ TEST_F(ScreensAndKeys, OnA1280x720ScreenTheWindowFitsAndTheConsoleWorksFromTheKe
     const QImage shown = display.screenshot();
     int capLine = -1;
     for (int y = fader.top() + 4; y <= fader.bottom() - 4 && capLine < 0; ++y)  // inside the ring
-        if (near(shown.pixelColor(fader.center().x() - 8, y), ring)) capLine = y;
+        if (near(shown.pixelColor(fader.center().x() - 8, y), brand)) capLine = y;
     ASSERT_GT(capLine, 0) << "the cap's indicator";
     ASSERT_TRUE(display.click(QPoint(fader.center().x() - 8, capLine)));
     ASSERT_TRUE(display.run("xdotool", {"key", "--clearmodifiers", "Down"}));

@@ -377,6 +377,28 @@ TEST_F(MixerEngineTapsTest, ATapOnChosenOutputsPlaysAtFullGainWhateverItsFader) 
     EXPECT_EQ(engine().volumes().at(kPlayer).volume, 0.25f);  // the fader itself moved
 }
 
+// A hardware that cannot yet tell its default output as the program starts (a PipeWire connection
+// made a moment ago) leaves no application that plays untapped: the set is built again until the
+// read succeeds, however many reads fail first.
+TEST_F(MixerEngineTapsTest, AnApplicationPlayingAtTheStartIsTappedOnceTheDefaultOutputCanBeRead) {
+    addOutputDevice("speakers", 2);
+    defaults().setData("appVolumes", R"({"com.example.player":{"volume":0.5}})");
+    const AudioObjectID player = addApp(100, kPlayer);
+    const auto unreadable = hardware.failEvery(
+        {.object = hal::kSystemObject, .selector = hal::kDefaultOutputDevice}, hal::kStatusUnspecified);
+    startEngine();
+    advance(3.0);
+    EXPECT_TRUE(tappedApps().isEmpty());
+    EXPECT_TRUE(logs.containsText("Default device read failed"));
+    EXPECT_FALSE(hardware.io().isProcessSilenced(player));
+
+    hardware.clearFault(unreadable);
+    advance(1.0);
+    ASSERT_EQ(tappedApps(), QStringList{kPlayer});
+    EXPECT_EQ(tap(kPlayer)->targetGain(), 0.125f);
+    EXPECT_TRUE(hardware.io().isProcessSilenced(player)) << "its sound goes through the strip";
+}
+
 TEST_F(MixerEngineTapsTest, ASampleRateChangeOfTheFirstOutputRestartsItsTaps) {
     const AudioObjectID speakers = addOutputDevice("speakers", 2);
     const AudioObjectID other = addOutputDevice("other", 2);

@@ -210,6 +210,34 @@ TEST_F(PipeWireCopiesTest, AnApplicationBackAtItsDefaultsKeepsItsSinkAndItsStrea
     EXPECT_FALSE(pipewire_->run("pw-metadata", {"-n", "default"}).contains("quellor."));
 }
 
+// A parked sink falls due once nothing of it has played for a few seconds; a copy of its application
+// that shows just then (a notification's sound) is decided about with the sink in one turn: it either
+// joins the sink before it is let go or plays on its device, and it ends on time either way (the
+// sanitized build would catch a sink freed under the copy's placement).
+TEST_F(PipeWireCopiesTest, CopiesThatShowAsTheParkedSinkFallsDueEndOnTimeAndAreHeard) {
+    SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
+    QProcess* first = nullptr;
+    auto tap = tappedPlayer(false, first);
+    ASSERT_TRUE(tap);
+    ASSERT_TRUE(eventually([&] { return near(stereo.peak(0), 0.25f); })) << stereo.peak(0);
+    tap.reset();  // back at its defaults: the sink is parked while the copy plays on
+    first->kill();
+    first->waitForFinished();
+    // Each copy shows a little before or after the sink's rest is up (5 s after the last sound).
+    for (const double wait : {4.7, 4.85, 5.0, 5.15, 5.3}) {
+        QElapsedTimer since;
+        since.start();
+        ASSERT_TRUE(eventually([&] { return double(since.elapsed()) >= wait * 1000.0; }, wait + 10.0));
+        const std::size_t mark = stereo.frames();
+        const double took = playShort();
+        ASSERT_GE(took, 0.0) << "the copy after " << wait << " s never ended";
+        EXPECT_LT(took, kShortPlayerDeadline) << "the copy after " << wait << " s";
+        EXPECT_TRUE(eventually([&] { return stereo.frames() > mark + 24000; }));
+        EXPECT_GE(audibleMsBetween(stereo, mark), 300) << "the copy after " << wait << " s was not heard";
+    }
+    EXPECT_TRUE(eventually([&] { return pipewire_->nodeID(playersSinkOnStereo()) == 0; }, 30.0));
+}
+
 // A stream that chose its device keeps it: a tap of its application on another device leaves it
 // there, unless the mix routes the application to that device, which takes every stream of it.
 // Sent elsewhere by the user while the mix routes it, the stream is taken back into the tap.

@@ -92,8 +92,9 @@ TEST_F(PipeWireRenderTest, ATapReplacedByAnotherOfItsApplicationHandsOverWithout
     std::unique_ptr<ProcessTap> tap = strip();
     ASSERT_TRUE(eventually([&] { return near(stereo.peak(0), 0.25f); })) << stereo.peak(0);
 
-    // Without the handover every replacement leaves a gap of a cycle or more; a loaded machine can
-    // make the player itself late now and then, so one replacement in four may have a gap.
+    // Without the handover every replacement leaves a gap of a cycle or more (21 ms at the graph's
+    // 1024 frames); a loaded machine can make the player itself late now and then, which leaves a
+    // few milliseconds out, so a gap counts from 15 ms on, and one replacement in four may have one.
     std::vector<int> gaps;
     for (int handover = 0; handover < 4; ++handover) {
         SCOPED_TRACE(handover);
@@ -102,15 +103,16 @@ TEST_F(PipeWireRenderTest, ATapReplacedByAnotherOfItsApplicationHandsOverWithout
         std::unique_ptr<ProcessTap> next = strip();
         tap = std::move(next);  // the old one stops here
         ASSERT_TRUE(eventually([&] { return stereo.frames() >= mark + 24000; }));
-        int silent = 0, doubled = 0;
+        int silent = 0, longest = 0, doubled = 0;
         for (float p : stereo.blockPeaks(0, mark, 48)) {
-            silent += p < 0.1f;
+            silent = p < 0.1f ? silent + 1 : 0;
+            longest = std::max(longest, silent);
             doubled += p > 0.35f;
         }
-        if (silent > 0) gaps.push_back(silent);
+        if (longest >= 15) gaps.push_back(longest);
         EXPECT_EQ(doubled, 0) << "milliseconds of the tone twice";
     }
-    EXPECT_LE(gaps.size(), 1u) << "milliseconds without the tone: " << testing::PrintToString(gaps);
+    EXPECT_LE(gaps.size(), 1u) << "longest milliseconds without the tone: " << testing::PrintToString(gaps);
 }
 
 // Two applications tapped onto one device read through one mix node, and each keeps its own

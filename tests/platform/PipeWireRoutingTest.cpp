@@ -12,21 +12,55 @@ const Target kStoredNode{"Spa:Id", "44"};   // a restored target, by registry id
 const Target kElsewhere{"Spa:Id", "77"};
 const Target kOtherSink{"Spa:Id", "91"};    // another sink of ours, by object.serial
 
-TEST(PipeWireRoutingTest, StreamsOfTheTapsProcessesMoveOnceWithWhatTheyHadBefore) {
-    TapRoute tap{{100, 101}, kSink.value, {}};
-    tap.moved[7] = Moved{100, {}};
-    const std::vector<Stream> streams{{5, 100}, {6, 101}, {7, 100}, {8, 200}, {9, 0}};
-    const std::map<std::uint32_t, Targets> current{{5, {kHeadset, std::nullopt}}, {6, {std::nullopt, kStoredNode}}};
-
-    const auto moves = streamsToMove(tap, streams, current);
-    // Both copies' streams move, the one already moved and the other process's stay.
-    const std::map<std::uint32_t, Moved> expected{{5, {100, {kHeadset, std::nullopt}}}, {6, {101, {std::nullopt, kStoredNode}}}};
-    EXPECT_EQ(moves, expected);
-    EXPECT_EQ(moveWrite(tap, 5), (Write{5, kTargetObject, kSink}));
-
-    // Nothing moves while the sink is not in the registry.
-    tap.sinkTarget.clear();
-    EXPECT_TRUE(streamsToMove(tap, streams, current).empty());
+// Where a stream of a tapped application goes, from what the graph holds at one turn.
+TEST(PipeWireRoutingTest, AStreamGoesIntoItsStripOnceReadIsHeldWhileItsStripMayFollowAndIsReleasedOtherwise) {
+    using P = Placement;
+    const std::string speakers = "speakers", headset = "headset";  // the default is the speakers
+    const Strip onSpeakers{speakers, true, true, false}, notReadYet{speakers, true, false, false},
+        routed{headset, false, true, false}, parked{speakers, true, true, true};
+    auto stream = [](std::optional<std::string> home, bool held = false, bool live = true, bool over = false,
+                     bool linked = false) {
+        StreamState s;
+        s.home = std::move(home);
+        s.held = held;
+        s.heldByLive = held && live;
+        s.holdIsOver = over;
+        s.linked = linked;
+        return s;
+    };
+    struct Case {
+        const char* what;
+        StreamState stream;
+        std::optional<Strip> strip;
+        Placement expected;
+    };
+    StreamState unanswered = stream(""), linkedNew = stream("", false, true, false, true);
+    unanswered.awaitsAnswer = true;
+    const Case cases[] = {
+        {"follows the default, strip read: in", stream(""), onSpeakers, P::Aim},
+        {"chose the strip's device: in", stream(speakers), onSpeakers, P::Aim},
+        {"properties not come yet: waits", stream(std::nullopt), onSpeakers, P::Leave},
+        {"a PulseAudio stream not answered yet: plays on its device until then", unanswered, onSpeakers, P::Leave},
+        {"strip not read yet: left where it plays", stream(""), notReadYet, P::Leave},
+        {"strip not read yet, held by the old strip: stays there", stream("", true), notReadYet, P::Hold},
+        {"chose another device, never held: keeps it", stream(headset), onSpeakers, P::Leave},
+        {"sent elsewhere by the user while held: held while the strip may follow", stream(headset, true), onSpeakers, P::Hold},
+        {"... and let go to the user's device once the hold is over", stream(headset, true, true, true), onSpeakers, P::Release},
+        {"held by a sink that went, away from the strip's device: back where it played", stream(headset, true, false), onSpeakers, P::Release},
+        {"held by a sink that went, strip not read: left where the session manager put it", stream("", true, false), notReadYet, P::Leave},
+        {"routed in the mix: every stream, as it shows, even one that chose elsewhere", stream(std::nullopt), routed, P::Aim},
+        {"routed in the mix, sent elsewhere by the user: taken back", stream(speakers, true), routed, P::Aim},
+        {"no strip any more: back where it played", stream("", true), std::nullopt, P::Release},
+        {"no strip, not ours: nothing", stream(""), std::nullopt, P::Leave},
+        {"parked: a new stream goes in before it is linked", stream(""), parked, P::Aim},
+        {"parked: one that plays already is never moved", linkedNew, parked, P::Leave},
+        {"parked: what it holds stays", stream("", true), parked, P::Leave},
+        {"parked: what it holds and the user sent elsewhere goes there at once", stream(headset, true), parked, P::Release},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(place(c.stream, c.strip, speakers), c.expected);
+    }
 }
 
 TEST(PipeWireRoutingTest, ReleasingPutsBothTargetsBackUnlessTheStreamWentOrWasMovedOrIsHeld) {

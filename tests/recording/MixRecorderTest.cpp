@@ -78,6 +78,22 @@ TEST_F(MixRecorderTest, TakesAreNamedByTimeAndMadeUnique) {
     EXPECT_EQ(QFileInfo(MixRecorder::uniqueTakePath(dir.path(), when)).fileName(), "Quellor 2025-03-04 05-06-07 3.wav");
 }
 
+// A take is marked with the name it is written as: under it (a second take of its second too) it is
+// ours, and a copy or a rename of it, the header kept, is the user's.
+TEST_F(MixRecorderTest, ATakeIsOursOnlyUnderTheNameItWasRecordedWith) {
+    const QString take = dir.filePath("Quellor 2025-03-04 05-06-07 2.wav");
+    recorder.startCapture(kSecond);
+    ASSERT_TRUE(recorder.mainLane().openTake(take, false));
+    play(recorder, 1, 0.5f, false);
+    recorder.mainLane().close(0, true);
+    recorder.stopCapture();
+    EXPECT_TRUE(TakeFile::isOwnTake(take));
+    for (const QString& copy : {"Quellor 2025-03-04 05-06-07 3.wav", "Quellor 2025-03-05 05-06-07.wav"}) {
+        ASSERT_TRUE(QFile::copy(take, dir.filePath(copy)));
+        EXPECT_FALSE(TakeFile::isOwnTake(dir.filePath(copy))) << copy.toStdString();
+    }
+}
+
 TEST_F(MixRecorderTest, TakeWithoutCaptureOrWhileOneIsOpenIsRefused) {
     EXPECT_FALSE(recorder.openTake(dir.path()));
     recorder.startCapture(kSecond);

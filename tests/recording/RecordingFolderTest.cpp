@@ -49,6 +49,23 @@ TEST_F(RecordingFolderTest, DefaultFolderIsQuellorInTheMusicFolderElseTheDocumen
     blocker.close();
     EXPECT_EQ(RecordingFolder::containerFolder(), home.filePath("Papers"));
     EXPECT_TRUE(QDir(home.filePath("Papers")).exists());
+    EXPECT_TRUE(logs.contains("Recording", LogLevel::Error,
+                              "The recordings folder " + home.filePath("Tunes/Quellor") +
+                                  " cannot be made; recordings go to " + home.filePath("Papers")));
+}
+
+// A desktop music folder that names a file: the takes go to ~/Music/Quellor, not loose into the
+// documents folder, and the log says why.
+TEST_F(RecordingFolderTest, AMusicFolderThatIsAFileIsLoggedAndTheDefaultUsed) {
+    writeUserDirs("XDG_MUSIC_DIR=\"$HOME/Tunes\"\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+    QFile tunes(home.filePath("Tunes"));
+    ASSERT_TRUE(tunes.open(QIODevice::WriteOnly));
+    tunes.close();
+    EXPECT_EQ(RecordingFolder::containerFolder(), home.filePath("Music/Quellor"));
+    EXPECT_TRUE(QDir(home.filePath("Music/Quellor")).exists());
+    EXPECT_TRUE(logs.contains("Recording", LogLevel::Error,
+                              "The music folder " + home.filePath("Tunes") + " is not a folder; recordings go to " +
+                                  home.filePath("Music/Quellor")));
 }
 
 TEST_F(RecordingFolderTest, TakesAlreadyInMusicQuellorStayTheDefaultBesideAMusicFolderOfAnotherName) {

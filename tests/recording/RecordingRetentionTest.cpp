@@ -23,18 +23,24 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-// What a file of the recordings folder holds: a take of ours (marked, or of an earlier version and
-// unmarked), or something of the user's.
-enum class Kind { Marked, Unmarked, Pcm16Mono, NoHeader };
+// What a file of the recordings folder holds: a take as this version marks it (with the name it was
+// written as), a take of an earlier version (marked without a name, or unmarked), or something of
+// the user's.
+enum class Kind { Take, Untitled, Unmarked, Pcm16Mono, NoHeader };
 
 class RecordingRetentionTest : public test::QuellorTest {
 protected:
-    // A file of `bytes` (sparse past its header) modified `day` days after kDay.
-    void make(const QString& name, qint64 bytes, int day, Kind kind = Kind::Marked) {
+    // A file of `bytes` (sparse past its header) modified `day` days after kDay; a take's header names
+    // `writtenAs` (by default its own name) as the file it was recorded as.
+    void make(const QString& name, qint64 bytes, int day, Kind kind = Kind::Take, const QString& writtenAs = {}) {
         const QString path = dir.filePath(name);
         const std::vector<float> frames(8, 0.5f);
+        const QString title = TakeFile::titleFor(writtenAs.isEmpty() ? name : writtenAs);
         switch (kind) {
-        case Kind::Marked: ASSERT_TRUE(test::writeWav(path, frames, 2, 48000, TakeFile::kSoftwareMark)); break;
+        case Kind::Take:
+            ASSERT_TRUE(test::writeWav(path, frames, 2, 48000, TakeFile::kSoftwareMark, SF_FORMAT_FLOAT, title));
+            break;
+        case Kind::Untitled: ASSERT_TRUE(test::writeWav(path, frames, 2, 48000, TakeFile::kSoftwareMark)); break;
         case Kind::Unmarked: ASSERT_TRUE(test::writeWav(path, frames)); break;
         case Kind::Pcm16Mono: ASSERT_TRUE(test::writeWav(path, frames, 1, 44100, nullptr, SF_FORMAT_PCM_16)); break;
         case Kind::NoHeader: break;
@@ -108,7 +114,7 @@ TEST_F(RecordingRetentionTest, PruneDeletesTheOldestBeyondTheCapAndLogsEach) {
     RecordingRetention::prune(dir.path());  // cap absent: 10 GB
     // A pruned recording's waveform cache goes with it.
     EXPECT_EQ(remaining(), (QStringList{".Quellor 2025-01-04 10-00-00.80avg.peaks", kTakeB, kTakeC}));
-    EXPECT_TRUE(logs.contains("Retention", LogLevel::Info, "Pruned old recording: " + kTakeA));
+    EXPECT_TRUE(logs.contains("Retention", LogLevel::Default, "Pruned old recording: " + kTakeA));
 
     defaults().setInteger(RecordingRetention::kCapKey, 5);
     RecordingRetention::prune(dir.path());
@@ -125,24 +131,34 @@ TEST_F(RecordingRetentionTest, PruneTouchesOnlyTheProgramsOwnTakes) {
         qint64 bytes;
         int day;
         bool pruned;
+        QString writtenAs = {};
     };
     const File files[] = {
         // The user's own recording with a name that begins like a take's, the oldest of all.
         {"Quellor interview (mine).wav", Kind::Pcm16Mono, kGB / 10 * 3, -400, false},
-        {"Quellor interview (float).wav", Kind::Marked, kGB / 10 * 3, -399, false},
+        {"Quellor interview (float).wav", Kind::Untitled, kGB / 10 * 3, -399, false},
         // An edit saved beside a take.
-        {"Quellor 2024-05-01 10-00-00 (edit).wav", Kind::Marked, kGB / 10 * 2, -300, false},
+        {"Quellor 2024-05-01 10-00-00 (edit).wav", Kind::Untitled, kGB / 10 * 2, -300, false},
         // A take's name on a file another program wrote.
         {"Quellor 2024-05-01 11-00-00.wav", Kind::Pcm16Mono, kGB / 10 * 2, -290, false},
         {"Quellor 2024-05-01 12-00-00.wav", Kind::NoHeader, kGB / 10 * 2, -280, false},
-        // Takes of an earlier version (unmarked) and of this one, with and without a number.
+        // Copies and renames of takes, the header kept: a trimmed copy saved beside its take under the
+        // name the recorder gives a second take of the same second, a take renamed to another take's
+        // name or to its extension in capitals, and an earlier version's take (no name in its mark)
+        // under a second take's name.
+        {"Quellor 2024-07-01 10-00-00 2.wav", Kind::Take, kGB / 10 * 3, -270, false, "Quellor 2024-07-01 10-00-00.wav"},
+        {"Quellor 2024-06-02 10-00-00.wav", Kind::Take, kGB / 10 * 3, -265, false, "Quellor 2024-06-01 10-00-00 2.wav"},
+        {"Quellor 2024-06-03 10-00-00.WAV", Kind::Take, kGB / 10 * 3, -260, false, "Quellor 2024-06-03 10-00-00.wav"},
+        {"Quellor 2024-06-01 10-00-00 3.wav", Kind::Untitled, kGB / 10 * 3, -250, false},
+        // Takes of earlier versions under a first take's name (unmarked, and marked without a name)
+        // and of this one, with and without a number.
         {"Quellor 2024-06-01 10-00-00.wav", Kind::Unmarked, kGB / 10 * 3, -200, true},
-        {"Quellor 2024-06-01 10-00-00 2.WAV", Kind::Marked, kGB / 10 * 3, -199, true},
-        {"Quellor 2024-07-01 10-00-00.wav", Kind::Marked, kGB / 10 * 3, -100, false},
+        {"Quellor 2024-06-01 10-00-00 2.wav", Kind::Take, kGB / 10 * 3, -199, true},
+        {"Quellor 2024-07-01 10-00-00.wav", Kind::Untitled, kGB / 10 * 3, -100, false},
         // The take just made.
-        {"Quellor 2025-01-01 12-00-00.wav", Kind::Marked, kGB / 10 * 26, 0, false},
+        {"Quellor 2025-01-01 12-00-00.wav", Kind::Take, kGB / 10 * 26, 0, false},
     };
-    for (const File& f : files) make(f.name, f.bytes, f.day, f.kind);
+    for (const File& f : files) make(f.name, f.bytes, f.day, f.kind, f.writtenAs);
     defaults().setInteger(RecordingRetention::kCapKey, 3);
     logs.clear();
     RecordingRetention::prune(dir.path(), dir.filePath("Quellor 2025-01-01 12-00-00.wav"));

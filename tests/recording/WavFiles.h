@@ -18,9 +18,11 @@ struct WavContent {
 };
 
 // Float WAV as the recorder writes it (without a PEAK chunk); with `software` its INFO chunk names
-// that program, as a take's mark does; `format` another sample format (SF_FORMAT_PCM_16).
+// that program, as a take's mark does, and with `title` gives that title; `format` another sample
+// format (SF_FORMAT_PCM_16).
 inline bool writeWav(const QString& path, const std::vector<float>& interleaved, int channels = 2,
-                     int sampleRate = 48000, const char* software = nullptr, int format = SF_FORMAT_FLOAT) {
+                     int sampleRate = 48000, const char* software = nullptr, int format = SF_FORMAT_FLOAT,
+                     const QString& title = {}) {
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = channels;
@@ -29,6 +31,7 @@ inline bool writeWav(const QString& path, const std::vector<float>& interleaved,
     if (!file) return false;
     sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     if (software) sf_set_string(file, SF_STR_SOFTWARE, software);
+    if (!title.isEmpty()) sf_set_string(file, SF_STR_TITLE, title.toUtf8().constData());
     const sf_count_t frames = sf_count_t(interleaved.size()) / channels;
     const bool ok = sf_writef_float(file, interleaved.data(), frames) == frames;
     return sf_close(file) == 0 && ok;

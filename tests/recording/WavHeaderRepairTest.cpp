@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -188,7 +189,7 @@ TEST_F(InterruptedTakes, OnlyTakesOfTheFolderWhoseHeaderDisagreesAreTouched) {
     std::vector<float> frames(2000, 0.25f);
     ASSERT_TRUE(test::writeWav(path, frames, 2, 48000, TakeFile::kSoftwareMark));
     const QByteArray marked = readBytes(path);
-    ASSERT_EQ(TakeFile::header(marked), TakeFile::Header::Marked);
+    ASSERT_EQ(TakeFile::mark(marked).header, TakeFile::Header::Untitled);
     QByteArray markedStale = marked;
     markedStale.replace(4, 4, u32(0));
     const QByteArray notWav = "RIFX" + closed.mid(4);
@@ -207,10 +208,21 @@ TEST_F(InterruptedTakes, OnlyTakesOfTheFolderWhoseHeaderDisagreesAreTouched) {
         QByteArray bytes;
         QByteArray repairedTo;  // empty: left as it is
     };
+    // A take of this version, recorded as the second take of its second, and a copy of it beside it:
+    // the copy's header names the take, not the copy.
+    ASSERT_TRUE(test::writeWav(path, frames, 2, 48000, TakeFile::kSoftwareMark, SF_FORMAT_FLOAT,
+                               "Quellor 2026-12-10 17-00-00 2"));
+    const QByteArray titled = readBytes(path);
+    ASSERT_EQ(TakeFile::mark(titled).header, TakeFile::Header::Marked);
+    QByteArray titledStale = titled;
+    titledStale.replace(4, 4, u32(0));
     const File files[] = {
         {"Quellor 2026-12-10 10-00-00.wav", stale, closed},
-        {"Quellor 2026-12-10 11-00-00 2.WAV", stale, closed},
+        // An earlier version's take under a second take's name: nothing says it is not a copy.
+        {"Quellor 2026-12-10 11-00-00 2.WAV", stale, {}},
         {"Quellor 2026-12-10 12-00-00.wav", markedStale, marked},
+        {"Quellor 2026-12-10 17-00-00 2.wav", titledStale, titled},
+        {"Quellor 2026-12-10 17-00-00 3.wav", titledStale, {}},
         {"Quellor closed.wav", closed, {}},
         {"Quellor 2026-12-10 13-00-00.wav", notWav, {}},
         {"Quellor interview (mine).wav", usersOwn, {}},
@@ -233,6 +245,97 @@ TEST_F(InterruptedTakes, OnlyTakesOfTheFolderWhoseHeaderDisagreesAreTouched) {
     EXPECT_TRUE(logs.contains("Recording", LogLevel::Default,
                               "Repaired the header of the interrupted recording " +
                                   dir.filePath("Quellor 2026-12-10 10-00-00.wav") + ": 1000 frames"));
+}
+
+// The sizes an interrupted recording leaves are the only ones repaired. libsndfile writes the
+// header of an open take at its first frames (with the RIFF size of the file before them) and at
+// every update, always while the data is the last chunk; a file another program wrote keeps its
+// chunks after the data, whatever sizes it gave them.
+TEST_F(InterruptedTakes, OnlyTheSizesAnInterruptedRecordingLeavesAreRepaired) {
+    // A take as libsndfile leaves it when the process dies: `updated` frames written and the header
+    // brought up to date, then `more` frames written.
+    auto killedWhileRecording = [&](sf_count_t updated, sf_count_t more) {
+        SF_INFO info{};
+        info.samplerate = 48000;
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+        EXPECT_TRUE(file);
+        if (!file) return QByteArray();
+        sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+        sf_set_string(file, SF_STR_SOFTWARE, TakeFile::kSoftwareMark);
+        std::vector<float> samples(size_t(2 * (updated + more)));
+        for (size_t i = 0; i < samples.size(); ++i) samples[i] = float(i % 83) / 83.0f;
+        sf_writef_float(file, samples.data(), updated);
+        if (updated > 0) sf_command(file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+        sf_writef_float(file, samples.data() + 2 * updated, more);
+        const QByteArray left = readBytes(path);
+        sf_close(file);
+        return left;
+    };
+    const QByteArray closed = closedTake(1000);
+    const qint64 dataAt = closed.indexOf("data");
+    const QByteArray tag = chunk("LIST", "INFOICMT" + u32(10) + QByteArray("edited it\0", 10));
+    // A tag an editor appended after the data, with the RIFF size two bytes short of the file, or
+    // left where it was.
+    QByteArray tagShort = closed + tag;
+    tagShort.replace(4, 4, u32(quint32(tagShort.size() - 8 - 2)));
+    QByteArray tagUncounted = closed + tag;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::optional<qint64> frames;  // nothing: left byte for byte as it was
+    };
+    const Case cases[] = {
+        {"killed before the first update", killedWhileRecording(0, 700), 700},
+        {"killed after an update", killedWhileRecording(400, 300), 700},
+        {"killed after an update, a torn frame", killedWhileRecording(400, 300) + "\x05\x06\x07", 700},
+        {"tagged by an editor, the RIFF size short", tagShort, std::nullopt},
+        {"tagged by an editor, the RIFF size left at the data", tagUncounted, std::nullopt},
+        {"tagged by an editor, the RIFF size left at the data, a pad byte", closed + chunk("id3 ", "abc"), std::nullopt},
+        {"the RIFF size past the end", [&] {
+             QByteArray b = closed;
+             b.replace(4, 4, u32(quint32(closed.size())));
+             return b;
+         }(), std::nullopt},
+    };
+    ASSERT_GT(dataAt, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path, c.bytes);
+        EXPECT_EQ(repairInterruptedTake(path), c.frames);
+        const QByteArray after = readBytes(path);
+        if (!c.frames) {
+            EXPECT_EQ(after, c.bytes);
+            continue;
+        }
+        EXPECT_EQ(u32At(after, 4), quint32(after.size() - 8));
+        EXPECT_EQ(test::readWav(path).frames(), *c.frames);
+    }
+}
+
+// A repaired take keeps the date it was recorded: the cap weighs takes by it, and a take repaired at
+// start would otherwise count as the newest of all.
+TEST_F(InterruptedTakes, RepairedTakesKeepTheirDates) {
+    const QByteArray closed = closedTake(1000);
+    QByteArray stale = closed;
+    const qint64 dataAt = closed.indexOf("data");
+    stale.replace(dataAt + 4, 4, u32(8 * 400));
+    stale.replace(4, 4, u32(quint32(dataAt + 8 * 400)));
+    const QDateTime december(QDate(2025, 12, 1), QTime(21, 30, 15, 250), Qt::UTC);
+    QStringList takes;
+    for (int day = 0; day < 3; ++day) {
+        const QString take = dir.filePath(QString("Quellor 2025-12-0%1 21-30-15.wav").arg(day + 1));
+        writeBytes(take, stale);
+        ASSERT_TRUE(test::touch(take, december.addDays(day)));
+        takes << take;
+    }
+    EXPECT_EQ(repairInterruptedTakes(dir.path()).size(), 3);
+    for (int day = 0; day < 3; ++day) {
+        SCOPED_TRACE(day);
+        EXPECT_EQ(readBytes(takes[day]), closed);
+        EXPECT_EQ(QFileInfo(takes[day]).lastModified().toUTC(), december.addDays(day));
+    }
 }
 
 }  // namespace

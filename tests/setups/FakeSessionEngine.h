@@ -28,6 +28,9 @@ public:
     QStringList calls;
     std::function<void()> onMixChanged;
 
+    bool mixHeld = true;  // false: the engine has not loaded its mix yet
+    bool holdsMix() const override { return mixHeld; }
+
     AppVolumeMap volumes() const override { return volumeMap; }
     void setVolumes(const AppVolumeMap& v) override {
         volumeMap = v;

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "SetupPrinting.h"
@@ -52,6 +53,23 @@ TEST_F(MixSessionStoreTest, FirstSaveMakesTheFolderAndFileSecondKeepsTheFirstByt
     store.save(fileNamed("C"));
     EXPECT_EQ(contents(store.backupPath()), second);
     EXPECT_EQ(QDir(dir.filePath("data/Quellor")).entryList(QDir::Files), QStringList({"sessions.json", "sessions.json.bak"}));
+}
+
+// Under any umask the setups are the user's alone: the folders made for them 0700, the file, its
+// backup and a damaged file kept aside 0600, so that nobody else can replace a setup.
+TEST_F(MixSessionStoreTest, UnderAnyUmaskTheSetupsAreTheOwnersAlone) {
+    const mode_t previous = ::umask(0);
+    store.save(fileNamed("A"));
+    store.save(fileNamed("B"));
+    write(path, "{ damaged");
+    store.save(fileNamed("C"));
+    ::umask(previous);
+    auto mode = [](const QString& file) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    for (const QString& folder : {dir.filePath("data"), dir.filePath("data/Quellor")}) EXPECT_EQ(mode(folder), 0700) << folder.toStdString();
+    for (const QString& file : {path, path + ".bak", path + ".unreadable"}) EXPECT_EQ(mode(file), 0600) << file.toStdString();
 }
 
 TEST_F(MixSessionStoreTest, AFileThatCannotBeEncodedChangesNothingOnDisk) {

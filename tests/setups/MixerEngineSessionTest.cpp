@@ -102,13 +102,14 @@ TEST_F(MixerEngineSessionTest, CaptureTakesTheLiveMixAndKeepsIdentityNameAndCrea
     expected.modifiedAt = now;
     EXPECT_EQ(captureSession(*adapter, base, now), expected);
 
-    // Stereo speakers have no PHONES pair: the PHONES level is left out. Empty styles are kept.
+    // Stereo speakers have no PHONES pair: the setup keeps the PHONES level it had (the interface is
+    // only unplugged). Empty styles are kept.
     hardware.setDefaultOutputDevice(speakers);
     settle();
     engine().setStripStyles({});
     MixSession onSpeakers = captureSession(*adapter, base, now);
     EXPECT_EQ(onSpeakers.mainDeviceUID, "speakers");
-    EXPECT_EQ(onSpeakers.phonesLevel, std::nullopt);
+    EXPECT_EQ(onSpeakers.phonesLevel, base.phonesLevel);
     EXPECT_EQ(onSpeakers.styles, StripStyleMap{});
     EXPECT_TRUE(onSpeakers.mainLevel.has_value());
 }

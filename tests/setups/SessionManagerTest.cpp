@@ -200,6 +200,30 @@ TEST_F(SessionManagerTest, MixChangesRewriteTheFileWithTheCurrentSetupAndKeepThe
     EXPECT_EQ(contents(backup), second);
 }
 
+// Before the engine holds its mix (it has not started), its mix is blank: captured, it would write
+// full levels over the user's setup. Nothing is captured or written until it holds one.
+TEST_F(SessionManagerTest, ABlankMixIsNeverCapturedOverTheCurrentSetup) {
+    const MixSession venue = setup("Venue", clock, 0.3f);
+    auto& m = startWith({venue}, venue.id);
+    const QByteArray before = contents(path);
+    engine.mixHeld = false;
+    engine.volumeMap.clear();
+    engine.strips = QStringList();
+    m.captureCurrent();
+    advance(SessionManager::kCaptureSaveDelay);
+    m.waitForWrites();
+    EXPECT_EQ(*m.currentSession(), venue);
+    EXPECT_EQ(contents(path), before);
+
+    engine.mixHeld = true;
+    engine.volumeMap = venue.volumes;
+    tick();
+    m.captureCurrent();
+    advance(SessionManager::kCaptureSaveDelay);
+    m.waitForWrites();
+    EXPECT_EQ(onDisk().sessions.at(0).modifiedAt, clock) << "captured once the engine holds its mix";
+}
+
 TEST_F(SessionManagerTest, ABurstOfMixChangesIsWrittenOnce) {
     start();
     const QByteArray before = contents(path);

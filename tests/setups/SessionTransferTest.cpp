@@ -40,13 +40,14 @@ TEST(CaptureSession, TakesTheLiveMixAndKeepsIdentity) {
     EXPECT_EQ(captured.stripSlots, engine.strips);
     EXPECT_EQ(captured.styles, engine.styles);
 
-    // No default output, no PHONES pair, no styles: the first two are absent, styles an empty map.
+    // No default output, no PHONES pair, no styles: no device, the setup's own PHONES level, styles
+    // an empty map.
     engine.defaultDeviceID.reset();
     engine.phones.reset();
     engine.styles.clear();
     const MixSession bare = captureSession(engine, base, kNow);
     EXPECT_FALSE(bare.mainDeviceUID);
-    EXPECT_FALSE(bare.phonesLevel);
+    EXPECT_EQ(bare.phonesLevel, base.phonesLevel);
     EXPECT_EQ(bare.mainLevel, 0.6f);
     EXPECT_EQ(bare.styles, StripStyleMap{});
 }

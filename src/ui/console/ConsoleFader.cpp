@@ -112,7 +112,7 @@ FaderLook FaderLook::of(ThemeMode theme, bool isActive, bool isCued, bool isDrag
     look.border = isCued ? cueColor(theme) : isDragging ? p.brand : p.hair;
     look.tick = p.hair;
     look.softTick = p.hairSoft;
-    look.scaleLabel = p.textMuted;
+    look.scaleLabel = p.textSecondary;
     look.grooveFill = p.lcd;
     look.grooveStroke = p.hairSoft;
     look.litTop = isActive ? p.brand : withOpacity(p.textMuted, 0.5);

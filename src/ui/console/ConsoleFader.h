@@ -117,7 +117,10 @@ struct FaderLook {
     QColor panelBottom;
     double borderWidth = 1;
     QColor border;
-    QColor tick, softTick, scaleLabel;
+    QColor tick, softTick;
+    // The scale's numbers: 8-point semibold in the secondary text colour, since glyphs as small as
+    // the 7-point medium muted ones never reach their colour on screen.
+    QColor scaleLabel;
     QColor grooveFill, grooveStroke;
     QColor litTop, litBottom;
     QColor capTop, capBottom, capOutline, capShadow;

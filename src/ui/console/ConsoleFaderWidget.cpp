@@ -7,9 +7,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
+#include "base/Level.h"
 #include "ui/common/FaderKeys.h"
 #include "ui/console/MeterBarWidget.h"
+#include "ui/console/StripReadout.h"
 #include "ui/style/Fonts.h"
 #include "ui/style/KeyboardFocus.h"
 #include "ui/style/SoftShadow.h"
@@ -21,22 +24,45 @@ using F = ConsoleMetrics::Fader;
 
 namespace {
 
-// The fader as assistive technology sees it: one slider, its meter not a child of its own.
-class FaderAccessible : public QAccessibleWidget {
+// The fader as assistive technology sees it: one slider without children (its meter is none of
+// its own), whose value is the level in percent as its readout shows it, and which a screen reader
+// can set or step. An inactive strip's fader takes no input and says so.
+class FaderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     explicit FaderAccessible(ConsoleFaderWidget* fader) : QAccessibleWidget(fader, QAccessible::Slider) {}
     int childCount() const override { return 0; }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) return fader()->accessibleValue();
-        return QAccessibleWidget::text(t);
+        switch (t) {
+        case QAccessible::Value: return fader()->accessibleValue();
+        case QAccessible::Description: return fader()->accessibleDescription();
+        default: return QAccessibleWidget::text(t);
+        }
     }
-    QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.disabled = !fader()->state().isActive;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QStringList actionNames() const override {
+        return {increaseAction(), decreaseAction(), setFocusAction()};
+    }
     void doAction(const QString& name) override {
         if (name == increaseAction() || name == decreaseAction()) fader()->adjust(name == increaseAction());
+        else QAccessibleWidget::doAction(name);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    QVariant currentValue() const override { return double(fader()->accessiblePercent()); }
+    void setCurrentValue(const QVariant& value) override { fader()->setPercent(value.toDouble()); }
+    QVariant maximumValue() const override { return 100.0; }
+    QVariant minimumValue() const override { return 0.0; }
+    QVariant minimumStepSize() const override { return 1.0; }
 
 private:
     ConsoleFaderWidget* fader() const { return static_cast<ConsoleFaderWidget*>(widget()); }
@@ -62,15 +88,20 @@ ConsoleFaderWidget::ConsoleFaderWidget(MeterRepaintClock& clock, ThemeController
     (void)installed;
 }
 
-void ConsoleFaderWidget::setAccessibility(const QString& label, const QString& value, std::function<void(bool)> adjust) {
+void ConsoleFaderWidget::setAccessibility(const QString& label, const QString& description,
+                                          std::function<void(bool)> adjust) {
     setAccessibleName(label);
-    const bool changed = value != accessibleValue_;
-    accessibleValue_ = value;
+    setAccessibleDescription(description);
     adjust_ = std::move(adjust);
-    if (changed && QAccessible::isActive()) {
-        QAccessibleValueChangeEvent event(this, value);
-        QAccessible::updateAccessibility(&event);
-    }
+}
+
+int ConsoleFaderWidget::accessiblePercent() const { return truncatedPercent(state_.value); }
+
+QString ConsoleFaderWidget::accessibleValue() const { return faderAccessibilityValue(state_.value); }
+
+void ConsoleFaderWidget::setPercent(double percent) {
+    if (!state_.isActive || std::isnan(percent)) return;
+    stepTo(clampLevel(float(percent / 100.0)));
 }
 
 void ConsoleFaderWidget::adjust(bool increment) const {
@@ -89,9 +120,14 @@ void ConsoleFaderWidget::setState(const State& state) {
     pendingStep_.reset();
     const bool flagsChanged = state.isActive != state_.isActive || state.isCued != state_.isCued;
     const bool changed = flagsChanged || state.value != state_.value || state.resetValue != state_.resetValue;
+    const bool valueRead = truncatedPercent(state.value) != truncatedPercent(state_.value);
     state_ = state;
     meter_->setFlags(state.isActive, state.isCued);
     if (changed) update();
+    if (valueRead && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, double(accessiblePercent()));
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void ConsoleFaderWidget::setMeter(std::function<float()> level) { meter_->setLevel(std::move(level)); }
@@ -187,7 +223,7 @@ void ConsoleFaderWidget::paintEvent(QPaintEvent*) {
 
     // Scale.
     painter.setPen(Qt::NoPen);
-    const QFont labelFont = monoFont(F::kScaleFontSize, QFont::Medium);
+    const QFont labelFont = monoFont(F::kScaleFontSize, QFont::DemiBold);
     const QFontMetricsF metrics(labelFont);
     painter.setFont(labelFont);
     for (const FaderGeometry::ScaleMark& mark : g.scaleMarks()) {
@@ -232,7 +268,7 @@ void ConsoleFaderWidget::paintEvent(QPaintEvent*) {
     // The keyboard focus: a ring inside the border.
     if (showsFocusRing(*this)) {
         const double border = look.borderWidth;
-        paintFocusRing(painter, panel.adjusted(border, border, -border, -border), 0, focusRingColor(themes_.current()));
+        paintFocusRing(painter, panel.adjusted(border, border, -border, -border), 0, focusRing(themes_.current()));
     }
 }
 

@@ -10,8 +10,9 @@
 // The fader never moves by itself: every value goes to onChange, and the cap moves when the owner
 // hands the new value back through setState.
 //
-// For assistive technology the fader is one slider without children, with its strip's label and
-// percent value and an adjustable action (increase, decrease).
+// For assistive technology the fader is one slider without children, with its strip's label, the
+// level in percent as its value (read and set through the value interface) and an adjustable action
+// (increase, decrease).
 //
 // Threads: main thread only.
 
@@ -44,11 +45,15 @@ public:
     void setMeter(std::function<float()> level);
     void setOnChange(std::function<void(float)> onChange) { onChange_ = std::move(onChange); }
 
-    // What assistive technology reads and does: the fader's label ("Player fader"), its value
-    // ("50 percent") and one step of the adjustable action (true: up).
-    void setAccessibility(const QString& label, const QString& value, std::function<void(bool)> adjust);
-    QString accessibleValue() const { return accessibleValue_; }
+    // What assistive technology reads and does: the fader's label ("Player fader"), what it sets
+    // when that is not the strip's own level, and one step of the adjustable action (true: up).
+    void setAccessibility(const QString& label, const QString& description, std::function<void(bool)> adjust);
+    // The value it reads: the level in percent as the readout shows it, and as text ("50 percent").
+    int accessiblePercent() const;
+    QString accessibleValue() const;
     void adjust(bool increment) const;
+    // A level set by assistive technology, in percent; an inactive fader ignores it.
+    void setPercent(double percent);
 
     FaderGeometry geometry() const;
     const FaderDrag& drag() const { return drag_; }
@@ -78,7 +83,6 @@ private:
     double dragStartY_ = 0;
     std::optional<float> pendingStep_;
     std::function<void(float)> onChange_;
-    QString accessibleValue_;
     std::function<void(bool)> adjust_;
     MeterBarWidget* meter_;
 };

@@ -97,7 +97,7 @@ struct ConsoleMetrics {
         static constexpr double kSoftTickWidth = 3;
         static constexpr double kTickHeight = 1;
         static constexpr double kScaleLabelLeft = 12;
-        static constexpr int kScaleFontSize = 7;  // monospaced, medium
+        static constexpr int kScaleFontSize = 8;  // monospaced, semibold
     };
 
     // The level meter along the fader's right edge (MeterBar, FaderGeometry::meterRect).
@@ -129,7 +129,7 @@ struct ConsoleMetrics {
         static constexpr double kGroupTagRadius = 2;
         static constexpr int kGroupTagFontSize = 8;  // bold, monospaced
         static constexpr int kNameFontSize = 9;      // medium, monospaced
-        static constexpr int kTagFontSize = 7;       // the kind tag (bold) and the route line (medium)
+        static constexpr int kTagFontSize = 8;       // the kind tag (bold) and the route line (semibold)
         // The drag's preview: the name on a card, the text 6 points in from each edge.
         static constexpr int kPreviewFontSize = 11;  // medium
         static constexpr int kPreviewPadding = 12;   // both sides together

@@ -73,7 +73,10 @@ void ConsoleStripWidget::refresh() {
 
     std::optional<MIDIStatusBadge> faderBadge;
     if (model_.midiTarget) faderBadge = MIDIStatusBadge::of(env_.mappings, *model_.midiTarget);
-    readout_->set(readoutText(model_.volume, model_.isActive, readoutShowsDB(env_.defaults)), look_, faderBadge);
+    const bool showDB = readoutShowsDB(env_.defaults);
+    const QString shown = readoutText(model_.volume, model_.isActive, showDB);
+    readout_->set(shown, look_, faderBadge);
+    readout_->setAccessibleName(readoutAccessibleName(model_.name, shown, showDB, model_.isActive, model_.isMuted));
     readout_->fadeMenu = [model = model_, fades = &env_.fades] { return fadeSection(model, *fades); };
 
     const std::vector<StripButton> faces = stripButtons(model_, theme);
@@ -92,7 +95,8 @@ void ConsoleStripWidget::refresh() {
     fader_->setState({model_.volume, model_.isActive, model_.isCued, model_.resetValue});
     fader_->setOnChange(model_.setVolume);
     fader_->setMeter(model_.meter);
-    fader_->setAccessibility(faderAccessibilityLabel(model_.name), faderAccessibilityValue(model_.volume),
+    fader_->setAccessibility(faderAccessibilityLabel(model_.name, model_.isCued),
+                             faderAccessibilityDescription(model_.name, model_.isCued),
                              [model = model_](bool increment) { adjustFader(model, increment); });
 
     title_->contextMenu = [model = model_, callbacks = callbacks_, fades = &env_.fades] {

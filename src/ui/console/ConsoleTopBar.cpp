@@ -131,7 +131,7 @@ TopBarButtonFace ConsoleTopBar::clearSoloButton() const {
             QStringLiteral("CLEAR SOLO"),
             QStringLiteral("Release every solo"),
             QStringLiteral("clear-solo"),
-            focusRingColor(theme())};
+            focusRing(theme())};
 }
 
 bool ConsoleTopBar::isLocked() const { return defaults_ && ConsoleLock::isLocked(*defaults_); }
@@ -149,7 +149,7 @@ TopBarButtonFace ConsoleTopBar::lockButton(bool compact) const {
     face.help = locked ? QStringLiteral("Console locked: faders and buttons ignore the mouse (MUTE on MAIN still works)")
                        : QStringLiteral("Lock the console against accidental moves");
     face.objectName = QStringLiteral("console-lock");
-    face.focusRing = focusRingColor(theme());
+    face.focusRing = focusRing(theme());
     return face;
 }
 
@@ -169,7 +169,7 @@ TopBarButtonFace ConsoleTopBar::sidebarToggle() const {
             hidden ? QStringLiteral("Show sidebar") : QStringLiteral("Hide sidebar"),
             hidden ? QStringLiteral("Show the sidebar") : QStringLiteral("Hide the sidebar"),
             QStringLiteral("sidebar-toggle"),
-            focusRingColor(theme())};
+            focusRing(theme())};
 }
 
 void ConsoleTopBar::toggleSidebar() const {
@@ -179,7 +179,7 @@ void ConsoleTopBar::toggleSidebar() const {
 TopBarButtonFace ConsoleTopBar::settingsButton() const {
     return {QStringLiteral("gearshape"),        std::nullopt,       palette().textSecondary,
             Qt::transparent,                    QStringLiteral("Settings"), QStringLiteral("Settings"),
-            QStringLiteral("console-settings"), focusRingColor(theme())};
+            QStringLiteral("console-settings"), focusRing(theme())};
 }
 
 void ConsoleTopBar::openSettings() const {
@@ -194,7 +194,7 @@ TopBarButtonFace ConsoleTopBar::moreMenuButton() const {
             QStringLiteral("More: meter source, theme"),
             QStringLiteral("Meter source and theme"),
             QStringLiteral("more-menu"),
-            focusRingColor(theme())};
+            focusRing(theme())};
 }
 
 MenuModel ConsoleTopBar::moreMenu() const {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "ui/console/ConsoleMetrics.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/MenuModel.h"
 #include "ui/style/ThemeMode.h"
 
@@ -44,7 +45,7 @@ struct TopBarButtonFace {
     QString accessibilityLabel;
     QString help;
     QString objectName;
-    QColor focusRing;  // the keyboard focus, once it has come by key
+    FocusRing focusRing;  // the keyboard focus, once it has come by key
 };
 
 class ConsoleTopBar {

@@ -1,5 +1,6 @@
 #include "ui/console/ConsoleView.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -20,6 +21,7 @@
 #include "ui/common/StoredStripCount.h"
 #include "ui/common/StripDragPayload.h"
 #include "ui/common/ViewRefresh.h"
+#include "ui/console/ConsoleFaderWidget.h"
 #include "ui/console/ConsoleFades.h"
 #include "ui/console/ConsoleLock.h"
 #include "ui/console/ConsoleMetrics.h"
@@ -77,7 +79,7 @@ protected:
         painter.drawText(g.title, Qt::AlignCenter, EmptySlotLook::kTitle);
         painter.setFont(hintFont);
         painter.drawText(g.hint, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, EmptySlotLook::kHint);
-        if (showsFocusRing(*this)) paintFocusRing(painter, rect(), E::kCornerRadius, focusRingColor(themes_.current()));
+        if (showsFocusRing(*this)) paintFocusRing(painter, rect(), E::kCornerRadius, focusRing(themes_.current()));
     }
 
 private:
@@ -159,6 +161,8 @@ std::optional<int> ConsoleView::slotAt(QPoint point) const {
 }
 
 void ConsoleView::rebuild() {
+    const std::optional<FocusPlace> focus = focusPlace();
+    rebuilding_ = true;
     const int count = storedStripCount(defaults_);
     const std::vector<ConsoleSlotCell> wanted = consoleSlotCells(engine_.consoleSlots(), count);
     // The widgets of the cells that stay, keyed by (index, source).
@@ -196,6 +200,7 @@ void ConsoleView::rebuild() {
             cell.plus->setObjectName(slot.emptyObjectName());
             cell.plus->setAccessibleName(slot.emptyAccessibilityLabel());
             cell.plus->setToolTip(slot.emptyAccessibilityLabel());
+            cell.plus->setAccessibleDescription(QStringLiteral("Space opens the sources to choose from"));
             cell.plus->show();
         } else if (cell.plus) {
             cell.plus->hide();
@@ -222,7 +227,50 @@ void ConsoleView::rebuild() {
     if (highlight_.target() && !strip(*highlight_.target())) highlight_.left(*highlight_.target());
     showHighlight();
     applyTabOrder();
+    rebuilding_ = false;
+    if (focus) restoreFocus(*focus);
     emit cellsPlaced();
+}
+
+std::optional<ConsoleView::FocusPlace> ConsoleView::focusPlace() const {
+    const QWidget* focused = QApplication::focusWidget();
+    if (!focused || !grid_->isAncestorOf(focused)) return std::nullopt;
+    for (const Cell& cell : cells_) {
+        if (cell.plus && cell.plus == focused) return FocusPlace{cell.slot.index, -1};
+        const std::vector<QWidget*> chain = cell.strip->focusChain();
+        const auto at = std::find(chain.begin(), chain.end(), focused);
+        if (at != chain.end()) return FocusPlace{cell.slot.index, int(at - chain.begin())};
+    }
+    return std::nullopt;
+}
+
+void ConsoleView::restoreFocus(const FocusPlace& place) {
+    if (cells_.empty()) return;
+    // The cell of the same slot, or the last one when fewer strips show now.
+    const Cell* cell = &cells_.back();
+    for (const Cell& c : cells_)
+        if (c.slot.index == place.slot) cell = &c;
+    QWidget* target = nullptr;
+    if (cell->slot.isEmpty()) {
+        target = cell->plus;
+    } else {
+        const std::vector<QWidget*> chain = cell->strip->focusChain();
+        if (place.control >= 0 && place.control < int(chain.size()) && chain[std::size_t(place.control)]->isVisibleTo(this))
+            target = chain[std::size_t(place.control)];
+        else
+            target = cell->strip->fader();
+    }
+    if (!target || target == QApplication::focusWidget()) return;
+    // Not a Tab: the ring shows when the keys moved the focus last, as it did before.
+    target->setFocus(Qt::OtherFocusReason);
+    ensureWidgetVisible(target);
+}
+
+bool ConsoleView::focusNextPrevChild(bool next) {
+    // Qt moves the focus on from a control it hides; a rebuild puts it back into the same cell
+    // itself, without a detour that a screen reader would announce.
+    if (rebuilding_) return true;
+    return QScrollArea::focusNextPrevChild(next);
 }
 
 void ConsoleView::applyTabOrder() {

@@ -10,7 +10,9 @@
 // either, and Tab only moves the focus.
 //
 // Tab and Shift+Tab go strip by strip in slot order, and within a strip control by control (an empty
-// cell is one stop).
+// cell is one stop). A rebuild keeps the keyboard focus in its cell: on the control that had it while
+// it stays, else on the cell's fader (a source chosen for an empty slot) or its "plus" (a slot
+// cleared).
 //
 // The cells are rebuilt in one posted pass per burst of engine changes. A cell is identified by its
 // slot index and source, and keeps its strip widget across rebuilds while both stay, so a fader
@@ -73,6 +75,7 @@ signals:
 protected:
     bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct Cell {
@@ -81,8 +84,16 @@ private:
         QToolButton* plus = nullptr;  // empty cells only
     };
     class Outline;
+    // Where the keyboard focus stands in the grid: the slot of its cell and its control, the index
+    // in the strip's focus chain (-1: the empty cell's "plus").
+    struct FocusPlace {
+        int slot = 0;
+        int control = -1;
+    };
 
     void rebuild();
+    std::optional<FocusPlace> focusPlace() const;
+    void restoreFocus(const FocusPlace& place);
     void applyTabOrder();
     Cell takeSpare(const ConsoleSlotCell& slot);
     void relayout();
@@ -107,6 +118,7 @@ private:
     StripDropHighlight highlight_;
     std::vector<Cell> cells_;
     std::vector<Cell> spares_;  // widgets of cells that went, hidden until a new cell takes them
+    bool rebuilding_ = false;   // a control hidden now leaves the focus where it was, for restoreFocus
 };
 
 }  // namespace quellor

@@ -14,7 +14,8 @@ MainMuteFace MainMuteFace::of(bool panicked, ThemeMode theme) {
     const QColor red = standardRed(theme);
     MainMuteFace face;
     face.panicked = panicked;
-    face.text = panicked ? inkOnLit(theme) : p.textMuted;
+    // Unlit, its letter reads as the strip buttons' do.
+    face.text = panicked ? inkOnLit(theme) : p.textSecondary;
     // The red in full: the letter reads on it (at 85 % the dark ink does not).
     face.fill = panicked ? red : p.elevated;
     face.border = withOpacity(red, panicked ? 0 : 0.5);

@@ -49,7 +49,7 @@ void MainMuteWidget::paintEvent(QPaintEvent*) {
     painter.setFont(monoFont(M::kFontSize, QFont::Bold));
     painter.setPen(face_.text);
     painter.drawText(rect(), Qt::AlignCenter, MainMuteFace::kText);
-    if (showsFocusRing(*this)) paintFocusRing(painter, rect(), r, focusRingColor(themes_.current()));
+    if (showsFocusRing(*this)) paintFocusRing(painter, rect(), r, focusRing(themes_.current()));
 }
 
 }  // namespace quellor

@@ -13,12 +13,14 @@ StripButtonRowWidget::StripButtonRowWidget(ThemeController& themes, QWidget* par
 
 void StripButtonRowWidget::setButtons(const std::vector<StripButton>& faces) {
     faces_ = faces;
-    for (StripButtonWidget* b : buttons_) b->hide();
+    // Only a button whose action went is hidden: hiding the one the user just pressed would throw
+    // its focus to another control.
+    std::array<bool, 3> offered{};
     for (const StripButton& f : faces) {
-        StripButtonWidget* b = button(f.role);
-        b->setFace(f);
-        b->show();
+        offered[std::size_t(f.role)] = true;
+        button(f.role)->setFace(f);
     }
+    for (std::size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->setVisible(offered[i]);
     relayout();
 }
 

@@ -70,7 +70,7 @@ void StripButtonWidget::paintEvent(QPaintEvent*) {
         painter.setFont(monoFont(B::kFontSize, QFont::Bold));
         painter.drawText(rect(), Qt::AlignCenter, face_.text);
     }
-    if (showsFocusRing(*this)) paintFocusRing(painter, rect(), B::kCornerRadius, focusRingColor(theme));
+    if (showsFocusRing(*this)) paintFocusRing(painter, rect(), B::kCornerRadius, focusRing(theme));
 }
 
 }  // namespace quellor

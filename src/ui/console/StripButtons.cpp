@@ -12,7 +12,7 @@ QColor StripButton::fill(ThemeMode theme) const { return lit ? litColor : palett
 
 QColor StripButton::content(ThemeMode theme) const {
     const Palette p = palette(theme);
-    return lit ? inkOnLit(theme) : p.textMuted;
+    return lit ? inkOnLit(theme) : p.textSecondary;
 }
 
 namespace {

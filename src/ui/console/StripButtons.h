@@ -7,7 +7,8 @@
 // CUE is narrow (at most 22 points) and carries the MIDI badge of its cue target; SOLO and MUTE
 // share the width the row leaves. All faces are 18 points high on a rounded rectangle of radius 4:
 // lit, filled with the button's own colour with the content in the theme's ink on lit colours; unlit, filled
-// `elevated` with the content in `textMuted`.
+// `elevated` with the content in `textSecondary` (a bold 10-point letter in `textMuted` reads below
+// 4.5:1 as drawn).
 //
 // Threads: values only; actions run on the main thread.
 

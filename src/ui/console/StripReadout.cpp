@@ -31,8 +31,21 @@ int truncatedPercent(float volume) {
     return int(product);
 }
 
-QString faderAccessibilityLabel(const QString& name) {
-    return name.isEmpty() ? QStringLiteral("Empty fader") : name + QStringLiteral(" fader");
+QString faderAccessibilityLabel(const QString& name, bool isCued) {
+    if (name.isEmpty()) return QStringLiteral("Empty fader");
+    return name + (isCued ? QStringLiteral(" fader, PHONES send") : QStringLiteral(" fader"));
+}
+
+QString faderAccessibilityDescription(const QString& name, bool isCued) {
+    if (!isCued) return {};
+    return QStringLiteral("Cued: it sets how much of %1 goes to PHONES; its level in MAIN stays as it was").arg(name);
+}
+
+QString readoutAccessibleName(const QString& stripName, const QString& shown, bool showDB, bool isActive, bool isMuted) {
+    QString level = !isActive ? QStringLiteral("off") : showDB ? shown + QStringLiteral(" dB") : shown;
+    QString name = QStringLiteral("%1 level: %2").arg(stripName, level);
+    if (isMuted) name += QStringLiteral(", muted");
+    return name;
 }
 
 QString faderAccessibilityValue(float volume) {

@@ -35,8 +35,18 @@ QString readoutText(float volume, bool isActive, bool showDB);
 // Int(volume × 100) in single precision, truncated toward zero.
 int truncatedPercent(float volume);
 
-// "Empty fader" for a strip without a name, else the name followed by " fader".
-QString faderAccessibilityLabel(const QString& name);
+// "Empty fader" for a strip without a name, else the name followed by " fader". A cued strip's
+// fader sets the source's PHONES send, which its colour shows: its label says so too
+// ("Player fader, PHONES send"), and its description what that means.
+QString faderAccessibilityLabel(const QString& name, bool isCued = false);
+QString faderAccessibilityDescription(const QString& name, bool isCued);
+
+// What a screen reader reads of the readout, a button: the strip, the level it shows and whether the
+// strip is muted (its strike-through) in its name ("Player level: 75%", "Player level: -18.1 dB,
+// muted", "Player level: off"), and what its keys do in its description.
+QString readoutAccessibleName(const QString& stripName, const QString& shown, bool showDB, bool isActive, bool isMuted);
+inline const QString kReadoutAccessibleDescription =
+    QStringLiteral("Space switches every strip between % and dB; the menu key opens the fades");
 // The truncated percent followed by " percent".
 QString faderAccessibilityValue(float volume);
 

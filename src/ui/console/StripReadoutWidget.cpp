@@ -1,5 +1,6 @@
 #include "ui/console/StripReadoutWidget.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -21,17 +22,28 @@ using R = ConsoleMetrics::Readout;
 
 StripReadoutWidget::StripReadoutWidget(ThemeController& themes, QWidget* parent)
     : QWidget(parent), themes_(themes), badge_(new MIDIStatusBadgeWidget(themes, /*onDark*/ true, this)) {
+    // Before anything that tells assistive technology of a change, which makes Qt build the
+    // interface of this widget for good.
+    installAccessibleControls();
     setObjectName(QStringLiteral("strip-readout"));
     setToolTip(kReadoutHelp);
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleDescription(kReadoutAccessibleDescription);
     badge_->setObjectName(QStringLiteral("strip-fader-midi-badge"));
+}
+
+QStringList StripReadoutWidget::accessibleActions() const {
+    return {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::showMenuAction()};
+}
+
+void StripReadoutWidget::doAccessibleAction(const QString& name) {
+    if (name == QAccessibleActionInterface::pressAction() && onClick) onClick();
+    if (name == QAccessibleActionInterface::showMenuAction()) openFadeMenu(mapToGlobal(rect().bottomLeft()));
 }
 
 void StripReadoutWidget::set(const QString& text, const StripLook& look, std::optional<MIDIStatusBadge> badge) {
     text_ = text;
     look_ = look;
-    setAccessibleName(QStringLiteral("Level"));
-    setAccessibleDescription(text);
     badge_->setBadge(badge.value_or(MIDIStatusBadge{}));
     relayout();
     update();
@@ -50,8 +62,12 @@ void StripReadoutWidget::keyPressEvent(QKeyEvent* event) {
 
 
 void StripReadoutWidget::contextMenuEvent(QContextMenuEvent* event) {
-    if (fadeMenu) execMenu(fadeMenu(), this, event->globalPos());
+    openFadeMenu(event->globalPos());
     event->accept();
+}
+
+void StripReadoutWidget::openFadeMenu(QPoint globalPos) {
+    if (fadeMenu) execMenu(fadeMenu(), this, globalPos);
 }
 
 void StripReadoutWidget::paintEvent(QPaintEvent*) {
@@ -82,7 +98,7 @@ void StripReadoutWidget::paintEvent(QPaintEvent*) {
     }
     if (showsFocusRing(*this)) {
         painter.setClipPath(shape);
-        paintFocusRing(painter, rect(), 0, focusRingColor(themes_.current()));
+        paintFocusRing(painter, rect(), 0, focusRing(themes_.current()));
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The LCD at the top of a console strip: the level in % or dB (StripReadout's text) and the fader's
 // MIDI badge. A click, Space or Return runs onClick (the strip switches every readout's unit); a
-// right click or the menu key opens the fade menu. It takes the focus as a button does.
+// right click or the menu key opens the fade menu. It takes the focus as a button does, and a
+// screen reader takes it for one (press: the unit; show menu: the fades); its owner names it.
 //
 // Threads: main thread only.
 
@@ -11,6 +12,7 @@
 #include <optional>
 
 #include "ui/console/StripLook.h"
+#include "ui/style/AccessibleControl.h"
 #include "ui/style/MIDIStatusBadge.h"
 #include "ui/style/MenuModel.h"
 
@@ -19,7 +21,7 @@ namespace quellor {
 class MIDIStatusBadgeWidget;
 class ThemeController;
 
-class StripReadoutWidget : public QWidget {
+class StripReadoutWidget : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     StripReadoutWidget(ThemeController& themes, QWidget* parent);
@@ -30,6 +32,10 @@ public:
     std::function<void()> onClick;
     std::function<MenuModel()> fadeMenu;
 
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    QStringList accessibleActions() const override;
+    void doAccessibleAction(const QString& name) override;
+
 protected:
     void resizeEvent(QResizeEvent*) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -39,6 +45,7 @@ protected:
 
 private:
     void relayout();
+    void openFadeMenu(QPoint globalPos);
 
     ThemeController& themes_;
     MIDIStatusBadgeWidget* badge_;

@@ -41,17 +41,24 @@ StripTitleBlock StripTitleBlock::of(const StripModel& model, bool compact, Theme
     case StripModel::Kind::Source: break;
     case StripModel::Kind::Input:
         block.kindTag = QStringLiteral("IN");
+        block.kindAccessibilityLabel = QStringLiteral("Input strip");
         block.kindColor = light ? fromHSB(0.38, 0.8, 0.35) : fromHSB(0.38, 0.5, 0.8);
         break;
     case StripModel::Kind::Output:
         block.kindTag = QStringLiteral("OUT");
+        block.kindAccessibilityLabel = QStringLiteral("Output strip");
         block.kindColor = light ? fromHSB(0.6, 0.7, 0.5) : fromHSB(0.6, 0.45, 0.88);
         break;
     }
+    const QString menuKey = QStringLiteral("The menu key offers rename, colour, group and fades");
+    block.accessibleDescription = menuKey;
     if (!compact && model.routeText) {
         block.routeLabel = model.routeText;
         block.routeAccessibilityLabel = QStringLiteral("Output of ") + model.name + QStringLiteral(": ") + *model.routeText;
+        block.accessibleDescription =
+            block.routeAccessibilityLabel + QStringLiteral(". Space chooses the output. ") + menuKey;
     }
+    if (block.groupTag) block.accessibleDescription += QStringLiteral(". ") + block.groupHelp;
     return block;
 }
 

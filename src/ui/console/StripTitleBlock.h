@@ -43,10 +43,14 @@ struct StripTitleBlock {
     std::optional<QString> groupTag;
     QString groupHelp;
     std::optional<QString> kindTag;  // "IN", "OUT", or none for an application
+    QString kindAccessibilityLabel;  // "Input strip", "Output strip"
     QColor kindColor;  // deeper on the light theme, so that the tag reads on its panel
     // The route line: absent on compact strips and for sources that play nowhere in particular.
     std::optional<QString> routeLabel;
     QString routeAccessibilityLabel;
+    // What a screen reader says the block does: where the strip plays and that Space chooses it
+    // (with a route line), and what the menu key offers.
+    QString accessibleDescription;
 
     static StripTitleBlock of(const StripModel& model, bool compact, ThemeMode theme);
 };

@@ -1,5 +1,6 @@
 #include "ui/console/StripTitleBlockWidget.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -34,6 +35,21 @@ StripTitleBlockWidget::StripTitleBlockWidget(ThemeController& themes, QWidget* p
     setObjectName(QStringLiteral("strip-title-block"));
     setToolTip(kTitleBlockHelp);
     setFocusPolicy(Qt::StrongFocus);
+    installAccessibleControls();
+}
+
+QAccessible::Role StripTitleBlockWidget::accessibleRole() const {
+    return block_.routeLabel ? QAccessible::ButtonMenu : QAccessible::StaticText;
+}
+
+QStringList StripTitleBlockWidget::accessibleActions() const {
+    if (!block_.routeLabel) return {QAccessibleActionInterface::showMenuAction()};
+    return {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::showMenuAction()};
+}
+
+void StripTitleBlockWidget::doAccessibleAction(const QString& name) {
+    if (name == QAccessibleActionInterface::pressAction()) openRouteMenu();
+    if (name == QAccessibleActionInterface::showMenuAction()) openContextMenu(mapToGlobal(rect().bottomLeft()));
 }
 
 void StripTitleBlockWidget::set(const StripTitleBlock& block, const StripLook& look, const QString& dragName,
@@ -49,12 +65,14 @@ void StripTitleBlockWidget::set(const StripTitleBlock& block, const StripLook& l
     if (block.groupTag) group_->set(*block.groupTag, block.groupHelp);
     kind_->setVisible(block.kindTag.has_value());
     kind_->set(block.kindTag.value_or(QString()), monoFont(Block::kTagFontSize, QFont::Bold), block.kindColor);
+    kind_->setAccessibleName(block.kindAccessibilityLabel);
     route_->setVisible(block.routeLabel.has_value());
-    route_->set(block.routeLabel.value_or(QString()), monoFont(Block::kTagFontSize, QFont::Medium), p.textMuted);
+    // The route line is as small as the kind tag: semibold in the secondary colour so that it reads.
+    route_->set(block.routeLabel.value_or(QString()), monoFont(Block::kTagFontSize, QFont::DemiBold), p.textSecondary);
     route_->setAccessibleName(block.routeAccessibilityLabel);
     // The focus stands on the block: it answers for the name and the route line.
     setAccessibleName(block.nameAccessibilityLabel);
-    setAccessibleDescription(block.routeLabel ? block.routeAccessibilityLabel : QString());
+    setAccessibleDescription(block.accessibleDescription);
     relayout();
     update();
 }
@@ -74,8 +92,16 @@ int StripTitleBlockWidget::headerTop() const { return (height() - contentHeight(
 void StripTitleBlockWidget::resizeEvent(QResizeEvent*) { relayout(); }
 
 void StripTitleBlockWidget::contextMenuEvent(QContextMenuEvent* event) {
-    if (contextMenu) execMenu(contextMenu(), this, event->globalPos());
+    openContextMenu(event->globalPos());
     event->accept();
+}
+
+void StripTitleBlockWidget::openContextMenu(QPoint globalPos) {
+    if (contextMenu) execMenu(contextMenu(), this, globalPos);
+}
+
+void StripTitleBlockWidget::openRouteMenu() {
+    if (routeMenu && block_.routeLabel) execMenu(routeMenu(), this, route_->mapToGlobal(QPoint(0, route_->height())));
 }
 
 void StripTitleBlockWidget::mousePressEvent(QMouseEvent* event) {
@@ -93,7 +119,7 @@ void StripTitleBlockWidget::mouseReleaseEvent(QMouseEvent*) { pressAt_.reset(); 
 
 void StripTitleBlockWidget::keyPressEvent(QKeyEvent* event) {
     if (!isActivationKey(*event) || !routeMenu || !block_.routeLabel) return QWidget::keyPressEvent(event);
-    execMenu(routeMenu(), this, route_->mapToGlobal(QPoint(0, route_->height())));
+    openRouteMenu();
 }
 
 
@@ -114,7 +140,7 @@ void StripTitleBlockWidget::paintEvent(QPaintEvent*) {
     painter.setOpacity(1);
     if (showsFocusRing(*this)) {
         painter.setClipPath(shape);
-        paintFocusRing(painter, rect(), 0, focusRingColor(themes_.current()));
+        paintFocusRing(painter, rect(), 0, focusRing(themes_.current()));
     }
 }
 

@@ -3,7 +3,8 @@
 // route line. It is the strip's drag handle (the drag carries the payload it is given as plain
 // text) and the home of the rename / colour / group / fade menu (a right click or the menu key).
 // It takes the focus as a button does: Space or Return opens the route menu, as a click on the
-// route line does.
+// route line does. A screen reader takes it for a menu button where it has a route line (press:
+// the route menu; show menu: the block's own), else for the strip's label.
 //
 // Threads: main thread only.
 
@@ -15,6 +16,7 @@
 
 #include "ui/console/StripLook.h"
 #include "ui/console/StripTitleBlock.h"
+#include "ui/style/AccessibleControl.h"
 #include "ui/style/MenuModel.h"
 
 namespace quellor {
@@ -24,7 +26,7 @@ class StripRouteLineWidget;
 class StripTextWidget;
 class ThemeController;
 
-class StripTitleBlockWidget : public QWidget {
+class StripTitleBlockWidget : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     StripTitleBlockWidget(ThemeController& themes, QWidget* parent);
@@ -38,6 +40,10 @@ public:
 
     std::function<MenuModel()> contextMenu;
     std::function<MenuModel()> routeMenu;
+
+    QAccessible::Role accessibleRole() const override;
+    QStringList accessibleActions() const override;
+    void doAccessibleAction(const QString& name) override;
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -53,6 +59,8 @@ private:
     int headerTop() const;
     void relayout();
     void startDrag();
+    void openRouteMenu();
+    void openContextMenu(QPoint globalPos);
 
     ThemeController& themes_;
     StripTextWidget* name_;

@@ -21,6 +21,7 @@ BluetoothRowWidget::BluetoothRowWidget(MixerEngine& engine, ThemeController& the
     setObjectName(QStringLiteral("bluetooth-row"));
     setAttribute(Qt::WA_Hover);
     setAccessibleName(device_.name);
+    setAccessibleDescription(QStringLiteral("Space connects it"));
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(sizeHint().height());
     spinner_->setInterval(80);

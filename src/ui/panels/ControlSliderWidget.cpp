@@ -1,11 +1,14 @@
 #include "ui/panels/ControlSliderWidget.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 
 #include "ui/common/FaderKeys.h"
 #include "ui/style/KeyboardFocus.h"
@@ -17,6 +20,9 @@ using C = PanelMetrics::ControlSlider;
 
 ControlSliderWidget::ControlSliderWidget(QString icon, int height, QWidget* parent)
     : QWidget(parent), icon_(std::move(icon)) {
+    // Before anything that tells assistive technology of a change, which makes Qt build the
+    // interface of this widget for good.
+    installAccessibleControls();
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
@@ -28,10 +34,26 @@ ControlSliderWidget::ControlSliderWidget(QString icon, int height, QWidget* pare
     });
 }
 
+std::optional<AccessibleControl::Value> ControlSliderWidget::accessibleValue() const {
+    return Value{double(std::lround(double(level_) * 100)), 0, 100, 1};
+}
+
+void ControlSliderWidget::setAccessibleValue(double percent) {
+    if (std::isnan(percent)) return;
+    const float level = float(std::clamp(percent / 100.0, 0.0, 1.0));
+    stepped_ = level;
+    write(level, false);
+}
+
 void ControlSliderWidget::setLevel(float level) {
     stepped_.reset();  // the owner's level stands from now on
     if (level == level_) return;
+    const bool read = std::lround(double(level) * 100) != std::lround(double(level_) * 100);
     level_ = level;
+    if (read && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, double(std::lround(double(level) * 100)));
+        QAccessible::updateAccessibility(&event);
+    }
     if (startingDrag_) {
         // The jump to the pressed point at the start of a drag eases in.
         glideTo(level, int(ControlSliderLook::kDragStartSeconds * 1000));
@@ -154,7 +176,7 @@ void ControlSliderWidget::paintEvent(QPaintEvent*) {
     const double s = C::kIconPointSize;
     const QPointF c = g.iconSquare().center();
     paintSymbol(painter, QRectF(c.x() - s / 2, c.y() - s / 2, s, s), icon_, l.icon);
-    if (showsFocusRing(*this)) paintFocusRing(painter, track, r, palette().color(QPalette::Highlight));
+    if (showsFocusRing(*this)) paintFocusRing(painter, track, r, focusRing(palette()));
 }
 
 }  // namespace quellor

@@ -7,7 +7,7 @@
 // It takes the whole width it is given and is as high as its owner sets (22 in every panel). It
 // draws with the colours of the application's appearance (light or dark), not with a console theme.
 //
-// Keyboard: it takes the focus as a slider does (a ring in the palette's highlight shows it); the
+// Keyboard: it takes the focus as a slider does (the focus ring, from its palette, shows it); the
 // arrow keys, Page Up/Down, Home and End and the wheel move the level as they move a fader
 // (FaderKeys), and Space presses the icon when it has an action.
 //
@@ -20,10 +20,12 @@
 #include <optional>
 
 #include "ui/panels/ControlSlider.h"
+#include "ui/style/AccessibleControl.h"
 
 namespace quellor {
 
-class ControlSliderWidget : public QWidget {
+// To a screen reader a slider whose value is the level in percent.
+class ControlSliderWidget : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     explicit ControlSliderWidget(QString icon, int height = PanelMetrics::ControlSlider::kHeight,
@@ -38,6 +40,10 @@ public:
     std::function<void()> onIconTap;  // empty: a press on the icon is an ordinary slider press
 
     QSize sizeHint() const override { return {PanelMetrics::ControlSlider::kPreferredWidth, height()}; }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Slider; }
+    std::optional<Value> accessibleValue() const override;
+    void setAccessibleValue(double percent) override;
 
 protected:
     void paintEvent(QPaintEvent*) override;

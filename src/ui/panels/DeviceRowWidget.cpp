@@ -30,6 +30,9 @@ DeviceRowWidget::DeviceRowWidget(MixerEngine& engine, AudioDeviceMonitor& monito
     setMouseTracking(true);
     setFixedHeight(PanelMetrics::DeviceRow::kHeight);
     setAccessibleName(device_.name);
+    setAccessibleDescription(monitor_.direction() == AudioDirection::input
+                                 ? QStringLiteral("Space makes it the default input")
+                                 : QStringLiteral("Space makes it the default output"));
     connect(&themes_, &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
     connect(&monitor_, &AudioDeviceMonitor::defaultDeviceIDChanged, this, qOverload<>(&QWidget::update));
     connect(&engine_.bluetooth(), &BluetoothAudioMonitor::pairedChanged, this, qOverload<>(&QWidget::update));
@@ -47,6 +50,11 @@ void DeviceRowWidget::setSuppressHover(bool suppress) {
     if (suppress == suppressHover_) return;
     suppressHover_ = suppress;
     update();
+}
+
+void DeviceRowWidget::addAccessibleStates(QAccessible::State& state) const {
+    state.checkable = true;
+    state.checked = spec().isDefault;
 }
 
 DeviceRow DeviceRowWidget::spec() const {

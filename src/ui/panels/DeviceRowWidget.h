@@ -42,6 +42,10 @@ public:
 
     QSize sizeHint() const override;
 
+    // To a screen reader one of a choice: checked while it is its side's default.
+    QAccessible::Role accessibleRole() const override { return QAccessible::RadioButton; }
+    void addAccessibleStates(QAccessible::State& state) const override;
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;

@@ -1,5 +1,6 @@
 #include "ui/panels/HoverRowWidget.h"
 
+#include <QAccessible>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -9,7 +10,16 @@
 
 namespace quellor {
 
-HoverRowWidget::HoverRowWidget(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+HoverRowWidget::HoverRowWidget(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    installAccessibleControls();
+}
+
+QStringList HoverRowWidget::accessibleActions() const { return {QAccessibleActionInterface::pressAction()}; }
+
+void HoverRowWidget::doAccessibleAction(const QString& name) {
+    if (name == QAccessibleActionInterface::pressAction()) activate();
+}
 
 void HoverRowWidget::keyPressEvent(QKeyEvent* event) {
     if (!isActivationKey(*event)) return QWidget::keyPressEvent(event);
@@ -17,7 +27,7 @@ void HoverRowWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 void HoverRowWidget::paintFocus(QPainter& painter, ThemeMode mode, double radius) const {
-    if (showsFocusRing(*this)) paintFocusRing(painter, rect(), radius, focusRingColor(mode));
+    if (showsFocusRing(*this)) paintFocusRing(painter, rect(), radius, focusRing(mode));
 }
 
 QColor HoverRowWidget::highlightFill(ThemeMode mode, double opacity) {

@@ -39,7 +39,7 @@ void SideSwitchButtonWidget::paintEvent(QPaintEvent*) {
     painter.drawText(QRectF(square.right() + Switch::kLabelSpacing, 0, text + 1, height()), Qt::AlignVCenter | Qt::AlignLeft,
                      label_);
     if (showsFocusRing(*this))
-        paintFocusRing(painter, rect(), Switch::kSegmentRadius, focusRingColor(themes_.current()));
+        paintFocusRing(painter, rect(), Switch::kSegmentRadius, focusRing(themes_.current()));
 }
 
 }  // namespace quellor

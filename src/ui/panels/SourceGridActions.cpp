@@ -27,9 +27,13 @@ std::optional<int> SourceGridActions::faderNumber(const QString& id) const {
     return faderNumberOf(engine_.consoleSlots(), id);
 }
 
+std::optional<int> SourceGridActions::firstFreeStrip() const {
+    return quellor::firstFreeStrip(engine_.consoleSlots(), stripCount());
+}
+
 void SourceGridActions::putOnFirstFreeFader(const QString& id) {
     if (faderNumber(id)) return;
-    if (auto free = firstFreeStrip(engine_.consoleSlots(), stripCount())) engine_.setSlot(id, *free);
+    if (auto free = firstFreeStrip()) engine_.setSlot(id, *free);
 }
 
 MenuModel SourceGridActions::tileMenu(const QString& id) const {
@@ -41,7 +45,7 @@ MenuModel SourceGridActions::tileMenu(const QString& id) const {
     };
     if (auto number = faderNumber(id))
         return {MenuItem::command(QStringLiteral("Remove from fader %1").arg(*number), write(QString(), *number - 1))};
-    if (auto free = firstFreeStrip(engine_.consoleSlots(), stripCount()))
+    if (auto free = firstFreeStrip())
         return {MenuItem::command(QStringLiteral("Put on fader %1").arg(*free + 1), write(id, *free))};
     return {};
 }

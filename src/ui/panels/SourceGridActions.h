@@ -30,6 +30,8 @@ public:
     SourceGridActions(MixerEngine& engine, const UserDefaults& defaults) : engine_(engine), defaults_(defaults) {}
 
     std::optional<int> faderNumber(const QString& id) const;
+    // 0-based: where a click on a tile that is on no strip puts it now.
+    std::optional<int> firstFreeStrip() const;
     // A click on a tile, or its default accessibility action: a source already on a strip stays
     // where it is; any other goes to the first free strip, when there is one.
     void putOnFirstFreeFader(const QString& id);

@@ -12,6 +12,7 @@
 
 #include "audio/AudioProcessMonitor.h"
 #include "engine/MixerEngine.h"
+#include "ui/common/StoredStripCount.h"
 #include "ui/common/ViewRefresh.h"
 #include "ui/panels/SourceGrid.h"
 #include "ui/panels/SourceTileWidget.h"
@@ -80,7 +81,8 @@ SourceGridView::SourceGridView(MixerEngine& engine, UserDefaults& defaults, Them
 
     refresh_ = new ViewRefresh([this] { rebuild(); }, this);
     refresh_->watch(&engine_, &MixerEngine::slotsChanged)
-        .watch(&engine_.processMonitor(), &AudioProcessMonitor::appsChanged);
+        .watch(&engine_.processMonitor(), &AudioProcessMonitor::appsChanged)
+        .watchDefaults(defaults, {QString::fromLatin1(kConsoleStripsKey)});
     connect(&themes_, &ThemeController::themeChanged, this, [this] {
         update();
         content_->update();
@@ -106,7 +108,7 @@ SourceTileWidget* SourceGridView::tileFor(const SourceTile& tile) {
         widget->onContextMenu = [this, id](QPoint at) { runMenu(id, at); };
         widget->show();
     }
-    widget->setTile(tile, actions_.faderNumber(tile.id));
+    widget->setTile(tile, actions_.faderNumber(tile.id), actions_.firstFreeStrip());
     return widget;
 }
 

@@ -23,6 +23,17 @@ QString sourceTileHelp(std::optional<int> faderNumber) {
     return QStringLiteral("On fader %1. Drag onto another fader to move it there.").arg(*faderNumber);
 }
 
+QString sourceTileHint(std::optional<int> faderNumber, std::optional<int> freeStrip) {
+    if (faderNumber) return QStringLiteral("The menu key offers to take it off strip %1").arg(*faderNumber);
+    if (freeStrip) return QStringLiteral("Activate to put it on the first free fader, strip %1").arg(*freeStrip + 1);
+    return QStringLiteral("Every strip is taken: empty one to put it on the console");
+}
+
+QString sourceTileDescription(const SourceTile& tile, std::optional<int> faderNumber, std::optional<int> freeStrip) {
+    const QString hint = sourceTileHint(faderNumber, freeStrip);
+    return tile.silent ? QStringLiteral("Plays nothing now. ") + hint : hint;
+}
+
 QString sourceTileAccessibleName(const QString& name, std::optional<int> faderNumber) {
     if (!faderNumber) return QStringLiteral("Source %1, not on a strip").arg(name);
     // One pass over the pattern: a name holding "%2" stays as it is.

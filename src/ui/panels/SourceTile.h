@@ -40,10 +40,15 @@ std::vector<SourceTile> appSourceTiles(const AudioProcessMonitor& monitor);
 // MAIN, PHONES and INPUT, in that order; never silent.
 const std::vector<SourceTile>& ioSourceTiles();
 
-// Tool tip, accessibility label and hint of a tile.
+// Tool tip, accessibility label and hint of a tile. The hint says what activating the tile does
+// now: a source on a strip stays there (its menu takes it off), another goes to the first free
+// strip (`freeStrip`, 0-based) when there is one.
 QString sourceTileHelp(std::optional<int> faderNumber);
 QString sourceTileAccessibleName(const QString& name, std::optional<int> faderNumber);
-inline const QString kSourceTileHint = QStringLiteral("Activate to put it on the first free fader");
+QString sourceTileHint(std::optional<int> faderNumber, std::optional<int> freeStrip);
+// What a screen reader says of a tile: its hint, after "Plays nothing now" for a silent source, whose
+// tile is dimmed.
+QString sourceTileDescription(const SourceTile& tile, std::optional<int> faderNumber, std::optional<int> freeStrip);
 // The accessibility identifier, also the widget's object name.
 inline QString sourceTileIdentifier(const QString& id) { return QStringLiteral("source-tile-") + id; }
 

@@ -26,7 +26,6 @@ QFont badgeFont() { return monoFont(9, QFont::Bold); }
 SourceTileWidget::SourceTileWidget(ThemeController& themes, QWidget* parent)
     : QAbstractButton(parent), themes_(themes) {
     setFocusPolicy(Qt::TabFocus);
-    setAccessibleDescription(kSourceTileHint);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (onClick) onClick();
     });
@@ -38,7 +37,8 @@ int SourceTileWidget::tileHeight() {
     return Tile::kVerticalPadding + Tile::kPicture + Tile::kSpacing + line + Tile::kVerticalPadding;
 }
 
-void SourceTileWidget::setTile(const SourceTile& tile, std::optional<int> faderNumber) {
+void SourceTileWidget::setTile(const SourceTile& tile, std::optional<int> faderNumber, std::optional<int> freeStrip) {
+    setAccessibleDescription(sourceTileDescription(tile, faderNumber, freeStrip));
     if (tile == tile_ && faderNumber == faderNumber_) return;
     if (tile.icon != tile_.icon) icon_ = tile.icon.isEmpty() ? QIcon() : QIcon::fromTheme(tile.icon);
     tile_ = tile;
@@ -94,7 +94,7 @@ void SourceTileWidget::paintEvent(QPaintEvent*) {
         painter.setPen(p.void_);
         painter.drawText(capsule, Qt::AlignCenter, number);
     }
-    if (showsFocusRing(*this)) paintFocusRing(painter, rect(), Tile::kCornerRadius, focusRingColor(themes_.current()));
+    if (showsFocusRing(*this)) paintFocusRing(painter, rect(), Tile::kCornerRadius, focusRing(themes_.current()));
 }
 
 void SourceTileWidget::mousePressEvent(QMouseEvent* event) {

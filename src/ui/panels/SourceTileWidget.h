@@ -25,7 +25,8 @@ class SourceTileWidget : public QAbstractButton {
 public:
     explicit SourceTileWidget(ThemeController& themes, QWidget* parent = nullptr);
 
-    void setTile(const SourceTile& tile, std::optional<int> faderNumber);
+    // `freeStrip`: the first free strip (0-based), where activating the tile puts it.
+    void setTile(const SourceTile& tile, std::optional<int> faderNumber, std::optional<int> freeStrip);
     const SourceTile& tile() const { return tile_; }
     std::optional<int> faderNumber() const { return faderNumber_; }
     // The plain text a drag of the tile carries.

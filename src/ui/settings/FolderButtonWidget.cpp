@@ -24,7 +24,7 @@ void FolderButtonWidget::paintEvent(QPaintEvent*) {
     paintSymbol(painter, MainRecordingCard::folderSymbolRect(size()), QStringLiteral("folder"),
                 themes_.palette().textSecondary);
     if (showsFocusRing(*this))
-        paintFocusRing(painter, rect(), SettingsMetrics::RecordingCard::kCornerRadius, focusRingColor(themes_.current()));
+        paintFocusRing(painter, rect(), SettingsMetrics::RecordingCard::kCornerRadius, focusRing(themes_.current()));
 }
 
 }  // namespace quellor

@@ -46,7 +46,8 @@ GeneralSettingsView::GeneralSettingsView(GeneralSettingsActions actions, UserDef
     auto* stripsRow = new QHBoxLayout;
     stripsRow->setSpacing(SettingsMetrics::GeneralPage::kStripsSpacing);
     stripsRow->addWidget(new QLabel(QStringLiteral("Strips"), this));
-    auto* segments = new SegmentedControlWidget(themes, this);
+    auto* segments = new SegmentedControlWidget(themes, SegmentedControlWidget::Kind::Choice, this);
+    segments->setAccessibleName(QStringLiteral("Strips"));
     segments->setMaximumWidth(SettingsMetrics::GeneralPage::kStripsMaxWidth);
     strips8_ = segments->addSegment(QStringLiteral("8"), QStringLiteral("settings-strips-8"));
     strips16_ = segments->addSegment(QStringLiteral("16"), QStringLiteral("settings-strips-16"));

@@ -61,9 +61,10 @@ QSize MainRecordingCardWidget::sizeHint() const { return {QWidget::sizeHint().wi
 void MainRecordingCardWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const Palette palette = themes_.palette();
+    // At rest the frame is drawn as its neighbour's, in the hair colour: an amber outline that never
+    // went away read as the keyboard focus.
     paintOutlinedFrame(painter, rect(),
-                       RecordingCardLook::outline(model_.state() == MainRecordingCard::State::Clock,
-                                                  RecordingCardLook::kAmber),
+                       RecordingCardLook::outline(model_.state() == MainRecordingCard::State::Clock, palette.hair),
                        palette.elevated, Frame::kCornerRadius);
     const double x = area_->geometry().right() + 1;
     painter.fillRect(QRectF(x, 0, MainCard::kDividerWidth, height()), palette.hair);

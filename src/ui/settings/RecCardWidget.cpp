@@ -77,7 +77,7 @@ void RecCardWidget::follow() {
     const bool recording = model_.isRecording();
     ball_->setAccessibleName(model_.ballLabel());
     ball_->setToolTip(model_.ballHelp());
-    ball_->setFocusRingColor(focusRingColor(themes_.current()));
+    ball_->setFocusRing(focusRing(themes_.current()));
     if (switch_) {
         switch_->setOptions(model_.sourceSwitch(themes_.palette()));
         switch_->setEnabled(model_.sourceSwitchEnabled());

@@ -1,5 +1,6 @@
 #include "ui/settings/SegmentWidget.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 #include "ui/settings/SettingsMetrics.h"
@@ -10,14 +11,34 @@ namespace quellor {
 
 using Seg = SettingsMetrics::Segmented;
 
-SegmentWidget::SegmentWidget(ThemeController& themes, const QString& title, QWidget* parent)
-    : QPushButton(title, parent), themes_(themes) {
+SegmentWidget::SegmentWidget(ThemeController& themes, const QString& title, QAccessible::Role role, QWidget* parent)
+    : QPushButton(parent), themes_(themes), role_(role) {
+    // Before the title, whose change Qt tells assistive technology of: that builds this widget's
+    // interface for good.
+    installAccessibleControls();
+    setText(title);
     setCheckable(true);
     setAutoDefault(false);
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(Seg::kHeight);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void SegmentWidget::addAccessibleStates(QAccessible::State& state) const {
+    if (role_ == QAccessible::PageTab) {
+        state.selectable = true;
+        state.selected = isChecked();
+    } else {
+        state.checkable = true;
+        state.checked = isChecked();
+    }
+}
+
+QStringList SegmentWidget::accessibleActions() const { return {QAccessibleActionInterface::pressAction()}; }
+
+void SegmentWidget::doAccessibleAction(const QString& name) {
+    if (name == QAccessibleActionInterface::pressAction()) click();
 }
 
 QSize SegmentWidget::sizeHint() const {
@@ -34,11 +55,8 @@ void SegmentWidget::paintEvent(QPaintEvent*) {
         p.setBrush(colours.brand);
         p.drawRoundedRect(pill, Seg::kCornerRadius - Seg::kPillInset, Seg::kCornerRadius - Seg::kPillInset);
     }
-    if (showsFocusRing(*this)) {
-        p.setPen(QPen(focusRingColor(themes_.current()), kFocusRingWidth));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(pill.adjusted(-1, -1, 1, 1), Seg::kCornerRadius - 1, Seg::kCornerRadius - 1);
-    }
+    if (showsFocusRing(*this))
+        paintFocusRing(p, pill.adjusted(-1, -1, 1, 1), Seg::kCornerRadius - Seg::kPillInset + 1, focusRing(themes_.current()));
     p.setPen(isChecked() ? colours.void_ : colours.textPrimary);
     p.drawText(rect(), Qt::AlignCenter, text());
 }

@@ -13,7 +13,9 @@ namespace quellor {
 
 using Seg = SettingsMetrics::Segmented;
 
-SegmentedControlWidget::SegmentedControlWidget(ThemeController& themes, QWidget* parent) : QWidget(parent), themes_(themes) {
+SegmentedControlWidget::SegmentedControlWidget(ThemeController& themes, Kind kind, QWidget* parent)
+    : QWidget(parent), themes_(themes), kind_(kind) {
+    installAccessibleControls();
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(0);
@@ -27,11 +29,15 @@ SegmentedControlWidget::SegmentedControlWidget(ThemeController& themes, QWidget*
 }
 
 QPushButton* SegmentedControlWidget::addSegment(const QString& title, const QString& objectName) {
-    auto* segment = new SegmentWidget(themes_, title, this);
+    auto* segment = new SegmentWidget(themes_, title, kind_ == Kind::Tabs ? QAccessible::PageTab : QAccessible::RadioButton, this);
     segment->setObjectName(objectName);
     group_->addButton(segment, int(group_->buttons().size()));
     row_->addWidget(segment);
     return segment;
+}
+
+QAccessible::Role SegmentedControlWidget::accessibleRole() const {
+    return kind_ == Kind::Tabs ? QAccessible::PageTabList : QAccessible::Grouping;
 }
 
 void SegmentedControlWidget::paintEvent(QPaintEvent*) {

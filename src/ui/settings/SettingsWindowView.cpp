@@ -48,8 +48,9 @@ SettingsWindowView::SettingsWindowView(ThemeController& themes, QWidget* parent)
     auto* top = new QHBoxLayout;
     constexpr int padding = SettingsMetrics::Window::kTopBarPadding;
     top->setContentsMargins(padding, padding, padding, padding);
-    auto* segments = new SegmentedControlWidget(themes, this);
+    auto* segments = new SegmentedControlWidget(themes, SegmentedControlWidget::Kind::Tabs, this);
     segments->setObjectName(QStringLiteral("settings-tabs"));
+    segments->setAccessibleName(QStringLiteral("Settings pages"));
     segments->setMaximumWidth(SettingsMetrics::Window::kTabBarMaxWidth);
     for (SettingsTab tab : kAllSettingsTabs)
         segments->addSegment(tabLabel(tab), QStringLiteral("settings-tab-") + tabLabel(tab).toLower());

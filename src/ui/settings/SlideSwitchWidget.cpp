@@ -176,7 +176,7 @@ void SlideSwitchWidget::paintSwitch(QPainter& painter, const QRectF& track) {
     painter.setBrush(l.track);
     const double inset = L::kTrackStrokeWidth / 2;
     painter.drawRoundedRect(local.adjusted(inset, inset, -inset, -inset), L::kTrackRadius, L::kTrackRadius);
-    if (showsFocusRing(*switch_)) paintFocusRing(painter, local, L::kTrackRadius, focusRingColor(themes_.current()));
+    if (showsFocusRing(*switch_)) paintFocusRing(painter, local, L::kTrackRadius, focusRing(themes_.current()));
 
     const QRectF knob = SlideSwitchLook::knobRect(knobPosition_);
     painter.setPen(Qt::NoPen);

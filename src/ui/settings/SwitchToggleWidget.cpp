@@ -39,9 +39,9 @@ void SwitchToggleWidget::paintEvent(QPaintEvent*) {
     p.setBrush(isChecked() ? QColor(Qt::white) : colours.textSecondary);
     p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
     if (showsFocusRing(*this)) {
-        p.setPen(QPen(focusRingColor(themes_.current()), kFocusRingWidth));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(track.adjusted(-2, -2, 2, 2), r + 2, r + 2);
+        // Just outside the track: the halo on its edge, the line beyond it.
+        const double out = kFocusRingWidth + kFocusHaloWidth;
+        paintFocusRing(p, track.adjusted(-out, -out, out, out), r + out, focusRing(themes_.current()));
     }
     p.setPen(palette().color(QPalette::WindowText));
     p.drawText(QRectF(Tog::kTrackWidth + Tog::kGap, 0, width() - Tog::kTrackWidth - Tog::kGap, height()),

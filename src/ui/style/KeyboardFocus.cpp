@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QScrollArea>
 #include <QWidget>
 #include <algorithm>
@@ -52,17 +53,30 @@ bool moveFocusAlong(const std::vector<QWidget*>& order, bool next) {
     return true;
 }
 
-QColor focusRingColor(ThemeMode theme) { return palette(theme).brand; }
+FocusRing focusRing(ThemeMode theme) {
+    const Palette p = palette(theme);
+    return {p.textPrimary, p.void_};
+}
 
-void paintFocusRing(QPainter& painter, const QRectF& shape, double radius, const QColor& colour) {
+FocusRing focusRing(const QPalette& palette) {
+    return {palette.color(QPalette::WindowText), palette.color(QPalette::Base)};
+}
+
+void paintFocusRing(QPainter& painter, const QRectF& shape, double radius, const FocusRing& ring) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(colour, kFocusRingWidth));
     painter.setBrush(Qt::NoBrush);
-    const double half = kFocusRingWidth / 2;
-    const QRectF line = shape.adjusted(half, half, -half, -half);
-    if (radius > 0) painter.drawRoundedRect(line, std::max(0.0, radius - half), std::max(0.0, radius - half));
-    else painter.drawRect(line);
+    // Each line is a pen centred on a path inset by half its width from where it starts.
+    auto stroke = [&](const QColor& colour, double from, double width) {
+        painter.setPen(QPen(colour, width));
+        const double inset = from + width / 2;
+        const QRectF line = shape.adjusted(inset, inset, -inset, -inset);
+        const double r = std::max(0.0, radius - inset);
+        if (r > 0) painter.drawRoundedRect(line, r, r);
+        else painter.drawRect(line);
+    };
+    stroke(ring.halo, kFocusRingWidth, kFocusHaloWidth);
+    stroke(ring.line, 0, kFocusRingWidth);
     painter.restore();
 }
 

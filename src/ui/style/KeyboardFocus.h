@@ -11,17 +11,31 @@
 #include "ui/style/ThemeMode.h"
 
 class QKeyEvent;
+class QPalette;
 class QPainter;
 class QWidget;
 
 namespace quellor {
 
-inline constexpr double kFocusRingWidth = 2;
+// The focus ring is a look no other state of any control uses: a line of the theme's primary text
+// colour (white on the dark themes, black on daylight) with a thin line of the window's darkest or
+// lightest ground inside it. No outline, border or fill elsewhere is two-toned like it, so a control
+// with the focus is told from a chosen, lit, placed or dragged one; and one of its two lines stands
+// out at 3:1 or more from whatever it borders: the grounds around a control, and its own fill, lit
+// in amber, red or yellow as it may be.
+inline constexpr double kFocusRingWidth = 2;  // the line
+inline constexpr double kFocusHaloWidth = 1;  // inside it
+
+struct FocusRing {
+    QColor line;
+    QColor halo;
+};
 
 // Whether `widget` shows a focus ring now.
 bool showsFocusRing(const QWidget& widget);
-// The ring's colour in `theme`: the brand colour, which reads at 3:1 or more on every ground.
-QColor focusRingColor(ThemeMode theme);
+FocusRing focusRing(ThemeMode theme);
+// The same ring from a Qt palette that follows a theme (its window text and its base).
+FocusRing focusRing(const QPalette& palette);
 // Space, Return or Enter with no modifier but the keypad's.
 bool isActivationKey(const QKeyEvent& event);
 // The widgets Tab can reach in `container` (itself included), in the order of its window's focus
@@ -33,7 +47,8 @@ void chainTabOrder(const std::vector<QWidget*>& widgets);
 // Tab and Shift+Tab do, and scrolls it into view; false when `order` is empty.
 bool moveFocusAlong(const std::vector<QWidget*>& order, bool next);
 
-// The ring along the inside of `shape` (corners of `radius`), kFocusRingWidth wide, in `colour`.
-void paintFocusRing(QPainter& painter, const QRectF& shape, double radius, const QColor& colour);
+// The ring along the inside of `shape` (corners of `radius`): the line at its edge, the halo inside
+// the line.
+void paintFocusRing(QPainter& painter, const QRectF& shape, double radius, const FocusRing& ring);
 
 }  // namespace quellor

@@ -49,6 +49,8 @@ PromptSheetView::PromptSheetView(QWidget* parent) : QDialog(parent) {
 void PromptSheetView::present(Request request) {
     title_->setText(request.title);
     field_->setPlaceholderText(request.placeholder);
+    // A screen reader names the field by what it asks for, which the placeholder says.
+    field_->setAccessibleName(request.placeholder.isEmpty() ? request.title : request.placeholder);
     field_->setText(request.initial);
     onDone_ = std::move(request.onDone);
     setWindowTitle(request.title);

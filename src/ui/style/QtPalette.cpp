@@ -1,5 +1,7 @@
 #include "ui/style/QtPalette.h"
 
+#include "ui/style/FocusRingStyle.h"
+
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
@@ -51,8 +53,7 @@ QString popupStyleSheet(ThemeMode mode) {
 void applyApplicationPalette(ThemeMode mode) {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app) return;
-    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (!qobject_cast<FocusRingStyle*>(QApplication::style())) QApplication::setStyle(new FocusRingStyle);
     const QPalette colours = qtPalette(mode);
     QApplication::setPalette(colours);
     for (const char* popup : {"QMenu", "QMenuBar", "QTipLabel"}) QApplication::setPalette(colours, popup);

@@ -46,6 +46,9 @@ void paintThemeGlyph(QPainter& painter, const QRectF& rect, ThemeMode mode, cons
 
 ThemeSegmentWidget::ThemeSegmentWidget(ThemeMode mode, ThemeController& themes, QWidget* parent)
     : QAbstractButton(parent), mode_(mode), themes_(themes) {
+    // Before anything that tells assistive technology of a change, which makes Qt build the
+    // interface of this widget for good.
+    installAccessibleControls();
     setObjectName(QStringLiteral("theme-") + rawValue(mode));
     setAccessibleName(QStringLiteral("Theme: ") + displayName(mode));
     setToolTip(displayName(mode));
@@ -57,6 +60,15 @@ ThemeSegmentWidget::ThemeSegmentWidget(ThemeMode mode, ThemeController& themes, 
         setChecked(themes_.current() == mode_);
         themes_.choose(mode_);
     });
+}
+
+void ThemeSegmentWidget::addAccessibleStates(QAccessible::State& state) const {
+    state.checkable = true;
+    state.checked = themes_.current() == mode_;
+}
+
+void ThemeSegmentWidget::doAccessibleAction(const QString& name) {
+    if (name == QAccessibleActionInterface::pressAction()) click();
 }
 
 void ThemeSegmentWidget::paintEvent(QPaintEvent*) {
@@ -75,7 +87,7 @@ void ThemeSegmentWidget::paintEvent(QPaintEvent*) {
     QRectF glyph((width() - kGlyphSize) / 2.0, (height() - kGlyphSize) / 2.0, kGlyphSize, kGlyphSize);
     paintThemeGlyph(painter, glyph, mode_, selected ? pal.brand : pal.textSecondary);
     if (showsFocusRing(*this))
-        paintFocusRing(painter, rect(), StyleMetrics::ThemeSwitch::kSegmentCornerRadius, focusRingColor(themes_.current()));
+        paintFocusRing(painter, rect(), StyleMetrics::ThemeSwitch::kSegmentCornerRadius, focusRing(themes_.current()));
 }
 
 }  // namespace quellor

@@ -7,6 +7,7 @@ namespace quellor {
 
 ThemeSwitchWidget::ThemeSwitchWidget(ThemeController& themes, QWidget* parent) : QWidget(parent), themes_(themes) {
     setObjectName(QStringLiteral("theme-switch"));
+    setAccessibleName(QStringLiteral("Theme"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     row->setSpacing(kSpacing);

@@ -46,7 +46,7 @@ TEST(MainMuteFace, ShowsThePanicState) {
     const Palette p = palette(ThemeMode::Studio);
     const QColor red = standardRed(ThemeMode::Studio);
     const MainMuteFace off = MainMuteFace::of(false, ThemeMode::Studio);
-    EXPECT_EQ(off.text, p.textMuted);
+    EXPECT_EQ(off.text, p.textSecondary) << "the muted text colour's bold letter falls below 4.5:1 as drawn";
     EXPECT_EQ(off.fill, p.elevated);
     EXPECT_EQ(off.border, withOpacity(red, 0.5));
     EXPECT_EQ(off.accessibilityLabel, "Mute the whole mix");

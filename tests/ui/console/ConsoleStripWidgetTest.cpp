@@ -71,23 +71,29 @@ TEST_F(ConsoleStripWidgetTest, ClicksOnMuteSoloAndCueReachTheEngineAndTheButtons
     EXPECT_TRUE(solo->face().lit);
     EXPECT_TRUE(cue->face().lit);
     EXPECT_EQ(mute->toolTip(), "Unmute");
-    EXPECT_EQ(s->findChild<QWidget*>("strip-readout")->accessibleDescription(), "100%");
+    EXPECT_EQ(s->findChild<QWidget*>("strip-readout")->accessibleName(), model(kPlayer).name + " level: 100%, muted");
 }
 
 TEST_F(ConsoleStripWidgetTest, AClickOnAReadoutSwitchesEveryStripBetweenPercentAndDB) {
     auto a = strip(kPlayer, 0);
     auto b = strip("bus:phones", 1);
-    auto readout = [](const ConsoleStripWidget& s) { return part(s, "strip-readout")->accessibleDescription(); };
+    auto readout = [](const ConsoleStripWidget& s) { return part(s, "strip-readout")->accessibleName(); };
+    const QString player = model(kPlayer).name;
     engine().phonesBusVolume().setVolume(0.5f);
     rebuild(*b, "bus:phones", 1);
-    EXPECT_EQ(readout(*a), "100%");
-    EXPECT_EQ(readout(*b), "50%");
+    EXPECT_EQ(readout(*a), player + " level: 100%");
+    EXPECT_EQ(readout(*b), "PHONES level: 50%");
     QTest::mouseClick(part(*a, "strip-readout"), Qt::LeftButton);
     EXPECT_TRUE(readoutShowsDB(defaults()));
-    EXPECT_EQ(readout(*a), "0.0");
-    EXPECT_EQ(readout(*b), "-18.1");
-    QTest::mouseClick(part(*b, "strip-readout"), Qt::LeftButton);
-    EXPECT_EQ(readout(*a), "100%");
+    EXPECT_EQ(readout(*a), player + " level: 0.0 dB");
+    EXPECT_EQ(readout(*b), "PHONES level: -18.1 dB");
+    // A screen reader's press is the click.
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(part(*b, "strip-readout"));
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_EQ(button->text(QAccessible::Description),
+              "Space switches every strip between % and dB; the menu key opens the fades");
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(readout(*a), player + " level: 100%");
 }
 
 TEST_F(ConsoleStripWidgetTest, TheContextMenusHoldTheirItemsAndActOnTheEngine) {
@@ -131,7 +137,7 @@ TEST_F(ConsoleStripWidgetTest, OnlyTheMainStripLeavesItsButtonAreaToTheMainMuteB
     EXPECT_FALSE(strip(kPlayer, 2)->mainMuteAnchor());
 }
 
-TEST_F(ConsoleStripWidgetTest, AssistiveTechnologyReadsAndStepsTheFaderAndInactiveStripsFade) {
+TEST_F(ConsoleStripWidgetTest, AssistiveTechnologyReadsSetsAndStepsTheFaderAndInactiveStripsFade) {
     auto s = strip(kPlayer, 0);
     const QString name = model(kPlayer).name;
     QAccessibleInterface* fader = QAccessible::queryAccessibleInterface(s->fader());
@@ -140,18 +146,41 @@ TEST_F(ConsoleStripWidgetTest, AssistiveTechnologyReadsAndStepsTheFaderAndInacti
     EXPECT_EQ(fader->text(QAccessible::Name), name + " fader");
     EXPECT_EQ(fader->text(QAccessible::Value), "100 percent");
     EXPECT_EQ(fader->childCount(), 0);
+    QAccessibleValueInterface* value = fader->valueInterface();
+    ASSERT_TRUE(value) << "a screen reader reads and sets the level through the value interface";
+    EXPECT_EQ(value->currentValue().toDouble(), 100.0);
+    EXPECT_EQ(value->minimumValue().toDouble(), 0.0);
+    EXPECT_EQ(value->maximumValue().toDouble(), 100.0);
     fader->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
     EXPECT_FLOAT_EQ(engine().volumes().at(kPlayer).volume, 0.95f);
+    rebuild(*s, kPlayer, 0);
+    EXPECT_EQ(value->currentValue().toDouble(), 95.0);
+    value->setCurrentValue(40.0);
+    EXPECT_FLOAT_EQ(engine().volumes().at(kPlayer).volume, 0.4f);
+    value->setCurrentValue(250.0);
+    EXPECT_FLOAT_EQ(engine().volumes().at(kPlayer).volume, 1.0f) << "a value past the top is full level";
+    rebuild(*s, kPlayer, 0);
     EXPECT_EQ(part(*s, "strip-name")->accessibleName(), "Strip name: " + name);
     EXPECT_EQ(s->graphicsEffect(), nullptr);
-    // Every control Tab reaches says which strip it belongs to.
+    // Every control Tab reaches says which strip it belongs to, and the name block what Space does.
     QStringList names;
     for (QWidget* control : s->focusChain()) {
         EXPECT_NE(control->focusPolicy() & Qt::TabFocus, 0) << control->objectName().toStdString();
         names << control->accessibleName();
     }
-    EXPECT_EQ(names, QStringList({"Level", name + " cue", name + " solo", name + " mute", name + " fader",
+    EXPECT_EQ(names, QStringList({name + " level: 100%", name + " cue", name + " solo", name + " mute", name + " fader",
                                   "Strip name: " + name}));
+    QAccessibleInterface* title = QAccessible::queryAccessibleInterface(part(*s, "strip-title-block"));
+    EXPECT_EQ(title->role(), QAccessible::ButtonMenu);
+    EXPECT_TRUE(title->text(QAccessible::Description).startsWith("Output of " + name + ": "));
+    EXPECT_TRUE(title->text(QAccessible::Description).contains("Space chooses the output"));
+
+    // Cued, the fader sets the PHONES send: its colour says so, and so does its name.
+    engine().setCue(true, kPlayer);
+    rebuild(*s, kPlayer, 0);
+    EXPECT_EQ(fader->text(QAccessible::Name), name + " fader, PHONES send");
+    EXPECT_TRUE(fader->text(QAccessible::Description).contains("PHONES"));
+    engine().setCue(false, kPlayer);
 
     quitApp(101, playerProcess);
     settle();
@@ -159,9 +188,11 @@ TEST_F(ConsoleStripWidgetTest, AssistiveTechnologyReadsAndStepsTheFaderAndInacti
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(s->graphicsEffect());
     ASSERT_TRUE(effect);
     EXPECT_DOUBLE_EQ(effect->opacity(), 0.4);
-    EXPECT_EQ(part(*s, "strip-readout")->accessibleDescription(), "OFF");
+    EXPECT_EQ(part(*s, "strip-readout")->accessibleName(), model(kPlayer).name + " level: off");
+    EXPECT_TRUE(fader->state().disabled);
     fader->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
-    EXPECT_FLOAT_EQ(engine().volumes().at(kPlayer).volume, 0.95f) << "an inactive strip ignores the action";
+    value->setCurrentValue(10.0);
+    EXPECT_FLOAT_EQ(engine().volumes().at(kPlayer).volume, 1.0f) << "an inactive strip ignores the action";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The console's grid as a widget: the cells the slots make, their places, and drops reaching the
 // engine's slots through the real drag-and-drop events.
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
@@ -150,6 +152,36 @@ TEST_F(ConsoleViewTest, TheLockStopsClicksAndDropsOnTheStripsButNotScrolling) {
     flush();
     EXPECT_FALSE(muted()) << "Space presses the focused button";
     EXPECT_FLOAT_EQ(engine().appVolume(app(kPlayer)).volume, 0.9f);
+}
+
+TEST_F(ConsoleViewTest, TheFocusStaysInItsCellThroughTheRebuildsItsOwnPressesCause) {
+    engine().setSlot(kPlayer, 0);
+    engine().setSlot(QString(), 1);
+    auto v = view({900, 500});
+    v->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v.get()));
+    flush();
+    // Space on each button of a strip: the button lights and keeps the focus.
+    for (const char* name : {"strip-cue-button", "strip-solo-button", "strip-mute-button"}) {
+        auto* button = v->strip(0)->findChild<QAbstractButton*>(name);
+        ASSERT_TRUE(button && button->isVisible()) << name;
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+        flush();
+        EXPECT_TRUE(button->isChecked()) << name;
+        EXPECT_EQ(QApplication::focusWidget(), button) << name;
+    }
+    // A source chosen for the focused empty slot: the focus goes to the new strip's fader; the slot
+    // cleared again: to its "plus".
+    auto* plus = v->findChild<QToolButton*>("empty-strip-2");
+    ASSERT_TRUE(plus);
+    plus->setFocus(Qt::TabFocusReason);
+    engine().setSlot(kRadio, 1);
+    flush();
+    EXPECT_EQ(QApplication::focusWidget(), v->strip(1)->fader());
+    engine().setSlot(QString(), 1);
+    flush();
+    EXPECT_EQ(QApplication::focusWidget(), v->findChild<QToolButton*>("empty-strip-2"));
 }
 
 TEST_F(ConsoleViewTest, TabGoesStripByStripInSlotOrderAndControlByControl) {

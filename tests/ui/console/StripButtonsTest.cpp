@@ -76,7 +76,7 @@ TEST_F(StripButtons, FacesShowTheStateTheModelWasBuiltWithAndClicksReachTheEngin
     EXPECT_EQ(helps, QStringList({"Cue to PHONES (pre-fade)", "Solo: hear only this", "Mute"}));
     for (const StripButton& b : buttons) {
         EXPECT_EQ(b.fill(ThemeMode::Studio), palette(ThemeMode::Studio).elevated);
-        EXPECT_EQ(b.content(ThemeMode::Studio), palette(ThemeMode::Studio).textMuted);
+        EXPECT_EQ(b.content(ThemeMode::Studio), palette(ThemeMode::Studio).textSecondary);
     }
 }
 

@@ -1,5 +1,6 @@
 // The compact level control of the device panels: geometry, the level a pointer asks for, the
 // gesture shared with the icon, its look, and the widget.
+#include <QAccessible>
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
@@ -119,6 +120,21 @@ TEST_F(ControlSliderWidgetTest, ClicksAndDragsWriteTheLevelAndTheIconRunsItsActi
     QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(8, 11));
     EXPECT_EQ(taps, 1);
     EXPECT_EQ(level, 1.0f);
+}
+
+TEST_F(ControlSliderWidgetTest, AScreenReaderReadsAndSetsTheLevelInPercent) {
+    slider.setLevel(level);
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(&slider);
+    ASSERT_TRUE(control);
+    EXPECT_EQ(control->role(), QAccessible::Slider);
+    ASSERT_TRUE(control->valueInterface());
+    EXPECT_EQ(control->valueInterface()->currentValue().toDouble(), 25.0);
+    EXPECT_EQ(control->valueInterface()->maximumValue().toDouble(), 100.0);
+    control->valueInterface()->setCurrentValue(60.0);
+    EXPECT_FLOAT_EQ(level, 0.6f);
+    EXPECT_EQ(control->valueInterface()->currentValue().toDouble(), 60.0);
+    control->valueInterface()->setCurrentValue(-5.0);
+    EXPECT_FLOAT_EQ(level, 0.0f);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The device page's wiring: a click on a row makes its device the default, a drag reorders the
 // stored priority, a drop on the MAIN card makes the device the default output, the side switch, and
 // the Bluetooth and banner blocks.
+#include <QAccessible>
 #include <QAbstractButton>
 #include <QTest>
 
@@ -60,6 +61,15 @@ TEST_F(DevicesPageViewTest, AClickOnARowMakesItsDeviceTheDefaultOutput) {
     EXPECT_EQ(hardware.defaultOutputDevice(), speakers);
     // The new default output is shown on the MAIN card; the old one is spare now.
     EXPECT_EQ(rowUIDs(v->outputList()), QStringList({"USB-4"}));
+
+    // A screen reader reads a row as a choice it can press: the same as the click.
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(v->outputList().rows()[0]);
+    EXPECT_EQ(row->role(), QAccessible::RadioButton);
+    EXPECT_EQ(row->text(QAccessible::Description), "Space makes it the default output");
+    EXPECT_FALSE(row->state().checked);
+    row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(hardware.defaultOutputDevice(), interface);
 }
 
 TEST_F(DevicesPageViewTest, DraggingARowDownReordersTheStoredPriority) {

@@ -41,7 +41,11 @@ TEST_F(SourceGridViewTest, AClickPutsTheTileOnTheFirstFreeStripAndTheTileShowsIt
     EXPECT_EQ(radio->toolTip(), "Drag onto a fader, or click to use the first free one.");
     EXPECT_EQ(radio->dragText(), "vesk-app:" + kRadio);
     EXPECT_TRUE(v->tile(kPlayer)->tile().silent);
+    EXPECT_EQ(v->tile(kPlayer)->accessibleDescription(),
+              "Plays nothing now. Activate to put it on the first free fader, strip 3")
+        << "a screen reader hears what the dimmed tile shows";
     EXPECT_FALSE(radio->tile().silent);
+    EXPECT_EQ(radio->accessibleDescription(), "Activate to put it on the first free fader, strip 3");
 
     QTest::mouseClick(radio, Qt::LeftButton);
     EXPECT_EQ(engine().consoleSlots()[2], kRadio) << "MAIN and PHONES hold the first two strips";
@@ -50,6 +54,10 @@ TEST_F(SourceGridViewTest, AClickPutsTheTileOnTheFirstFreeStripAndTheTileShowsIt
     EXPECT_EQ(radio->faderNumber(), 3);
     EXPECT_EQ(radio->accessibleName(), "Source " + kRadio + ", strip 3");
     EXPECT_EQ(v->tile("bus:main")->faderNumber(), 1);
+    // What activating a tile does now: nothing for one on a strip, whose menu takes it off.
+    EXPECT_EQ(radio->accessibleDescription(), "The menu key offers to take it off strip 3");
+    EXPECT_EQ(v->tile("bus:main")->accessibleDescription(), "The menu key offers to take it off strip 1");
+    EXPECT_EQ(v->tile("system_input")->accessibleDescription(), "Activate to put it on the first free fader, strip 4");
 
     // A tile already on a strip stays there: also by the keyboard.
     radio->setFocus();
@@ -65,6 +73,14 @@ TEST_F(SourceGridViewTest, AClickPutsTheTileOnTheFirstFreeStripAndTheTileShowsIt
     EXPECT_EQ(input->role(), QAccessible::Button);
     EXPECT_EQ(input->text(QAccessible::Name), "Source INPUT, not on a strip");
     EXPECT_TRUE(input->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+    // With every strip taken, a tile says so; with sixteen strips, the ninth is free again.
+    for (int i = 4; i < 8; ++i) engine().setSlot(QString("com.example.other-%1").arg(i), i);
+    settle();
+    EXPECT_EQ(v->tile("system_input")->accessibleDescription(), "Every strip is taken: empty one to put it on the console");
+    defaults().setInteger("consoleStrips", 16);
+    settle();
+    EXPECT_EQ(v->tile("system_input")->accessibleDescription(), "Activate to put it on the first free fader, strip 9");
 }
 
 TEST_F(SourceGridViewTest, TilesFollowTheApplicationsInColumnsThatFitTheWidth) {

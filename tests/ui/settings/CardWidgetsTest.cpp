@@ -61,6 +61,12 @@ TEST_F(CardWidgetsTest, TheMainRecordingCardFollowsTheLatestTake) {
     QStringList opened;
     MainRecordingCardWidget card(engine(), nullptr, recordings, themes, [&](const QString& f) { opened << f; });
     EXPECT_EQ(card.latestArea()->accessibleName(), "No recording yet");
+    // At rest its frame is a hairline, as its neighbour's: no outline in a colour that reads as the
+    // keyboard focus.
+    card.resize(card.sizeHint().expandedTo(QSize(160, 0)));
+    const QImage shown = card.grab().toImage();
+    const QColor top = shown.pixelColor(shown.width() / 2, 0);
+    EXPECT_LT(top.hsvSaturation(), 40) << "a grey hairline, not amber: " << top.name().toStdString();
 
     recordings.select({{folder.filePath("take.wav"), QDateTime(), 61}, std::vector<std::uint8_t>(80, 200)});
     EXPECT_EQ(card.latestArea()->objectName(), "export-card");

@@ -1,5 +1,6 @@
 // The settings widgets' wiring: the window's tabs and closing, the port field's Return and focus
 // rules, the companion switches and copy buttons, and the buffer picker that stores only a pick.
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -64,6 +65,22 @@ TEST_F(SettingsWidgetsTest, TheWindowShowsItsTabsInOrderAndStartsEachPresentatio
     window.present();
     EXPECT_EQ(window.currentTab(), SettingsTab::General);
     EXPECT_TRUE(window.tabButton(SettingsTab::General)->isChecked());
+
+    // A screen reader reads the tabs as page tabs in a tab list, the chosen one selected, and
+    // presses one as a click does.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window.findChild<QWidget*>("settings-tabs"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::PageTabList);
+    QAccessibleInterface* general = QAccessible::queryAccessibleInterface(window.tabButton(SettingsTab::General));
+    QAccessibleInterface* ios = QAccessible::queryAccessibleInterface(window.tabButton(SettingsTab::IPhone));
+    EXPECT_EQ(general->role(), QAccessible::PageTab);
+    EXPECT_EQ(general->text(QAccessible::Name), "General");
+    EXPECT_TRUE(general->state().selected);
+    EXPECT_FALSE(general->state().checked) << "a tab is chosen, not ticked";
+    EXPECT_FALSE(ios->state().selected);
+    ios->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(window.currentTab(), SettingsTab::IPhone);
+    EXPECT_TRUE(ios->state().selected);
 }
 
 TEST_F(SettingsWidgetsTest, EveryPageIsPaddedAndTitledAlikeAndTheWindowFitsALowScreen) {

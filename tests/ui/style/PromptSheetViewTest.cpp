@@ -39,6 +39,7 @@ TEST(PromptSheetView, ConfirmHandsBackTheFieldUntouched) {
         p.present(c.initial);
         EXPECT_EQ(p.sheet->title(), "New setup");
         EXPECT_EQ(p.sheet->field()->placeholderText(), "Setup name");
+        EXPECT_EQ(p.sheet->field()->accessibleName(), "Setup name");
         if (!c.typed.isEmpty()) {
             p.sheet->field()->clear();
             QTest::keyClicks(p.sheet->field(), c.typed);

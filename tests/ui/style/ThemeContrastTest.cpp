@@ -54,9 +54,16 @@ TEST(ThemeContrast, EveryPaletteReadsOnItsGrounds) {
             for (QColor Palette::*ground : rule.grounds) uses.push_back({rule.use, p.*rule.foreground, p.*ground, rule.least});
         // The readout's live level on the dark LCD, and the focus ring around every control.
         uses.push_back({"a live level", signalOnDark(), p.lcd, kTextContrast});
-        for (const QColor& ground : {p.void_, p.panel, p.elevated})
-            uses.push_back({"the focus ring", focusRingColor(theme), ground, kSymbolContrast});
+        const FocusRing ring = focusRing(theme);
+        for (const QColor& ground : {p.void_, p.panel, p.elevated, p.rowHover})
+            uses.push_back({"the focus ring", ring.line, ground, kSymbolContrast});
+        uses.push_back({"the focus ring's halo", ring.halo, ring.line, kSymbolContrast});
         expectReadable(uses, theme);
+        // On the LCD and on a lit control's fill, one of the ring's two lines stands out.
+        for (const QColor& fill : {p.lcd, p.brand, cueColor(theme), standardRed(theme), standardYellow(theme)}) {
+            const double best = std::max(contrastRatio(ring.line, fill), contrastRatio(ring.halo, fill));
+            EXPECT_GE(best, kSymbolContrast) << rawValue(theme).toStdString() << ": the ring on " << fill.name().toStdString();
+        }
     }
 }
 

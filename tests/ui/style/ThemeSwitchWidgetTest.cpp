@@ -1,6 +1,7 @@
 // The theme switch shows the theme in force and chooses through the controller.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -37,6 +38,15 @@ TEST_F(ThemeSwitchWidgetTest, SegmentsFollowTheThemeAndAClickChoosesAndStores) {
     QTest::mouseClick(daylight, Qt::LeftButton);
     EXPECT_TRUE(daylight->isChecked());
     EXPECT_EQ(themes.current(), ThemeMode::Daylight);
+
+    // To a screen reader the segments are radio buttons, the theme in force checked.
+    QAccessibleInterface* boothButton = QAccessible::queryAccessibleInterface(booth);
+    EXPECT_EQ(boothButton->role(), QAccessible::RadioButton);
+    EXPECT_FALSE(boothButton->state().checked);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(daylight)->state().checked);
+    boothButton->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(themes.current(), ThemeMode::Booth);
+    EXPECT_TRUE(boothButton->state().checked);
 }
 
 TEST_F(ThemeSwitchWidgetTest, GlyphsScaleWithTheirCanvas) {

@@ -1,0 +1,285 @@
+// The program as a screen reader and a user with low vision meet it: the real program on a private X
+// display under a window manager, its accessibility tree read over a private AT-SPI bus as a screen
+// reader reads it, and its smallest texts measured in screenshots as drawn.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <algorithm>
+#include <csignal>
+
+#include "AccessibilityBus.h"
+#include "QuellorProcess.h"
+#include "XvfbDisplay.h"
+#include "setups/MixSessionStore.h"
+#include "ui/console/ConsoleFader.h"
+#include "ui/style/ThemeContrast.h"
+
+namespace quellor::test {
+namespace {
+
+// The user defaults as the program stores data values: JSON text, base64, under "$data".
+QJsonObject dataValue(const QJsonObject& value) {
+    return {{"$data", QString::fromLatin1(QJsonDocument(value).toJson(QJsonDocument::Compact).toBase64())}};
+}
+
+QJsonObject consoleDefaults(const QString& theme) {
+    QStringList slotIDs = {"org.quellor.sim.tone-a", "org.quellor.sim.tone-b", "bus:main", "bus:phones"};
+    while (slotIDs.size() < 16) slotIDs << "";
+    return {{"theme", theme},
+            {"oscEnabled", false},
+            {"consoleSlots", QJsonArray::fromStringList(slotIDs)},
+            {"stripStyles", dataValue({{"org.quellor.sim.tone-a", QJsonObject{{"group", "B"}}}})}};
+}
+
+class ScreenReader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (auto missing = AccessibilityBus::missingProgram())
+            FAIL() << "cannot run: needs " << missing->toStdString() << " (bash scripts/deps.sh installs it)";
+        ASSERT_TRUE(display.isRunning()) << display.failure().toStdString();
+        ASSERT_TRUE(display.startWindowManager()) << display.failure().toStdString();
+        bus = std::make_unique<AccessibilityBus>();
+        ASSERT_TRUE(bus->isRunning()) << bus->failure().toStdString();
+    }
+    void TearDown() override {
+        if (app->process().state() != QProcess::NotRunning) {
+            EXPECT_EQ(app->stop(SIGTERM, 60), 0) << app->output().toStdString();
+        }
+    }
+
+    void start() {
+        bus->prepare(*app);
+        app->useDisplay(display.name());
+        app->start();
+    }
+    std::optional<QString> startupScreen() {
+        return display.waitForWindow(app->pid(), "Quellor", [](const QRect& r) { return r.width() < 600; }, 120);
+    }
+    // Past the startup screen with Escape, in with the current setup: the main window's id.
+    std::optional<QString> mainWindow() {
+        const auto screen = startupScreen();
+        if (!screen || !display.key(*screen, "Escape")) return std::nullopt;
+        return display.waitForWindow(app->pid(), "Quellor", [](const QRect& r) { return r.width() >= 600; }, 120);
+    }
+    // Reads the tree until `holds` is true of it (a busy machine builds and announces a window
+    // late); the last tree read.
+    QJsonObject treeWhere(const std::function<bool(const QJsonObject&)>& holds, double seconds = 120) {
+        QJsonObject last;
+        app->waitUntil(
+            [&] {
+                if (auto t = bus->tree()) last = *t;
+                return holds(last);
+            },
+            seconds);
+        return last;
+    }
+    static std::optional<QJsonObject> focused(const QJsonObject& tree) {
+        const auto found = AccessibilityBus::find(tree, [](const QJsonObject& n) { return AccessibilityBus::has(n, "focused"); });
+        if (found.empty()) return std::nullopt;
+        return found.back();  // the innermost
+    }
+    static QString describe(const std::optional<QJsonObject>& node) {
+        if (!node) return "nothing";
+        return node->value("role").toString() + " '" + node->value("name").toString() + "'";
+    }
+
+    XvfbDisplay display;
+    std::unique_ptr<AccessibilityBus> bus;
+    // A new one for each program run: each run starts on fresh folders.
+    std::unique_ptr<QuellorProcess> app = std::make_unique<QuellorProcess>();
+};
+
+TEST_F(ScreenReader, TheStartupScreenNamesItsWaysInAndEachRecentSetupAndFollowsTheFocus) {
+    std::vector<MixSession> setups;
+    for (const char* name : {"Gig", "Rehearsal"}) {
+        MixSession s;
+        s.name = name;
+        s.createdAt = s.modifiedAt = QDateTime::currentDateTimeUtc();
+        setups.push_back(s);
+    }
+    QDir().mkpath(app->dataPath() + "/Quellor");
+    QFile file(app->dataPath() + "/Quellor/sessions.json");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(*MixSessionStore::encode(MixSessionFile{setups.front().id, setups}));
+    file.close();
+    app->seedDefaults({{"oscEnabled", false}});
+    start();
+    const auto screen = startupScreen();
+    ASSERT_TRUE(screen) << app->output().toStdString();
+
+    const QStringList wanted = {"New Setup…", "Open Setup…", "Recent setups", "Gig", "Rehearsal"};
+    auto buttons = [](const QJsonObject& tree) {
+        QStringList names;
+        for (const QJsonObject& n : AccessibilityBus::find(tree, [](const QJsonObject& o) { return o.value("role") == "push button"; }))
+            names << n.value("name").toString();
+        return names;
+    };
+    QJsonObject tree = treeWhere([&](const QJsonObject& t) {
+        const QStringList names = buttons(t);
+        return std::all_of(wanted.begin(), wanted.end(), [&](const QString& w) { return names.contains(w); });
+    });
+    EXPECT_EQ(buttons(tree), wanted) << QJsonDocument(tree).toJson().toStdString();
+    // The focus starts on the first way in and follows Tab from element to element.
+    EXPECT_EQ(describe(focused(tree)), "push button 'New Setup…'");
+    ASSERT_TRUE(display.key(*screen, "Tab"));
+    tree = treeWhere([&](const QJsonObject& t) { return describe(focused(t)) == "push button 'Open Setup…'"; });
+    EXPECT_EQ(describe(focused(tree)), "push button 'Open Setup…'");
+}
+
+TEST_F(ScreenReader, SpaceOnAStripsButtonsKeepsTheFocusAndEachFaderSaysItsLevel) {
+    app->seedDefaults(consoleDefaults("booth"));
+    start();
+    const auto window = mainWindow();
+    ASSERT_TRUE(window) << app->output().toStdString();
+    QJsonObject tree = treeWhere([](const QJsonObject& t) { return AccessibilityBus::named(t, "PHONES fader").has_value(); });
+
+    // Every fader offers its level through the Value interface, the level its readout shows.
+    const auto faders = AccessibilityBus::find(tree, [](const QJsonObject& n) { return n.value("role") == "slider"; });
+    EXPECT_EQ(faders.size(), 4u) << QJsonDocument(tree).toJson().toStdString();
+    for (const QJsonObject& fader : faders) {
+        const QString strip = fader.value("name").toString().chopped(QString(" fader").size());
+        SCOPED_TRACE(strip.toStdString());
+        ASSERT_TRUE(fader.value("interfaces").toArray().contains("Value"));
+        const auto readout = AccessibilityBus::find(
+            tree, [&](const QJsonObject& n) { return n.value("name").toString().startsWith(strip + " level: "); });
+        ASSERT_EQ(readout.size(), 1u);
+        const QString shown = readout.front().value("name").toString();
+        const QRegularExpressionMatch percent = QRegularExpression(R"(: (\d+)%)").match(shown);
+        ASSERT_TRUE(percent.hasMatch()) << shown.toStdString();
+        EXPECT_EQ(fader.value("value").toDouble(), percent.captured(1).toDouble()) << shown.toStdString();
+        EXPECT_EQ(fader.value("maximum").toDouble(), 100.0);
+    }
+
+    // Space on a strip's buttons: each lights, and the focus stays where it was.
+    for (const QString button : {"Tone A mute", "Tone A solo", "Tone A cue"}) {
+        SCOPED_TRACE(button.toStdString());
+        ASSERT_TRUE(bus->act(button, "SetFocus"));
+        tree = treeWhere([&](const QJsonObject& t) { return describe(focused(t)) == "check box '" + button + "'"; });
+        ASSERT_EQ(describe(focused(tree)), "check box '" + button + "'");
+        ASSERT_TRUE(display.key(*window, "space"));
+        tree = treeWhere([&](const QJsonObject& t) {
+            const auto b = AccessibilityBus::named(t, button);
+            return b && AccessibilityBus::has(*b, "checked");
+        });
+        EXPECT_TRUE(AccessibilityBus::has(*AccessibilityBus::named(tree, button), "checked"));
+        // Read again once the console has rebuilt around the press.
+        tree = *bus->tree();
+        EXPECT_EQ(describe(focused(tree)), "check box '" + button + "'");
+    }
+
+    // A key on a focused fader moves it, and the value a screen reader reads follows.
+    ASSERT_TRUE(bus->act("Tone B fader", "SetFocus"));
+    treeWhere([&](const QJsonObject& t) { return describe(focused(t)) == "slider 'Tone B fader'"; });
+    ASSERT_TRUE(display.key(*window, "Down"));
+    tree = treeWhere([&](const QJsonObject& t) {
+        const auto f = AccessibilityBus::named(t, "Tone B fader");
+        return f && f->value("value").toDouble() == 99.0;
+    });
+    EXPECT_EQ(AccessibilityBus::named(tree, "Tone B fader")->value("value").toDouble(), 99.0);
+    EXPECT_TRUE(AccessibilityBus::named(tree, "Tone B level: 99%"));
+}
+
+// How a text reads as drawn: against its ground (the commonest colour of its box), the contrast
+// that its third strongest pixel reaches, so that no lone pixel decides.
+double drawnContrast(const QImage& shot, const QRect& box, QColor* ground = nullptr) {
+    QHash<QRgb, int> counts;
+    std::vector<QRgb> pixels;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb p = shot.pixel(x, y) | 0xFF000000u;
+            pixels.push_back(p);
+            ++counts[p];
+        }
+    if (pixels.size() < 3) return 0;
+    QRgb commonest = pixels.front();
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it.value() > counts.value(commonest)) commonest = it.key();
+    std::vector<double> ratios;
+    for (QRgb p : pixels) ratios.push_back(contrastRatio(QColor(p), QColor(commonest)));
+    std::sort(ratios.begin(), ratios.end(), std::greater<>());
+    if (ground) *ground = QColor(commonest);
+    return ratios[2];
+}
+
+TEST_F(ScreenReader, TheSmallestTextsOfTheConsoleReadAt4Point5InEveryThemeAsDrawn) {
+    for (const QString theme : {"booth", "studio", "daylight"}) {
+        SCOPED_TRACE(theme.toStdString());
+        if (app->process().state() != QProcess::NotRunning) {
+            ASSERT_EQ(app->stop(SIGTERM, 60), 0) << app->output().toStdString();
+        }
+        app = std::make_unique<QuellorProcess>();
+        app->seedDefaults(consoleDefaults(theme));
+        start();
+        ASSERT_TRUE(mainWindow()) << app->output().toStdString();
+        const QJsonObject tree = treeWhere([](const QJsonObject& t) {
+            return AccessibilityBus::named(t, "Group B: these faders move together").has_value() &&
+                   AccessibilityBus::named(t, "Tone B level: 100%").has_value();
+        });
+        auto boxWhere = [&](const std::function<bool(const QJsonObject&)>& match) {
+            const auto found = AccessibilityBus::find(tree, match);
+            return found.empty() ? QRect() : AccessibilityBus::extents(found.front());
+        };
+        auto box = [&](const QString& name) {
+            const QRect r = boxWhere([&](const QJsonObject& n) { return n.value("name") == name; });
+            EXPECT_FALSE(r.isEmpty()) << name.toStdString();
+            return r;
+        };
+        // Where each text is drawn: the boxes of the widgets that draw it, less the edges and
+        // outlines of their controls; the scale's "40" where the fader's geometry puts it.
+        const QRect fader = box("Tone A fader");
+        FaderGeometry geometry;
+        geometry.width = fader.width();
+        geometry.height = fader.height();
+        QRect forty;
+        for (const FaderGeometry::ScaleMark& mark : geometry.scaleMarks())
+            if (mark.label == "40")
+                forty = QRect(fader.left() + int(mark.labelAnchor.x()) - 1, fader.top() + int(mark.labelAnchor.y()) - 6, 16, 12);
+        const QRect mainMute = box("Mute the whole mix");
+        const QRect readout = box("Tone B level: 100%");
+        const QRect route = box("Output of Tone A: → MAIN");
+        // The name itself, inside the name block that bears its label too.
+        const QRect name = boxWhere(
+            [](const QJsonObject& n) { return n.value("name") == "Strip name: Tone B" && n.value("role") == "filler"; });
+        const std::vector<std::pair<QString, QRect>> texts = {
+            {"the fader scale's 40", forty},
+            {"a route line", route.adjusted(0, 0, std::min(0, 50 - route.width()), 0)},
+            {"a kind tag", box("Output strip")},
+            {"a group tag", box("Group B: these faders move together").adjusted(2, 2, -2, -2)},
+            {"an unlit S", box("Tone B solo").adjusted(3, 3, -3, -3)},
+            {"MAIN's M", QRect(mainMute.center().x() - 10, mainMute.top() + 3, 20, mainMute.height() - 6)},
+            {"a readout", readout.adjusted(2, 2, 0, -2).intersected(QRect(readout.left(), readout.top(), 42, readout.height()))},
+            {"a strip name", name},
+            {"the unchosen 16", box("16")},
+            {"the unchosen PRE", box("PRE")},
+        };
+        // The console has painted and stands still (its meters move, outside these boxes): the
+        // same pixels in two pictures one after the other.
+        QImage shot = display.screenshot();
+        auto same = [&](const QImage& a, const QImage& b) {
+            for (const auto& [what, r] : texts)
+                if (r.isEmpty() || a.copy(r) != b.copy(r)) return false;
+            return true;
+        };
+        ASSERT_TRUE(display.waitUntil([&] {
+            const QImage next = display.screenshot();
+            const bool still = !shot.isNull() && same(shot, next);
+            shot = next;
+            return still;
+        }, 60));
+        for (const auto& [what, r] : texts) {
+            QColor ground;
+            const double contrast = drawnContrast(shot, r, &ground);
+            EXPECT_GE(contrast, kTextContrast) << what.toStdString() << " on " << ground.name().toStdString() << " reads at "
+                                               << contrast;
+            std::cout << theme.toStdString() << ": " << what.toStdString() << " " << contrast << " on " << ground.name().toStdString() << "\n";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quellor::test
