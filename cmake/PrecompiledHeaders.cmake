@@ -3,7 +3,10 @@
 # file. Each kind of target below compiles those headers once into a precompiled header, and every
 # file of its targets starts from it (GCC's -include, as if the file's first line included them): a
 # file costs what its own code costs. Only headers from outside the project go in, so that an edit to
-# one of ours rebuilds no precompiled header.
+# one of ours rebuilds no precompiled header and no file compiles only because the header brought in
+# one of ours that it forgot to include. Ours would not pay either: with the engine, console and
+# panel fixtures in the widget tests' header, a sanitized test file that uses them compiled in about
+# 1.2 s less (of 5 to 7 s), and every other one in 0.6 s more, loading the larger header.
 #
 # A kind's header is compiled by a target of its own (quellor_pch_<kind>) that has the compile
 # definitions its users have, as far as those headers read them: GCC refuses a precompiled header

@@ -10,7 +10,10 @@
 # names of their own or moved into a header both include.
 #
 # The sanitized pass compiles every file on its own, so no file can compile only because a neighbour
-# included what it needs; its compile_commands.json is the one with an entry for each file.
+# included what it needs. It is also the tree developers build and edit in (build/asan): there a
+# one-line edit costs that file's compile, and compile_commands.json has an entry for each file (a
+# unity build lists its unity files instead). A file with compile definitions of its own
+# (src/app/AppVersion.cpp) is compiled alone in this build too.
 option(QUELLOR_UNITY "Compile the files of each folder in a few translation units (CI's optimized pass)" OFF)
 
 # quellor_unity(<target>...): the targets' .cpp files compile in their groups.

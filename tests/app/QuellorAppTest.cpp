@@ -267,7 +267,9 @@ TEST_F(QuellorAppTest, SettingsThatHoldLessMixThanTheCurrentSetupTakeItFromTheSe
         QFile::remove(setupsPath + ".bak");
         ASSERT_TRUE(MixSessionStore(setupsPath).save(MixSessionFile{setup.id, {setup}}));
         ASSERT_TRUE(writeFileAtomically(settingsPath, c.file));
-        if (!c.backup.isNull()) ASSERT_TRUE(writeFileAtomically(settingsPath + ".bak", c.backup));
+        if (!c.backup.isNull()) {
+            ASSERT_TRUE(writeFileAtomically(settingsPath + ".bak", c.backup));
+        }
         UserDefaults settings(settingsPath, QuellorApp::settingsSafeguards(setupsPath));
         UserDefaults::installStandard(&settings);
         settings.setBool("oscEnabled", false);  // no listener on a port of the machine's

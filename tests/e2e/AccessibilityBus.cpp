@@ -10,6 +10,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "BuildPaths.h"
 #include "QuellorProcess.h"
 
 namespace quellor::test {

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "BuildPaths.h"
 #include "platform/LaunchAtLogin.h"
 #include "ui/style/AppIcon.h"
 #include "ui/style/ThemeMode.h"

@@ -10,6 +10,8 @@
 #include <grp.h>
 #include <unistd.h>
 
+#include "BuildPaths.h"
+
 namespace quellor::test {
 
 QuellorProcess::QuellorProcess() : env_(QProcessEnvironment::systemEnvironment()) {

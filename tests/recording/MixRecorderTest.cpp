@@ -88,7 +88,7 @@ TEST_F(MixRecorderTest, ATakeIsOursOnlyUnderTheNameItWasRecordedWith) {
     recorder.mainLane().close(0, true);
     recorder.stopCapture();
     EXPECT_TRUE(TakeFile::isOwnTake(take));
-    for (const QString& copy : {"Quellor 2025-03-04 05-06-07 3.wav", "Quellor 2025-03-05 05-06-07.wav"}) {
+    for (const QString copy : {"Quellor 2025-03-04 05-06-07 3.wav", "Quellor 2025-03-05 05-06-07.wav"}) {
         ASSERT_TRUE(QFile::copy(take, dir.filePath(copy)));
         EXPECT_FALSE(TakeFile::isOwnTake(dir.filePath(copy))) << copy.toStdString();
     }
