@@ -1516,8 +1516,8 @@ def main():
         # left stalled (or a server that died, its death noted) says nothing of the other side.
         for control in (True, False):
             watch(f"the phase before {phase}{' (control)' if control else ''}")
-            died = bool(session.dead())
-            if (died or not control) and not session.restart(counted=died):
+            server_died = bool(session.dead())
+            if (server_died or not control) and not session.restart(counted=server_died):
                 break
             started = time.monotonic()
             paired[phase]["control" if control else "program"] = run(control)
