@@ -159,7 +159,7 @@ bool PipeWireAppSinks::stays(const std::string& name) const {
 PipeWireAppSinks::Outcome PipeWireAppSinks::reconcileInto(const MixView& mixes, std::uint64_t now, bool final,
                                                           bool closing, std::vector<std::uint32_t>& changed) {
     Outcome out;
-    if (session_.known && session_.connected()) {
+    if (session_.known && session_.connected() && !closing) {
         dropStaleTargets();
         makeNodes();
     }
@@ -225,9 +225,11 @@ void PipeWireAppSinks::noteOwnTargets() {
 // PipeWire 0.3.65 asks its player for a negative number of frames (pw-cat writes zeros over the
 // graph's driver, and the graph stops or the server falls). They go before any strip is made.
 void PipeWireAppSinks::dropStaleTargets() {
+    // Ours are those held, those with a write on its way, and those put back whose writes the
+    // server has not shown yet (their targets still name our sink until then).
     std::set<std::uint32_t> ours;
     for (const auto& [stream, t] : graph_.targets)
-        if (held_.count(stream) || gate_.busy(stream)) ours.insert(stream);
+        if (held_.count(stream) || gate_.busy(stream) || isSettling(stream)) ours.insert(stream);
     for (std::uint32_t stream : routing::staleTargets(graph_.targets, kSinkPrefix, ours)) {
         log_.info("Stream %u still aims at %s, a sink of an earlier run: its target goes", stream,
                   graph_.targets.at(stream).object->value.c_str());

@@ -234,6 +234,7 @@ void PipeWireMixes::askLatency(Mix& m) {
     if (frames) m.render->quantum.store(frames, std::memory_order_relaxed);
     const auto latency = pwformat::latencyText(frames, m.rate);
     if (!latency || !m.filter) return;
+    log_.info("%s asks the graph for a quantum of %s", m.nodeName.c_str(), latency->c_str());
     spa_dict_item item = SPA_DICT_ITEM_INIT(PW_KEY_NODE_LATENCY, latency->c_str());
     spa_dict dict = SPA_DICT_INIT(&item, 1);
     pw_filter_update_properties(m.filter, nullptr, &dict);
