@@ -1244,7 +1244,8 @@ class Session:
     def dead(self):
         return [name for name in self.NAMES if name in self.servers and not alive(self.servers[name])]
 
-    def restart(self):
+    def restart(self, counted=True):
+        """Starts the servers again; `counted` when it is for a server that died."""
         for name in reversed(self.NAMES):
             pid = self.servers.get(name)
             if pid and alive(pid):
@@ -1271,7 +1272,7 @@ class Session:
                 ok = until(20, lambda: quiet_run(checks[name]))
             if not ok:
                 return False
-        self.restarts += 1
+        self.restarts += counted
         return until(20, lambda: "clock" in quiet_run(["pw-metadata", "-n", "settings"], text=True))
 
 
@@ -1511,10 +1512,12 @@ def main():
         if phase not in chosen:
             continue
         paired[phase] = {}
-        for control in (False, True):
-            # A server that died (its death is noted) is started again for the next side.
+        # The control first, then the program, each in a session of its own: a graph the one side
+        # left stalled (or a server that died, its death noted) says nothing of the other side.
+        for control in (True, False):
             watch(f"the phase before {phase}{' (control)' if control else ''}")
-            if session.dead() and not session.restart():
+            server_died = bool(session.dead())
+            if (server_died or not control) and not session.restart(counted=server_died):
                 break
             started = time.monotonic()
             paired[phase]["control" if control else "program"] = run(control)

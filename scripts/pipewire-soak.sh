@@ -202,6 +202,12 @@ EOF2
   until_true 30 grep -q 'gdb holds the server' "$work/gdb.log"
 fi
 
+# Every player is watched for the negative requests PipeWire 0.3.65 can hand a stream whose quantum
+# shrank while its converter held input (scripts/pipewire-requests.c): a far finer measure than
+# crashes. The servers started above are not watched.
+cc -shared -fPIC -O2 -o "$work/requests.so" scripts/pipewire-requests.c $(pkg-config --cflags libpipewire-0.3) -ldl
+export LD_PRELOAD="$work/requests.so" REQUESTS_LOG="$work/requests.log"
+
 echo "Soak of $quellor: $players players a phase, $quits quits, $moves moves, $cycles kills, $rounds rounds a buffer size," \
   "phases $phases, $busy busy loops" \
   "(load average $(cut -d' ' -f1-3 /proc/loadavg))"
@@ -229,5 +235,6 @@ for name in pipewire wireplumber pipewire-pulse; do
     if [ "$code" -gt 128 ]; then echo "  $name ended by signal $(kill -l $((code - 128)))"; else echo "  $name exited with status $code"; fi
   fi
 done
+echo "  negative requests handed to players: $(cat "$work/requests.log" 2> /dev/null | wc -l) (times in requests.log)"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 exit "$status"

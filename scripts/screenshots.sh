@@ -87,7 +87,8 @@ open_main() {
     PIPEWIRE_RUNTIME_DIR="$home/runtime" "$QUELLOR" > "$home/$1" 2>&1 &
   app_pid=$!
   startup=$(window Quellor 376)
-  click_in "$startup" 188 215
+  # Escape goes in with the current setup, wherever notices above the ways in put its row.
+  xdotool windowfocus --sync "$startup" key --clearmodifiers Escape
   main=$(window Quellor 1180)
   sleep 1
 }

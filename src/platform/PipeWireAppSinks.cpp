@@ -97,29 +97,10 @@ bool PipeWireAppSinks::use(const std::string& name, const Claim& claim, double r
                   " channels";
             return false;
         }
-        const std::string rateText = std::to_string(format->rate), channelText = std::to_string(format->channels);
-        // The session manager keeps nothing of it: no stored volume, and no default, since the
-        // media class is not a device's. It is a driver, as null sinks are: while no device drives
-        // its graph (its reader not linked yet, or gone) its own clock runs the streams in it, at
-        // the rate given here, instead of stalling them; once the mix links it to its device, the
-        // device drives. The server gives a graph the driver of highest priority, the first made
-        // of equal ones; a sink of ours asks for none (a number the server reads as unsigned would
-        // put it first) and comes after the devices it feeds.
-        pw_properties* props = pw_properties_new(
-            "factory.name", "support.null-audio-sink", PW_KEY_NODE_NAME, name.c_str(), PW_KEY_NODE_DESCRIPTION,
-            ("Quellor " + claim.identity).c_str(), PW_KEY_MEDIA_CLASS, "Audio/Sink/Internal", PW_KEY_AUDIO_RATE,
-            rateText.c_str(), PW_KEY_AUDIO_CHANNELS, channelText.c_str(), "audio.position", format->position.c_str(),
-            "monitor.channel-volumes", "false", "state.restore-props", "false", PW_KEY_OBJECT_LINGER, "false",
-            PW_KEY_NODE_VIRTUAL, "true", PW_KEY_PRIORITY_SESSION, "0", nullptr);
-        auto* proxy = static_cast<pw_proxy*>(pw_core_create_object(session_.pw->core, "adapter", PW_TYPE_INTERFACE_Node,
-                                                                   PW_VERSION_NODE, &props->dict, 0));
-        pw_properties_free(props);
-        if (!proxy) {
-            why = "the server refused it";
-            return false;
-        }
+        // Its node is made by the next reconcile (makeNodes()), after the targets a killed run left
+        // naming it are gone.
         it = sinks_.emplace(name, AppSink{}).first;
-        it->second.proxy = proxy;
+        it->second.format = *format;
         it->second.positions = pwformat::positionNames(format->position);
     }
     AppSink& s = it->second;
@@ -178,10 +159,17 @@ bool PipeWireAppSinks::stays(const std::string& name) const {
 PipeWireAppSinks::Outcome PipeWireAppSinks::reconcileInto(const MixView& mixes, std::uint64_t now, bool final,
                                                           bool closing, std::vector<std::uint32_t>& changed) {
     Outcome out;
+    if (session_.known && session_.connected() && !closing) {
+        dropStaleTargets();
+        makeNodes();
+    }
     noteOwnTargets();
     forgetGoneSinks(out);
     for (const std::string& name : mixes.refused)
         if (auto it = sinks_.find(name); it != sinks_.end()) retireSink(it, now + kRetiredPatience);
+    // A sink the server refused to make is let go: its reader finds it gone and dies, and the engine
+    // builds the tap again.
+    for (auto it = sinks_.begin(); it != sinks_.end();) it = it->second.failed ? sinks_.erase(it) : std::next(it);
     for (const std::string& name : mixes.read)
         if (auto it = sinks_.find(name); it != sinks_.end()) it->second.read = true;
     examineNewStreams();
@@ -200,6 +188,8 @@ PipeWireAppSinks::Outcome PipeWireAppSinks::reconcileInto(const MixView& mixes, 
         if (s.users <= 0 && !s.releaseReady) out.waiting = true;
     }
     for (const RetiredSink& r : retired_) out.retired.insert(r.name);
+    if (!gate_.idle()) lastWrite_ = now;
+    out.quietFor = now > lastWrite_ ? now - lastWrite_ : 0;
     out.waiting = out.waiting || !gate_.idle() || !retired_.empty() || !out.parked.empty() ||
                   std::any_of(held_.begin(), held_.end(), [](const auto& h) { return h.second.strandedSince != 0; });
     return out;
@@ -207,6 +197,7 @@ PipeWireAppSinks::Outcome PipeWireAppSinks::reconcileInto(const MixView& mixes, 
 
 void PipeWireAppSinks::write(const routing::Write& w) {
     if (!session_.connection) return;
+    lastWrite_ = monotonicNanoseconds();
     session_.connection->setDefaultMetadata(w.stream, w.key, w.value ? w.value->type.c_str() : nullptr,
                                             w.value ? w.value->value.c_str() : nullptr);
 }
@@ -225,6 +216,55 @@ void PipeWireAppSinks::noteOwnTargets() {
             s.bound = true;
             ownTargets_.insert(std::to_string(graph_.nodes.at(*node).serial));
         }
+}
+
+// The targets that name a sink of ours for a stream this run does not hold: left by a run that was
+// killed. The session manager would pull such a stream into a new strip of that name as soon as the
+// node shows, before the strip joins its device's graph: the stream, started again in a graph that
+// its own sink drives, then has its quantum shrink under it as the strip joins the device's, and
+// PipeWire 0.3.65 asks its player for a negative number of frames (pw-cat writes zeros over the
+// graph's driver, and the graph stops or the server falls). They go before any strip is made.
+void PipeWireAppSinks::dropStaleTargets() {
+    // Ours are those held, those with a write on its way, and those put back whose writes the
+    // server has not shown yet (their targets still name our sink until then).
+    std::set<std::uint32_t> ours;
+    for (const auto& [stream, t] : graph_.targets)
+        if (held_.count(stream) || gate_.busy(stream) || isSettling(stream)) ours.insert(stream);
+    for (std::uint32_t stream : routing::staleTargets(graph_.targets, kSinkPrefix, ours)) {
+        log_.info("Stream %u still aims at %s, a sink of an earlier run: its target goes", stream,
+                  graph_.targets.at(stream).object->value.c_str());
+        write(routing::Write{stream, routing::kTargetObject, std::nullopt});
+    }
+}
+
+// The nodes of the sinks the taps use that are not on the server yet: made only once the stream
+// targets the session held as we connected are known, and after the stale ones are gone (sent first
+// on the same connection, so the session manager has the deletion before it sees the node).
+void PipeWireAppSinks::makeNodes() {
+    for (auto& [name, s] : sinks_) {
+        if (s.proxy || s.failed) continue;
+        const std::string rateText = std::to_string(s.format.rate), channelText = std::to_string(s.format.channels);
+        // The session manager keeps nothing of it: no stored volume, and no default, since the
+        // media class is not a device's. It is a driver, as null sinks are: while no device drives
+        // its graph (its reader not linked yet, or gone) its own clock runs the streams in it, at
+        // the rate given here, instead of stalling them; once the mix links it to its device, the
+        // device drives. The server gives a graph the driver of highest priority, the first made
+        // of equal ones; a sink of ours asks for none (a number the server reads as unsigned would
+        // put it first) and comes after the devices it feeds.
+        pw_properties* props = pw_properties_new(
+            "factory.name", "support.null-audio-sink", PW_KEY_NODE_NAME, name.c_str(), PW_KEY_NODE_DESCRIPTION,
+            ("Quellor " + s.identity).c_str(), PW_KEY_MEDIA_CLASS, "Audio/Sink/Internal", PW_KEY_AUDIO_RATE,
+            rateText.c_str(), PW_KEY_AUDIO_CHANNELS, channelText.c_str(), "audio.position", s.format.position.c_str(),
+            "monitor.channel-volumes", "false", "state.restore-props", "false", PW_KEY_OBJECT_LINGER, "false",
+            PW_KEY_NODE_VIRTUAL, "true", PW_KEY_PRIORITY_SESSION, "0", nullptr);
+        s.proxy = static_cast<pw_proxy*>(pw_core_create_object(session_.pw->core, "adapter", PW_TYPE_INTERFACE_Node,
+                                                                PW_VERSION_NODE, &props->dict, 0));
+        pw_properties_free(props);
+        if (!s.proxy) {
+            log_.error("The server refused the sink %s", name.c_str());
+            s.failed = true;
+        }
+    }
 }
 
 // A sink whose node went (somebody destroyed it, or the server failed it) is forgotten at once:

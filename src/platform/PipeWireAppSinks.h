@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "base/Logger.h"
+#include "platform/PipeWireFormat.h"
 #include "platform/PipeWireGraph.h"
 #include "platform/PipeWireRouting.h"
 
@@ -56,6 +57,9 @@ public:
         std::set<std::string> retired;  // no tap reads them any more
         std::set<std::string> removed;  // gone from the server
         bool waiting = false;           // something waits for time to pass: reconcile again soon
+        // How long no target write of ours has been sent or on its way (ns): streams started again
+        // by a move of ours, on any sink.
+        std::uint64_t quietFor = 0;
     };
 
     PipeWireAppSinks(const PipeWireSession& session, const PipeWireGraph& graph) : session_(session), graph_(graph) {}
@@ -133,7 +137,9 @@ private:
     // the same in every run, and kept while any tap of the application reads it, however the taps
     // are rebuilt around it.
     struct AppSink {
-        pw_proxy* proxy = nullptr;
+        pw_proxy* proxy = nullptr;  // none until the reconcile has made its node (makeNodes())
+        pwformat::SinkFormat format;  // its device's shape, as its node is made
+        bool failed = false;          // the server refused it
         std::vector<std::string> positions;  // of its channels, the device's
         // Its processes and the executables they run: a stream of a new process running one of them
         // is another copy of the application and goes there as soon as the registry shows it, as is
@@ -183,6 +189,8 @@ private:
     std::int32_t pidOf(std::uint32_t stream) const;
     std::optional<std::uint32_t> nodeOf(const AppSink& s) const;
     void noteOwnTargets();
+    void dropStaleTargets();
+    void makeNodes();
     void forgetGoneSinks(Outcome& out);
     void examineNewStreams();
     void decideUnused(const MixView& mixes, std::uint64_t now);
@@ -215,6 +223,7 @@ private:
     // their streams have left them.
     routing::WriteGate gate_;
     std::vector<RetiredSink> retired_;
+    std::uint64_t lastWrite_ = 0;  // when the last target write of ours went, or was last on its way
 };
 
 }  // namespace quellor

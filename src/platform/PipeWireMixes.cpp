@@ -167,8 +167,25 @@ PipeWireMixes::Findings PipeWireMixes::reconcile(const SinkPlaces& sinks) {
     return found;
 }
 
-void PipeWireMixes::apply(const std::set<std::string>& parked, const std::set<std::string>& removed,
-                          const std::set<std::string>& readByLive) {
+bool PipeWireMixes::apply(const std::set<std::string>& parked, const std::set<std::string>& removed,
+                          const std::set<std::string>& readByLive, std::uint64_t quietFor) {
+    // A quantum asked of the graph shrinks it under the streams that play there. A stream started
+    // again a moment ago (a move of ours, or a copy placed as it starts) holds a partly filled
+    // buffer of its former quantum for its first cycles, and if the quantum drops below it then,
+    // PipeWire 0.3.65 asks its player for a negative number of frames: pw-cat writes zeros over its
+    // graph's driver, and the server falls. So the chosen size is asked only once the strip plays
+    // and no move of ours has been on its way for a while; a stream that starts afterwards starts at
+    // the small quantum.
+    bool waiting = false;
+    for (auto& [object, a] : aggregates_) {
+        if (a.dead || !a.mix || !a.frames || a.latencyAsked) continue;
+        if (!readByLive.count(a.sink) || quietFor < kQuietBeforeShrink) {
+            waiting = true;
+            continue;
+        }
+        a.latencyAsked = true;
+        askLatency(*a.mix);
+    }
     for (auto& [object, a] : lingering_)
         if (a.render) a.render->passThrough.store(parked.count(a.sink) != 0 && a.reading(), std::memory_order_relaxed);
     for (const std::string& sink : removed) dropLingering(sink);
@@ -177,6 +194,7 @@ void PipeWireMixes::apply(const std::set<std::string>& parked, const std::set<st
     for (auto& [number, m] : mixes_)
         if (m->users <= 0) unused.push_back(m.get());
     for (Mix* m : unused) dropIfUnused(*m);
+    return waiting;
 }
 
 void PipeWireMixes::filterState(void* data, pw_filter_state, pw_filter_state state, const char*) {
@@ -211,11 +229,12 @@ void PipeWireMixes::forEachReader(const Mix& m, F f) {
 void PipeWireMixes::askLatency(Mix& m) {
     std::uint32_t frames = 0;
     forEachReader(m, [&](const Aggregate& a) {
-        if (a.frames) frames = frames ? std::min(frames, a.frames) : a.frames;
+        if (a.frames && a.latencyAsked) frames = frames ? std::min(frames, a.frames) : a.frames;
     });
     if (frames) m.render->quantum.store(frames, std::memory_order_relaxed);
     const auto latency = pwformat::latencyText(frames, m.rate);
     if (!latency || !m.filter) return;
+    log_.info("%s asks the graph for a quantum of %s", m.nodeName.c_str(), latency->c_str());
     spa_dict_item item = SPA_DICT_ITEM_INIT(PW_KEY_NODE_LATENCY, latency->c_str());
     spa_dict dict = SPA_DICT_INIT(&item, 1);
     pw_filter_update_properties(m.filter, nullptr, &dict);
@@ -225,7 +244,7 @@ bool PipeWireMixes::setFrames(AudioObjectID object, std::uint32_t frames) {
     Aggregate* a = aggregate(object);
     if (!a || !a->mix) return false;
     a->frames = frames;
-    askLatency(*a->mix);
+    a->latencyAsked = false;  // asked by apply() once it is safe
     return true;
 }
 

@@ -78,6 +78,7 @@ public:
         Mix* mix = nullptr;  // the filter it reads through, and so its devices
         std::vector<std::uint32_t> inputs;  // its input ports on the mix filter, by number
         std::uint32_t frames = 0;  // the quantum it asks the graph for; 0 asks none
+        bool latencyAsked = false;  // its `frames` are asked of the graph (apply())
         std::uint32_t graphFrames = 1024;  // the quantum its device's graph runs at, as the hardware says
         std::unique_ptr<Render> render;
         std::map<std::pair<std::uint32_t, std::uint32_t>, pw_proxy*> links;  // its inputs', by (output, input) port
@@ -127,9 +128,13 @@ public:
     Findings reconcile(const SinkPlaces& sinks);
     // Carries out what the sinks decided: the lingering aggregates of parked sinks play at unity,
     // those of removed sinks and of sinks a live aggregate reads go, and so does every mix no
-    // aggregate reads through.
-    void apply(const std::set<std::string>& parked, const std::set<std::string>& removed,
-               const std::set<std::string>& readByLive);
+    // aggregate reads through. A buffer size written on an aggregate is asked of the graph once its
+    // sink is read and no target write of the sinks has been on its way for a while (`quietFor`,
+    // ns): true while one still waits for that.
+    bool apply(const std::set<std::string>& parked, const std::set<std::string>& removed,
+               const std::set<std::string>& readByLive, std::uint64_t quietFor);
+    // How long no move may have been on its way before a smaller quantum is asked (apply()).
+    static constexpr std::uint64_t kQuietBeforeShrink = 300'000'000;  // ns
     // The connection is gone: every aggregate is dead; those that were alive until now.
     std::vector<AudioObjectID> connectionLost();
 

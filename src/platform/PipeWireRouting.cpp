@@ -206,6 +206,14 @@ Placement place(const StreamState& s, const std::optional<Strip>& strip, const s
     return Placement::Leave;
 }
 
+std::vector<std::uint32_t> staleTargets(const std::map<std::uint32_t, Targets>& targets, const std::string& prefix,
+                                        const std::set<std::uint32_t>& held) {
+    std::vector<std::uint32_t> stale;
+    for (const auto& [stream, t] : targets)
+        if (t.object && t.object->value.rfind(prefix, 0) == 0 && !held.count(stream)) stale.push_back(stream);
+    return stale;
+}
+
 Targets worthRestoring(const Targets& before, const std::set<std::string>& ourSerials,
                        const std::set<std::string>& ourIds) {
     Targets kept = before;

@@ -153,6 +153,12 @@ struct Strip {
 
 Placement place(const StreamState& stream, const std::optional<Strip>& strip, const std::string& defaultSink);
 
+// The streams whose "target.object" names a sink of ours (its node.name starts with `prefix`) though
+// this run holds none of them (`held`): targets a run that was killed left behind, which would pull
+// their streams into a new sink of that name before it joins its device's graph.
+std::vector<std::uint32_t> staleTargets(const std::map<std::uint32_t, Targets>& targets, const std::string& prefix,
+                                        const std::set<std::uint32_t>& held);
+
 // A port of the graph, as the registry reports it.
 struct Port {
     std::uint32_t id = 0, node = 0;

@@ -126,11 +126,12 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         // counts as its user: a tap made next of that name makes it anew.
         for (auto& [object, t] : taps)
             if (out.retired.count(t.sink) || out.removed.count(t.sink)) t.sink.clear();
-        mixes.apply(out.parked, out.removed, found.read);
+        const bool latencyWaits = mixes.apply(out.parked, out.removed, found.read, out.quietFor);
         if (awaitingRetired && sinks.retiredGone()) pw_thread_loop_signal(session.pw->loop, false);
         if (tick) {
             timespec period{0, 100 * 1000 * 1000};
-            pw_loop_update_timer(loop(), tick, out.waiting ? &period : nullptr, out.waiting ? &period : nullptr, false);
+            const bool waiting = out.waiting || latencyWaits;
+            pw_loop_update_timer(loop(), tick, waiting ? &period : nullptr, waiting ? &period : nullptr, false);
         }
     }
 

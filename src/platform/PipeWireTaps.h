@@ -61,8 +61,12 @@
 // A sub-device that goes away, or a mix filter that fails, marks the aggregates that read through
 // it not alive (kDeviceIsAlive 0). An aggregate runs at the quantum of its device's graph until its
 // kBufferFrameSize is written, which asks the graph for that one (its mix's node.latency is the
-// smallest its aggregates ask for): on 0.3.65 a quantum that shrinks under a playing stream can
-// crash its player, so none is asked unless chosen. The filter runs on the
+// smallest its aggregates ask for): on 0.3.65 a quantum that shrinks under a stream that has just
+// started again can crash its player, so none is asked unless chosen, and a chosen one only once the
+// strip plays and no move of ours has been on its way for 300 ms (PipeWireMixes::apply()). For the
+// same reason a strip is made only once the stream targets the session held as we connected are
+// known, after the targets a killed run left naming our strips are gone: the session manager would
+// pull their streams into the new strip before it joins its device's graph. The filter runs on the
 // context's realtime data thread (PipeWireLoop.h); each aggregate's cycle's timing is
 // PipeWireCycle's. Stopping an IO procedure waits for the data thread to take the stop in between
 // two cycles: stopProcedure() and destroyIOProc() wait without the loop's lock, an aggregate let go

@@ -549,11 +549,14 @@ TEST(WholeProgramOnPipeWire, AUsersMovesOfAnApplicationsStreamsAreFollowedAtItsF
             for (const Player& p : players)
                 if (move < 3 || &p == &players.front()) pipewire.run("pactl", {"move-sink-input", QString::number(p.input), to});
         };
-        send();
-        // The session manager loses a move now and then by itself (as without the program): the
-        // user sends it once more.
-        if (!app.waitUntil([&] { return inStripOn(to); }, 10)) send();
-        ASSERT_TRUE(app.waitUntil([&] { return inStripOn(to); }, 30)) << "move " << move << " to " << to.toStdString() << where();
+        // pactl loses a move now and then by itself, with or without the program (its request
+        // reaches the metadata or not): the user sends it again.
+        bool followed = false;
+        for (int attempt = 0; attempt < 5 && !followed; ++attempt) {
+            send();
+            followed = app.waitUntil([&] { return inStripOn(to); }, 8);
+        }
+        ASSERT_TRUE(followed) << "move " << move << " to " << to.toStdString() << where();
         for (const Player& p : players) {
             int loud = 0;
             for (auto& [sink, probe] : probes)

@@ -15,11 +15,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <thread>
 
 #include "PipeWireTapFixture.h"
+#include "platform/PipeWireAppSinks.h"
 
 namespace quellor::test {
 namespace {
@@ -480,6 +482,93 @@ TEST_F(PipeWireRenderTest, RefusedCreationsBufferSizesAndAGoneDeviceAnswerAsTheE
     EXPECT_EQ(hw.destroyAggregateDevice(aggregate), hal::kStatusOK);
     EXPECT_EQ(hw.destroyProcessTap(tap), hal::kStatusOK);
     EXPECT_EQ(hw.destroyProcessTap(tap), hal::kStatusBadObject);
+}
+
+// What pw-mon printed, in order: each object added or changed, with a link's two nodes and whether a
+// node's properties hold a node.latency.
+struct MonitorEvent {
+    int id = -1, output = -1, input = -1;
+    bool link = false, latency = false;
+};
+std::vector<MonitorEvent> monitorEvents(const QString& text) {
+    std::vector<MonitorEvent> events;
+    for (const QString& line : text.split('\n')) {
+        const QString l = line.trimmed();
+        if (l == "added:" || l == "changed:") {
+            events.emplace_back();
+            continue;
+        }
+        if (events.empty()) continue;
+        MonitorEvent& e = events.back();
+        const auto number = [&](const char* key) { return l.startsWith(key) ? l.mid(qsizetype(std::strlen(key))).toInt() : -1; };
+        if (const int id = number("id: "); id >= 0) e.id = id;
+        if (l.startsWith("type: PipeWire:Interface:Link")) e.link = true;
+        if (const int n = number("output-node-id: "); n >= 0) e.output = n;
+        if (const int n = number("input-node-id: "); n >= 0) e.input = n;
+        if (l.contains("node.latency = ")) e.latency = true;
+    }
+    return events;
+}
+// The place of the first event that `f` accepts; -1 when none does.
+template <class F>
+int firstEvent(const std::vector<MonitorEvent>& events, F f) {
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (f(events[i])) return int(i);
+    return -1;
+}
+
+// pw-mon on the private server, line by line as it prints (its output goes to the private folder's
+// "stdbuf.log").
+class Monitor {
+public:
+    explicit Monitor(PrivatePipeWire& pipewire) : log_(pipewire.folder() + "/stdbuf.log") {
+        pipewire.launch("stdbuf", {"-oL", "pw-mon", "-N"});
+    }
+    // What it printed so far, parsed.
+    std::vector<MonitorEvent> events() const {
+        QFile file(log_);
+        return file.open(QIODevice::ReadOnly) ? monitorEvents(QString::fromUtf8(file.readAll())) : std::vector<MonitorEvent>{};
+    }
+    // The first link it saw from `output` to `input` (nodes); -1 when none.
+    int firstLink(int output, int input) const {
+        return firstEvent(events(), [&](const MonitorEvent& e) { return e.link && e.output == output && e.input == input; });
+    }
+
+private:
+    QString log_;
+};
+
+// A buffer size written as the tap is built (the engine writes it before the mix is linked) is asked
+// of the graph only once the player plays in the strip: on 0.3.65 a stream whose quantum shrinks just
+// as it starts again in the strip can be asked for a negative number of frames.
+TEST_F(PipeWireRenderTest, ABufferSizeIsAskedOfTheGraphOnlyOnceThePlayerPlaysInTheStrip) {
+    QProcess& player = pipewire_->launch(
+        "pw-play", {"--target", PrivatePipeWire::kStereoSink, "--latency", "4096", halfScaleTone(*pipewire_)});
+    const AudioObjectID process = processOf(player.processId());
+    ASSERT_NE(process, 0u);
+    int stream = 0;
+    ASSERT_TRUE(eventually([&] { return (stream = pipewire_->streamOf(player.processId())) > 0; }));
+    Monitor monitor(*pipewire_);
+    ASSERT_TRUE(eventually([&] { return !monitor.events().empty(); }));
+    const ProcessTap::Output stereo = output(PrivatePipeWire::kStereoSink);
+    AudioHardware& hw = AudioHardware::installed();
+    AudioObjectID tap = 0, aggregate = 0;
+    ASSERT_EQ(hw.createProcessTap(tapOn({process}, "tap"), tap), hal::kStatusOK);
+    ASSERT_EQ(hw.createAggregateDevice(aggregateOn(stereo.uid, "tap"), aggregate), hal::kStatusOK);
+    const std::uint32_t chosen = 256;
+    ASSERT_EQ(hw.setPropertyData(aggregate, {hal::kBufferFrameSize}, 4, &chosen), hal::kStatusOK);
+
+    const QString stripName = QString::fromStdString(PipeWireAppSinks::sinkName(
+        PipeWireAppSinks::applicationOf(std::int32_t(player.processId())), PrivatePipeWire::kStereoSink));
+    int strip = 0, mix = 0;
+    ASSERT_TRUE(eventually([&] { return (strip = pipewire_->nodeID(stripName)) > 0; }));
+    ASSERT_TRUE(eventually([&] { return (mix = pipewire_->nodeID("quellor.mix.1")) > 0; }));
+    const auto asked = [&] { return firstEvent(monitor.events(), [&](const MonitorEvent& e) { return e.id == mix && e.latency; }); };
+    ASSERT_TRUE(eventually([&] { return asked() >= 0 && monitor.firstLink(stream, strip) >= 0; }));
+    EXPECT_LT(monitor.firstLink(stream, strip), asked());
+
+    EXPECT_EQ(hw.destroyAggregateDevice(aggregate), hal::kStatusOK);
+    EXPECT_EQ(hw.destroyProcessTap(tap), hal::kStatusOK);
 }
 
 // A tap joins its device's graph at the quantum the graph runs: under a player that asked for a

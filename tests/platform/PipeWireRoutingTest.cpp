@@ -63,6 +63,20 @@ TEST(PipeWireRoutingTest, AStreamGoesIntoItsStripOnceReadIsHeldWhileItsStripMayF
     }
 }
 
+// A run that was killed leaves its streams aimed at sinks of ours by name: those go before a strip of
+// that name is made, and nothing else does.
+TEST(PipeWireRoutingTest, TargetsNamingOurSinksThatThisRunDoesNotHoldAreStale) {
+    const Target leftBehind{"Spa:String", "quellor.strip.chat.speakers"};
+    const std::map<std::uint32_t, Targets> targets{
+        {3, {leftBehind, std::nullopt}},          // a killed run's
+        {4, {leftBehind, std::nullopt}},          // ours: this run holds it
+        {5, {kHeadset, std::nullopt}},            // the user's
+        {6, {std::nullopt, kStoredNode}},         // the session manager's, by id
+        {7, {Target{"Spa:String", "quellor-speakers"}, std::nullopt}},  // a device that only looks like one
+    };
+    EXPECT_EQ(staleTargets(targets, "quellor.strip.", {4}), std::vector<std::uint32_t>{3});
+}
+
 TEST(PipeWireRoutingTest, ReleasingPutsBothTargetsBackUnlessTheStreamWentOrWasMovedOrIsHeld) {
     struct Case {
         const char* what;
