@@ -230,7 +230,12 @@ void PipeWireAppSinks::dropStaleTargets() {
     std::set<std::uint32_t> ours;
     for (const auto& [stream, t] : graph_.targets)
         if (held_.count(stream) || gate_.busy(stream) || isSettling(stream)) ours.insert(stream);
-    for (std::uint32_t stream : routing::staleTargets(graph_.targets, kSinkPrefix, ours)) {
+    // A sink of that name on the server that is not ours was made by a program still running (a
+    // killed run's are gone with it).
+    std::set<std::string> others;
+    for (const auto& [id, n] : graph_.nodes)
+        if (n.name.rfind(kSinkPrefix, 0) == 0 && !stays(n.name)) others.insert(n.name);
+    for (std::uint32_t stream : routing::staleTargets(graph_.targets, kSinkPrefix, ours, others)) {
         log_.info("Stream %u still aims at %s, a sink of an earlier run: its target goes", stream,
                   graph_.targets.at(stream).object->value.c_str());
         write(routing::Write{stream, routing::kTargetObject, std::nullopt});

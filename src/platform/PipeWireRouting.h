@@ -155,9 +155,11 @@ Placement place(const StreamState& stream, const std::optional<Strip>& strip, co
 
 // The streams whose "target.object" names a sink of ours (its node.name starts with `prefix`) though
 // this run holds none of them (`held`): targets a run that was killed left behind, which would pull
-// their streams into a new sink of that name before it joins its device's graph.
+// their streams into a new sink of that name before it joins its device's graph. A target naming
+// such a sink that another program made and still has (`othersSinks`, present on the server and
+// not this run's) is that program's to keep: taking it away would have the two fight over the stream.
 std::vector<std::uint32_t> staleTargets(const std::map<std::uint32_t, Targets>& targets, const std::string& prefix,
-                                        const std::set<std::uint32_t>& held);
+                                        const std::set<std::uint32_t>& held, const std::set<std::string>& othersSinks);
 
 // A port of the graph, as the registry reports it.
 struct Port {

@@ -37,11 +37,13 @@ public:
     std::optional<QByteArray> run(const QString& program, const QStringList& arguments) const;
     // The visible windows of process `pid` titled exactly `title`.
     QStringList windows(qint64 pid, const QString& title) const;
-    // Waits until the process shows exactly... at least one such window; its id.
-    std::optional<QString> waitForWindow(qint64 pid, const QString& title, double seconds = 20) const;
+    // Waits until the process shows at least one such window; its id. A sanitized program's first
+    // window takes seconds on an idle machine and can take over 20 on a loaded one: the wait is long,
+    // and costs nothing when the window comes.
+    std::optional<QString> waitForWindow(qint64 pid, const QString& title, double seconds = 60) const;
     // The same, for a window whose frame also satisfies `shape` (windows that share a title).
     std::optional<QString> waitForWindow(qint64 pid, const QString& title, const std::function<bool(const QRect&)>& shape,
-                                         double seconds = 20) const;
+                                         double seconds = 60) const;
     // The visible windows of `pid` titled `title` whose frame satisfies `shape`.
     QStringList windows(qint64 pid, const QString& title, const std::function<bool(const QRect&)>& shape) const;
     bool waitUntil(const std::function<bool()>& condition, double seconds = 20) const;

@@ -64,17 +64,19 @@ TEST(PipeWireRoutingTest, AStreamGoesIntoItsStripOnceReadIsHeldWhileItsStripMayF
 }
 
 // A run that was killed leaves its streams aimed at sinks of ours by name: those go before a strip of
-// that name is made, and nothing else does.
+// that name is made, and nothing else does; a strip another running program has is its own.
 TEST(PipeWireRoutingTest, TargetsNamingOurSinksThatThisRunDoesNotHoldAreStale) {
     const Target leftBehind{"Spa:String", "quellor.strip.chat.speakers"};
+    const Target anothers{"Spa:String", "quellor.strip.chat.headset"};
     const std::map<std::uint32_t, Targets> targets{
         {3, {leftBehind, std::nullopt}},          // a killed run's
         {4, {leftBehind, std::nullopt}},          // ours: this run holds it
         {5, {kHeadset, std::nullopt}},            // the user's
         {6, {std::nullopt, kStoredNode}},         // the session manager's, by id
         {7, {Target{"Spa:String", "quellor-speakers"}, std::nullopt}},  // a device that only looks like one
+        {8, {anothers, std::nullopt}},            // in a strip of another program that runs
     };
-    EXPECT_EQ(staleTargets(targets, "quellor.strip.", {4}), std::vector<std::uint32_t>{3});
+    EXPECT_EQ(staleTargets(targets, "quellor.strip.", {4}, {anothers.value}), std::vector<std::uint32_t>{3});
 }
 
 TEST(PipeWireRoutingTest, ReleasingPutsBothTargetsBackUnlessTheStreamWentOrWasMovedOrIsHeld) {
