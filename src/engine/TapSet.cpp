@@ -17,7 +17,6 @@ namespace quellor {
 
 namespace {
 
-// The set's lines belong to the engine's category, where they have always been looked for.
 constexpr double kWatchdogInterval = 2.0;
 constexpr double kCoverageDropDelay = 0.3;
 // Delays before each capture-permission retry: 1, 3, 7 and 15 s after the failure.
