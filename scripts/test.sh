@@ -16,8 +16,10 @@ icons=(-DQUELLOR_TABLER_ICONS_DIR="$PWD/build/third_party/tabler-icons")
 # A warning fails the build, in both passes.
 strict=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
 # The benchmarks are built and run by the Release pass below, where their figures mean something.
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELLOR_SANITIZE=ON -DQUELLOR_BENCH=OFF "${icons[@]}" \
-  "${strict[@]}" > /dev/null
+# Every file compiles on its own here (a build folder configured before keeps what it cached: the
+# grouping is turned off by name).
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELLOR_SANITIZE=ON -DQUELLOR_BENCH=OFF -DQUELLOR_UNITY=OFF \
+  "${icons[@]}" "${strict[@]}" > /dev/null
 cmake --build build/asan
 ctest --test-dir build/asan --output-on-failure -j "$(nproc)" "$@"
 cmake -S . -B build/release-tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DQUELLOR_UNITY=ON \
