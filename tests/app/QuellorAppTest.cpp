@@ -65,6 +65,22 @@ protected:
         services.releaseTaps = std::move(releaseTaps);
         return std::make_unique<QuellorApp>(std::move(services));
     }
+    // The setups file holding `setup` alone as the current one, and the settings file and its backup
+    // as given: "/" a folder in the file's place, null none.
+    void seedStart(const MixSession& setup, const QString& settingsPath, const QByteArray& file, const QByteArray& backup) {
+        const QString setupsPath = dir.filePath("sessions.json");
+        QFile::remove(setupsPath);
+        QFile::remove(setupsPath + ".bak");
+        ASSERT_TRUE(MixSessionStore(setupsPath).save(MixSessionFile{setup.id, {setup}}));
+        if (file == "/") {
+            ASSERT_TRUE(QDir().mkdir(settingsPath));
+        } else if (!file.isNull()) {
+            ASSERT_TRUE(writeFileAtomically(settingsPath, file));
+        }
+        if (!backup.isNull()) {
+            ASSERT_TRUE(writeFileAtomically(settingsPath + ".bak", backup));
+        }
+    }
     QTemporaryDir dir;
     MixRecorder recorder;
 };
@@ -140,17 +156,7 @@ TEST_F(QuellorAppTest, WithTheSettingsFileDamagedNoMixButTheUsersReachesTheCurre
         SCOPED_TRACE(c.name);
         QTemporaryDir folder;
         const QString settingsPath = folder.filePath("defaults.json"), setupsPath = dir.filePath("sessions.json");
-        QFile::remove(setupsPath);
-        QFile::remove(setupsPath + ".bak");
-        ASSERT_TRUE(MixSessionStore(setupsPath).save(MixSessionFile{setup.id, {setup}}));
-        if (c.file == "/") {
-            ASSERT_TRUE(QDir().mkdir(settingsPath));
-        } else if (!c.file.isNull()) {
-            ASSERT_TRUE(writeFileAtomically(settingsPath, c.file));
-        }
-        if (!c.backup.isNull()) {
-            ASSERT_TRUE(writeFileAtomically(settingsPath + ".bak", c.backup));
-        }
+        ASSERT_NO_FATAL_FAILURE(seedStart(setup, settingsPath, c.file, c.backup));
         UserDefaults settings(settingsPath, QuellorApp::settingsSafeguards(setupsPath));
         ASSERT_EQ(settings.storedValuesLost(), c.lost);
         EXPECT_EQ(settings.integerValue("oscPort"), c.lost ? std::nullopt : std::optional<qint64>(9100));
@@ -263,13 +269,7 @@ TEST_F(QuellorAppTest, SettingsThatHoldLessMixThanTheCurrentSetupTakeItFromTheSe
         SCOPED_TRACE(c.name);
         QTemporaryDir folder;
         const QString settingsPath = folder.filePath("defaults.json"), setupsPath = dir.filePath("sessions.json");
-        QFile::remove(setupsPath);
-        QFile::remove(setupsPath + ".bak");
-        ASSERT_TRUE(MixSessionStore(setupsPath).save(MixSessionFile{setup.id, {setup}}));
-        ASSERT_TRUE(writeFileAtomically(settingsPath, c.file));
-        if (!c.backup.isNull()) {
-            ASSERT_TRUE(writeFileAtomically(settingsPath + ".bak", c.backup));
-        }
+        ASSERT_NO_FATAL_FAILURE(seedStart(setup, settingsPath, c.file, c.backup));
         UserDefaults settings(settingsPath, QuellorApp::settingsSafeguards(setupsPath));
         UserDefaults::installStandard(&settings);
         settings.setBool("oscEnabled", false);  // no listener on a port of the machine's
