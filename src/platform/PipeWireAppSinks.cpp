@@ -177,7 +177,7 @@ PipeWireAppSinks::Outcome PipeWireAppSinks::reconcileInto(const MixView& mixes, 
     followMoves(changed);
     // After a lost connection nothing is written: the server removed our objects, and the session
     // manager sends their streams to their devices.
-    if (session_.known && session_.connected()) placeStreams(now);
+    if (session_.known && session_.connected()) placeStreams(now, mixes, final, out);
     if (!session_.connected())
         gate_.clear();
     else if (!gate_.idle())
@@ -448,7 +448,7 @@ const PipeWireAppSinks::AppSink* PipeWireAppSinks::stripOf(std::int32_t pid) con
 // Every playback stream where routing::place() says, from what the graph holds now. A stream of the
 // PulseAudio server's only once that server has answered its application; one put back only once
 // the server has the writes (`settling_`).
-void PipeWireAppSinks::placeStreams(std::uint64_t now) {
+void PipeWireAppSinks::placeStreams(std::uint64_t now, const MixView& mixes, bool final, Outcome& out) {
     PipeWireConnection* connection = session_.connection;
     if (!connection) return;
     const std::string defaultSink = connection->defaultSinkName();
@@ -482,6 +482,16 @@ void PipeWireAppSinks::placeStreams(std::uint64_t now) {
             if (h->second.strandedSince == 0) h->second.strandedSince = now;
             break;
         case routing::Placement::Release:
+            // A stream moved is out of every graph for a moment, driven by itself at the server's
+            // default quantum; started again in a graph whose quantum a strip's reader shrank below
+            // that, PipeWire 0.3.65 asks its player for a negative number of frames (pw-cat then
+            // writes over the memory beside its buffer). So the reader gives the graph back its quantum
+            // first, and the stream goes once the graph runs at what its players ask.
+            if (!final && (mixes.quantumMoving || mixes.asking.count(h->second.sink))) {
+                out.takeBack.insert(h->second.sink);
+                out.waiting = true;
+                break;
+            }
             release(id);
             break;
         case routing::Placement::Leave:
@@ -578,7 +588,10 @@ void PipeWireAppSinks::removeRetired(std::uint64_t now, bool all, Outcome& out) 
                 aimed.insert(stream);
         for (const auto& [stream, h] : held_)
             if (h.sink == it->name) aimed.insert(stream);
-        if (!routing::sinkCanGo(it->node, it->putBack, it->until, gate_, graph_.links, present, now, all, aimed)) {
+        // Nor while its streams wait for their graph's quantum to be taken back: its patience would
+        // send them home by its own going, at the shrunk quantum.
+        if ((!all && out.takeBack.count(it->name)) ||
+            !routing::sinkCanGo(it->node, it->putBack, it->until, gate_, graph_.links, present, now, all, aimed)) {
             ++it;
             continue;
         }

@@ -50,12 +50,15 @@ public:
         std::set<std::string> read;           // sinks a live aggregate reads, every link carrying audio
         std::set<std::string> lingeringRead;  // sinks a lingering aggregate reads so
         std::set<std::string> refused;        // sinks a link of whose reader the server refused
+        std::set<std::string> asking;         // sinks whose reader asks the graph for a quantum
+        bool quantumMoving = false;           // a graph's quantum is changing: no stream is put back now
     };
     // What the sinks decided this turn, for the mixes and the glue.
     struct Outcome {
         std::set<std::string> parked;   // to be played at unity by the lingering aggregates that read them
         std::set<std::string> retired;  // no tap reads them any more
         std::set<std::string> removed;  // gone from the server
+        std::set<std::string> takeBack; // their streams wait to be put back until their readers ask no quantum
         bool waiting = false;           // something waits for time to pass: reconcile again soon
         // How long no target write of ours has been sent or on its way (ns): streams started again
         // by a move of ours, on any sink.
@@ -195,7 +198,7 @@ private:
     void examineNewStreams();
     void decideUnused(const MixView& mixes, std::uint64_t now);
     void followMoves(std::vector<std::uint32_t>& changed);
-    void placeStreams(std::uint64_t now);
+    void placeStreams(std::uint64_t now, const MixView& mixes, bool final, Outcome& out);
     void aim(std::uint32_t stream, const std::string& sink, std::uint64_t now);
     void release(std::uint32_t stream);
     routing::Targets worthRestoring(const routing::Targets& targets) const;

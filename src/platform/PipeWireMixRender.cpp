@@ -145,7 +145,10 @@ void mixCycle(void* data, spa_io_position*) {
         renderTap(*r, m.outChannels, superseded);
         frames = std::max(frames, r->frames);
     }
-    if (frames == 0) frames = std::min(m.quantum.load(std::memory_order_relaxed), PipeWireCycle::kMaxFrames);
+    if (frames == 0)
+        frames = std::min(m.quantum.load(std::memory_order_relaxed), PipeWireCycle::kMaxFrames);
+    else
+        m.ran.store(frames, std::memory_order_relaxed);
     std::size_t port = 0;
     for (std::size_t s = 0; s < m.outChannels.size(); ++s) {
         const std::uint32_t channels = m.outChannels[s];

@@ -77,6 +77,8 @@ struct MixRender {
     // The graph's quantum as the main thread knows it (the device's buffer size, or the one the
     // mix asks for): the length of the zeroed buffers of a cycle where no render delivered frames.
     std::atomic<std::uint32_t> quantum{1024};
+    // The frames of the last cycle in which a tap delivered: the quantum the graph runs at.
+    std::atomic<std::uint32_t> ran{0};
 };
 
 // Runs `f` on the data thread between two cycles and returns once it has run, without spinning.

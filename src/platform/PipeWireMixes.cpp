@@ -164,11 +164,20 @@ PipeWireMixes::Findings PipeWireMixes::reconcile(const SinkPlaces& sinks) {
     }
     for (const auto& [object, a] : lingering_)
         if (a.reading()) found.lingeringRead.insert(a.sink);
+    for (const auto& [object, a] : aggregates_)
+        if (a.latencyAsked && !a.latencyTakenBack) found.asking.insert(a.sink);
+    found.quantumMoving = latencyTakenBack_ != 0 && monotonicNanoseconds() - latencyTakenBack_ < kQuantumSettles;
     return found;
 }
 
 bool PipeWireMixes::apply(const std::set<std::string>& parked, const std::set<std::string>& removed,
-                          const std::set<std::string>& readByLive, std::uint64_t quietFor) {
+                          const std::set<std::string>& takeBack, const std::set<std::string>& readByLive,
+                          std::uint64_t quietFor) {
+    for (auto& [object, a] : aggregates_)
+        if (takeBack.count(a.sink) && a.mix && a.latencyAsked && !a.latencyTakenBack) {
+            a.latencyTakenBack = true;
+            askLatency(*a.mix);
+        }
     // A quantum asked of the graph shrinks it under the streams that play there. A stream started
     // again a moment ago (a move of ours, or a copy placed as it starts) holds a partly filled
     // buffer of its former quantum for its first cycles, and if the quantum drops below it then,
@@ -178,7 +187,7 @@ bool PipeWireMixes::apply(const std::set<std::string>& parked, const std::set<st
     // the small quantum.
     bool waiting = false;
     for (auto& [object, a] : aggregates_) {
-        if (a.dead || !a.mix || !a.frames || a.latencyAsked) continue;
+        if (a.dead || !a.mix || !a.frames || a.latencyAsked || a.latencyTakenBack) continue;
         if (!readByLive.count(a.sink) || quietFor < kQuietBeforeShrink) {
             waiting = true;
             continue;
@@ -225,19 +234,35 @@ void PipeWireMixes::forEachReader(const Mix& m, F f) {
             if (a.mix == &m) f(a);
 }
 
-// The filter asks the graph for the smallest quantum any aggregate reading through it asks for.
+// The filter asks the graph for the smallest quantum any live aggregate reading through it asks
+// for. Once none asks one (the taps that did were let go), it gives the graph back the quantum it
+// ran at before the first ask: a filter cannot take a property off its node on the server, so it
+// asks that one instead. The streams those taps held are put back to their devices only once that
+// quantum is the graph's (`Findings::quantumMoving`), since a stream started again into a graph
+// whose quantum shrank is what PipeWire 0.3.65 can ask for a negative number of frames.
 void PipeWireMixes::askLatency(Mix& m) {
     std::uint32_t frames = 0;
-    forEachReader(m, [&](const Aggregate& a) {
-        if (a.frames && a.latencyAsked) frames = frames ? std::min(frames, a.frames) : a.frames;
-    });
+    for (const auto& [object, a] : aggregates_)
+        if (a.mix == &m && a.frames && a.latencyAsked && !a.latencyTakenBack) frames = frames ? std::min(frames, a.frames) : a.frames;
     if (frames) m.render->quantum.store(frames, std::memory_order_relaxed);
+    if (!m.filter) return;
+    const bool takingBack = !frames;
+    if (takingBack) {
+        if (!m.latencyAsked || !m.ranBefore) return;
+        frames = m.ranBefore;
+        m.render->quantum.store(frames, std::memory_order_relaxed);
+    } else if (!m.latencyAsked) {
+        m.ranBefore = m.render->ran.load(std::memory_order_relaxed);
+    }
     const auto latency = pwformat::latencyText(frames, m.rate);
-    if (!latency || !m.filter) return;
-    log_.info("%s asks the graph for a quantum of %s", m.nodeName.c_str(), latency->c_str());
+    if (!latency) return;
+    log_.info(takingBack ? "%s gives the graph back its quantum of %s" : "%s asks the graph for a quantum of %s",
+              m.nodeName.c_str(), latency->c_str());
     spa_dict_item item = SPA_DICT_ITEM_INIT(PW_KEY_NODE_LATENCY, latency->c_str());
     spa_dict dict = SPA_DICT_INIT(&item, 1);
     pw_filter_update_properties(m.filter, nullptr, &dict);
+    m.latencyAsked = !takingBack;
+    if (takingBack) latencyTakenBack_ = monotonicNanoseconds();
 }
 
 bool PipeWireMixes::setFrames(AudioObjectID object, std::uint32_t frames) {
@@ -451,7 +476,9 @@ void PipeWireMixes::letGo(AudioObjectID object, bool sinkStays) {
         return;
     }
     stopOnDataThread(context(), *a.render, nullptr);
+    Mix* m = a.mix;
     lingering_.insert(aggregates_.extract(it));
+    askLatency(*m);
 }
 
 void PipeWireMixes::letGoAll(const std::function<bool(const std::string&)>& sinkStays) {

@@ -49,6 +49,8 @@ public:
         std::set<std::string> lingeringRead;  // sinks a lingering aggregate reads so
         std::set<std::string> refused;        // sinks a link of whose live reader the server refused
         std::vector<AudioObjectID> died;      // aggregates not alive any more (kDeviceIsAlive 0)
+        std::set<std::string> asking;         // sinks whose reader asks the graph for a quantum
+        bool quantumMoving = false;           // a mix gave the graph back its quantum a moment ago
     };
 
     // One filter node reads every tap sink that feeds the same devices at the same rate: each
@@ -70,6 +72,8 @@ public:
         bool dead = false;      // a device went, the filter failed or a link was refused: no new aggregate joins it
         bool seen = false;      // the registry has shown its node
         int users = 0;          // aggregates that read through it, lingering ones too
+        bool latencyAsked = false;  // its filter carries a node.latency
+        std::uint32_t ranBefore = 0;  // the quantum its graph ran at before it first asked one (0: unknown)
         bool reading() const { return !dead && complete && !links.empty() && active.size() == links.size(); }
     };
     struct Aggregate {
@@ -79,6 +83,7 @@ public:
         std::vector<std::uint32_t> inputs;  // its input ports on the mix filter, by number
         std::uint32_t frames = 0;  // the quantum it asks the graph for; 0 asks none
         bool latencyAsked = false;  // its `frames` are asked of the graph (apply())
+        bool latencyTakenBack = false;  // its sink's streams are to be put back: asked no more
         std::uint32_t graphFrames = 1024;  // the quantum its device's graph runs at, as the hardware says
         std::unique_ptr<Render> render;
         std::map<std::pair<std::uint32_t, std::uint32_t>, pw_proxy*> links;  // its inputs', by (output, input) port
@@ -131,10 +136,15 @@ public:
     // aggregate reads through. A buffer size written on an aggregate is asked of the graph once its
     // sink is read and no target write of the sinks has been on its way for a while (`quietFor`,
     // ns): true while one still waits for that.
-    bool apply(const std::set<std::string>& parked, const std::set<std::string>& removed,
+    // The readers of `takeBack` (sinks whose streams are to be put back) ask for no quantum any more.
+    bool apply(const std::set<std::string>& parked, const std::set<std::string>& removed, const std::set<std::string>& takeBack,
                const std::set<std::string>& readByLive, std::uint64_t quietFor);
     // How long no move may have been on its way before a smaller quantum is asked (apply()).
     static constexpr std::uint64_t kQuietBeforeShrink = 300'000'000;  // ns
+    // How long a quantum a mix gave back takes to be the graph's: the server has the change after a
+    // round trip, and the driver takes it at its next cycle (8192 frames at 44.1 kHz, the longest
+    // a player asks, are 186 ms).
+    static constexpr std::uint64_t kQuantumSettles = 250'000'000;  // ns
     // The connection is gone: every aggregate is dead; those that were alive until now.
     std::vector<AudioObjectID> connectionLost();
 
@@ -172,6 +182,7 @@ private:
     template <class F>
     void forEachReader(const Mix& m, F f);
     void askLatency(Mix& m);
+    std::uint64_t latencyTakenBack_ = 0;  // when a mix last gave the graph back its quantum (monotonic ns)
     void publish(Mix& m);
     Mix* mixFor(const std::vector<std::string>& subDevices, const std::vector<std::uint32_t>& outChannels, double rate,
                 std::uint32_t inputs, std::string& why);

@@ -118,7 +118,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         });
         for (AudioObjectID object : found.died) reportDead(object);
         const PipeWireAppSinks::Outcome out = sinks.reconcile(
-            {found.read, found.lingeringRead, found.refused}, monotonicNanoseconds(), final, closing,
+            {found.read, found.lingeringRead, found.refused, found.asking, found.quantumMoving}, monotonicNanoseconds(), final, closing,
             [this](std::uint32_t stream) {
                 if (session.connection) session.connection->reportStream(stream);
             });
@@ -126,7 +126,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         // counts as its user: a tap made next of that name makes it anew.
         for (auto& [object, t] : taps)
             if (out.retired.count(t.sink) || out.removed.count(t.sink)) t.sink.clear();
-        const bool latencyWaits = mixes.apply(out.parked, out.removed, found.read, out.quietFor);
+        const bool latencyWaits = mixes.apply(out.parked, out.removed, out.takeBack, found.read, out.quietFor);
         if (awaitingRetired && sinks.retiredGone()) pw_thread_loop_signal(session.pw->loop, false);
         if (tick) {
             timespec period{0, 100 * 1000 * 1000};

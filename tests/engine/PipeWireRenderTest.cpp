@@ -575,7 +575,7 @@ TEST_F(PipeWireRenderTest, ABufferSizeIsAskedOfTheGraphOnlyOnceThePlayerPlaysInT
 // long one it stays long (a quantum that shrinks under a playing stream can make a 0.3.65 stream ask
 // its application for a negative number of frames; pw-cat then writes zeros far past its buffer).
 // A buffer size written on the aggregate is asked for.
-TEST_F(PipeWireRenderTest, ATapKeepsTheQuantumItsPlayersAskedForUntilABufferSizeIsWritten) {
+TEST_F(PipeWireRenderTest, ATapKeepsTheQuantumItsPlayersAskedForUntilABufferSizeIsWrittenAndTakesItBackBeforeItsStreamsGoHome) {
     QProcess& player = pipewire_->launch(
         "pw-play", {"--target", PrivatePipeWire::kStereoSink, "--latency", "4096", halfScaleTone(*pipewire_)});
     const AudioObjectID process = processOf(player.processId());
@@ -615,10 +615,26 @@ TEST_F(PipeWireRenderTest, ATapKeepsTheQuantumItsPlayersAskedForUntilABufferSize
     EXPECT_EQ(hw.setPropertyData(aggregate, {hal::kBufferFrameSize}, 4, &chosen), hal::kStatusOK);
     EXPECT_TRUE(eventually([&] { return frames.load() == chosen; })) << frames.load();
 
+    // The tap goes first (its streams are to be put back) while its aggregate still reads: the mix
+    // gives the graph back the quantum it ran at while the player still plays in the strip, and only
+    // then is the player moved home, into a graph that runs at what it asked (a stream moved into a graph
+    // whose quantum shrank is what PipeWire 0.3.65 asks for a negative number of frames).
+    EXPECT_EQ(hw.destroyProcessTap(tap), hal::kStatusOK);
+    bool inStripWithoutAsk = false;
+    EXPECT_TRUE(eventually([&] {
+        const int mix = pipewire_->nodeID("quellor.mix.1");
+        if (mix <= 0) return false;
+        const QString info = pipewire_->run("pw-cli", {"info", QString::number(mix)});
+        if (info.isEmpty() || !info.contains("node.latency") || info.contains("256/48000")) return false;
+        inStripWithoutAsk = pipewire_->linksFrom(player.processId()).join(' ').contains("quellor.strip.");
+        return true;
+    })) << "the mix never gave back the graph's quantum while it was there";
+    EXPECT_TRUE(inStripWithoutAsk) << "the player was moved home before the quantum was taken back";
+    EXPECT_TRUE(eventually([&] { return pipewire_->linksFrom(player.processId()).join(' ').contains(PrivatePipeWire::kStereoSink); }));
+
     EXPECT_EQ(hw.stopDevice(aggregate, proc), hal::kStatusOK);
     EXPECT_EQ(hw.destroyIOProc(aggregate, proc), hal::kStatusOK);
     EXPECT_EQ(hw.destroyAggregateDevice(aggregate), hal::kStatusOK);
-    EXPECT_EQ(hw.destroyProcessTap(tap), hal::kStatusOK);
 }
 
 // Whether a thread of this process may take a realtime policy by itself (RLIMIT_RTPRIO or the
