@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "audio/AudioDeviceMonitor.h"
 #include "audio/AudioProcessMonitor.h"
@@ -97,10 +98,17 @@ void TapSet::build(const AudioApp& app, const AppVolume& entry) {
     try {
         outputs = resolveOutputs(entry, chosen);
     } catch (const HALError& error) {
-        engineLog.error("Default device read failed: %s", qPrintable(error.description()));
+        // The read is tried again every half second until it works: the first failure is the news,
+        // the rest go to the debug log, and the recovery is told once.
+        if (!readFailing_)
+            engineLog.error("Default device read failed: %s", qPrintable(error.description()));
+        else
+            engineLog.debug("Default device read failed: %s", qPrintable(error.description()));
+        readFailing_ = true;
         scheduleReadRetry();
         return;
     }
+    if (std::exchange(readFailing_, false)) engineLog.notice("The default device can be read again");
 
     // With explicit outputs (and no cue) the devices' own volumes are the level, so the tap plays
     // at full level; the application's mute holds either way.

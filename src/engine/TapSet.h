@@ -184,6 +184,7 @@ private:
     bool isRetrying_ = false;
     bool needsAudioCapturePermission_ = false;
     bool isClosed_ = false;
+    bool readFailing_ = false;  // the last read of the default output failed
     TaskSlot watchdogTimer_;
     TaskSlot retryTask_;
     TaskSlot readRetryTask_;

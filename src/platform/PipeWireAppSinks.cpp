@@ -382,22 +382,27 @@ void PipeWireAppSinks::followMoves(std::vector<std::uint32_t>& changed) {
     PipeWireConnection* connection = session_.connection;
     // The streams somebody else sent elsewhere this turn, with the device each played on before.
     std::vector<std::pair<std::uint32_t, std::string>> moved;
+    std::set<std::string> ours = ownTargets_, ourIds;
+    ourSinkKeys(ours, ourIds);
     for (auto& [stream, h] : held_) {
         const auto t = graph_.targets.find(stream);
         const routing::Targets current = t == graph_.targets.end() ? routing::Targets{} : t->second;
-        if (current.object && current.object->value == h.sink) {
+        // Until our target has shown, what the metadata says is what the stream had before it.
+        if (!h.landed) {
+            if (!current.object || current.object->value != h.sink) continue;
             h.landed = true;
+            h.nodeAtLanding = current.node;
             continue;
         }
-        // Until our target has shown, what the metadata says is what the stream had before it.
-        if (!h.landed) continue;
-        if (current.object && ownTargets_.count(current.object->value)) continue;
+        const std::optional<routing::Targets> choice = routing::userChoice(current, h.sink, h.nodeAtLanding, ours, ourIds);
+        if (!choice) continue;
         // A write of ours still held for it was decided before their choice: it must not undo it.
         gate_.forget(stream);
+        const std::optional<routing::Target>& named = choice->object || !choice->node ? current.object : choice->node;
         log_.info("Stream %u in %s was sent to %s by another program; its strip follows it", stream, h.sink.c_str(),
-                  current.object ? current.object->value.c_str() : "its own target");
+                  named ? named->value.c_str() : "its own target");
         const auto home = connection ? connection->chosenSinkOfStream(stream) : std::nullopt;
-        h.before = worthRestoring(current);
+        h.before = *choice;
         h.landed = false;
         h.strandedSince = 0;
         changed.push_back(stream);
@@ -428,13 +433,19 @@ void PipeWireAppSinks::followMoves(std::vector<std::uint32_t>& changed) {
 // sink of ours, by node.name, object.serial or registry id.
 routing::Targets PipeWireAppSinks::worthRestoring(const routing::Targets& targets) const {
     std::set<std::string> ourSerials, ourIds;
+    ourSinkKeys(ourSerials, ourIds);
+    return routing::worthRestoring(targets, ourSerials, ourIds);
+}
+
+// What names a sink of ours on the server now: its node.name and object.serial (`names`), its
+// registry id (`ids`).
+void PipeWireAppSinks::ourSinkKeys(std::set<std::string>& names, std::set<std::string>& ids) const {
     for (const auto& [id, n] : graph_.nodes)
         if (n.name.rfind(kSinkPrefix, 0) == 0) {
-            ourSerials.insert(n.name);
-            ourSerials.insert(std::to_string(n.serial));
-            ourIds.insert(std::to_string(id));
+            names.insert(n.name);
+            names.insert(std::to_string(n.serial));
+            ids.insert(std::to_string(id));
         }
-    return routing::worthRestoring(targets, ourSerials, ourIds);
 }
 
 // The strip a process belongs to: the sink that holds it.
@@ -522,7 +533,7 @@ void PipeWireAppSinks::aim(std::uint32_t stream, const std::string& sink, std::u
     if (h != held_.end() && h->second.sink == sink &&
         ((now_.object && now_.object->value == sink) || (!h->second.landed && gate_.busy(stream))))
         return;
-    if (h == held_.end()) h = held_.emplace(stream, Held{pidOf(stream), worthRestoring(now_), sink}).first;
+    if (h == held_.end()) h = held_.emplace(stream, Held{pidOf(stream), worthRestoring(now_), sink, false, std::nullopt, 0}).first;
     h->second.sink = sink;
     h->second.landed = false;
     const routing::Write w{stream, routing::kTargetObject, routing::Target{"Spa:String", sink}};

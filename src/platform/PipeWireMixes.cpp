@@ -52,6 +52,40 @@ void PipeWireMixes::linkError(void* data, int, int, const char* message) {
     self.changed_();
 }
 
+// A link of ours that another program removed (a patchbay, pw-link -d): the next reconcile makes
+// it again (dropRemovedLinks()), or the channel it carried stays silent for good.
+void PipeWireMixes::linkRemoved(void* data) {
+    auto& w = *static_cast<LinkWatch*>(data);
+    w.removed = true;
+    w.self->changed_();
+}
+
+void PipeWireMixes::dropRemovedLinks() {
+    std::vector<pw_proxy*> gone;
+    for (const auto& [proxy, w] : linkWatches_)
+        if (w->removed) gone.push_back(proxy);
+    for (pw_proxy* proxy : gone) {
+        const LinkWatch& w = *linkWatches_.at(proxy);
+        auto forget = [&](std::map<std::pair<std::uint32_t, std::uint32_t>, pw_proxy*>& links,
+                          std::set<std::pair<std::uint32_t, std::uint32_t>>& active) {
+            if (auto it = links.find(w.ends); it != links.end() && it->second == proxy) links.erase(it);
+            active.erase(w.ends);
+        };
+        if (!w.aggregate) {
+            forget(w.mix->links, w.mix->active);
+            log_.notice("A link of %s was removed by another program; it is made again", w.mix->nodeName.c_str());
+        } else {
+            for (auto* all : {&aggregates_, &lingering_})
+                if (auto it = all->find(w.aggregate); it != all->end()) {
+                    forget(it->second.links, it->second.active);
+                    log_.notice("A link of %s's tap was removed by another program; it is made again",
+                                it->second.sink.c_str());
+                }
+        }
+        dropLink(proxy);
+    }
+}
+
 // A link as it starts carrying audio (or stops): once all of an aggregate's links and its mix's
 // do, its sink's streams may move in and a lingering aggregate of the same sink goes.
 void PipeWireMixes::linkInfo(void* data, const pw_link_info* info) {
@@ -102,6 +136,7 @@ void PipeWireMixes::link(AudioObjectID object, Mix* mix,
         pw_proxy_events e{};
         e.version = PW_VERSION_PROXY_EVENTS;
         e.error = &PipeWireMixes::linkError;
+        e.removed = &PipeWireMixes::linkRemoved;
         return e;
     }();
     static const pw_link_events linkEvents = [] {
@@ -118,6 +153,7 @@ void PipeWireMixes::link(AudioObjectID object, Mix* mix,
 
 PipeWireMixes::Findings PipeWireMixes::reconcile(const SinkPlaces& sinks) {
     Findings found;
+    dropRemovedLinks();
     // What went: a device takes every mix that plays on it and the aggregates that read through
     // them; a mix filter that went or failed, its aggregates; a sink that is no live one of ours
     // any more (gone from the server, or let go), the aggregates that read it: their taps are

@@ -170,9 +170,12 @@ private:
         Mix* mix;
         std::pair<std::uint32_t, std::uint32_t> ends;
         spa_hook listener{}, linkListener{};
+        bool removed = false;  // somebody else (a patchbay) took it off the server
     };
 
     static void linkError(void* data, int, int, const char* message);
+    static void linkRemoved(void* data);
+    void dropRemovedLinks();
     static void linkInfo(void* data, const pw_link_info* info);
     static void filterState(void* data, pw_filter_state, pw_filter_state state, const char*);
     static const pw_filter_events& filterEvents();

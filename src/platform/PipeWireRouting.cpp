@@ -215,6 +215,17 @@ std::vector<std::uint32_t> staleTargets(const std::map<std::uint32_t, Targets>& 
     return stale;
 }
 
+std::optional<Targets> userChoice(const Targets& current, const std::string& ourTarget,
+                                  const std::optional<Target>& nodeAtLanding, const std::set<std::string>& ours,
+                                  const std::set<std::string>& ourIds) {
+    const bool objectOurs = current.object && (current.object->value == ourTarget || ours.count(current.object->value));
+    if (!objectOurs) return worthRestoring(current, ours, ourIds);
+    if (!current.node || current.node == nodeAtLanding || current.node->value == "-1" || ourIds.count(current.node->value) ||
+        ours.count(current.node->value))
+        return std::nullopt;
+    return Targets{std::nullopt, current.node};
+}
+
 Targets worthRestoring(const Targets& before, const std::set<std::string>& ourSerials,
                        const std::set<std::string>& ourIds) {
     Targets kept = before;

@@ -90,6 +90,21 @@ std::vector<Write> releaseWrites(const TapRoute& tap, const std::map<std::uint32
 Targets worthRestoring(const Targets& before, const std::set<std::string>& ourSerials,
                        const std::set<std::string>& ourIds);
 
+// Whether somebody else sent a held stream elsewhere since our "target.object" landed, and what it
+// chose then (the targets to go back to, worth restoring): nothing while the stream is where we
+// aimed it. `current` is what the metadata holds now, `ourTarget` what we wrote, `nodeAtLanding`
+// the "target.node" the metadata held as our target landed. A move is
+// - a "target.object" that names something not ours, or none (pactl, the desktop's sound
+//   settings, a tool clearing our target);
+// - or, with our "target.object" still there, a new "target.node" naming a node not ours (a tool
+//   or an older script that writes only that key): the session manager reads "target.object"
+//   first and would never follow it, so it is followed here, and the older "target.object" the
+//   stream had is not put back over it.
+// `ours` holds the node.names and object.serials of our sinks, `ourIds` their registry ids.
+std::optional<Targets> userChoice(const Targets& current, const std::string& ourTarget,
+                                  const std::optional<Target>& nodeAtLanding, const std::set<std::string>& ours,
+                                  const std::set<std::string>& ourIds);
+
 // What names a stream's place, strongest first, as the session manager reads it: the "default"
 // metadata's "target.object" and "target.node" (written by the user's tools, by the session manager
 // restoring what it stored, or by us), then the stream's own "target.object" and "node.target"

@@ -322,6 +322,30 @@ TEST(PipeWireRoutingTest, WhatAStreamHadIsWorthRestoringUnlessItNamesOurSinksOrF
     for (const Case& c : cases) EXPECT_EQ(worthRestoring(c.before, serials, ids), c.kept);
 }
 
+TEST(PipeWireRoutingTest, AHeldStreamIsMovedByAnotherProgramThroughEitherTargetKey) {
+    const std::set<std::string> ours{kSink.value, kOtherSink.value}, ourIds{"12"};
+    const Target pactlObject{"Spa:Id", "31"}, pactlNode{"Spa:Id", "31"};
+    struct Case {
+        const char* what;
+        Targets now;
+        std::optional<Target> nodeAtLanding;
+        std::optional<Targets> choice;
+    };
+    const Case cases[] = {
+        {"where we aimed it", {kSink, std::nullopt}, std::nullopt, std::nullopt},
+        {"where we aimed it, with the node it had", {kSink, kStoredNode}, kStoredNode, std::nullopt},
+        {"taken over by another sink of ours", {kOtherSink, std::nullopt}, std::nullopt, std::nullopt},
+        {"pactl writes both keys", {pactlObject, pactlNode}, std::nullopt, Targets{pactlObject, pactlNode}},
+        {"our target cleared: it follows the default", {}, std::nullopt, Targets{}},
+        // The session manager reads the object first and would never follow this one.
+        {"a tool writes only target.node", {kSink, kElsewhere}, std::nullopt, Targets{std::nullopt, kElsewhere}},
+        {"a new target.node over the one it had", {kSink, kElsewhere}, kStoredNode, Targets{std::nullopt, kElsewhere}},
+        {"a target.node naming our sink by id", {kSink, Target{"Spa:Id", "12"}}, std::nullopt, std::nullopt},
+        {"a target.node that follows the default", {kSink, Target{"Spa:Id", "-1"}}, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(userChoice(c.now, kSink.value, c.nodeAtLanding, ours, ourIds), c.choice) << c.what;
+}
+
 TEST(PipeWireRoutingTest, AStreamChoseTheFirstDeviceItsMetadataOrItsOwnPropertiesName) {
     // Registry id, object.serial, node.name, a device's sink or not.
     const std::vector<NamedNode> nodes{{40, 400, "speakers", true},
