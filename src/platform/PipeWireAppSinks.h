@@ -205,6 +205,8 @@ private:
     void release(std::uint32_t stream);
     routing::Targets worthRestoring(const routing::Targets& targets) const;
     void ourSinkKeys(std::set<std::string>& names, std::set<std::string>& ids) const;
+    // The object.serial of every node, by its registry id (as "target.node" names it).
+    std::map<std::string, std::string> serialsById() const;
     const AppSink* stripOf(std::int32_t pid) const;
     bool isSettling(std::uint32_t stream) const;
     bool playsInto(std::uint32_t sink) const;

@@ -6,7 +6,8 @@ namespace quellor::routing {
 
 std::vector<Write> releaseWrites(const TapRoute& tap, const std::map<std::uint32_t, Targets>& current,
                                  const std::set<std::uint32_t>& present, const std::set<std::int32_t>& held,
-                                 const std::set<std::string>& ourSerials) {
+                                 const std::set<std::string>& ourSerials,
+                                 const std::map<std::string, std::string>& serialOfId) {
     std::vector<Write> writes;
     for (const auto& [id, moved] : tap.moved) {
         if (!present.count(id) || held.count(moved.pid)) continue;
@@ -16,7 +17,11 @@ std::vector<Write> releaseWrites(const TapRoute& tap, const std::map<std::uint32
         // Our own write may not have come back yet: a stream with no target is still ours, and so is
         // one another sink of ours took over and handed back.
         if (now.object && now.object->value != tap.sinkTarget && !ourSerials.count(now.object->value)) continue;
-        writes.push_back({id, kTargetObject, before.object});
+        std::optional<Target> object = before.object;
+        if (!object && before.node)
+            if (auto serial = serialOfId.find(before.node->value); serial != serialOfId.end())
+                object = Target{"Spa:Id", serial->second};
+        writes.push_back({id, kTargetObject, object});
         // The session manager stores a stream's target on each write of either key, the last one
         // winning: a target it restored by id is written again after the object is cleared.
         if (before.node || now.node) writes.push_back({id, kTargetNode, before.node});

@@ -77,11 +77,18 @@ struct TapRoute {
 // The writes that let the tap's streams go: every stream still there plays where it played before
 // the tap, unless someone aimed it elsewhere since (its "target.object" names neither a sink of ours,
 // `ourSerials` besides the tap's own, nor nothing) or another tap still holds its process (`held`)
-// and takes it over. "target.node" is written after "target.object" wherever either held one, so
-// that what the session manager stores for the stream is what it stored before.
+// and takes it over. "target.node" is written after "target.object" wherever either held one.
+// WirePlumber 0.4 stores a stream's target on every change of either key, from that key alone (by
+// object.serial for "target.object", by registry id for "target.node"), and the metadata tells no
+// change when a key is written the value it holds: clearing our "target.object" would have it
+// forget the target it restored with "target.node" (the device the user last sent the
+// application to). So a stream that had only "target.node" gets a "target.object" naming the same
+// node by its object.serial (`serialOfId`, registry id to object.serial): it plays there and that is
+// what the session manager stores, as it had.
 std::vector<Write> releaseWrites(const TapRoute& tap, const std::map<std::uint32_t, Targets>& current,
                                  const std::set<std::uint32_t>& present, const std::set<std::int32_t>& held,
-                                 const std::set<std::string>& ourSerials);
+                                 const std::set<std::string>& ourSerials,
+                                 const std::map<std::string, std::string>& serialOfId = {});
 
 // What a stream had before a move, as worth putting back: a target naming one of our own sinks (by
 // object.serial in "target.object", by registry id in "target.node": the session manager restores

@@ -448,7 +448,7 @@ private:
 // The user's move is followed whichever key of the metadata names the device: "target.object" (the
 // desktop's sound settings), or "target.node" alone (tools and older scripts), which the session
 // manager itself never reads past our "target.object"; after the quit the stream plays where it was
-// last sent.
+// last sent, and the session manager stores that device for the application.
 TEST(WholeProgramOnPipeWire, AStreamPlaysThroughItsStripOnTheDeviceItChoseAndFollowsTheUsersMove) {
     ChooserScene scene;
     ASSERT_TRUE(scene.start());
@@ -462,6 +462,16 @@ TEST(WholeProgramOnPipeWire, AStreamPlaysThroughItsStripOnTheDeviceItChoseAndFol
     pipewire.moveStream(pipewire.streamOf(scene.player()), scene.fallback(), true);
     ASSERT_TRUE(scene.playsThroughStripOn(scene.fallback()));
     EXPECT_TRUE(scene.quitsAndPlaysAtFullLevelOn(scene.fallback()));
+
+    // What the session manager stores (it writes its file a second after a change) names nothing of
+    // ours, and holds the device the user last sent the application to.
+    QFile stored(pipewire.folder() + "/state/wireplumber/restore-stream");
+    QString text;
+    EXPECT_TRUE(PrivatePipeWire::waitUntil([&] {
+        text = stored.open(QIODevice::ReadOnly) ? QString::fromUtf8(stored.readAll()) : QString();
+        stored.close();
+        return text.contains(":target=" + scene.fallback() + "\n") && !text.contains("quellor.");
+    })) << text.toStdString();
 }
 
 // The pulse server's index of the stream of the process `pid` (what pactl names a sink input by);

@@ -91,9 +91,10 @@ TEST(PipeWireRoutingTest, ReleasingPutsBothTargetsBackUnlessTheStreamWentOrWasMo
     const Case cases[] = {
         {"no target before: cleared", {}, {kSink, std::nullopt}, true, {}, {{3, kTargetObject, std::nullopt}}},
         {"our write not echoed yet: still ours", {kHeadset, std::nullopt}, {}, true, {}, {{3, kTargetObject, kHeadset}}},
-        {"a stored target by id, rewritten after the object so that it is stored again",
+        // Clearing the object would have the session manager forget it: the object names the same node.
+        {"a stored target by id, named by its serial too so that it is stored again",
          {std::nullopt, kStoredNode}, {kSink, kStoredNode}, true, {},
-         {{3, kTargetObject, std::nullopt}, {3, kTargetNode, kStoredNode}}},
+         {{3, kTargetObject, Target{"Spa:Id", "440"}}, {3, kTargetNode, kStoredNode}}},
         {"a target.node written meanwhile is taken away", {}, {kSink, kStoredNode}, true, {},
          {{3, kTargetObject, std::nullopt}, {3, kTargetNode, std::nullopt}}},
         {"moved elsewhere by the user: left there", {kHeadset, std::nullopt}, {kElsewhere, std::nullopt}, true, {}, {}},
@@ -109,7 +110,7 @@ TEST(PipeWireRoutingTest, ReleasingPutsBothTargetsBackUnlessTheStreamWentOrWasMo
         if (c.now.object || c.now.node) current[3] = c.now;
         std::set<std::uint32_t> present;
         if (c.present) present = {3, 12};
-        EXPECT_EQ(releaseWrites(tap, current, present, c.held, {"91"}), c.writes);
+        EXPECT_EQ(releaseWrites(tap, current, present, c.held, {"91"}, {{kStoredNode.value, "440"}}), c.writes);
     }
 }
 
