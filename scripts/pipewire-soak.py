@@ -39,7 +39,7 @@ LEAK_FLOOR = 0.001  # the faded application at 0 sends exact zeros
 BURST_PHASES = ("control", "between", "mid", "flap", "own")
 # Then the phases that each run beside a control of their own: a user's moves, starts and kills,
 # and a chosen buffer size.
-PHASES = BURST_PHASES + ("quits", "moves", "kills", "buffer")
+PHASES = BURST_PHASES + ("quits", "moves", "kills", "buffer", "metamoves", "defaults", "unlinks", "devices")
 FLAP_SECONDS = 0.04
 
 
@@ -861,6 +861,39 @@ class PulseMover:
         self.pa.pa_mainloop_free(self.loop)
 
 
+def node_id(name):
+    """The registry id of the node of this node.name, as text; None when there is none."""
+    for o in pw_dump():
+        if o.get("type", "").endswith(":Node") and props(o).get("node.name") == name:
+            return str(o["id"])
+    return None
+
+
+def move_by_metadata(ids, dest, key):
+    """Moves the streams of registry ids `ids` to `dest` as a tool writing the "default" metadata
+    does: "target.object" naming its node.name, or "target.node" alone naming its registry id (as
+    older scripts do). The notes of those that could not be written."""
+    refused = []
+    value = dest if key == "target.object" else node_id(dest)
+    if value is None:
+        return [f"{dest} has no node"]
+    for stream in ids:
+        done = subprocess.run(["pw-metadata", "-n", "default", str(stream), key, value], capture_output=True,
+                              text=True, timeout=20, check=False)
+        if done.returncode:
+            refused.append(f"stream {stream}: pw-metadata said {done.stderr.strip()!r}")
+    return refused
+
+
+def switch_default(dest):
+    """Makes `dest` the default device as the desktop's sound settings do; the notes of a failure."""
+    node = node_id(dest)
+    if node is None:
+        return [f"{dest} has no node"]
+    done = subprocess.run(["wpctl", "set-default", node], capture_output=True, text=True, timeout=20, check=False)
+    return [f"wpctl said {done.stderr.strip()!r}"] if done.returncode else []
+
+
 def move_streams(mover, serials, dest):
     """Moves the sink inputs `serials` to `dest` one right after the other, through `mover` (a kept
     connection) or, without one, a `pactl move-sink-input` each: the notes of those refused."""
@@ -908,14 +941,17 @@ def judge_move(probes, start, end, dest, players, faded):
     return v
 
 
-def moves(program, device, other, work, count, servers, control):
+def moves(program, device, other, work, count, servers, control, how="pulse"):
     """A user's moves: an application of two streams (a paplay and a pw-cat of the faded one's name,
     each with its own tone) at the fader 0.5 (without the program, at full level), moved by
     `pactl move-sink-input` one right after the other to the other device every 2-3 s, then back,
     in rounds of MOVES_A_ROUND moves; each round ends with the program's SIGTERM (without it, at
-    the same moment), after which each stream must play on the device chosen last."""
+    the same moment), after which each stream must play on the device chosen last. `how` "metadata"
+    moves them by writing the "default" metadata instead, "target.object" and "target.node" by
+    turns; "default" makes the other device the default one, the streams choosing none."""
     devices = (device, other)
-    tag = "moves-control" if control else "moves"
+    phase = {"pulse": "moves", "metadata": "metamoves", "default": "defaults"}[how]
+    tag = phase + "-control" if control else phase
     probes = {d: Probe(d, keep=120) for d in devices}
     metadata = MetadataLog(os.path.join(work, f"{tag}-metadata.log"))
     players_log = os.path.join(work, f"{tag}-players.log")
@@ -925,8 +961,9 @@ def moves(program, device, other, work, count, servers, control):
     since = os.path.getsize(program.log) if os.path.exists(program.log) else 0
     faded = not control
     players = []
-    mover = None if os.environ.get("SOAK_MOVER") == "pactl" else PulseMover()
-    r["mover"] = "pactl" if mover is None else "kept" if mover.ready else "NONE"
+    mover = None if os.environ.get("SOAK_MOVER") == "pactl" or how != "pulse" else PulseMover()
+    r["mover"] = {"metadata": "metadata", "default": "default"}.get(how) or (
+        "pactl" if mover is None else "kept" if mover.ready else "NONE")
 
     def wait_until(moment):
         if mover:
@@ -967,7 +1004,14 @@ def moves(program, device, other, work, count, servers, control):
                 said = f"round {rnd} move {m + 1} at {clock()}: both streams to {dest}"
                 if not control:
                     program.note(said)
-                refused = move_streams(mover, [serial[p] for p in players if p in serial], dest)
+                if how == "metadata":
+                    key = ("target.object", "target.node")[r["moves"] % 2]
+                    said += f" by {key}"
+                    refused = move_by_metadata([n["id"] for n in nodes.values()], dest, key)
+                elif how == "default":
+                    refused = switch_default(dest)
+                else:
+                    refused = move_streams(mover, [serial[p] for p in players if p in serial], dest)
                 r["notes"] += [f"{said}: {x}" for x in refused]
                 wait_until(moment + SETTLE)
                 metadata.snapshot(f"{said}, {SETTLE} s after; the streams' nodes "
@@ -1027,6 +1071,181 @@ def moves(program, device, other, work, count, servers, control):
             program.process.kill()
             program.process.wait()
     r["read failed"] = 0 if control else program.count("Default device read failed", since)
+    return r
+
+
+THIRD = "quellor-soak-third"  # the device the phase devices destroys and makes again
+
+
+def heard_on(probe, freq, faded, seconds=0.1):
+    """Whether the tone `freq` played over the latest `seconds` on the probe's device at the faded
+    application's level (`faded`) or at all."""
+    now = probe.frames()
+    levels = probe.short_levels(now - int(seconds * RATE), now, freq)
+    if not levels:
+        return False
+    level = statistics.median(levels)
+    return HEARD < level and (level < FULL or not faded)
+
+
+def make_third():
+    """Makes the third device (the default while it is there) as a desktop's new sound card shows:
+    its registry id once the session manager has made it the default, else None."""
+    subprocess.run(["pw-cli", "create-node", "adapter",
+                    f"{{ factory.name=support.null-audio-sink node.name={THIRD} node.description=\"Soak Third\" "
+                    "media.class=Audio/Sink audio.position=[ FL FR ] audio.rate=48000 object.linger=true "
+                    "priority.session=3000 }"], capture_output=True, timeout=20, check=False)
+    if not until(10, lambda: node_id(THIRD) is not None):
+        return None
+    switch_default(THIRD)
+    until(10, lambda: THIRD in quiet_run(["wpctl", "inspect", "@DEFAULT_AUDIO_SINK@"], text=True))
+    return node_id(THIRD)
+
+
+def patchbay(program, device, other, work, count, servers, control, kind):
+    """What other programs do to the graph under an application of two streams (a pw-cat and a
+    paplay of the faded one's name) at the fader 0.5 (without the program, at full level):
+    - "unlinks": every 2-3 s a patchbay removes links (pw-link -d): with the program, by turns those
+      of its mix to the device, of the strip to its mix, and of the streams to the strip; without
+      it, the streams' links to their device;
+    - "devices": the application plays on a third device, the default while it is there, which is
+      destroyed and 2-3 s later made again (a sound card unplugged and plugged in).
+    Per event, how long each stream is heard on no device (for devices: until it is heard at its
+    level on the device it falls back to, and back on the third one), and whether it plays at its
+    level where it belongs 1.5 s on; rounds of MOVES_A_ROUND events, each ended by the program's
+    SIGTERM (or the same moment), after which the streams must play on the default device."""
+    devices = (device, other)
+    tag = kind + ("-control" if control else "")
+    probes = {d: Probe(d, keep=120) for d in devices}
+    players_log = os.path.join(work, f"{tag}-players.log")
+    r = {"rounds": 0, "events": 0, "silent": 0, "not followed": 0, "gaps": [], "back gaps": [], "start failed": 0,
+         "crashed": 0, "hung": 0, "quit streams": 0, "quit home": 0, "notes": []}
+    faded = not control
+    players = []
+    third_probe = None
+    try:
+        for p in probes.values():
+            p.wait_for(RATE // 2, 10)
+        while r["events"] < count and all(alive(p) for p in servers.values()) and r["start failed"] < 5:
+            if kind == "devices" and make_third() is None:
+                r["notes"].append(f"{clock()}: the third device could not be made")
+                break
+            if kind == "devices" and third_probe is None:
+                third_probe = Probe(THIRD, keep=120)
+                third_probe.wait_for(RATE // 2, 10)
+            if not control and not program.start(volume=FADER):
+                r["start failed"] += 1
+                if program.process.poll() is None:
+                    program.process.kill()
+                    program.process.wait()
+                continue
+            r["rounds"] += 1
+            rnd = r["rounds"]
+            players = [LongPlayer(work, k, freq, players_log) for k, freq in MOVE_KINDS]
+            home = lambda: probes[device] if kind == "unlinks" else third_probe
+            if not until(15, lambda: all(heard_on(home(), p.freq, faded, 0.5) for p in players)):
+                r["notes"].append(f"round {rnd} {clock()}: not at its level 15 s after the start: "
+                                  + "; ".join(f"{p.label}: {whereabouts(p.pid)}" for p in players))
+            for m in range(min(MOVES_A_ROUND, count - r["events"])):
+                said = f"round {rnd} event {m + 1} at {clock()}"
+                if not control:
+                    program.note(said)
+                if kind == "unlinks":
+                    objects = pw_dump()
+                    names = {o["id"]: props(o).get("node.name", "") for o in objects if o.get("type", "").endswith(":Node")}
+                    streams = {n["id"] for n in nodes_of([p.pid for p in players], objects)}
+                    which = "streams" if control else ("mix", "strip", "streams")[r["events"] % 3]
+                    said += f": the links of the {which} removed"
+                    gone = [o["id"] for o in objects if o.get("type", "").endswith(":Link") and (
+                        (o.get("info") or {}).get("output-node-id") in streams if which == "streams" else
+                        names.get((o.get("info") or {}).get("output-node-id"), "").startswith(f"quellor.{which}."))]
+                    moment = time.monotonic()
+                    marks = {d: pr.frames() for d, pr in probes.items()}
+                    for link in gone:
+                        subprocess.run(["pw-link", "-d", str(link)], capture_output=True, timeout=20, check=False)
+                    if not gone:
+                        r["notes"].append(f"{said}: there were none")
+                    sleep_until(moment + random.uniform(2, 3))
+                    v = judge_move(probes, marks, {d: pr.frames() for d, pr in probes.items()}, device, players, faded)
+                    for key in ("silent", "not followed"):
+                        r[key] += bool(v[key])
+                        r["notes"] += [f"{said}: {key}: {x}" for x in v[key]]
+                    for p in players:
+                        lv = {d: probes[d].short_levels(marks[d], marks[d] + 2 * RATE, p.freq) for d in probes}
+                        n = min(len(x) for x in lv.values())
+                        gap, _ = longest_run([all(lv[d][b] <= HEARD for d in lv) for b in range(n)])
+                        r["gaps"].append(block_ms(gap))
+                else:
+                    said += ": the third device destroyed"
+                    third = node_id(THIRD)
+                    moment = time.monotonic()
+                    subprocess.run(["pw-cli", "destroy", str(third)], capture_output=True, timeout=20, check=False)
+                    heard = {}
+                    while time.monotonic() < moment + 5 and len(heard) < len(players):
+                        for p in players:
+                            if p not in heard and heard_on(probes[device], p.freq, faded, 0.02):
+                                heard[p] = time.monotonic() - moment
+                        time.sleep(0.01)
+                    for p in players:
+                        if p in heard:
+                            r["gaps"].append(int(heard[p] * 1000))
+                        else:
+                            r["silent"] += 1
+                            r["notes"].append(f"{said}: {p.label} not at its level on {device} within 5 s: "
+                                              f"{whereabouts(p.pid)}")
+                    third_probe.close()
+                    sleep_until(moment + random.uniform(2, 3))
+                    moment = time.monotonic()
+                    if make_third() is None:
+                        r["notes"].append(f"{said}: the third device could not be made again")
+                        break
+                    third_probe = Probe(THIRD, keep=120)
+                    back = {}
+                    while time.monotonic() < moment + 5 and len(back) < len(players):
+                        for p in players:
+                            if p not in back and heard_on(third_probe, p.freq, faded, 0.02) and not heard_on(
+                                    probes[device], p.freq, False, 0.02):
+                                back[p] = time.monotonic() - moment
+                        time.sleep(0.01)
+                    for p in players:
+                        if p in back:
+                            r["back gaps"].append(int(back[p] * 1000))
+                        else:
+                            r["not followed"] += 1
+                            r["notes"].append(f"{said}, made again: {p.label} not back at its level within 5 s: "
+                                              f"{recent_levels({**probes, THIRD: third_probe}, p.freq)}; "
+                                              f"{whereabouts(p.pid)}")
+                    sleep_until(moment + random.uniform(2, 3))
+                r["events"] += 1
+            if not control:
+                program.note(f"round {rnd} SIGTERM at {clock()}")
+                program.stop(signal.SIGTERM, 10)
+            time.sleep(3)
+            for p in players:
+                r["quit streams"] += 1
+                if heard_on(home(), p.freq, False, 0.5):
+                    r["quit home"] += 1
+                else:
+                    r["notes"].append(f"round {rnd} after the quit: {p.label} not on its device: {whereabouts(p.pid)}")
+            for p in players:
+                end = p.stop()
+                r["crashed"] += end == "crashed"
+                r["hung"] += end == "hung"
+                if end != "ended":
+                    r["notes"].append(f"round {rnd} {clock()}: {p.label} {end} at its end")
+            players = []
+    finally:
+        for p in players:
+            p.stop()
+        for p in list(probes.values()) + ([third_probe] if third_probe else []):
+            p.close()
+        if program.process and program.process.poll() is None:
+            program.process.kill()
+            program.process.wait()
+        third = node_id(THIRD)
+        if third:
+            subprocess.run(["pw-cli", "destroy", third], capture_output=True, timeout=20, check=False)
+        switch_default(device)
     return r
 
 
@@ -1244,14 +1463,21 @@ class Session:
     def dead(self):
         return [name for name in self.NAMES if name in self.servers and not alive(self.servers[name])]
 
-    def restart(self, counted=True):
-        """Starts the servers again; `counted` when it is for a server that died."""
+    def restart(self, counted=True, forget=False):
+        """Starts the servers again; `counted` when it is for a server that died; with `forget` the
+        session manager's stored stream targets and defaults are gone."""
         for name in reversed(self.NAMES):
             pid = self.servers.get(name)
             if pid and alive(pid):
                 os.kill(int(pid), signal.SIGTERM)
                 if not until(5, lambda: not alive(pid)):
                     os.kill(int(pid), signal.SIGKILL)
+        if forget:
+            for state in ("restore-stream", "default-nodes"):
+                try:
+                    os.remove(os.path.join(os.environ["XDG_STATE_HOME"], "wireplumber", state))
+                except OSError:
+                    pass
         debug = {"pipewire": os.environ.get("SOAK_PW_DEBUG"), "wireplumber": os.environ.get("SOAK_WP_DEBUG")}
         variable = {"pipewire": "PIPEWIRE_DEBUG", "wireplumber": "WIREPLUMBER_DEBUG"}
         checks = {"pipewire": ["pw-cli", "info", "0"], "wireplumber": ["wpctl", "inspect", "@DEFAULT_AUDIO_SINK@"],
@@ -1441,6 +1667,7 @@ def main():
     ap.add_argument("--moves", type=int, default=30, help="moves in phase moves (and in its control)")
     ap.add_argument("--cycles", type=int, default=20, help="starts and kills in phase kills (and in its control)")
     ap.add_argument("--rounds", type=int, default=40, help="rounds of each buffer size in phase buffer (and in its control)")
+    ap.add_argument("--events", type=int, default=15, help="links removed or devices destroyed in phases unlinks and devices")
     ap.add_argument("--phases", default=",".join(PHASES), help="the phases to run, of " + ",".join(PHASES))
     ap.add_argument("--device", required=True, help="the default sink")
     ap.add_argument("--other", required=True, help="the other sink")
@@ -1508,7 +1735,15 @@ def main():
                        ("kills", lambda control: kills(program, a.device, a.other, a.work, a.cycles, servers, session,
                                                        control)),
                        ("buffer", lambda control: buffer(program, a.device, a.other, a.work, a.rounds, servers, session,
-                                                         control))):
+                                                         control)),
+                       ("metamoves", lambda control: moves(program, a.device, a.other, a.work, a.moves, servers, control,
+                                                           "metadata")),
+                       ("defaults", lambda control: moves(program, a.device, a.other, a.work, a.moves, servers, control,
+                                                          "default")),
+                       ("unlinks", lambda control: patchbay(program, a.device, a.other, a.work, a.events, servers,
+                                                            control, "unlinks")),
+                       ("devices", lambda control: patchbay(program, a.device, a.other, a.work, a.events, servers,
+                                                            control, "devices"))):
         if phase not in chosen:
             continue
         paired[phase] = {}
@@ -1517,7 +1752,10 @@ def main():
         for control in (True, False):
             watch(f"the phase before {phase}{' (control)' if control else ''}")
             server_died = bool(session.dead())
-            if (server_died or not control) and not session.restart(counted=server_died):
+            # The default switches and the patchbay's acts need streams that chose no device: a
+            # session without the targets the session manager stored for the application before.
+            forget = phase in ("defaults", "unlinks", "devices")
+            if (server_died or not control or forget) and not session.restart(counted=server_died, forget=forget):
                 break
             started = time.monotonic()
             paired[phase]["control" if control else "program"] = run(control)
@@ -1633,6 +1871,38 @@ def main():
             ("program starts that failed", lambda r, c: None if c else r["start failed"]),
             ("'Default device read failed' in the log", lambda r, c: None if c else r["read failed"]),
         ])
+    for phase, title in (("metamoves", "Moves by the metadata (target.object, target.node by turns)"),
+                         ("defaults", "Moves by a switch of the default device")):
+        if phase in paired:
+            pair(phase, f"{title} ({a.moves}, rounds of {MOVES_A_ROUND})", [
+                ("seconds", lambda r, c: f"{r['seconds']:.0f}"),
+                ("moves", lambda r, c: r["moves"]),
+                (f"silent (a stream on no device for over {MARGIN:.0f} s)", lambda r, c: r["silent"]),
+                (f"at full level (a 4 ms block above {FULL:.3f})", lambda r, c: None if c else r["full"]),
+                (f"not followed ({SETTLE} s on: old device, or not the new)", lambda r, c: r["not followed"]),
+                (f"not landed (linked elsewhere {SETTLE} s after)", lambda r, c: r["not landed"]),
+                ("longest burst at full level (ms)", lambda r, c: None if c else block_ms(r["burst"])),
+                ("after quit on the chosen device (streams)", lambda r, c: f"{r['quit chosen']} of {r['quit streams']}"),
+                ("players crashed, hung at their end", lambda r, c: f"{r['crashed']}, {r['hung']}"),
+                ("program starts that failed", lambda r, c: None if c else r["start failed"]),
+            ])
+    for phase, title, first, then in (
+            ("unlinks", "Links removed by a patchbay", "longest gap on no device (ms)", None),
+            ("devices", "The device destroyed and made again", "heard again on the fallback (ms)",
+             "heard again on the device made again (ms)")):
+        if phase in paired:
+            rows = [("seconds", lambda r, c: f"{r['seconds']:.0f}"),
+                    ("events", lambda r, c: r["events"]),
+                    (first + ", median, max", lambda r, c: f"{statistics.median(r['gaps']):.0f}, {max(r['gaps'])}")]
+            if then:
+                rows.append((then + ", median, max",
+                             lambda r, c: f"{statistics.median(r['back gaps']):.0f}, {max(r['back gaps'])}"))
+            rows += [(f"silent (a stream on no device for over {MARGIN:.0f} s)", lambda r, c: r["silent"]),
+                     ("not at its level where it belongs 1.5 s on", lambda r, c: r["not followed"]),
+                     ("after quit on its device (streams)", lambda r, c: f"{r['quit home']} of {r['quit streams']}"),
+                     ("players crashed, hung at their end", lambda r, c: f"{r['crashed']}, {r['hung']}"),
+                     ("program starts that failed", lambda r, c: None if c else r["start failed"])]
+            pair(phase, f"{title} ({a.events})", rows)
     if "kills" in paired:
         pair("kills", f"Starts and kills ({a.cycles} cycles; control: a plain pw-cat)", [
             ("seconds", lambda r, c: f"{r['seconds']:.0f}"),
@@ -1680,6 +1950,7 @@ def main():
     short = any(r["launched"] < a.players for r in results.values()) or len(results) < len(
         [x for x in chosen if x in BURST_PHASES]) or (report is not None and report["quits"] + report["start failed"] < a.quits)
     short = short or any(r.get("moves", a.moves) < a.moves or r.get("kills", a.cycles) < a.cycles
+                         or r.get("events", a.events) < a.events
                          for sides in paired.values() for r in sides.values())
     short = short or any(len(sides) < 2 for sides in paired.values())
     short = short or any(r[size]["rounds"] < a.rounds for r in (paired.get("buffer") or {}).values()

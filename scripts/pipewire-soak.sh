@@ -46,6 +46,21 @@
 #   again) and players crashed. Control: a plain pw-cat --latency 128 (or 256) in the program's
 #   place. Rounds (40 of each size unless given with --rounds N) take about 16 s a pair of sizes
 #   with the control.
+# Four more, chosen by name only, each beside its control, with the same two long players of that
+# application at the fader 0.5:
+# - metamoves: as moves, but by writing the "default" metadata, "target.object" (by node.name) and
+#   "target.node" alone (by registry id, as tools and older scripts write it) by turns;
+# - defaults: as moves, but the streams choose no device and the default device is switched
+#   (wpctl set-default), as the desktop's sound settings do;
+# - unlinks: every 2-3 s a patchbay removes links (pw-link -d): with the program those of its mix to
+#   the device, of the strip to its mix and of the streams to the strip by turns, without it the
+#   streams' own: the longest time a stream is heard on no device, and whether it plays at its level
+#   1.5 s on;
+# - devices: the streams play on a third device, the default while it is there, destroyed and 2-3 s
+#   later made again: the time until each is heard at its level on the device it falls back to, and
+#   back on the third one.
+# Events (links removed, devices destroyed; 15 unless given with --events N) take about 3-6 s each;
+# these phases start a session without what the session manager stored for the application.
 # It prints, phase beside phase, players hung (alive 5 s after their sound should have ended, with
 # where their streams were) and crashed (killed by a signal), the milliseconds the default device
 # heard of copies that chose the other sink, and for the quits the copies silent after quit and the
@@ -53,8 +68,8 @@
 # new sounds that reached its device, target entries the program left in the "default" metadata,
 # whether the servers still run (with the pids they started with), and the growth of WirePlumber's
 # restore-stream state file. A soak to run by hand, not a test:
-#   bash scripts/pipewire-soak.sh [--busy N] [--phases control,between,mid,flap,own,quits,moves,kills,buffer]
-#     [--moves N] [--cycles N] [--rounds N] [players] [quits]
+#   bash scripts/pipewire-soak.sh [--busy N] [--phases control,between,mid,flap,own,quits,moves,kills,buffer,
+#     metamoves,defaults,unlinks,devices] [--moves N] [--cycles N] [--rounds N] [--events N] [players] [quits]
 # --busy N runs N busy loops for the whole run (a loaded machine); --phases runs only those (a
 # short run). QUELLOR=<binary> measures that program instead of building this one (another version,
 # say); SOAK_LOGS=<folder> keeps the program's and the servers' logs and the restore-stream file there; SOAK_SEED=<n> repeats a
@@ -73,6 +88,7 @@ phases=control,between,mid,flap,own,quits
 moves=30
 cycles=20
 rounds=40
+events=15
 while [ $# -gt 0 ]; do
   case $1 in
     --busy) busy=$2; shift 2 ;;
@@ -80,6 +96,7 @@ while [ $# -gt 0 ]; do
     --moves) moves=$2; shift 2 ;;
     --cycles) cycles=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
+    --events) events=$2; shift 2 ;;
     *) break ;;
   esac
 done
@@ -218,9 +235,11 @@ if has quits; then budget=$((budget + quits * 30)); fi
 if has moves; then budget=$((budget + 120 + moves * 30)); fi
 if has kills; then budget=$((budget + 120 + cycles * 80)); fi
 if has buffer; then budget=$((budget + 120 + rounds * 4 * 60)); fi
+for phase in metamoves defaults; do if has $phase; then budget=$((budget + 120 + moves * 30)); fi; done
+for phase in unlinks devices; do if has $phase; then budget=$((budget + 120 + events * 40)); fi; done
 # The measuring side keeps its own limits; the time limit here is for a hang of its own.
 setsid timeout -s INT "$budget" python3 "$measure" --work "$work" --quellor "$quellor" --players "$players" --quits "$quits" \
-  --moves "$moves" --cycles "$cycles" --rounds "$rounds" \
+  --moves "$moves" --cycles "$cycles" --rounds "$rounds" --events "$events" \
   --phases "$phases" --device quellor-soak-default --other quellor-soak-other ${SOAK_SEED:+--seed "$SOAK_SEED"} \
   --server "pipewire=$server" --server "wireplumber=$session_manager" --server "pipewire-pulse=$pulse" &
 soak=$!

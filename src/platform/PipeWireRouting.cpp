@@ -225,8 +225,11 @@ std::optional<Targets> userChoice(const Targets& current, const std::string& our
                                   const std::set<std::string>& ourIds) {
     const bool objectOurs = current.object && (current.object->value == ourTarget || ours.count(current.object->value));
     if (!objectOurs) return worthRestoring(current, ours, ourIds);
-    if (!current.node || current.node == nodeAtLanding || current.node->value == "-1" || ourIds.count(current.node->value) ||
-        ours.count(current.node->value))
+    if (current.node == nodeAtLanding) return std::nullopt;
+    // Only a user's tool takes the key away (the session manager never does): the stream follows
+    // the default from then on.
+    if (!current.node) return Targets{};
+    if (current.node->value == "-1" || ourIds.count(current.node->value) || ours.count(current.node->value))
         return std::nullopt;
     return Targets{std::nullopt, current.node};
 }

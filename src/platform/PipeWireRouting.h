@@ -106,7 +106,7 @@ Targets worthRestoring(const Targets& before, const std::set<std::string>& ourSe
 // - or, with our "target.object" still there, a new "target.node" naming a node not ours (a tool
 //   or an older script that writes only that key): the session manager reads "target.object"
 //   first and would never follow it, so it is followed here, and the older "target.object" the
-//   stream had is not put back over it.
+//   stream had is not put back over it; that key taken away makes the stream follow the default.
 // `ours` holds the node.names and object.serials of our sinks, `ourIds` their registry ids.
 std::optional<Targets> userChoice(const Targets& current, const std::string& ourTarget,
                                   const std::optional<Target>& nodeAtLanding, const std::set<std::string>& ours,

@@ -341,6 +341,7 @@ TEST(PipeWireRoutingTest, AHeldStreamIsMovedByAnotherProgramThroughEitherTargetK
         // The session manager reads the object first and would never follow this one.
         {"a tool writes only target.node", {kSink, kElsewhere}, std::nullopt, Targets{std::nullopt, kElsewhere}},
         {"a new target.node over the one it had", {kSink, kElsewhere}, kStoredNode, Targets{std::nullopt, kElsewhere}},
+        {"the target.node it had taken away: it follows the default", {kSink, std::nullopt}, kStoredNode, Targets{}},
         {"a target.node naming our sink by id", {kSink, Target{"Spa:Id", "12"}}, std::nullopt, std::nullopt},
         {"a target.node that follows the default", {kSink, Target{"Spa:Id", "-1"}}, std::nullopt, std::nullopt},
     };
