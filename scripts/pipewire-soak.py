@@ -115,7 +115,9 @@ class Probe:
         self.samples = array.array("f")
         self.first = 0  # frame number of samples[0]
         self.process = subprocess.Popen(
-            ["pw-record", "--target", sink, "-P", "stream.capture.sink=true", "--rate", str(RATE),
+            # It never follows the default: the session manager would make a recorder of the default
+            # device's monitor follow every switch of the default.
+            ["pw-record", "--target", sink, "-P", "{ stream.capture.sink=true node.dont-reconnect=true }", "--rate", str(RATE),
              "--channels", "2", "--format", "f32", "--latency", "256", "-"],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
         threading.Thread(target=self._read, daemon=True).start()
@@ -231,13 +233,20 @@ class Program:
                    XDG_RUNTIME_DIR=os.path.join(self.home, "runtime"), QT_QPA_PLATFORM="offscreen",
                    QT_LOGGING_RULES="com.larchfen.quellor.*=true")  # its info lines, which it reads
         self.offset = os.path.getsize(self.log) if os.path.exists(self.log) else 0
-        with open(self.log, "ab") as log:
-            self.process = subprocess.Popen([self.binary], env=env, stdout=log, stderr=subprocess.STDOUT,
-                                            stdin=subprocess.DEVNULL)
+        self.process = subprocess.Popen([self.binary], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                        stdin=subprocess.DEVNULL)
+        threading.Thread(target=self._copy_log, args=(self.process.stdout,), daemon=True).start()
         return self.wait_for_log("Quellor started", 60) if wait else True
 
+    def _copy_log(self, out):
+        """Copies what the program writes to its log, each line behind the monotonic time it came at,
+        as the soak's own notes have it."""
+        with open(self.log, "ab", buffering=0) as log:
+            for line in iter(out.readline, b""):
+                log.write(f"{time.monotonic():.3f} ".encode() + line)
+
     def note(self, text):
-        """A line of the soak's own in the program's log (which has no times), to read it by."""
+        """A line of the soak's own in the program's log, to read it by."""
         with open(self.log, "a") as log:
             log.write(f"[soak] {clock()} {text}\n")
 
@@ -1005,7 +1014,9 @@ def moves(program, device, other, work, count, servers, control, how="pulse"):
                 if not control:
                     program.note(said)
                 if how == "metadata":
-                    key = ("target.object", "target.node")[r["moves"] % 2]
+                    # One key a round: the session manager reads "target.object" first, so a
+                    # "target.node" written after it would move nothing, with or without the program.
+                    key = ("target.object", "target.node")[(rnd - 1) % 2]
                     said += f" by {key}"
                     refused = move_by_metadata([n["id"] for n in nodes.values()], dest, key)
                 elif how == "default":
@@ -1106,8 +1117,8 @@ def patchbay(program, device, other, work, count, servers, control, kind):
     """What other programs do to the graph under an application of two streams (a pw-cat and a
     paplay of the faded one's name) at the fader 0.5 (without the program, at full level):
     - "unlinks": every 2-3 s a patchbay removes links (pw-link -d): with the program, by turns those
-      of its mix to the device, of the strip to its mix, and of the streams to the strip; without
-      it, the streams' links to their device;
+      of its mix to the device and of the strip to its mix; without it, the streams' links to their
+      device (the session manager does not make those again: the control is silent from then on);
     - "devices": the application plays on a third device, the default while it is there, which is
       destroyed and 2-3 s later made again (a sound card unplugged and plugged in).
     Per event, how long each stream is heard on no device (for devices: until it is heard at its
@@ -1154,7 +1165,7 @@ def patchbay(program, device, other, work, count, servers, control, kind):
                     objects = pw_dump()
                     names = {o["id"]: props(o).get("node.name", "") for o in objects if o.get("type", "").endswith(":Node")}
                     streams = {n["id"] for n in nodes_of([p.pid for p in players], objects)}
-                    which = "streams" if control else ("mix", "strip", "streams")[r["events"] % 3]
+                    which = "streams" if control else ("mix", "strip")[r["events"] % 2]
                     said += f": the links of the {which} removed"
                     gone = [o["id"] for o in objects if o.get("type", "").endswith(":Link") and (
                         (o.get("info") or {}).get("output-node-id") in streams if which == "streams" else

@@ -48,14 +48,15 @@
 #   with the control.
 # Four more, chosen by name only, each beside its control, with the same two long players of that
 # application at the fader 0.5:
-# - metamoves: as moves, but by writing the "default" metadata, "target.object" (by node.name) and
-#   "target.node" alone (by registry id, as tools and older scripts write it) by turns;
+# - metamoves: as moves, but by writing the "default" metadata, "target.object" (by node.name) in
+#   one round and "target.node" alone (by registry id, as tools and older scripts write it) in the
+#   next;
 # - defaults: as moves, but the streams choose no device and the default device is switched
 #   (wpctl set-default), as the desktop's sound settings do;
 # - unlinks: every 2-3 s a patchbay removes links (pw-link -d): with the program those of its mix to
-#   the device, of the strip to its mix and of the streams to the strip by turns, without it the
-#   streams' own: the longest time a stream is heard on no device, and whether it plays at its level
-#   1.5 s on;
+#   the device and of the strip to its mix by turns, without it the streams' own (which the session
+#   manager never makes again): the longest time a stream is heard on no device, and whether it
+#   plays at its level 1.5 s on;
 # - devices: the streams play on a third device, the default while it is there, destroyed and 2-3 s
 #   later made again: the time until each is heard at its level on the device it falls back to, and
 #   back on the third one.

@@ -235,7 +235,7 @@ void PipeWireAppSinks::dropStaleTargets() {
     std::set<std::string> others;
     for (const auto& [id, n] : graph_.nodes)
         if (n.name.rfind(kSinkPrefix, 0) == 0 && !stays(n.name)) others.insert(n.name);
-    for (std::uint32_t stream : routing::staleTargets(graph_.targets, kSinkPrefix, ours, others)) {
+    for (std::uint32_t stream : routing::staleTargets(graph_.targets, kSinkPrefix, ours, others, ownTargets_)) {
         log_.info("Stream %u still aims at %s, a sink of an earlier run: its target goes", stream,
                   graph_.targets.at(stream).object->value.c_str());
         write(routing::Write{stream, routing::kTargetObject, std::nullopt});

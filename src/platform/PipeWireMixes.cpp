@@ -66,6 +66,8 @@ void PipeWireMixes::dropRemovedLinks() {
         if (w->removed) gone.push_back(proxy);
     for (pw_proxy* proxy : gone) {
         const LinkWatch& w = *linkWatches_.at(proxy);
+        // A link whose port went with its node (a device unplugged) was not taken away by anyone.
+        const bool byAnother = graph_.ports.count(w.ends.first) && graph_.ports.count(w.ends.second);
         auto forget = [&](std::map<std::pair<std::uint32_t, std::uint32_t>, pw_proxy*>& links,
                           std::set<std::pair<std::uint32_t, std::uint32_t>>& active) {
             if (auto it = links.find(w.ends); it != links.end() && it->second == proxy) links.erase(it);
@@ -73,12 +75,13 @@ void PipeWireMixes::dropRemovedLinks() {
         };
         if (!w.aggregate) {
             forget(w.mix->links, w.mix->active);
-            log_.notice("A link of %s was removed by another program; it is made again", w.mix->nodeName.c_str());
+            if (byAnother) log_.notice("A link of %s was removed by another program; it is made again", w.mix->nodeName.c_str());
         } else {
             for (auto* all : {&aggregates_, &lingering_})
                 if (auto it = all->find(w.aggregate); it != all->end()) {
                     forget(it->second.links, it->second.active);
-                    log_.notice("A link of %s's tap was removed by another program; it is made again",
+                    if (byAnother)
+                        log_.notice("A link of %s's tap was removed by another program; it is made again",
                                 it->second.sink.c_str());
                 }
         }

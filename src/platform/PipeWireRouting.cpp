@@ -212,10 +212,12 @@ Placement place(const StreamState& s, const std::optional<Strip>& strip, const s
 }
 
 std::vector<std::uint32_t> staleTargets(const std::map<std::uint32_t, Targets>& targets, const std::string& prefix,
-                                        const std::set<std::uint32_t>& held, const std::set<std::string>& othersSinks) {
+                                        const std::set<std::uint32_t>& held, const std::set<std::string>& othersSinks,
+                                        const std::set<std::string>& ownSinks) {
     std::vector<std::uint32_t> stale;
     for (const auto& [stream, t] : targets)
-        if (t.object && t.object->value.rfind(prefix, 0) == 0 && !held.count(stream) && !othersSinks.count(t.object->value))
+        if (t.object && t.object->value.rfind(prefix, 0) == 0 && !held.count(stream) &&
+            !othersSinks.count(t.object->value) && !ownSinks.count(t.object->value))
             stale.push_back(stream);
     return stale;
 }

@@ -180,8 +180,12 @@ Placement place(const StreamState& stream, const std::optional<Strip>& strip, co
 // their streams into a new sink of that name before it joins its device's graph. A target naming
 // such a sink that another program made and still has (`othersSinks`, present on the server and
 // not this run's) is that program's to keep: taking it away would have the two fight over the stream.
+// One naming a sink this run made (`ownSinks`, also one it let go since: a strip whose device went)
+// is no killed run's either: its stream is placed by this run, and taking its target away would
+// send it to the default device at full level before its strip takes it.
 std::vector<std::uint32_t> staleTargets(const std::map<std::uint32_t, Targets>& targets, const std::string& prefix,
-                                        const std::set<std::uint32_t>& held, const std::set<std::string>& othersSinks);
+                                        const std::set<std::uint32_t>& held, const std::set<std::string>& othersSinks,
+                                        const std::set<std::string>& ownSinks = {});
 
 // A port of the graph, as the registry reports it.
 struct Port {

@@ -75,8 +75,10 @@ TEST(PipeWireRoutingTest, TargetsNamingOurSinksThatThisRunDoesNotHoldAreStale) {
         {6, {std::nullopt, kStoredNode}},         // the session manager's, by id
         {7, {Target{"Spa:String", "quellor-speakers"}, std::nullopt}},  // a device that only looks like one
         {8, {anothers, std::nullopt}},            // in a strip of another program that runs
+        {9, {Target{"Spa:String", "quellor.strip.chat.gone"}, std::nullopt}},  // in a strip this run let go
     };
-    EXPECT_EQ(staleTargets(targets, "quellor.strip.", {4}, {anothers.value}), std::vector<std::uint32_t>{3});
+    EXPECT_EQ(staleTargets(targets, "quellor.strip.", {4}, {anothers.value}, {"quellor.strip.chat.gone"}),
+              std::vector<std::uint32_t>{3});
 }
 
 TEST(PipeWireRoutingTest, ReleasingPutsBothTargetsBackUnlessTheStreamWentOrWasMovedOrIsHeld) {
