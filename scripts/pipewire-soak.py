@@ -926,12 +926,13 @@ MOVES_A_ROUND = 5  # odd: a round ends with the streams on the device they did n
 def judge_move(probes, start, end, dest, players, faded):
     """One move of both streams to `dest`, from the frames `start` to `end` of each device: the
     notes of each fault (silent, at full level, not followed) and its longest burst in blocks."""
-    v = {"silent": [], "full": [], "not followed": [], "burst": 0}
+    v = {"silent": [], "full": [], "not followed": [], "burst": 0, "gap": 0}
     settled = int(SETTLE * RATE) // SHORT
     for p in players:
         lv = {d: probes[d].short_levels(start[d], end[d], p.freq) for d in probes}
         n = min(len(x) for x in lv.values())
         gap, at = longest_run([all(lv[d][b] <= HEARD for d in lv) for b in range(n)])
+        v["gap"] = max(v["gap"], block_ms(gap))
         if block_ms(gap) > MARGIN * 1000:
             v["silent"].append(f"{p.label} heard on no device for {block_ms(gap)} ms from {block_ms(at)} ms after "
                                f"the move" + (", to the next move" if at + gap == n else ""))
@@ -964,7 +965,7 @@ def moves(program, device, other, work, count, servers, control, how="pulse"):
     probes = {d: Probe(d, keep=120) for d in devices}
     metadata = MetadataLog(os.path.join(work, f"{tag}-metadata.log"))
     players_log = os.path.join(work, f"{tag}-players.log")
-    r = {"rounds": 0, "moves": 0, "silent": 0, "full": 0, "not followed": 0, "not landed": 0, "burst": 0,
+    r = {"rounds": 0, "moves": 0, "silent": 0, "full": 0, "not followed": 0, "not landed": 0, "burst": 0, "gaps": [],
          "bursts": 0, "quit streams": 0, "quit chosen": 0, "not at level": 0, "start failed": 0, "crashed": 0,
          "hung": 0, "read failed": 0, "notes": []}
     since = os.path.getsize(program.log) if os.path.exists(program.log) else 0
@@ -1051,6 +1052,7 @@ def moves(program, device, other, work, count, servers, control, how="pulse"):
                 r["notes"] += [f"{said}: not landed: {x}" for x in missed]
                 r["bursts"] += v["burst"] > 0
                 r["burst"] = max(r["burst"], v["burst"])
+                r["gaps"].append(v["gap"])
             # After the quit each stream plays on the device chosen last, from 3 s on at the latest.
             if history:
                 chosen = history[-1][2]
@@ -1100,12 +1102,13 @@ def heard_on(probe, freq, faded, seconds=0.1):
 
 
 def make_third():
-    """Makes the third device (the default while it is there) as a desktop's new sound card shows:
-    its registry id once the session manager has made it the default, else None."""
-    subprocess.run(["pw-cli", "create-node", "adapter",
-                    f"{{ factory.name=support.null-audio-sink node.name={THIRD} node.description=\"Soak Third\" "
-                    "media.class=Audio/Sink audio.position=[ FL FR ] audio.rate=48000 object.linger=true "
-                    "priority.session=3000 }"], capture_output=True, timeout=20, check=False)
+    """Makes the third device (the default while it is there) as a desktop's new sound card shows,
+    unless it is there: its registry id once the session manager has made it the default, else None."""
+    if node_id(THIRD) is None:
+        subprocess.run(["pw-cli", "create-node", "adapter",
+                        f"{{ factory.name=support.null-audio-sink node.name={THIRD} node.description=\"Soak Third\" "
+                        "media.class=Audio/Sink audio.position=[ FL FR ] audio.rate=48000 object.linger=true "
+                        "priority.session=3000 }"], capture_output=True, timeout=20, check=False)
     if not until(10, lambda: node_id(THIRD) is not None):
         return None
     switch_default(THIRD)
@@ -1871,6 +1874,8 @@ def main():
             ("moved by (kept: one pulse connection kept all along)", lambda r, c: r["mover"]),
             ("rounds", lambda r, c: r["rounds"]),
             ("moves (both streams, one right after the other)", lambda r, c: r["moves"]),
+            ("longest time on no device in a move (ms), median, max",
+             lambda r, c: f"{statistics.median(r['gaps']):.0f}, {max(r['gaps'])}"),
             (f"silent (a stream on no device for over {MARGIN:.0f} s)", lambda r, c: r["silent"]),
             (f"at full level (a 4 ms block above {FULL:.3f})", lambda r, c: None if c else r["full"]),
             (f"not followed ({SETTLE} s on: old device, or not the new)", lambda r, c: r["not followed"]),
@@ -1888,6 +1893,8 @@ def main():
             pair(phase, f"{title} ({a.moves}, rounds of {MOVES_A_ROUND})", [
                 ("seconds", lambda r, c: f"{r['seconds']:.0f}"),
                 ("moves", lambda r, c: r["moves"]),
+                ("longest time on no device in a move (ms), median, max",
+                 lambda r, c: f"{statistics.median(r['gaps']):.0f}, {max(r['gaps'])}"),
                 (f"silent (a stream on no device for over {MARGIN:.0f} s)", lambda r, c: r["silent"]),
                 (f"at full level (a 4 ms block above {FULL:.3f})", lambda r, c: None if c else r["full"]),
                 (f"not followed ({SETTLE} s on: old device, or not the new)", lambda r, c: r["not followed"]),
