@@ -229,6 +229,7 @@ void QuellorApp::shutdown() {
     shutDown_ = true;
     // Quitting for an update leaves the taps as they are for the installer.
     if (!updater_ || !updater_->isQuittingForUpdate()) {
+        if (services_.prepareToReleaseTaps) services_.prepareToReleaseTaps();
         engine_->shutdown();
         if (services_.releaseTaps) services_.releaseTaps();
     }

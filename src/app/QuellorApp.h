@@ -72,6 +72,8 @@ public:
         // Run once the engine has shut down its taps: whatever they took from other programs goes
         // back to them. None: nothing to do (a simulated world).
         std::function<void()> releaseTaps = {};
+        // Run before the engine shuts its taps down, when releaseTaps will follow.
+        std::function<void()> prepareToReleaseTaps = {};
     };
 
     // How the settings tell a file the program saved from one that lost its values: the companion's

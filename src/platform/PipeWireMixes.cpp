@@ -235,7 +235,9 @@ bool PipeWireMixes::apply(const std::set<std::string>& parked, const std::set<st
         askLatency(*a.mix);
     }
     for (auto& [object, a] : lingering_)
-        if (a.render) a.render->passThrough.store(parked.count(a.sink) != 0 && a.reading(), std::memory_order_relaxed);
+        if (a.render)
+            a.render->passThrough.store((letGoAtUnity_ || parked.count(a.sink) != 0) && a.reading(),
+                                        std::memory_order_relaxed);
     for (const std::string& sink : removed) dropLingering(sink);
     for (const std::string& sink : readByLive) dropLingering(sink);
     std::vector<Mix*> unused;
@@ -514,6 +516,8 @@ void PipeWireMixes::letGo(AudioObjectID object, bool sinkStays) {
         aggregates_.erase(it);
         return;
     }
+    // As the program quits, its sink plays on at unity from the cycle its procedures stop.
+    if (letGoAtUnity_) a.render->passThrough.store(true, std::memory_order_relaxed);
     stopOnDataThread(context(), *a.render, nullptr);
     Mix* m = a.mix;
     lingering_.insert(aggregates_.extract(it));

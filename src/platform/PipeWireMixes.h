@@ -123,6 +123,9 @@ public:
     // Turns the pass-through of the lingering aggregates that read `sink` on or off; whether one
     // reads it.
     bool passThrough(const std::string& sink, bool on);
+    // From now on (the program quits) every lingering aggregate that reads its sink plays it at
+    // unity, parked or not.
+    void playLetGoAtUnity() { letGoAtUnity_ = true; }
 
     // Where each sink is (PipeWireAppSinks::place), by name: none for a sink that is not a live one.
     using SinkPlaces = std::function<std::optional<std::optional<std::uint32_t>>(const std::string& sink)>;
@@ -185,7 +188,8 @@ private:
     template <class F>
     void forEachReader(const Mix& m, F f);
     void askLatency(Mix& m);
-    std::uint64_t latencyTakenBack_ = 0;  // when a mix last gave the graph back its quantum (monotonic ns)
+    std::uint64_t latencyTakenBack_ = 0;
+    bool letGoAtUnity_ = false;  // when a mix last gave the graph back its quantum (monotonic ns)
     void publish(Mix& m);
     Mix* mixFor(const std::vector<std::string>& subDevices, const std::vector<std::uint32_t>& outChannels, double rate,
                 std::uint32_t inputs, std::string& why);

@@ -127,6 +127,10 @@ public:
     // at the most; after a lost connection nothing is sent and nothing waits. Taps made from then on
     // fail until the next connection attaches.
     void detach();
+    // As the program quits, before its taps are raised to full level and stopped: an aggregate let
+    // go from now on keeps playing its sink at unity (what its taps played at full level), so that
+    // nothing falls silent between the taps' stop and their streams' return to their devices.
+    void prepareToRelease();
 
     // Whether the object is one of ours (its writes come here).
     bool owns(AudioObjectID object) const;
