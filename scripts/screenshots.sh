@@ -182,8 +182,7 @@ for theme in booth studio daylight; do
     "$QUELLOR" > "$home/log-refused" 2>&1 &
   app_pid=$!
   permission=$(window Quellor 420) || { cat "$home/log-refused" >&2; exit 1; }
-  window Quellor 376 > /dev/null  # the startup screen comes up over it: bring it back on top
-  xdotool windowraise "$permission"
+  window Quellor 376 > /dev/null  # the startup screen, which comes up behind it
   shoot "$permission" "permission-window-$theme"
   kill -TERM "$app_pid"
   wait "$app_pid" || true

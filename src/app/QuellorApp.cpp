@@ -247,10 +247,16 @@ void QuellorApp::quit() {
 void QuellorApp::presentStartupScreen() {
     startup_->show(*sessions_, startupUpdateTitle(updater_->availableVersion()), [this] { updater_->checkForUpdates(); },
                    [this] {
-                       mainWindow_->show();
+                       showMainWindow();
                        updater_->releaseRestart();
                    });
     // A permission window that came up first stays in front: it asks for something the screen needs.
+    permissionWindow_->bringToFront();
+}
+
+void QuellorApp::showMainWindow() {
+    if (!mainWindow_) return;
+    mainWindow_->show();
     permissionWindow_->bringToFront();
 }
 
@@ -261,12 +267,15 @@ void QuellorApp::bringForward() {
         presentStartupScreen();
         return;
     }
-    if (startup_ && startup_->bringForward()) return;
-    if (mainWindow_) mainWindow_->show();
+    if (startup_ && startup_->bringForward()) {
+        permissionWindow_->bringToFront();
+        return;
+    }
+    showMainWindow();
 }
 
 void QuellorApp::postAfterShowingMainWindow(AppNotification notification) {
-    if (mainWindow_) mainWindow_->show();
+    showMainWindow();
     notifier_->post(notification);
 }
 
