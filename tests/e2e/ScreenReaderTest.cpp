@@ -275,10 +275,13 @@ TEST_F(ScreenReader, TheSmallestTextsOfTheConsoleReadAt4Point5InEveryThemeAsDraw
         FaderGeometry geometry;
         geometry.width = fader.width();
         geometry.height = fader.height();
-        QRect forty;
-        for (const FaderGeometry::ScaleMark& mark : geometry.scaleMarks())
-            if (mark.label == "40")
-                forty = QRect(fader.left() + int(mark.labelAnchor.x()) - 1, fader.top() + int(mark.labelAnchor.y()) - 6, 16, 12);
+        QRect forty, infinity;
+        for (const FaderGeometry::ScaleMark& mark : geometry.scaleMarks()) {
+            const QPoint anchor = fader.topLeft() + mark.labelAnchor.toPoint();
+            const QRect label(anchor.x() - 1, anchor.y() - 6, 16, 12);
+            if (mark.label == "40") forty = label;
+            if (mark.label == "∞") infinity = label;
+        }
         const QRect mainMute = box("Mute the whole mix");
         const QRect readout = box("Tone B level: 100%");
         const QRect route = box("Output of Tone A: → MAIN");
@@ -289,6 +292,7 @@ TEST_F(ScreenReader, TheSmallestTextsOfTheConsoleReadAt4Point5InEveryThemeAsDraw
         const QRect name(block.left() + 15, block.top() + 1, 50, routeB.top() - block.top() - 1);
         const std::vector<std::pair<QString, QRect>> texts = {
             {"the fader scale's 40", forty},
+            {"the fader scale's ∞", infinity},
             {"a route line", route.adjusted(0, 0, std::min(0, 50 - route.width()), 0)},
             {"a kind tag", box("Output strip")},
             {"a group tag", box("Group B: these faders move together").adjusted(2, 2, -2, -2)},
