@@ -202,10 +202,10 @@ void MainWindowView::applySheets() {
 
 QDialog* MainWindowView::settingsSheet() const { return settings_; }
 
-std::optional<QString> MainWindowView::openSetupPanel() { return openSetupFilePanel(window()); }
+std::optional<QString> MainWindowView::openSetupPanel() { return openSetupFilePanel(window(), defaults_); }
 
 std::optional<QString> MainWindowView::exportSetupPanel(const QString& suggestedName) {
-    return exportSetupFilePanel(window(), suggestedName);
+    return exportSetupFilePanel(window(), defaults_, suggestedName);
 }
 
 }  // namespace quellor

@@ -187,8 +187,8 @@ void QuellorApp::build() {
     connect(instance_.get(), &SingleInstance::showRequested, this, &QuellorApp::bringForward);
 
     startup_ = std::make_unique<StartupScreenController>(StartupScreenController::Environment{
-        defaults, *themes_, [](QWidget* parent) { return openSetupFilePanel(parent); }, [this] { quit(); },
-        userNotices_.get()});
+        defaults, *themes_, [&defaults](QWidget* parent) { return openSetupFilePanel(parent, defaults); },
+        [this] { quit(); }, userNotices_.get()});
     startupScreenTask_.set(Scheduler::current().after(kStartupScreenDelay, [this] {
         startupScreenTask_.clear();
         presentStartupScreen();
