@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh trayer
 build=${QUELLOR_BUILD:-build/release}
 if [ -z "${QUELLOR:-}" ]; then
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELLOR_BENCH=OFF > /dev/null
-  cmake --build build/release --target quellor quellor_icons
+  source scripts/optimized-build.sh
+  build_program quellor quellor_icons
   QUELLOR=build/release/quellor
 fi
 QUELLOR=$(realpath "$QUELLOR")
