@@ -133,6 +133,8 @@ private:
     // The settings panel's pages that work on the engine: Devices, Audio and iOS.
     void installSettingsPages();
     void presentStartupScreen();
+    // Shows the main window, behind the permission window while that asks.
+    void showMainWindow();
     // The console's top bar with its cards.
     QWidget* consoleTopBar();
 
