@@ -926,13 +926,15 @@ MOVES_A_ROUND = 5  # odd: a round ends with the streams on the device they did n
 def judge_move(probes, start, end, dest, players, faded):
     """One move of both streams to `dest`, from the frames `start` to `end` of each device: the
     notes of each fault (silent, at full level, not followed) and its longest burst in blocks."""
-    v = {"silent": [], "full": [], "not followed": [], "burst": 0, "gap": 0}
+    v = {"silent": [], "full": [], "not followed": [], "burst": 0, "gap": 0, "gaps": []}
     settled = int(SETTLE * RATE) // SHORT
     for p in players:
         lv = {d: probes[d].short_levels(start[d], end[d], p.freq) for d in probes}
         n = min(len(x) for x in lv.values())
         gap, at = longest_run([all(lv[d][b] <= HEARD for d in lv) for b in range(n)])
         v["gap"] = max(v["gap"], block_ms(gap))
+        if 100 < block_ms(gap) <= MARGIN * 1000:
+            v["gaps"].append(f"{p.label} heard on no device for {block_ms(gap)} ms from {block_ms(at)} ms after the move")
         if block_ms(gap) > MARGIN * 1000:
             v["silent"].append(f"{p.label} heard on no device for {block_ms(gap)} ms from {block_ms(at)} ms after "
                                f"the move" + (", to the next move" if at + gap == n else ""))
@@ -966,6 +968,7 @@ def moves(program, device, other, work, count, servers, control, how="pulse"):
     metadata = MetadataLog(os.path.join(work, f"{tag}-metadata.log"))
     players_log = os.path.join(work, f"{tag}-players.log")
     r = {"rounds": 0, "moves": 0, "silent": 0, "full": 0, "not followed": 0, "not landed": 0, "burst": 0, "gaps": [],
+         "quit gaps": [], "quit home ms": [],
          "bursts": 0, "quit streams": 0, "quit chosen": 0, "not at level": 0, "start failed": 0, "crashed": 0,
          "hung": 0, "read failed": 0, "notes": []}
     since = os.path.getsize(program.log) if os.path.exists(program.log) else 0
@@ -1048,6 +1051,7 @@ def moves(program, device, other, work, count, servers, control, how="pulse"):
                 for key in ("silent", "full", "not followed"):
                     r[key] += bool(v[key])
                     r["notes"] += [f"{said}: {key}: {x}" for x in v[key]]
+                r["notes"] += [f"{said}: gap: {x}" for x in v["gaps"]]
                 r["not landed"] += bool(missed)
                 r["notes"] += [f"{said}: not landed: {x}" for x in missed]
                 r["bursts"] += v["burst"] > 0
@@ -1060,6 +1064,14 @@ def moves(program, device, other, work, count, servers, control, how="pulse"):
                     lv = {d: probes[d].short_levels(ends[d], ends[d] + 5 * RATE, p.freq) for d in devices}
                     on = {d: statistics.median(lv[d][3 * RATE // SHORT:] or [0]) for d in devices}
                     r["quit streams"] += 1
+                    # From the quit: the longest time it was heard on no device, and when it played on
+                    # the chosen device at its own level (a block above twice the fader's).
+                    n = min(len(x) for x in lv.values())
+                    gap, _ = longest_run([all(lv[d][b] <= HEARD for d in lv) for b in range(n)])
+                    r["quit gaps"].append(block_ms(gap))
+                    home = next((b for b in range(len(lv[chosen])) if lv[chosen][b] > FULL), None)
+                    if home is not None:
+                        r["quit home ms"].append(block_ms(home))
                     if on[chosen] > HEARD and all(on[d] <= HEARD for d in devices if d != chosen):
                         r["quit chosen"] += 1
                     else:
@@ -1882,6 +1894,10 @@ def main():
             (f"not landed (linked elsewhere {SETTLE} s after)", lambda r, c: r["not landed"]),
             ("longest burst at full level (ms)", lambda r, c: None if c else block_ms(r["burst"])),
             ("after quit on the chosen device (streams)", lambda r, c: f"{r['quit chosen']} of {r['quit streams']}"),
+            ("at the quit: longest time on no device (ms), median, max",
+             lambda r, c: f"{statistics.median(r['quit gaps']):.0f}, {max(r['quit gaps'])}"),
+            ("at the quit: at full level on the chosen device (ms), median, max",
+             lambda r, c: None if c else f"{statistics.median(r['quit home ms']):.0f}, {max(r['quit home ms'])}"),
             ("rounds not at their level before the first move", lambda r, c: r["not at level"]),
             ("players crashed, hung at their end", lambda r, c: f"{r['crashed']}, {r['hung']}"),
             ("program starts that failed", lambda r, c: None if c else r["start failed"]),
