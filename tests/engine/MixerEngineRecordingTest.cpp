@@ -259,6 +259,27 @@ TEST_F(MixerEngineRecordingTest, SizeCeilingAndShutdownEndTheRecording) {
     EXPECT_FALSE(recorder.capturing);  // the open take is finished at quit
 }
 
+// At quit the applications below full level get it back while their taps still play, so that
+// their streams come home at the level they left with; the take running then ends before that rise.
+TEST_F(MixerEngineRecordingTest, ATakeRunningAtQuitEndsBeforeTheApplicationsGetTheirLevelBack) {
+    using Tone = SimulatedWorld::Tone;
+    hardware.setDefaultOutputDevice(addOutputDevice("speakers", 2));
+    hardware.io().setTone(addApp(100, kPlayer), {Tone::Kind::dc, 0, 0, 0.4f});
+    useRecorder();
+    startEngine();
+    engine().setVolume(0.5f, app(kPlayer));
+    advance(1.0);
+    engine().startRecording();
+    advance(1.0);
+    // The wait at quit blocks the main thread while the IO goes on, as it does with real devices.
+    engine().setBlockingWait([this](double seconds) { hardware.io().advance(std::uint32_t(seconds * 48000)); });
+    engine().shutdown();
+
+    EXPECT_FALSE(recorder.capturing);
+    ASSERT_GT(recorder.lane.written, 48000);
+    EXPECT_EQ(framesOff(1024, recorder.lane.written, 0.4f * 0.125f), 0) << "the take ends at the fader's level";
+}
+
 TEST_F(MixerEngineRecordingTest, AutoRecordCapturesOnceAnOutputDeviceExistsAtItsRate) {
     useRecorder();
     engine().setAutoRec(true);
