@@ -9,6 +9,7 @@ import array
 import base64
 import ctypes
 import ctypes.util
+import glob
 import json
 import math
 import operator
@@ -38,8 +39,8 @@ LEAK_FLOOR = 0.001  # the faded application at 0 sends exact zeros
 # burst the copies name their device (the default one; the other sink in the control).
 BURST_PHASES = ("control", "between", "mid", "flap", "own")
 # Then the phases that each run beside a control of their own: a user's moves, starts and kills,
-# and a chosen buffer size.
-PHASES = BURST_PHASES + ("quits", "moves", "kills", "buffer", "metamoves", "defaults", "unlinks", "devices")
+# a chosen buffer size, takes of the MAIN mix, and what other programs do to the graph.
+PHASES = BURST_PHASES + ("quits", "moves", "kills", "buffer", "takes", "metamoves", "defaults", "unlinks", "devices")
 FLAP_SECONDS = 0.04
 
 
@@ -1667,6 +1668,341 @@ def buffer(program, device, other, work, count, servers, session, control):
     return r
 
 
+TAKE_SECONDS = 20  # the take of each round, while the short copies start
+TAKE_STEADY = 750  # the steady tone, of an application of its own
+# The short copies' tones: each copy plays one, by turns, so that no two copies that may sound at
+# once (a copy every 50 ms at the most, none longer than 0.4 s) share one.
+TAKE_TONES = tuple(range(1250, 4001, 250))
+TAKE_SHORTS = (0.1, 0.2, 0.3, 0.4)
+TONE_APP = "soaktone"  # the steady tone's application, at the fader FADER too
+TAKE_REACH = RATE // 2  # how far a sound may lie from where the last one was found (capture dropouts)
+FIRST = RATE // 100  # a sound's first 10 ms
+
+
+def read_take(path):
+    """A 32-bit float WAV's first channel (a numpy array) and whether its header tells the length of
+    its data (a file closed whole); None when it is no such file."""
+    import numpy as np
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError:
+        return None
+    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        return None
+    pos, fmt = 12, None
+    while pos + 8 <= len(data):
+        cid, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
+        body = data[pos + 8:pos + 8 + size]
+        if cid == b"fmt ":
+            fmt = struct.unpack("<HHIIHH", body[:16])
+        elif cid == b"data":
+            if not fmt or fmt[5] != 32 or fmt[0] not in (3, 0xFFFE):
+                return None
+            channels = fmt[1]
+            frames = len(body) // (4 * channels)
+            samples = np.frombuffer(body[:frames * 4 * channels], dtype="<f4").reshape(frames, channels)
+            return samples[:, 0].astype(np.float64), size == len(body) and len(data) == pos + 8 + size + (size & 1)
+        pos += 8 + size + (size & 1)
+    return None
+
+
+def differences(window, region):
+    """The sum of squared differences between `window` and `region` at every lag of it."""
+    import numpy as np
+    m, n = len(window), len(region) - len(window) + 1
+    if n <= 0 or m == 0:
+        return np.zeros(0)
+    size = 1 << int(np.ceil(np.log2(len(region) + m)))
+    corr = np.fft.irfft(np.fft.rfft(region, size) * np.conj(np.fft.rfft(window, size)), size)[:n]
+    energy = np.concatenate(([0.0], np.cumsum(region * region)))
+    return energy[m:m + n] - energy[:n] - 2 * corr + np.dot(window, window)
+
+
+def exact_lag(take, device, at, length, center, reach, closest=False):
+    """The lag of the device's recording (near `center`) at which the take's samples from `at` on
+    (`length` of them) are there exactly, sample for sample; None where they are nowhere (with
+    `closest`, the lag where they come closest instead, and whether it is exact)."""
+    import numpy as np
+    window = take[at:at + length]
+    lo = max(at + center - reach, 0)
+    region = device[lo:at + center + reach + length]
+    ssd = differences(window, region)
+    if len(ssd) == 0 or np.dot(window, window) < 1e-6:
+        return (None, False) if closest else None
+    lag = lo + int(np.argmin(ssd)) - at
+    if lag + at < 0 or lag + at + length > len(device):
+        return (None, False) if closest else None
+    exact = bool(np.max(np.abs(device[at + lag:at + lag + length] - window)) < 1e-4)
+    if closest:
+        return lag, exact
+    return lag if exact else None
+
+
+def block_levels(x, freq):
+    """The level of the tone `freq` (a multiple of 250 Hz) in each 4 ms block of `x`."""
+    import numpy as np
+    n = len(x) // SHORT
+    blocks = x[:n * SHORT].reshape(n, SHORT)
+    w = 2 * np.pi * freq / RATE * np.arange(SHORT)
+    return 2 * np.hypot(blocks @ np.cos(w), blocks @ np.sin(w)) / SHORT
+
+
+def tone_runs(levels, threshold):
+    """The runs (first block, blocks) of a tone's blocks above `threshold`, a gap of one block
+    bridged (two copies of one tone never follow that closely), that last 20 ms at least (a block
+    where another tone starts or stops mid-way leaks into every other)."""
+    flags = list(levels > threshold)
+    for i in range(1, len(flags) - 1):
+        flags[i] = flags[i] or (flags[i - 1] and flags[i + 1])
+    return [(start, length) for length, start in runs(flags) if length >= 5]
+
+
+def judge_take(take, device, guess, level, faded):
+    """The take against the device's recording, both first channels (numpy arrays) of one rate;
+    `guess` is about where the take's first sample lies in the device's. Each quarter second of the
+    take is looked for in the device's recording sample for sample, near where the one before was
+    found (a recording on a busy machine can drop frames), and the take is judged against what the
+    device played there: the copies' sounds (their tones at `level`, in blocks of 4 ms) missing or
+    short, their first 10 ms not the device's, holes where the steady tone is in the take no more,
+    and (with `faded`, the copies below full level) how long the device heard them louder."""
+    heard = level / 3
+    import numpy as np
+    r = {"sounds": 0, "missing": 0, "short 10": 0, "short 100": 0, "first differ": 0, "loud": 0, "holes": 0,
+         "hole blocks": [], "segments": 0, "segments differ": 0, "aligned": False}
+    quarter = RATE // 4
+    lag, closest = None, None
+    for at in range(RATE // 2, max(len(take) - RATE, RATE // 2), RATE):
+        found, exact = exact_lag(take, device, at, quarter, guess, 3 * RATE, closest=True)
+        closest = closest if closest is not None else found
+        if exact:
+            lag = found
+            break
+    # A take that is nowhere the device's sound sample for sample is judged where it comes closest.
+    r["aligned"] = lag is not None
+    lag = lag if lag is not None else closest
+    if lag is None:
+        return r
+    aligned = np.zeros(len(take))
+    for at in range(0, len(take) - SHORT, quarter):
+        length = min(quarter, len(take) - at)
+        found, exact = exact_lag(take, device, at, length, lag, TAKE_REACH, closest=True)
+        r["segments"] += 1
+        if not exact:
+            r["segments differ"] += 1
+        if exact or (not r["aligned"] and found is not None):
+            lag = found
+        lo = max(at + lag, 0)
+        part = device[lo:min(at + lag + length, len(device))]
+        aligned[lo - lag:lo - lag + len(part)] = part
+    blocks = len(take) // SHORT
+    for f in TAKE_TONES:
+        tl, dl = block_levels(take, f), block_levels(aligned, f)
+        taken = tone_runs(tl, heard)
+        for start, length in tone_runs(dl, heard):
+            if start < 2 or start + length >= blocks - 2:
+                continue  # cut by the take's start or end
+            r["sounds"] += 1
+            if faded:
+                r["loud"] += int(np.sum(dl[start:start + length] > 2 * level))
+            # Its first 10 ms, and the block before: in the take as on the device, sample for sample.
+            at = (start - 1) * SHORT
+            if np.max(np.abs(take[at:at + SHORT + FIRST] - aligned[at:at + SHORT + FIRST])) >= 1e-4:
+                r["first differ"] += 1
+            near = [n for s, n in taken if abs(s - start) * SHORT < TAKE_REACH]
+            if not near:
+                r["missing"] += 1
+                continue
+            lost = (length - max(near)) * SHORT
+            r["short 10"] += lost > RATE // 100
+            r["short 100"] += lost > RATE // 10
+    # The steady tone plays all through: where the take lacks it while the device played it, the
+    # take has a hole.
+    ts, ds = block_levels(take, TAKE_STEADY), block_levels(aligned, TAKE_STEADY)
+    level = float(np.median(ds)) if len(ds) else 0.0
+    found = runs(list((ts < level / 2) & (ds > level / 2)))
+    r["holes"] = len(found)
+    r["hole blocks"] = [n for n, _ in found]
+    return r
+
+
+def take_tail(take, faded):
+    """The milliseconds of the take's last second at which the steady tone is above twice its
+    fader's level."""
+    import numpy as np
+    end = take[-RATE:]
+    return block_ms(int(np.sum(block_levels(end, TAKE_STEADY) > 2 * faded)))
+
+
+def takes(program, device, other, work, count, servers, session, control):
+    """Takes of the MAIN mix against the device's monitor: each round the program starts with the
+    faded application (short copies) and a steady tone of another application both at the fader
+    0.5; once the tone plays through its strip a take starts over OSC; for TAKE_SECONDS a short copy
+    starts every 50-250 ms (0.1-0.4 s, each at a tone of its own; every second round the copies'
+    application is at its defaults), then the program quits by SIGTERM with the take running. The
+    take is compared with a recording of the device's monitor: the copies' sounds missing or short,
+    their first 10 ms not there sample for sample, holes, quarter seconds that are not the
+    device's sound, and its end. Control: a second recording of the device's monitor in the take's
+    place, ended by SIGTERM."""
+    tag = "takes-control" if control else "takes"
+    r = {"rounds": 0, "sounds": 0, "missing": 0, "short 10": 0, "short 100": 0, "first differ": 0,
+         "loud": 0, "holes": 0, "hole blocks": [], "segments": 0, "segments differ": 0, "tail": [], "unplayable": 0,
+         "unaligned": 0, "no take": 0, "start failed": 0, "notes": [], "server deaths": 0, "players": Players(),
+         "seconds": 0}
+    takes_folder = os.path.join(program.home, "Music", "Quellor")
+    os.makedirs(os.path.join(work, "tone"), exist_ok=True)
+    tone_bin = os.path.join(work, "tone", TONE_APP)
+    if not os.path.exists(tone_bin):
+        shutil.copy(shutil.which("pw-cat"), tone_bin)
+    steady_path = os.path.join(work, "take-steady.wav")
+    if not os.path.exists(steady_path):
+        sound(steady_path, TAKE_SECONDS + 60, TAKE_STEADY, 0.25)
+    for f in TAKE_TONES:
+        for s in TAKE_SHORTS:
+            path = os.path.join(work, f"take-{f}-{s}.wav")
+            if not os.path.exists(path):
+                sound(path, s, f, 0.25)
+    kinds, _ = player_kinds(work, None, other)
+    copies = [k for k in kinds if k != "pw-play"]
+    players_log = os.path.join(work, f"{tag}-players.log")
+
+    def record(path):
+        # To a file, not through a pipe to this process, which a busy machine may not read in time.
+        return subprocess.Popen(["pw-record", "--target", device, "-P", "stream.capture.sink=true", "--rate",
+                                 str(RATE), "--channels", "2", "--format", "f32", path],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    for i in range(count):
+        if session.dead() and not session.restart():
+            r["notes"].append(f"round {i + 1} {clock()}: the session did not start again")
+            break
+        said = f"round {i + 1} at {clock()}"
+        shutil.rmtree(takes_folder, ignore_errors=True)
+        heard_path = os.path.join(work, f"{tag}-{i + 1}-device.wav")
+        # From a file: a player fed through a pipe by another process runs dry on a busy machine.
+        with open(players_log, "a") as log:
+            tone = subprocess.Popen([tone_bin, "--playback", steady_path], stdin=subprocess.DEVNULL, stdout=log,
+                                    stderr=subprocess.STDOUT)
+        recorder, heard_recorder, shorts, path, probe = None, None, [], None, None
+        try:
+            # Every second round the copies' application is at its defaults: its tap goes between
+            # its sounds unless the take keeps it.
+            copies_at = FADER if i % 2 == 0 else 1.0
+            faded = None if control else 0.25 * FADER ** 3
+            if not control:
+                volumes = {APP: {"volume": copies_at}, TONE_APP: {"volume": FADER}}
+                if not (program.start(more={"appVolumes": {"$data": base64.b64encode(json.dumps(volumes).encode()).decode()}})
+                        and program.connect()):
+                    r["start failed"] += 1
+                    r["notes"].append(f"{said}: the program did not start or took no OSC message")
+                    continue
+                program.set_fader(copies_at)  # connect() sent 0
+                program.note(said)
+            # The tone through its strip (or, in the control, on the device) before the take starts.
+            probe = Probe(device, keep=5)
+            level = faded if faded is not None else 0.25
+
+            def steady():
+                now = probe.frames()
+                levels = probe.short_levels(now - RATE // 2, now, TAKE_STEADY)
+                return bool(levels) and abs(statistics.median(levels) - level) < level / 4
+
+            if not until(10, steady):
+                r["notes"].append(f"{said}: the steady tone never played at {level:.3f} on the device")
+            probe.close()
+            probe = None
+            heard_recorder = record(heard_path)
+            heard_started = time.monotonic()
+            time.sleep(1)
+            if control:
+                path = os.path.join(work, f"{tag}-{i + 1}.wav")
+                recorder = record(path)
+            else:
+                program.osc.sendto(osc_message(f"/a/{PIN}/record", 1.0), ("127.0.0.1", program.port))
+            guess = int((time.monotonic() - heard_started) * RATE)
+            started = time.monotonic()
+            n = 0
+            while time.monotonic() < started + TAKE_SECONDS:
+                kind = random.choice(copies)
+                f = TAKE_TONES[n % len(TAKE_TONES)]
+                seconds = random.choice(TAKE_SHORTS)
+                process = subprocess.Popen(kinds[kind](os.path.join(work, f"take-{f}-{seconds}.wav")),
+                                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                shorts.append((process, kind, seconds, time.monotonic()))
+                n += 1
+                time.sleep(random.uniform(0.05, 0.25))
+            time.sleep(0.6)  # the last copies end
+            # The take ends as the program quits (the control's recorder as it is told to end).
+            if control:
+                recorder.terminate()
+                recorder.wait(10)
+            else:
+                program.stop(signal.SIGTERM, 10)
+                made = glob.glob(os.path.join(takes_folder, "Quellor *.wav"))
+                path = made[0] if len(made) == 1 else None
+            r["players"].run(shorts, time.monotonic() + 30)
+            time.sleep(0.5)
+            heard_recorder.terminate()
+            heard_recorder.wait(10)
+            r["rounds"] += 1
+            dead = session.dead()
+            if dead:
+                r["server deaths"] += 1
+                r["notes"].append(f"{said}: {', '.join(dead)} gone, seen at {clock()}")
+            if not path or not os.path.exists(path):
+                r["no take"] += 1
+                r["notes"].append(f"{said}: no take")
+                continue
+            read, heard_read = read_take(path), read_take(heard_path)
+            if os.environ.get("SOAK_LOGS"):
+                os.makedirs(os.environ["SOAK_LOGS"], exist_ok=True)
+                shutil.copy(path, os.path.join(os.environ["SOAK_LOGS"], f"{tag}-{i + 1}-take.wav"))
+                shutil.copy(heard_path, os.path.join(os.environ["SOAK_LOGS"], f"{tag}-{i + 1}-device.wav"))
+                with open(os.path.join(os.environ["SOAK_LOGS"], f"{tag}-{i + 1}-guess.txt"), "w") as out:
+                    out.write(f"{guess}\n")
+            if read is None or not read[1] or not quiet_run(["soxi", path]):
+                r["unplayable"] += 1
+                r["notes"].append(f"{said}: the take {path} is not whole")
+            if read is None or heard_read is None:
+                continue
+            take = read[0]
+            j = judge_take(take, heard_read[0], guess, 0.25 * (1.0 if control else copies_at ** 3),
+                           not control and copies_at < 1.0)
+            if not j["aligned"]:
+                r["unaligned"] += 1
+                r["notes"].append(f"{said}: the take is nowhere in the device's recording sample for sample")
+            for key in ("sounds", "missing", "short 10", "short 100", "first differ", "loud", "holes",
+                        "segments", "segments differ"):
+                r[key] += j[key]
+            r["hole blocks"] += j["hole blocks"]
+            if faded is not None:
+                r["tail"].append(take_tail(take, faded))
+            r["notes"].append(f"{said}: copies at {copies_at}: {j['sounds']} sounds, {j['missing']} missing, "
+                              f"{j['short 10']} short by over 10 ms, {j['first differ']} whose first 10 ms are not the "
+                              f"device's, {j['segments differ']} of {j['segments']} quarter seconds not the "
+                              f"device's, holes {[block_ms(b) for b in j['hole blocks']]} ms, tail "
+                              f"{r['tail'][-1] if r['tail'] else '-'} ms")
+        finally:
+            if probe:
+                probe.close()
+            for p in (recorder, heard_recorder):
+                if p and p.poll() is None:
+                    p.kill()
+                    p.wait()
+            if not control and program.process and program.process.poll() is None:
+                program.stop(signal.SIGTERM, 10)
+            tone.terminate()
+            try:
+                tone.wait(5)
+            except subprocess.TimeoutExpired:
+                tone.kill()
+                tone.wait()
+            for p in (path, heard_path):
+                if p and p.startswith(work) and os.path.exists(p):
+                    os.remove(p)
+    return r
+
+
 def state_file(path):
     try:
         with open(path) as f:
@@ -1694,6 +2030,7 @@ def main():
     ap.add_argument("--cycles", type=int, default=20, help="starts and kills in phase kills (and in its control)")
     ap.add_argument("--rounds", type=int, default=40, help="rounds of each buffer size in phase buffer (and in its control)")
     ap.add_argument("--events", type=int, default=15, help="links removed or devices destroyed in phases unlinks and devices")
+    ap.add_argument("--takes", type=int, default=3, help="rounds of phase takes (and of its control)")
     ap.add_argument("--phases", default=",".join(PHASES), help="the phases to run, of " + ",".join(PHASES))
     ap.add_argument("--device", required=True, help="the default sink")
     ap.add_argument("--other", required=True, help="the other sink")
@@ -1769,7 +2106,9 @@ def main():
                        ("unlinks", lambda control: patchbay(program, a.device, a.other, a.work, a.events, servers,
                                                             control, "unlinks")),
                        ("devices", lambda control: patchbay(program, a.device, a.other, a.work, a.events, servers,
-                                                            control, "devices"))):
+                                                            control, "devices")),
+                       ("takes", lambda control: takes(program, a.device, a.other, a.work, a.takes, servers, session,
+                                                       control))):
         if phase not in chosen:
             continue
         paired[phase] = {}
@@ -1973,6 +2312,30 @@ def main():
                                              for note in side[size]["players"].notes] + [
                 f"kernel: {line}" for line in side["traps"]]
         pair("buffer", f"Buffer size ({a.rounds} rounds a size; control: pw-cat)", rows)
+    if "takes" in paired:
+        for side in (paired.get("takes") or {}).values():
+            side["notes"] = side["notes"] + side["players"].notes
+        pair("takes", f"Takes ({a.takes} of {TAKE_SECONDS} s; control: a recording of the device)", [
+            ("seconds", lambda r, c: f"{r['seconds']:.0f}"),
+            ("takes compared with the device", lambda r, c: r["rounds"] - r["no take"]),
+            ("takes missing, not whole, nowhere on the device (exactly)",
+             lambda r, c: f"{r['no take']}, {r['unplayable']}, {r['unaligned']}"),
+            ("copies' sounds heard on the device", lambda r, c: r["sounds"]),
+            ("  missing from the take", lambda r, c: r["missing"]),
+            ("  short in the take by over 10 ms", lambda r, c: r["short 10"]),
+            ("  short in the take by over 100 ms", lambda r, c: r["short 100"]),
+            ("  ms at full level on the device (outside the strip)", lambda r, c: None if c else block_ms(r["loud"])),
+            ("  whose first 10 ms are not the device's", lambda r, c: r["first differ"]),
+            ("quarter seconds not the device's, sample for sample",
+             lambda r, c: f"{r['segments differ']} of {r['segments']}"),
+            ("holes in the take (the steady tone missing)", lambda r, c: r["holes"]),
+            ("  longest (ms)", lambda r, c: block_ms(max(r["hole blocks"], default=0))),
+            ("ms at full level in the take's last second (per take)",
+             lambda r, c: None if c else ", ".join(str(x) for x in r["tail"]) or "-"),
+            ("server deaths", lambda r, c: r["server deaths"]),
+            ("players crashed, hung", lambda r, c: f"{r['players'].crashed}, {r['players'].hung}"),
+            ("program starts that failed", lambda r, c: None if c else r["start failed"]),
+        ])
     lines.append("Session")
     for name, pid in servers.items():
         row(f"{name} (pid {pid})", f"DIED {died[name]}" if name in died else "alive")
@@ -1989,6 +2352,7 @@ def main():
     short = short or any(len(sides) < 2 for sides in paired.values())
     short = short or any(r[size]["rounds"] < a.rounds for r in (paired.get("buffer") or {}).values()
                          for size in BUFFER_SIZES)
+    short = short or any(r["rounds"] < a.takes for r in (paired.get("takes") or {}).values())
     if short or ("quits" in chosen and report is None):
         lines.append("Stopped before the counts were reached (time limit, a server died, or the program did not start).")
     print("\n".join(lines))

@@ -16,7 +16,7 @@
 #   at 0, then quitting, quits count (50 unless given): by SIGTERM (every copy must play again on
 #   its own device, the other sink, within 2 s), every fifth by SIGKILL (every copy must play on the
 #   default device within 3 s).
-# Three more phases, each followed by a control of its own and printed beside it, are left out of
+# Four more phases, each followed by a control of its own and printed beside it, are left out of
 # the default run (chosen with --phases); their players play long tones, each of its own frequency,
 # which the soak reads on both devices in blocks of 4 ms:
 # - moves: an application of a paplay and a pw-cat of one name at the fader 0.5 (heard at 0.031
@@ -62,6 +62,17 @@
 #   back on the third one.
 # Events (links removed, devices destroyed; 15 unless given with --events N) take about 3-6 s each;
 # these phases start a session without what the session manager stored for the application.
+# - takes: a take of the MAIN mix over OSC ("/record") while short copies of that application start
+#   every 50-250 ms (0.1-0.4 s, each at a tone of its own) and a steady tone of another application
+#   plays, both at the fader 0.5 (the copies at 1.0, their defaults, every second round); after
+#   20 s the program quits by SIGTERM with the take running. The take is compared with a recording
+#   of the device's monitor (to a file), quarter second by quarter second, sample for sample: the
+#   copies' sounds heard on the device and missing from the take or short in it (over 10 and
+#   100 ms), those whose first 10 ms are not the device's, holes in the take where the device plays
+#   the steady tone, quarter seconds that are not the device's, and the milliseconds at full level
+#   in the take's last second (the applications given their level back before it closed). Control:
+#   a second recording of the device's monitor in the take's place, ended by SIGTERM. Rounds (3
+#   unless given with --takes N) take about 50 s each with the control.
 # It prints, phase beside phase, players hung (alive 5 s after their sound should have ended, with
 # where their streams were) and crashed (killed by a signal), the milliseconds the default device
 # heard of copies that chose the other sink, and for the quits the copies silent after quit and the
@@ -70,7 +81,8 @@
 # whether the servers still run (with the pids they started with), and the growth of WirePlumber's
 # restore-stream state file. A soak to run by hand, not a test:
 #   bash scripts/pipewire-soak.sh [--busy N] [--phases control,between,mid,flap,own,quits,moves,kills,buffer,
-#     metamoves,defaults,unlinks,devices] [--moves N] [--cycles N] [--rounds N] [--events N] [players] [quits]
+#     metamoves,defaults,unlinks,devices,takes] [--moves N] [--cycles N] [--rounds N] [--events N] [--takes N]
+#     [players] [quits]
 # --busy N runs N busy loops for the whole run (a loaded machine); --phases runs only those (a
 # short run). QUELLOR=<binary> measures that program instead of building this one (another version,
 # say); SOAK_LOGS=<folder> keeps the program's and the servers' logs and the restore-stream file there; SOAK_SEED=<n> repeats a
@@ -90,6 +102,7 @@ moves=30
 cycles=20
 rounds=40
 events=15
+takes=3
 while [ $# -gt 0 ]; do
   case $1 in
     --busy) busy=$2; shift 2 ;;
@@ -98,6 +111,7 @@ while [ $# -gt 0 ]; do
     --cycles) cycles=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --events) events=$2; shift 2 ;;
+    --takes) takes=$2; shift 2 ;;
     *) break ;;
   esac
 done
@@ -105,6 +119,9 @@ players="${1:-1000}"
 quits="${2:-50}"
 # shellcheck source=scripts/private-pipewire.sh
 source scripts/private-pipewire.sh
+# The takes are compared with the device's sound by numpy, Debian's (the measuring side runs on
+# Debian's Python for it).
+if tr ',' '\n' <<< "$phases" | grep -qx takes; then bash scripts/deps.sh python3-numpy; fi
 quellor=$(program_to_measure)
 measure=$(realpath scripts/pipewire-soak.py)
 
@@ -226,7 +243,7 @@ fi
 cc -shared -fPIC -O2 -o "$work/requests.so" scripts/pipewire-requests.c $(pkg-config --cflags libpipewire-0.3) -ldl
 export LD_PRELOAD="$work/requests.so" REQUESTS_LOG="$work/requests.log"
 
-echo "Soak of $quellor: $players players a phase, $quits quits, $moves moves, $cycles kills, $rounds rounds a buffer size," \
+echo "Soak of $quellor: $players players a phase, $quits quits, $moves moves, $cycles kills, $rounds rounds a buffer size, $takes takes," \
   "phases $phases, $busy busy loops" \
   "(load average $(cut -d' ' -f1-3 /proc/loadavg))"
 bursts=$(tr ',' '\n' <<< "$phases" | grep -c -x -E 'control|between|mid|flap|own' || true)
@@ -238,9 +255,10 @@ if has kills; then budget=$((budget + 120 + cycles * 80)); fi
 if has buffer; then budget=$((budget + 120 + rounds * 4 * 60)); fi
 for phase in metamoves defaults; do if has $phase; then budget=$((budget + 120 + moves * 30)); fi; done
 for phase in unlinks devices; do if has $phase; then budget=$((budget + 120 + events * 40)); fi; done
+if has takes; then budget=$((budget + 120 + takes * 2 * 90)); fi
 # The measuring side keeps its own limits; the time limit here is for a hang of its own.
-setsid timeout -s INT "$budget" python3 "$measure" --work "$work" --quellor "$quellor" --players "$players" --quits "$quits" \
-  --moves "$moves" --cycles "$cycles" --rounds "$rounds" --events "$events" \
+setsid timeout -s INT "$budget" /usr/bin/python3 "$measure" --work "$work" --quellor "$quellor" --players "$players" --quits "$quits" \
+  --moves "$moves" --cycles "$cycles" --rounds "$rounds" --events "$events" --takes "$takes" \
   --phases "$phases" --device quellor-soak-default --other quellor-soak-other ${SOAK_SEED:+--seed "$SOAK_SEED"} \
   --server "pipewire=$server" --server "wireplumber=$session_manager" --server "pipewire-pulse=$pulse" &
 soak=$!

@@ -347,7 +347,7 @@ PipeWireMixes::Mix* PipeWireMixes::mixFor(const std::vector<std::string>& subDev
     m->filter = pw_filter_new(session_.pw->core, m->nodeName.c_str(), props);
     why = "the server refused the mix filter";
     if (!m->filter) return nullptr;
-    m->render = std::make_unique<MixRender>();
+    m->render = std::make_unique<MixRender>(rate);
     m->render->owner = this;
     m->render->outChannels = outChannels;
     pw_filter_add_listener(m->filter, &m->filterListener, &filterEvents(), m->render.get());
