@@ -63,7 +63,9 @@ QStringList whereFilesWent(const UserNotices::FilesAtStart& found) {
         else if (found.emptied.contains(from)) emptiedKept << QDir::toNativeSeparators(to);
         else kept << QDir::toNativeSeparators(to);
     }
-    if (!kept.isEmpty()) sentences << UserNotices::tr("The unreadable files were kept as %1.").arg(kept.join(UserNotices::tr(" and ")));
+    if (kept.size() == 1) sentences << UserNotices::tr("The unreadable file was kept as %1.").arg(kept.front());
+    else if (!kept.isEmpty())
+        sentences << UserNotices::tr("The unreadable files were kept as %1.").arg(kept.join(UserNotices::tr(" and ")));
     if (emptiedKept.size() == 1) sentences << UserNotices::tr("The emptied file was kept as %1.").arg(emptiedKept.front());
     else if (!emptiedKept.isEmpty())
         sentences << UserNotices::tr("The emptied files were kept as %1.").arg(emptiedKept.join(UserNotices::tr(" and ")));

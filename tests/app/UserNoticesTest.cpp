@@ -56,7 +56,7 @@ TEST_F(UserNoticesTest, UnreadableSetupsFilesAreToldWithWhereTheyWereKept) {
     const Case cases[] = {
         {"both unreadable", "{ not json", false,
          "Quellor started with a new setup. The unreadable files were kept as " + kept + " and " + keptBackup + "."},
-        {"backup loaded", "{ not json", true, "Quellor opened their backup copy. The unreadable files were kept as " + kept + "."},
+        {"backup loaded", "{ not json", true, "Quellor opened their backup copy. The unreadable file was kept as " + kept + "."},
         {"emptied, backup loaded", R"({"sessions": []})", true,
          "Quellor opened their backup copy. The emptied file was kept as " + kept + ".", "Your setups file was emptied"},
         {"missing, backup loaded", {}, true, "Quellor found no setups file and opened its backup copy."},
@@ -115,7 +115,7 @@ TEST_F(UserNoticesTest, UnreadableOrLostSettingsAreToldWithWhatCameBack) {
          "new. No old recording is deleted until the recording cap is set again.",
          true},
         {"the backup reads", "{ trunc", "{\"oscPort\": 9100}",
-         "Quellor opened their backup copy and took your mix from the current setup. The unreadable files were "
+         "Quellor opened their backup copy and took your mix from the current setup. The unreadable file was "
          "kept as " + kept + ". No old recording is deleted until the recording cap is set again."},
         {"the file missing, the backup reads", "", "{\"oscPort\": 9100}",
          "Quellor found no settings file, opened its backup copy and took your mix from the current setup. No old "
@@ -171,7 +171,7 @@ TEST_F(UserNoticesTest, WhatTheStartFoundIsToldWithoutContradiction) {
         {"no settings file, the setups file unreadable", {}, {}, "{ cut", {}, Kind::SettingsAndSetupsSetAside,
          "Your settings and setups could not be read",
          "Quellor found no settings file and started with default settings. Quellor could not read your setups and "
-         "started with a new setup. The unreadable files were kept as " + kept + ". The companion must be paired "
+         "started with a new setup. The unreadable file was kept as " + kept + ". The companion must be paired "
          "again: its pairing code and control password are new. No old recording is deleted until the recording cap "
          "is set again."},
         {"both unreadable, the settings' backup reads", "{ cut", paired, "{ cut", {}, Kind::SettingsAndSetupsSetAside,
