@@ -69,10 +69,17 @@ bool MixSessionStore::save(const MixSessionFile& file, QString* error, std::pair
 
 MixSessionStore::Loaded MixSessionStore::load() const {
     Loaded loaded;
+    // A folder an earlier version left open (made under a umask of 000) is the user's alone again
+    // before anything in it is read.
+    const Logger log(QStringLiteral("SessionManager"));
+    closeOpenPermissions(path_, log);
     for (const QString& candidate : {path_, backupPath()}) removeStaleTemporaries(candidate);
     for (const QString& candidate : {path_, backupPath()}) {
         if (!QFileInfo::exists(candidate)) continue;
-        auto data = readAll(candidate);
+        // A file another user put in the folder while it was open is none of the user's setups.
+        const bool foreign = ownedByAnotherUser(candidate);
+        if (foreign) log.error("Setups file %s belongs to another user; it is not read", qPrintable(candidate));
+        auto data = foreign ? std::nullopt : readAll(candidate);
         auto file = data ? json::decode<MixSessionFile>(*data) : std::nullopt;
         if (!file) {
             loaded.unreadable.append(candidate);

@@ -7,7 +7,9 @@
 // name; floats as their shortest text, dates as seconds since 2001-01-01 UTC, UUIDs upper-case.
 //
 // The setups file, its backup and the copies kept aside are the user's alone (0600), and a folder
-// made for them is too (0700), whatever the umask: nobody else may replace a setup.
+// made for them is too (0700), whatever the umask: nobody else may replace a setup. A folder found
+// open to others at start (an earlier version's under a umask of 000) is closed again with its
+// files, and a file in it that belongs to another user is not read.
 //
 // save() rewrites the whole file: it makes the folder, encodes (a value that cannot be encoded
 // leaves everything on disk as it was), writes the new bytes aside and renames them into place, so

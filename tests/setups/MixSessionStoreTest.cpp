@@ -72,6 +72,36 @@ TEST_F(MixSessionStoreTest, UnderAnyUmaskTheSetupsAreTheOwnersAlone) {
     for (const QString& file : {path, path + ".bak", path + ".unreadable"}) EXPECT_EQ(mode(file), 0600) << file.toStdString();
 }
 
+// A setups folder an earlier version left open to everyone is the user's alone again when the
+// setups are read, with the setups file and its backup; the folder above is the user's and keeps its
+// mode. A setups file that another user put there while it was open is none of the user's setups.
+TEST_F(MixSessionStoreTest, AFolderFoundOpenIsClosedWhenReadAndAnotherUsersFileIsNotRead) {
+    const QString folder = QFileInfo(path).absolutePath(), parent = dir.filePath("data");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    write(path, *MixSessionStore::encode(fileNamed("A")));
+    write(store.backupPath(), *MixSessionStore::encode(fileNamed("B")));
+    for (const auto& [file, mode] : {std::pair{parent, 0777}, {folder, 0777}, {path, 0666}, {store.backupPath(), 0644}})
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), mode_t(mode)), 0);
+    auto mode = [](const QString& file) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    EXPECT_EQ(store.load().file->sessions[0].name, "A");
+    EXPECT_EQ(mode(folder), 0700);
+    EXPECT_EQ(mode(path), 0600);
+    EXPECT_EQ(mode(store.backupPath()), 0600);
+    EXPECT_EQ(mode(parent), 0777) << "the user's own folder";
+    EXPECT_TRUE(logs.contains("SessionManager", LogLevel::Default,
+                              "The folder " + folder + " was open to other users (mode 0777); made it 0700"));
+
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 4321, 4321), 0) << "the test runs as root, as CI does";
+    const auto loaded = store.load();
+    ASSERT_TRUE(loaded.file);
+    EXPECT_EQ(loaded.file->sessions[0].name, "B");
+    EXPECT_EQ(loaded.unreadable, QStringList{path});
+    EXPECT_TRUE(logs.contains("SessionManager", LogLevel::Error, "Setups file " + path + " belongs to another user; it is not read"));
+}
+
 TEST_F(MixSessionStoreTest, AFileThatCannotBeEncodedChangesNothingOnDisk) {
     store.save(fileNamed("A"));
     store.save(fileNamed("B"));
