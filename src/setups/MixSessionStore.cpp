@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include "base/AtomicFile.h"
@@ -17,6 +18,24 @@ std::optional<QByteArray> indentedDocument(const QJsonValue& value) {
     return QJsonDocument(value.toObject()).toJson(QJsonDocument::Indented);
 }
 
+// The setups file compactly, one setup a line: {"currentID":...,"sessions":[\n{...},\n{...}\n]}.
+// Its members stay sorted by name ("sessions" is the last of them).
+std::optional<QByteArray> setupsDocument(const QJsonValue& value) {
+    if (!value.isObject() || !json::isEncodable(value)) return std::nullopt;
+    QJsonObject root = value.toObject();
+    const QJsonArray sessions = root.take(QStringLiteral("sessions")).toArray();
+    QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Compact);
+    text.chop(1);  // the closing brace
+    if (!root.isEmpty()) text += ',';
+    text += "\"sessions\":[";
+    for (qsizetype i = 0; i < sessions.size(); ++i) {
+        text += i ? ",\n" : "\n";
+        text += QJsonDocument(sessions[i].toObject()).toJson(QJsonDocument::Compact);
+    }
+    text += "\n]}\n";
+    return text;
+}
+
 }  // namespace
 
 QString MixSessionStore::defaultPath() {
@@ -27,7 +46,7 @@ QString MixSessionStore::defaultPath() {
 }
 
 std::optional<QByteArray> MixSessionStore::encode(const MixSessionFile& file) {
-    return indentedDocument(json::toJson(file));
+    return setupsDocument(json::toJson(file));
 }
 
 std::optional<QByteArray> MixSessionStore::encode(const MixSession& session) {

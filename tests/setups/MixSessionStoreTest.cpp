@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,6 +101,39 @@ TEST_F(MixSessionStoreTest, AFolderFoundOpenIsClosedWhenReadAndAnotherUsersFileI
     EXPECT_EQ(loaded.file->sessions[0].name, "B");
     EXPECT_EQ(loaded.unreadable, QStringList{path});
     EXPECT_TRUE(logs.contains("SessionManager", LogLevel::Error, "Setups file " + path + " belongs to another user; it is not read"));
+}
+
+// Thousands of setups are rewritten after every change: the file is written compactly (one setup a
+// line, levels as their shortest text), so that rewriting it changes its size by nothing; the
+// indented files earlier versions wrote read as before.
+TEST_F(MixSessionStoreTest, TheSetupsFileIsWrittenCompactlyAndAnIndentedOneStillReads) {
+    MixSessionFile file;
+    for (int i = 0; i < 3; ++i) {
+        MixSession setup;
+        setup.name = QString("Venue %1").arg(i);
+        setup.createdAt = setup.modifiedAt = QDateTime::fromSecsSinceEpoch(1767225600 + i, Qt::UTC);
+        setup.volumes = {{"com.example.tone-a", AppVolume{0.3f, false, {}, false, 0.7f}}};
+        setup.phonesLevel = 0.85f;
+        setup.stripSlots = QStringList(16, QString());
+        file.sessions.push_back(setup);
+    }
+    file.currentID = file.sessions[1].id;
+    store.save(file);
+    const QByteArray written = contents(path);
+    EXPECT_FALSE(written.contains("  ")) << written.toStdString();
+    EXPECT_EQ(written.count('\n'), 5) << "the opening line, a line a setup, the closing line";
+    EXPECT_TRUE(written.contains(R"("phonesLevel":0.85)")) << written.toStdString();
+    EXPECT_TRUE(written.contains(R"("volume":0.3)")) << written.toStdString();
+
+    // Read and written again without a change: the same bytes. The indented form of earlier
+    // versions reads to the same setups.
+    const auto reread = store.load().file;
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(*reread, file);
+    store.save(*reread);
+    EXPECT_EQ(contents(path), written);
+    write(path, QJsonDocument(json::toJson(file).toObject()).toJson(QJsonDocument::Indented));
+    EXPECT_EQ(store.load().file, std::optional<MixSessionFile>(file));
 }
 
 TEST_F(MixSessionStoreTest, AFileThatCannotBeEncodedChangesNothingOnDisk) {
