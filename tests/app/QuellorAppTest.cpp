@@ -17,8 +17,11 @@
 #include <QScopeGuard>
 #include <QShortcut>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QUdpSocket>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -43,6 +46,7 @@
 #include "base/AtomicFile.h"
 #include "base/JsonCoding.h"
 #include "remote/OSCListener.h"
+#include "remote/OSCSender.h"
 #include "remote/OSCMessage.h"
 #include "base/JsonDefaults.h"
 #include "engine/ConsoleSlots.h"
@@ -532,6 +536,74 @@ TEST_F(QuellorAppTest, RemoteInputReachesTheEngineOnlyOnceItHasStarted) {
         EXPECT_TRUE(app.engine().isPanicked());
     }
     MIDIService::install(nullptr);
+}
+
+// A companion sending with the right PIN while the program is still starting (its setups being read,
+// the engine not yet started) is neither refused nor counted as a bad code: what it sent waits, and
+// reaches the engine, and the companion is answered, once the start is over.
+TEST_F(QuellorAppTest, TheRightPINIsAnsweredWhileTheProgramStarts) {
+    FakeMIDIService midi;
+    MIDIService::install(&midi);
+    const auto uninstall = qScopeGuard([] { MIDIService::install(nullptr); });
+    addOutputDevice("speakers", 2);
+    addApp(101, test::kPlayer);
+    defaults().setString("companionPairingPIN", "482913");
+    defaults().setString("oscControlPassword", "104729");
+    const quint16 port = [] {
+        QUdpSocket probe;
+        probe.bind(QHostAddress::LocalHost, 0);
+        return probe.localPort();
+    }();
+    defaults().setInteger("oscPort", port);
+    QUdpSocket feeds;  // where the companion's host takes its replies
+    ASSERT_TRUE(feeds.bind(QHostAddress::LocalHost, 0));
+    {
+        RemoteServices services(QHostAddress::LocalHost);
+        ASSERT_TRUE(services.oscListener().isListening());
+        QuellorApp app(QuellorApp::Services{
+            defaults(),
+            MixerEngine::Platform{running, bluetooth, [](std::function<void()> job) { job(); }, &services, feeds.localPort()},
+            recorder, dir.filePath("sessions.json"), dir.path(), &services, nullptr, dir.filePath("autostart/quellor.desktop")});
+        ASSERT_TRUE(app.claimSingleInstance());
+
+        // The listener is open while the rest starts (the setups are read, the windows built): the
+        // companion's messages arrive before the engine's start is even due.
+        QUdpSocket companion;
+        ASSERT_TRUE(companion.bind(QHostAddress::LocalHost, 0));
+        companion.writeDatagram(OSCSender::message("/a/482913/volume/" + test::kPlayer, 0.25f), QHostAddress::LocalHost, port);
+        companion.writeDatagram(OSCSender::message("/a/104729/quellor/panic", 1.0f), QHostAddress::LocalHost, port);
+        QElapsedTimer clock;
+        clock.start();
+        while (services.oscListener().waitingCount() < 2 && clock.elapsed() < 10000) QThread::msleep(2);
+        ASSERT_EQ(services.oscListener().waitingCount(), 2u) << "both admitted while the program starts";
+        EXPECT_FALSE(logs.containsText("Bad PIN"));
+        app.build();
+        EXPECT_FALSE(app.engine().isPanicked());
+
+        advance(0);
+        settle();
+        ASSERT_TRUE(app.engine().isStarted());
+        ASSERT_TRUE(app.engine().volumes().count(test::kPlayer)) << "the fader move reached the engine";
+        EXPECT_FLOAT_EQ(app.engine().volumes().at(test::kPlayer).volume, 0.25f);
+        EXPECT_TRUE(app.engine().isPanicked());
+        ASSERT_TRUE(app.engine().companion().endpoint());
+        EXPECT_EQ(app.engine().companion().endpoint()->port(), companion.localPort());
+        bool answered = false;
+        for (clock.start(); !answered && clock.elapsed() < 10000;) {
+            advance(0.05);
+            QCoreApplication::processEvents();
+            while (feeds.hasPendingDatagrams()) {
+                QByteArray datagram(int(feeds.pendingDatagramSize()), '\0');
+                feeds.readDatagram(datagram.data(), datagram.size());
+                const auto reply = decodeOSCMessage(datagram);
+                answered = answered || (reply && reply->address == "/app/list");
+            }
+            if (!answered) QThread::msleep(2);
+        }
+        EXPECT_TRUE(answered) << "the companion gets the application list";
+        EXPECT_FALSE(logs.containsText("Bad PIN"));
+        app.shutdown();
+    }
 }
 
 TEST_F(QuellorAppTest, ASecondCopyAsksTheFirstToShowItsWindowAndBuildsNothing) {
