@@ -177,9 +177,11 @@ void closeOpenPermissions(const QString& file, const Logger& log) {
     const QString folder = target.absolutePath();
     const QString name = target.fileName();
     constexpr mode_t kOpen = S_IRWXG | S_IRWXO;
-    // Narrowed to `wanted`, and logged whether or not it could be.
-    auto close = [&log](const QByteArray& native, const struct stat& info, mode_t wanted, const char* what) {
+    // The owner's own bits are kept (a file the user made read-only stays so); logged whether or
+    // not it could be done.
+    auto narrow = [&log](const QByteArray& native, const struct stat& info, const char* what) {
         const unsigned before = unsigned(info.st_mode & 07777);
+        const mode_t wanted = info.st_mode & S_IRWXU;
         if (::chmod(native.constData(), wanted) == 0) {
             log.notice("The %s %s was open to other users (mode %04o); made it %04o", what, native.constData(), before,
                        unsigned(wanted));
@@ -191,13 +193,13 @@ void closeOpenPermissions(const QString& file, const Logger& log) {
     const QByteArray nativeFolder = QFile::encodeName(folder);
     struct stat info {};
     if (::lstat(nativeFolder.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
-    if (info.st_mode & kOpen) close(nativeFolder, info, 0700, "folder");
+    if (info.st_mode & kOpen) narrow(nativeFolder, info, "folder");
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& entry : names) {
         if (entry != name && !entry.startsWith(name + QLatin1Char('.'))) continue;
         const QByteArray native = QFile::encodeName(QDir(folder).filePath(entry));
         if (::lstat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        if (info.st_mode & kOpen) close(native, info, 0600, "file");
+        if (info.st_mode & kOpen) narrow(native, info, "file");
     }
 }
 

@@ -189,7 +189,7 @@ TEST_F(UserDefaultsTest, AFolderFoundOpenIsClosedAtStartAndAnotherUsersFileIsNot
     setMode(parent, 0777);
     setMode(folder, 0777);
     setMode(path, 0666);
-    setMode(path + ".bak", 0644);
+    setMode(path + ".bak", 0444);  // made read-only by its owner
     setMode(folder + "/notes.txt", 0666);
     {
         UserDefaults d(path);
@@ -197,7 +197,7 @@ TEST_F(UserDefaultsTest, AFolderFoundOpenIsClosedAtStartAndAnotherUsersFileIsNot
     }
     EXPECT_EQ(mode(folder), 0700);
     EXPECT_EQ(mode(path), 0600);
-    EXPECT_EQ(mode(path + ".bak"), 0600);
+    EXPECT_EQ(mode(path + ".bak"), 0400) << "closed to others, and still read-only";
     EXPECT_EQ(mode(parent), 0777) << "the user's own folder";
     EXPECT_EQ(mode(folder + "/notes.txt"), 0666) << "not one of the program's files";
     EXPECT_TRUE(logs.contains("UserDefaults", LogLevel::Default,
