@@ -51,7 +51,8 @@ FileSizeLimit::~FileSizeLimit() {
 
 SmallDisk::SmallDisk(qint64 bytes) {
     EXPECT_TRUE(folder_.isValid());
-    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    // The user's alone, as a temporary folder (the other branch) and the program's own folders are.
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
     mounted_ = ::mount("tmpfs", QFile::encodeName(folder_.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
                        options.constData()) == 0;
     ::testing::Test::RecordProperty("full_disk", mounted_ ? "tmpfs" : "file size limit");

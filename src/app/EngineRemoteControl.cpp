@@ -67,6 +67,8 @@ void EngineRemoteControl::install(OSCListener& listener, MIDIManager* midi) {
         midi->onControlChangeReceived = alive_.guard([this](int number, int value, MIDISource source) {
             handleControlChange(number, value, source);
         });
+    // What arrived while the program started reaches the engine now.
+    listener.holdDelivery(false);
 }
 
 std::optional<QString> EngineRemoteControl::stripRoute(int strip) const {

@@ -3,7 +3,8 @@
 // operations of the same meaning, runs the remote commands, moves what a MIDI control or a numbered
 // OSC control is mapped to (learning a mapping while a target waits for one) and reports the
 // companion's contact. The engine cannot see the remote types and the remote side needs no engine,
-// so the application makes one once the engine has started, and messages before that go nowhere.
+// so the application makes one once the engine has started; the listener holds what it admits
+// until then.
 //
 // Threads: main thread only; the installed callbacks are called there. They hold the engine
 // weakly and do nothing once it is gone.
@@ -30,7 +31,8 @@ public:
     EngineRemoteControl(MixerEngine& engine, MIDIMappingManager& mappings);
 
     // Installs the listener's message callbacks (values, commands, numbered values, the companion's
-    // contact) and the control-change callback on the MIDI input (when there is one).
+    // contact) and the control-change callback on the MIDI input (when there is one), then lets the
+    // listener deliver what it held while they were missing.
     void install(OSCListener& listener, MIDIManager* midi);
 
     // One remote command with the message's value, if any. The strip fader takes every value as a

@@ -20,6 +20,22 @@ std::optional<QStringList> usableSlots(const QStringList& list) {
     return full;
 }
 
+// `held` completed by the entries of `offered` it lacks; the keys taken that `counts` says matter
+// are added to `taken`. Nothing when nothing was added.
+template <class Map, class Counts>
+std::optional<Map> completed(const Map& held, const Map& offered, Counts counts, QStringList* taken) {
+    Map result = held;
+    bool added = false;
+    for (const auto& [key, value] : offered) {
+        if (result.count(key)) continue;
+        result.emplace(key, value);
+        added = true;
+        if (taken && counts(value)) taken->append(key);
+    }
+    if (!added) return std::nullopt;
+    return result;
+}
+
 }  // namespace
 
 MixAtStart MixAtStart::choose(const UserDefaults& settings, const std::optional<MixSession>& current,
@@ -27,15 +43,9 @@ MixAtStart MixAtStart::choose(const UserDefaults& settings, const std::optional<
     MixAtStart result;
     if (!current || setupsStartedAfresh) return result;
     const MixSession& setup = *current;
-    // Lost or read from the backup: every part of the setup's mix is newer than what was read.
-    const bool whole = settings.storedValuesLost() || settings.readFromBackup();
-    const bool lacksVolumes = !JsonDefaults::load<AppVolumeMap>(VolumeStore::key, settings).has_value();
-    const bool lacksSlots = !settings.stringArrayValue(QStringLiteral("consoleSlots")).has_value();
-    const bool lacksStyles = !settings.contains(QStringLiteral("stripStyles"));
-    const bool lacksPhones = !settings.doubleValue(QLatin1String(PhonesBusVolumeController::kVolumeKey)).has_value();
-
     MixerEngine::StartingMix mix;
-    if (whole) {
+    // Lost or read from the backup: every part of the setup's mix is newer than what was read.
+    if (settings.storedValuesLost() || settings.readFromBackup()) {
         mix.volumes = setup.volumes;
         mix.consoleSlots = setup.stripSlots;
         mix.styles = setup.styles.value_or(StripStyleMap{});
@@ -43,21 +53,43 @@ MixAtStart MixAtStart::choose(const UserDefaults& settings, const std::optional<
         result.mix = std::move(mix);
         return result;
     }
-    // Otherwise only what the settings lack and the setup holds, as a file the program wrote would
-    // hold it too: a record away from the defaults, a PHONES level, styles, a console other than a
-    // new one's. A part the setup does not hold either is the default both ways, and an ordinary
-    // start (nothing ever changed) takes nothing.
-    const bool heldVolumes = std::any_of(setup.volumes.begin(), setup.volumes.end(),
-                                         [](const auto& entry) { return !entry.second.isDefault(); });
-    const auto strips = usableSlots(setup.stripSlots);
-    if (lacksVolumes && heldVolumes) mix.volumes = setup.volumes;
-    if (lacksPhones && setup.phonesLevel && *setup.phonesLevel != 1.0f) mix.phonesLevel = setup.phonesLevel;
-    if (lacksStyles && setup.styles && !setup.styles->empty()) mix.styles = *setup.styles;
-    if (lacksSlots && strips && *strips != defaultConsoleSlots()) mix.consoleSlots = setup.stripSlots;
-    if (mix.volumes || mix.consoleSlots || mix.styles || mix.phonesLevel) {
-        result.mix = std::move(mix);
-        result.settingsLackedMix = true;
+    // Otherwise what the settings hold, completed by the setup record by record. A record the
+    // settings hold nothing of because it is at the defaults (they keep only the others) is taken
+    // too, so that its cue level survives, but only records off the defaults count as lacked.
+    // Records that do not decode count as none held, as the engine reads them.
+    UserNotices::MixTaken& taken = result.taken;
+    const AppVolumeMap heldVolumes = JsonDefaults::load<AppVolumeMap>(VolumeStore::key, settings).value_or(AppVolumeMap{});
+    mix.volumes = completed(heldVolumes, setup.volumes, [](const AppVolume& v) { return !v.isDefault(); },
+                            &taken.applications);
+    QStringList stylesTaken;
+    if (setup.styles) {
+        const StripStyleMap heldStyles =
+            JsonDefaults::load<StripStyleMap>(QStringLiteral("stripStyles"), settings).value_or(StripStyleMap{});
+        mix.styles = completed(heldStyles, *setup.styles, [](const StripStyle&) { return true; }, &stylesTaken);
     }
+    taken.styles = !stylesTaken.isEmpty();
+    const bool lacksSlots = !settings.stringArrayValue(QStringLiteral("consoleSlots")).has_value();
+    const bool lacksPhones = !settings.doubleValue(QLatin1String(PhonesBusVolumeController::kVolumeKey)).has_value();
+    // A PHONES level or a console the defaults would give anyway is nothing lacked.
+    const auto strips = usableSlots(setup.stripSlots);
+    if (lacksPhones && setup.phonesLevel && *setup.phonesLevel != 1.0f) {
+        mix.phonesLevel = setup.phonesLevel;
+        taken.phonesLevel = true;
+    }
+    if (lacksSlots && strips && *strips != defaultConsoleSlots()) {
+        mix.consoleSlots = setup.stripSlots;
+        taken.consoleSlots = true;
+    }
+    // The settings held none of what the setup holds off the defaults.
+    const auto offDefaults = [](const auto& entry) { return !entry.second.isDefault(); };
+    const bool heldNoVolumes = std::none_of(setup.volumes.begin(), setup.volumes.end(), [&](const auto& entry) {
+        return offDefaults(entry) && heldVolumes.count(entry.first);
+    });
+    const bool heldNoStyles = !setup.styles || stylesTaken.size() == qsizetype(setup.styles->size());
+    const bool heldNoPhones = taken.phonesLevel || !setup.phonesLevel || *setup.phonesLevel == 1.0f;
+    const bool heldNoSlots = taken.consoleSlots || !strips || *strips == defaultConsoleSlots();
+    taken.all = taken.any() && heldNoVolumes && heldNoStyles && heldNoPhones && heldNoSlots;
+    if (mix.volumes || mix.consoleSlots || mix.styles || mix.phonesLevel) result.mix = std::move(mix);
     return result;
 }
 

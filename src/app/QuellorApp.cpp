@@ -149,13 +149,20 @@ void QuellorApp::build() {
     // The mix comes from the settings, or from the current setup where they lack it; settings that
     // lack what the setup holds are not the program's, and their cap deletes nothing.
     mixAtStart_ = MixAtStart::choose(defaults, sessions_->currentSession(), sessions_->startedAfresh());
-    if (mixAtStart_.settingsLackedMix) defaults.noteIncomplete();
+    if (mixAtStart_.settingsLackedMix()) {
+        defaults.noteIncomplete();
+        Logger(QStringLiteral("QuellorApp"))
+            .notice("The settings lack part of the mix the current setup holds; taken from the setup: %s",
+                    qPrintable(mixAtStart_.taken.description()));
+    } else if (mixAtStart_.mix && (defaults.storedValuesLost() || defaults.readFromBackup())) {
+        Logger(QStringLiteral("QuellorApp")).notice("The settings were lost or read from their backup; the mix is the current setup's");
+    }
     // What the user is told about work that could not be kept where it belongs. Codes made new on a
     // first start pair nothing; after an earlier run the companion must be paired again.
     RemoteServices* remote = services_.remote;
     const bool ranBefore = defaults.ranBefore();
     userNotices_ = std::make_unique<UserNotices>();
-    userNotices_->follow(defaults, {mixAtStart_.settingsLackedMix, ranBefore && remote && remote->pairingPINMadeAtLoad(),
+    userNotices_->follow(defaults, {mixAtStart_.taken, ranBefore && remote && remote->pairingPINMadeAtLoad(),
                                     ranBefore && remote && remote->controlPasswordMadeAtLoad()});
     userNotices_->follow(*sessions_);
     userNotices_->follow(services_.recorder);

@@ -16,9 +16,11 @@ namespace quellor {
 RemoteServices::RemoteServices(const QHostAddress& oscBindAddress)
     : midiManager_(std::make_unique<MIDIManager>()),
       midiMapping_(std::make_unique<MIDIMappingManager>()),
-      oscListener_(std::make_unique<OSCListener>(oscBindAddress)),
       pairingPIN_(std::make_unique<PairingPIN>(UserDefaults::standard())),
-      controlPassword_(std::make_unique<OSCControlPassword>(UserDefaults::standard())) {
+      controlPassword_(std::make_unique<OSCControlPassword>(UserDefaults::standard())),
+      oscListener_(std::make_unique<OSCListener>(oscBindAddress, pairingPIN_->pin(), controlPassword_->password())) {
+    // Nothing can take a message until the engine has started; none is posted before this returns.
+    oscListener_->holdDelivery(true);
     oscListener_->onFailed = alive_.guard([this] { retryListener(kListenerRetryDelay); });
 }
 

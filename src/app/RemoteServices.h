@@ -24,9 +24,11 @@ class PairingPIN;
 
 class RemoteServices : public RemoteLink {
 public:
-    // Creates the MIDI client, the mapping manager, the OSC listener (listening at once when OSC is
-    // enabled) and loads the PIN and password from the standard user defaults. The listener takes
-    // datagrams on every interface; tests pass a loopback address.
+    // Creates the MIDI client and the mapping manager, loads the PIN and password from the standard
+    // user defaults and creates the OSC listener with them (listening at once when OSC is enabled),
+    // so that the right codes are admitted from the first datagram. What it admits waits until the
+    // engine's remote control is installed (EngineRemoteControl). The listener takes datagrams on
+    // every interface; tests pass a loopback address.
     static constexpr double kListenerRetryDelay = 5;
     static constexpr double kListenerRetryMaxDelay = 300;
 
@@ -57,9 +59,9 @@ private:
 
     std::unique_ptr<MIDIManager> midiManager_;
     std::unique_ptr<MIDIMappingManager> midiMapping_;
-    std::unique_ptr<OSCListener> oscListener_;
     std::unique_ptr<PairingPIN> pairingPIN_;
     std::unique_ptr<OSCControlPassword> controlPassword_;
+    std::unique_ptr<OSCListener> oscListener_;
     TaskSlot listenerRetry_;
     Liveness alive_;
 };

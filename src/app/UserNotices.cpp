@@ -63,7 +63,9 @@ QStringList whereFilesWent(const UserNotices::FilesAtStart& found) {
         else if (found.emptied.contains(from)) emptiedKept << QDir::toNativeSeparators(to);
         else kept << QDir::toNativeSeparators(to);
     }
-    if (!kept.isEmpty()) sentences << UserNotices::tr("The unreadable files were kept as %1.").arg(kept.join(UserNotices::tr(" and ")));
+    if (kept.size() == 1) sentences << UserNotices::tr("The unreadable file was kept as %1.").arg(kept.front());
+    else if (!kept.isEmpty())
+        sentences << UserNotices::tr("The unreadable files were kept as %1.").arg(kept.join(UserNotices::tr(" and ")));
     if (emptiedKept.size() == 1) sentences << UserNotices::tr("The emptied file was kept as %1.").arg(emptiedKept.front());
     else if (!emptiedKept.isEmpty())
         sentences << UserNotices::tr("The emptied files were kept as %1.").arg(emptiedKept.join(UserNotices::tr(" and ")));
@@ -85,6 +87,33 @@ bool onlyEmptied(const UserNotices::FilesAtStart& found) {
 }
 
 }  // namespace
+
+QString UserNotices::MixTaken::description() const {
+    // A few applications by name, each on one line and of a readable length (an identifier comes
+    // from a file that anyone may have edited); beyond that how many, so that the sentence stays one.
+    constexpr qsizetype kNamed = 3, kLongest = 60;
+    QStringList names;
+    for (const QString& id : applications.mid(0, kNamed)) {
+        const QString name = id.simplified();
+        names << (name.size() > kLongest ? name.left(kLongest - 1) + QChar(0x2026) : name);
+    }
+    QStringList parts;
+    if (applications.size() == 1) {
+        parts << tr("the mix of %1").arg(names.front());
+    } else if (applications.size() <= kNamed && !applications.isEmpty()) {
+        parts << tr("the mix of %1 and %2").arg(names.mid(0, names.size() - 1).join(QStringLiteral(", ")), names.back());
+    } else if (!applications.isEmpty()) {
+        // One arg() for all three: a name holding "%3" is not filled in.
+        parts << tr("the mix of %1 applications (%2 and %3 more)")
+                     .arg(QString::number(applications.size()), names.join(QStringLiteral(", ")),
+                          QString::number(applications.size() - kNamed));
+    }
+    if (phonesLevel) parts << tr("the PHONES level");
+    if (styles) parts << tr("the strips' names and colours");
+    if (consoleSlots) parts << tr("the console's layout");
+    if (parts.size() < 2) return parts.join(QString());
+    return tr("%1 and %2").arg(parts.mid(0, parts.size() - 1).join(QStringLiteral(", ")), parts.back());
+}
 
 void UserNotices::settingsSaveFailing(bool failing, const QString& error) {
     saveFailingNotice(settingsSaveFailing_, failing, {Kind::SettingsNotSaved, tr("Your settings cannot be saved"), error});
@@ -129,7 +158,7 @@ std::optional<UserNotices::Told> UserNotices::settingsTold(const SettingsStart& 
     const SettingsFindings& more = start.findings;
     const bool fromBackup = found.readFromBackup && !start.lost;
     // The values are not all the user's last: the cap they hold deletes nothing.
-    const bool inDoubt = start.lost || fromBackup || start.incomplete || more.lackedMix;
+    const bool inDoubt = start.lost || fromBackup || start.incomplete || more.lackedMix.any();
     if (!inDoubt && !more.newPairingCode && !more.newControlPassword) return std::nullopt;
     // The mix came from the current setup only when there was one to take it from.
     const bool mixFromSetup = !(setupsStart_ && setupsStart_->startedAfresh);
@@ -162,9 +191,17 @@ std::optional<UserNotices::Told> UserNotices::settingsTold(const SettingsStart& 
         else
             told.said << (combined ? tr("Quellor opened the backup copy of your settings.")
                                    : tr("Quellor opened their backup copy."));
-    } else if (more.lackedMix) {
+    } else if (more.lackedMix.all) {
         told.title = tr("Your settings had lost your mix");
         told.said << tr("Quellor took your mix from the current setup, which holds more of it than your settings did.");
+    } else if (more.lackedMix.any()) {
+        // Only what was taken is named: the rest of the mix is the settings' own.
+        const MixTaken& taken = more.lackedMix;
+        const int parts = int(taken.applications.size()) + taken.phonesLevel + taken.styles + taken.consoleSlots;
+        told.title = tr("Your settings had lost part of your mix");
+        told.said << (parts == 1 ? tr("Your settings lacked %1; Quellor took it from the current setup.")
+                                 : tr("Your settings lacked %1; Quellor took them from the current setup."))
+                         .arg(taken.description());
     } else if (more.newPairingCode || more.newControlPassword) {
         told.title = tr("The companion must be paired again");
         told.said << tr("Your settings held no code Quellor could use.");

@@ -63,11 +63,25 @@ public:
         std::optional<QString> danglingLink;
     };
 
-    // What the start found of the settings beyond their files: that they lacked the mix the current
-    // setup holds (taken from the setup instead), and which of the companion's codes were made new
-    // although the program ran before.
+    // The parts of the mix that the settings lacked and that were taken from the current setup:
+    // the applications whose records came from it (bundle identifiers), the PHONES level, strip
+    // styles, the console's strips; `all` when the settings held none of the mix the setup holds.
+    struct MixTaken {
+        QStringList applications;
+        bool phonesLevel = false;
+        bool styles = false;
+        bool consoleSlots = false;
+        bool all = false;
+        bool any() const { return !applications.isEmpty() || phonesLevel || styles || consoleSlots; }
+        // "the mix of A, the PHONES level and the strips' names and colours": what was taken.
+        QString description() const;
+    };
+
+    // What the start found of the settings beyond their files: the mix they lacked (taken from the
+    // current setup instead), and which of the companion's codes were made new although the program
+    // ran before.
     struct SettingsFindings {
-        bool lackedMix = false;
+        MixTaken lackedMix;
         bool newPairingCode = false;
         bool newControlPassword = false;
     };

@@ -172,6 +172,46 @@ bool makePrivateFolder(const QString& requested) {
     return QFileInfo(folder).isDir();
 }
 
+void closeOpenPermissions(const QString& file, const Logger& log) {
+    const QFileInfo target(QDir::cleanPath(QDir::current().absoluteFilePath(file)));
+    const QString folder = target.absolutePath();
+    const QString name = target.fileName();
+    constexpr mode_t kOpen = S_IRWXG | S_IRWXO;
+    // The owner's own bits are kept (a file the user made read-only stays so); logged whether or
+    // not it could be done.
+    auto narrow = [&log](const QByteArray& native, const struct stat& info, const char* what) {
+        const unsigned before = unsigned(info.st_mode & 07777);
+        const mode_t wanted = info.st_mode & S_IRWXU;
+        if (::chmod(native.constData(), wanted) == 0) {
+            log.notice("The %s %s was open to other users (mode %04o); made it %04o", what, native.constData(), before,
+                       unsigned(wanted));
+        } else {
+            log.error("The %s %s is open to other users (mode %04o) and could not be made private: %s", what,
+                      native.constData(), before, std::strerror(errno));
+        }
+    };
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    struct stat info {};
+    if (::lstat(nativeFolder.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
+    if (info.st_mode & kOpen) narrow(nativeFolder, info, "folder");
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : names) {
+        if (entry != name && !entry.startsWith(name + QLatin1Char('.'))) continue;
+        const QByteArray native = QFile::encodeName(QDir(folder).filePath(entry));
+        if (::lstat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (info.st_mode & kOpen) narrow(native, info, "file");
+    }
+}
+
+bool ownedByAnotherUser(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    const uid_t user = ::geteuid();
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0) return false;
+    if (info.st_uid != user) return true;
+    return S_ISLNK(info.st_mode) && ::stat(native.constData(), &info) == 0 && info.st_uid != user;
+}
+
 bool readWholeFile(const QString& path, QByteArray& data, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return fail(error, path, file.errorString());

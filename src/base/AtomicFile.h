@@ -85,6 +85,19 @@ std::optional<QString> danglingLinkTarget(const QString& path);
 // folders that exist keep their permissions. True when `folder` is a folder afterwards.
 bool makePrivateFolder(const QString& folder);
 
+// Makes the program's own folder of `file` (the folder that holds it, never one above it) and the
+// program's files in it (`file`, its backup, copies kept aside, temporaries: every regular file
+// whose name is the file's or begins with it and a dot) the owner's alone when they are found open
+// to others (any group or other permission bit): those bits are cleared, so 0777 becomes 0700 and
+// 0666 becomes 0600, while a file its owner made read-only stays read-only. Each change is logged
+// with the mode it replaced, as is a folder or file that stays open (another user's, which only its
+// owner may change). Links are not followed; the user's other files and folders are not touched.
+void closeOpenPermissions(const QString& file, const Logger& log);
+
+// True when `path` belongs to another user (for a link: the link, or the file it names): not a
+// file the program keeps for the user who runs it, whoever put it there.
+bool ownedByAnotherUser(const QString& path);
+
 // Reads the whole file; false (with the reason in `error`) when it cannot be opened or read.
 bool readWholeFile(const QString& path, QByteArray& data, QString* error = nullptr);
 

@@ -144,6 +144,12 @@ QString UserDefaults::standardFilePath() {
 }
 
 std::optional<QJsonObject> UserDefaults::readObject(const QString& path, QString& error) const {
+    // The file holds the companion's codes: one that another user put in the program's folder
+    // (while it was open to others) is not the user's, whatever it says.
+    if (ownedByAnotherUser(path)) {
+        error = path + QStringLiteral(": it belongs to another user");
+        return std::nullopt;
+    }
     QByteArray bytes;
     if (!readWholeFile(path, bytes, &error)) return std::nullopt;
     QJsonParseError err{};
@@ -181,6 +187,9 @@ PreviousFile UserDefaults::checkPrevious(const QByteArray& bytes) const {
 }
 
 void UserDefaults::load() {
+    // A folder an earlier version left open (made under a umask of 000) is the user's alone again
+    // before anything in it is read.
+    closeOpenPermissions(filePath_, log());
     for (const QString& candidate : {filePath_, backupFilePath()}) removeStaleTemporaries(candidate);
     // Both copies are read first: whether the file lost what every saved file holds shows only
     // against its backup.

@@ -26,7 +26,9 @@
 // the program ran before is read, but found incomplete: whatever it lacks is not the user's choice.
 //
 // The folder the file is written into is made the owner's alone (0700) when it is made, whatever the
-// umask, as the files in it are.
+// umask, as the files in it are. One found open to others at start (an earlier version's, made under
+// a umask of 000) is closed again, with the files the program keeps in it, and logged; a settings
+// file in it that belongs to another user is not read (it is kept aside as an unreadable one is).
 //
 // Threads: main thread only (the file write is posted through the Scheduler).
 

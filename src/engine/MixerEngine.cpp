@@ -67,8 +67,6 @@ void MixerEngine::start(std::optional<StartingMix> mix) {
     UserDefaults& defaults = defaults_;
 
     if (mix) {
-        Logger("MixerEngine").notice("The stored mix is lost, incomplete or older than the current setup; starting "
-                                     "from the setup's");
         if (mix->volumes) store_.save(*mix->volumes);
         if (mix->consoleSlots && (mix->consoleSlots->size() == kSlotCount || mix->consoleSlots->size() == 8))
             defaults.setStringArray(QStringLiteral("consoleSlots"), *mix->consoleSlots);
@@ -79,7 +77,9 @@ void MixerEngine::start(std::optional<StartingMix> mix) {
         if (mix->phonesLevel) phonesBusVolume_->setVolume(*mix->phonesLevel);
     }
 
-    setVolumes(store_.load());
+    // The records given are kept whole, those at the defaults too (their cue levels), which the
+    // settings do not store.
+    setVolumes(mix && mix->volumes ? *mix->volumes : store_.load());
     defaults.remove(QStringLiteral("cueOutputUID"));
     if (assignIfChanged(busPairings_, JsonDefaults::load<BusPairingMap>(QStringLiteral("busPairings"), defaults)
                                           .value_or(BusPairingMap{})))

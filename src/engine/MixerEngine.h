@@ -97,7 +97,8 @@ public:
     ~MixerEngine() override;
 
     // The mix a start can take in place of the stored one, part by part: each part given replaces
-    // the stored one.
+    // the stored one (and is stored at once); the records given are held as they are, those at
+    // the defaults included.
     struct StartingMix {
         std::optional<AppVolumeMap> volumes;
         std::optional<QStringList> consoleSlots;  // used when it holds 8 or 16 entries, as a stored list is
@@ -110,9 +111,9 @@ public:
 
     // Loads the stored state, starts the monitors and listeners, hands the stored PIN and password
     // to the OSC listener and builds the first taps. A second call does nothing. With `mix` (the
-    // settings were lost, read from their backup or lack the mix, and the application hands over the
-    // current setup's) the parts it gives come from it and are stored at once, so that no blank or
-    // older mix is taken for the user's.
+    // settings were lost, read from their backup or lack part of the mix, and the application hands
+    // over the current setup's parts) the parts it gives come from it and are stored at once, so
+    // that no blank or older mix is taken for the user's.
     void start(std::optional<StartingMix> mix = std::nullopt);
     // Raises unmuted taps below 0.999 to full volume, waits 0.15 s when it raised any, then stops
     // and drops every tap. Afterwards nothing rebuilds or retries taps.

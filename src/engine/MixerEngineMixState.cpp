@@ -152,8 +152,11 @@ void MixerEngine::commitOutputsEdit(const AudioApp& app, const AppVolume& entry)
 void MixerEngine::resetToDefaults(const AudioApp& app) {
     volumes_.erase(app.bundleID);
     emit volumesChanged();
-    // Saved at once; a pending debounced save still runs and writes the same map.
+    // Saved at once; a pending debounced save still runs and writes the same map. The current setup
+    // follows at once too: a start completes the settings' records from it, and would otherwise
+    // give back the record the user just reset.
     saveVolumesNow();
+    if (onMixChanged) onMixChanged();
     taps_.remove(app.bundleID);
 }
 

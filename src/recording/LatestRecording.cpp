@@ -54,7 +54,7 @@ QString LatestRecording::durationText(double seconds) {
     return QString::asprintf("%lld:%02lld", total / 60, total % 60);
 }
 
-std::vector<std::uint8_t> LatestRecording::peaks(const QString& file, int bins, bool average) {
+std::vector<std::uint8_t> LatestRecording::peaks(const QString& file, int bins, bool average, std::stop_token stop) {
     constexpr sf_count_t kChunkFrames = 65536;
     if (bins < 1) return {};
     SoundFile sound(file);
@@ -68,6 +68,7 @@ std::vector<std::uint8_t> LatestRecording::peaks(const QString& file, int bins, 
 
     sf_count_t position = 0;
     while (position < total) {
+        if (stop.stop_requested()) return {};
         const sf_count_t got = sf_readf_float(sound.file, buffer.data(), kChunkFrames);
         if (got <= 0) break;
         for (sf_count_t i = 0; i < got; ++i) {

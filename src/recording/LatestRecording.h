@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <stop_token>
 #include <vector>
 
 namespace quellor {
@@ -41,8 +42,10 @@ public:
     static QString durationText(double seconds);
     // One level per bin: the mean (`average`) or the maximum of each frame's largest absolute sample,
     // times 255, rounded half away from zero. Empty when the file cannot be read or bins < 1; a read
-    // error part-way gives the peaks of what was read.
-    static std::vector<std::uint8_t> peaks(const QString& file, int bins, bool average);
+    // error part-way gives the peaks of what was read. A take of hours is read for seconds: `stop`
+    // is asked before each block of frames, and once it is requested the read ends there and gives
+    // nothing (never the peaks of a part, which would be taken for the whole).
+    static std::vector<std::uint8_t> peaks(const QString& file, int bins, bool average, std::stop_token stop = {});
     // `bins` drawing values in 0...1 from stored peaks: bin means, smoothed with weights 1, 2, 1, then
     // divided by the largest value (all zeros stay zeros). Empty for no peaks or bins < 1.
     static std::vector<double> waveformEnvelope(const std::vector<std::uint8_t>& peaks, int bins);

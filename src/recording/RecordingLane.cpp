@@ -335,6 +335,9 @@ SNDFILE* RecordingLane::createWav(const QString& path, bool exclusive, int* fd, 
     // or repaired, never a copy or a rename of it.
     sf_set_string(file, SF_STR_SOFTWARE, TakeFile::kSoftwareMark);
     sf_set_string(file, SF_STR_TITLE, TakeFile::titleFor(QFileInfo(path).fileName()).toUtf8().constData());
+    // On disk at once: a take cut short before its first frame (a kill) is known as ours too, and
+    // the next start removes it, holding nothing.
+    sf_command(file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
     *fd = descriptor;
     return file;
 }

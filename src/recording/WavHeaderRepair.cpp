@@ -141,6 +141,20 @@ std::optional<qint64> repairInterruptedTake(const QString& path) {
     return frames;
 }
 
+namespace {
+
+// A header and not one whole frame after it: what a take holds when the program was killed before
+// any sound reached it.
+bool holdsNoFrame(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = file.read(TakeFile::kHeaderWindow);
+    const Layout layout = walkChunks(head);
+    return layout.dataAt >= 0 && layout.blockAlign > 0 && file.size() - (layout.dataAt + 8) < layout.blockAlign;
+}
+
+}  // namespace
+
 QStringList repairInterruptedTakes(const QString& folder) {
     static const Logger log(QStringLiteral("Recording"));
     QStringList repaired;
@@ -151,6 +165,12 @@ QStringList repairInterruptedTakes(const QString& folder) {
         // Only a take of ours: a file of the user's with a chunk after its data, or a size field
         // another program wrote its own way, is theirs to keep as it is.
         if (!TakeFile::isOwnTake(path)) continue;
+        if (holdsNoFrame(path)) {
+            if (QFile::remove(path))
+                log.notice("Removed the empty recording %s: the program stopped before any sound reached it",
+                           qPrintable(path));
+            continue;
+        }
         if (const auto frames = repairInterruptedTake(path)) {
             log.notice("Repaired the header of the interrupted recording %s: %lld frames", qPrintable(path),
                        static_cast<long long>(*frames));

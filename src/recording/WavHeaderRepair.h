@@ -32,7 +32,9 @@ void repairWavHeader(const QString& path, qint64 frames, int channels);
 // frames the header now describes, or nothing when the file was left as it was.
 std::optional<qint64> repairInterruptedTake(const QString& path);
 // Repairs every take of `folder` (the program's own takes only, TakeFile::isOwnTake) and logs each
-// one repaired. Returns their paths. Run before any take is opened (at start-up).
+// one repaired. Returns their paths. A take of ours that holds no frame at all (the program killed
+// before any sound reached it: a header and nothing else) is removed instead, and logged. Run
+// before any take is opened (at start-up).
 QStringList repairInterruptedTakes(const QString& folder);
 
 }  // namespace quellor

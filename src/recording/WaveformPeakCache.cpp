@@ -1,13 +1,72 @@
 #include "recording/WaveformPeakCache.h"
 
-#include <QFile>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 #include "base/AtomicFile.h"
 #include "recording/LatestRecording.h"
 
 namespace quellor {
+
+namespace {
+
+// The takes whose peaks this process computed, and those being read now.
+class TakeReads {
+public:
+    static TakeReads& shared() {
+        static TakeReads reads;
+        return reads;
+    }
+
+    // Which version of a take peaks belong to: a take that grew or was written again is another.
+    struct Version {
+        qint64 bytes = -1;
+        qint64 modified = 0;  // milliseconds since the epoch
+        bool operator==(const Version&) const = default;
+    };
+    static Version versionOf(const QString& path) {
+        const QFileInfo info(path);
+        return {info.exists() ? info.size() : -1, info.lastModified().toMSecsSinceEpoch()};
+    }
+
+    std::optional<std::vector<std::uint8_t>> known(const QString& path, const Version& version) const {
+        const auto it = known_.constFind(path);
+        if (it == known_.constEnd() || !(it->version == version)) return std::nullopt;
+        return it->peaks;
+    }
+    void remember(const QString& path, const Version& version, const std::vector<std::uint8_t>& peaks) {
+        if (!known_.contains(path)) order_.push_back(path);
+        known_.insert(path, {version, peaks});
+        // Bounded: the oldest takes listed are forgotten first (their caches still hold them).
+        while (order_.size() > kRemembered) {
+            known_.remove(order_.front());
+            order_.pop_front();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable_any readEnded;
+    QSet<QString> reading;
+
+private:
+    static constexpr std::size_t kRemembered = 1024;
+    struct Known {
+        Version version;
+        std::vector<std::uint8_t> peaks;
+    };
+    QHash<QString, Known> known_;
+    std::deque<QString> order_;
+};
+
+}  // namespace
 
 QString WaveformPeakCache::cachePath(const QString& recording) {
     const QFileInfo info(recording);
@@ -42,10 +101,29 @@ bool WaveformPeakCache::store(const QString& recording, const std::vector<std::u
     return false;
 }
 
-std::vector<std::uint8_t> WaveformPeakCache::peaks(const QString& recording) {
-    if (auto cached = load(recording)) return *cached;
-    auto computed = LatestRecording::peaks(recording, kBins, true);
-    if (!computed.empty()) store(recording, computed);
+std::vector<std::uint8_t> WaveformPeakCache::peaks(const QString& recording, std::stop_token stop) {
+    TakeReads& reads = TakeReads::shared();
+    const QString path = QFileInfo(recording).absoluteFilePath();
+    TakeReads::Version version;
+    {
+        std::unique_lock lock(reads.mutex);
+        // Another thread reading this take finishes it for both (or gives it up, and this one reads).
+        if (!reads.readEnded.wait(lock, stop, [&] { return !reads.reading.contains(path); })) return {};
+        if (auto cached = load(path)) return *cached;
+        version = TakeReads::versionOf(path);
+        if (auto peaks = reads.known(path, version)) {
+            store(path, *peaks);  // the cache beside it was lost or spoilt: written again, not the take read
+            return *peaks;
+        }
+        reads.reading.insert(path);
+    }
+    auto computed = LatestRecording::peaks(path, kBins, true, stop);
+    if (!computed.empty()) store(path, computed);
+    std::lock_guard lock(reads.mutex);
+    reads.reading.remove(path);
+    // Known only for the version it was read from: a take still being written is read again.
+    if (!computed.empty() && TakeReads::versionOf(path) == version) reads.remember(path, version, computed);
+    reads.readEnded.notify_all();
     return computed;
 }
 

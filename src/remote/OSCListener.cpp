@@ -90,9 +90,10 @@ struct OSCListener::Intake {
     }
 };
 
-OSCListener::OSCListener(QHostAddress bindAddress)
+OSCListener::OSCListener(QHostAddress bindAddress, QString pairingPIN, QString controlPassword)
     : bindAddress_(std::move(bindAddress)), scheduler_(&Scheduler::current()),
-      advertiser_(std::make_unique<ServiceAdvertiser>()), intake_(std::make_unique<Intake>()) {
+      advertiser_(std::make_unique<ServiceAdvertiser>()), intake_(std::make_unique<Intake>()),
+      storedPIN_(std::move(pairingPIN)), storedPassword_(std::move(controlPassword)) {
     UserDefaults& defaults = UserDefaults::standard();
     pinRequired_ = defaults.boolOr(QStringLiteral("oscPinRequired"), true);
     QObject::connect(&defaults, &UserDefaults::changed, &context_, [this, &defaults](const QString& key) {
@@ -377,7 +378,15 @@ void OSCListener::receiveDatagram(const QByteArray& datagram, const NetworkEndpo
 }
 
 void OSCListener::deliverWaiting() {
+    if (deliveryHeld_) return;
     for (const OSCInbox::Entry& entry : inbox_.take()) route(entry.message, entry.sender);
+}
+
+void OSCListener::holdDelivery(bool hold) {
+    if (deliveryHeld_ == hold) return;
+    deliveryHeld_ = hold;
+    // No wake-up is asked while the inbox has not been taken since the last one: one is posted here.
+    if (!hold) scheduler_->post(liveness_.guard([this] { deliverWaiting(); }));
 }
 
 bool OSCListener::isLevel(const OSCMessage& admitted) {

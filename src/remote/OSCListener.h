@@ -53,9 +53,11 @@ public:
     static constexpr const char* kServiceName = "QuellorMac";
     static constexpr const char* kServiceType = "_quellor-osc._udp";
 
-    // Reads the standard user defaults and starts listening on "oscPort" when "oscEnabled" is on.
-    // Production listens on every interface; tests pass a loopback address.
-    explicit OSCListener(QHostAddress bindAddress = QHostAddress::Any);
+    // Reads the standard user defaults and starts listening on "oscPort" when "oscEnabled" is on,
+    // holding the stored codes from its first datagram (a listener given none refuses every code
+    // until it is given them). Production listens on every interface; tests pass a loopback address.
+    explicit OSCListener(QHostAddress bindAddress = QHostAddress::Any, QString pairingPIN = {},
+                         QString controlPassword = {});
     ~OSCListener();
     OSCListener(const OSCListener&) = delete;
     OSCListener& operator=(const OSCListener&) = delete;
@@ -97,6 +99,11 @@ public:
     std::optional<double> housekeeping();
     // Admitted messages waiting for the main thread.
     std::size_t waitingCount() const { return inbox_.size(); }
+    // While held, admitted messages wait in the inbox (bounded, a level's latest value standing for
+    // the rest) rather than going to callbacks that are not installed yet: what a companion sends
+    // while the program starts is answered once it has. Releasing delivers what waits, on a later
+    // turn of the main thread.
+    void holdDelivery(bool hold);
     // Whether the latest value of an admitted message stands for every earlier one of its address
     // (volumes, fader positions, numbered controls), so that only the latest need be delivered.
     static bool isLevel(const OSCMessage& admitted);
@@ -144,6 +151,7 @@ private:
     QString storedPassword_;
     PINLockoutPolicy lockout_;
     std::atomic<bool> pinRequired_{true};  // mirrors "oscPinRequired" for the listener thread
+    bool deliveryHeld_ = false;            // main thread
 
     QObject context_;  // receives the defaults' change signal on the main thread
     // The lines an admitted sender can cause on the main thread, each kept to one a second and a

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include "base/AtomicFile.h"
@@ -17,6 +18,24 @@ std::optional<QByteArray> indentedDocument(const QJsonValue& value) {
     return QJsonDocument(value.toObject()).toJson(QJsonDocument::Indented);
 }
 
+// The setups file compactly, one setup a line: {"currentID":...,"sessions":[\n{...},\n{...}\n]}.
+// Its members stay sorted by name ("sessions" is the last of them).
+std::optional<QByteArray> setupsDocument(const QJsonValue& value) {
+    if (!value.isObject() || !json::isEncodable(value)) return std::nullopt;
+    QJsonObject root = value.toObject();
+    const QJsonArray sessions = root.take(QStringLiteral("sessions")).toArray();
+    QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Compact);
+    text.chop(1);  // the closing brace
+    if (!root.isEmpty()) text += ',';
+    text += "\"sessions\":[";
+    for (qsizetype i = 0; i < sessions.size(); ++i) {
+        text += i ? ",\n" : "\n";
+        text += QJsonDocument(sessions[i].toObject()).toJson(QJsonDocument::Compact);
+    }
+    text += "\n]}\n";
+    return text;
+}
+
 }  // namespace
 
 QString MixSessionStore::defaultPath() {
@@ -27,7 +46,7 @@ QString MixSessionStore::defaultPath() {
 }
 
 std::optional<QByteArray> MixSessionStore::encode(const MixSessionFile& file) {
-    return indentedDocument(json::toJson(file));
+    return setupsDocument(json::toJson(file));
 }
 
 std::optional<QByteArray> MixSessionStore::encode(const MixSession& session) {
@@ -69,10 +88,17 @@ bool MixSessionStore::save(const MixSessionFile& file, QString* error, std::pair
 
 MixSessionStore::Loaded MixSessionStore::load() const {
     Loaded loaded;
+    // A folder an earlier version left open (made under a umask of 000) is the user's alone again
+    // before anything in it is read.
+    const Logger log(QStringLiteral("SessionManager"));
+    closeOpenPermissions(path_, log);
     for (const QString& candidate : {path_, backupPath()}) removeStaleTemporaries(candidate);
     for (const QString& candidate : {path_, backupPath()}) {
         if (!QFileInfo::exists(candidate)) continue;
-        auto data = readAll(candidate);
+        // A file another user put in the folder while it was open is none of the user's setups.
+        const bool foreign = ownedByAnotherUser(candidate);
+        if (foreign) log.error("Setups file %s belongs to another user; it is not read", qPrintable(candidate));
+        auto data = foreign ? std::nullopt : readAll(candidate);
         auto file = data ? json::decode<MixSessionFile>(*data) : std::nullopt;
         if (!file) {
             loaded.unreadable.append(candidate);

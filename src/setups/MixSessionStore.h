@@ -3,11 +3,16 @@
 //
 // The file is "$XDG_DATA_HOME/Quellor/sessions.json" (~/.local/share when XDG_DATA_HOME is unset
 // or not absolute), with the previous version kept beside it as "sessions.json.bak". Setups files
-// and single-setup files are UTF-8 JSON, indented, with the members of every object sorted by
-// name; floats as their shortest text, dates as seconds since 2001-01-01 UTC, UUIDs upper-case.
+// and single-setup files are UTF-8 JSON with the members of every object sorted by name; floats as
+// their shortest text, dates as seconds since 2001-01-01 UTC, UUIDs upper-case. A setups file
+// holds thousands of setups: it is written compactly, one setup a line, so that rewriting it
+// unchanged keeps its size; a single-setup file is indented for reading. Either reads in any
+// layout (files written indented by earlier versions too).
 //
 // The setups file, its backup and the copies kept aside are the user's alone (0600), and a folder
-// made for them is too (0700), whatever the umask: nobody else may replace a setup.
+// made for them is too (0700), whatever the umask: nobody else may replace a setup. A folder found
+// open to others at start (an earlier version's under a umask of 000) is closed again with its
+// files, and a file in it that belongs to another user is not read.
 //
 // save() rewrites the whole file: it makes the folder, encodes (a value that cannot be encoded
 // leaves everything on disk as it was), writes the new bytes aside and renames them into place, so

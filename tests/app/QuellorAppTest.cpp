@@ -17,8 +17,11 @@
 #include <QScopeGuard>
 #include <QShortcut>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QUdpSocket>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -43,6 +46,7 @@
 #include "base/AtomicFile.h"
 #include "base/JsonCoding.h"
 #include "remote/OSCListener.h"
+#include "remote/OSCSender.h"
 #include "remote/OSCMessage.h"
 #include "base/JsonDefaults.h"
 #include "engine/ConsoleSlots.h"
@@ -79,6 +83,75 @@ protected:
         }
         if (!backup.isNull()) {
             ASSERT_TRUE(writeFileAtomically(settingsPath + ".bak", backup));
+        }
+    }
+    // The bytes of a settings file as the program saves it: the companion's codes, `volumes` and,
+    // when given, the console's strips and the PHONES level.
+    static QByteArray savedSettings(const AppVolumeMap& volumes, const std::optional<QStringList>& strips,
+                                    std::optional<double> phonesLevel) {
+        QTemporaryDir scratch;
+        UserDefaults saved(scratch.filePath("defaults.json"));
+        VolumeStore(saved).save(volumes);
+        if (strips) saved.setStringArray("consoleSlots", *strips);
+        if (phonesLevel) saved.setDouble("phonesBusVolume", *phonesLevel);
+        saved.setString("companionPairingPIN", "482913");
+        saved.setString("oscControlPassword", "104729");
+        saved.flush();
+        return MixSessionStore::readAll(scratch.filePath("defaults.json")).value_or("");
+    }
+    // The application on `settings` with the real remote side (a fake MIDI service, OSC off), its
+    // setups at `setupsPath`, built and started; `use` runs while it lives, then it quits.
+    void runStarted(UserDefaults& settings, const QString& setupsPath,
+                    const std::function<void(QuellorApp&, RemoteServices&)>& use) {
+        FakeMIDIService midi;
+        MIDIService::install(&midi);
+        UserDefaults::installStandard(&settings);
+        const auto uninstall = qScopeGuard([&] {
+            UserDefaults::installStandard(&defaults());
+            MIDIService::install(nullptr);
+        });
+        settings.setBool("oscEnabled", false);  // no listener on a port of the machine's
+        RemoteServices services(QHostAddress::LocalHost);
+        QuellorApp app(QuellorApp::Services{
+            settings, MixerEngine::Platform{running, bluetooth, [](std::function<void()> job) { job(); }, &services},
+            recorder, setupsPath, dir.path(), &services, nullptr, dir.filePath("autostart/quellor.desktop")});
+        ASSERT_TRUE(app.claimSingleInstance());
+        app.build();
+        advance(0);
+        settle();
+        use(app, services);
+        app.shutdown();
+    }
+    // Fader moves of `id`, each saved in the settings and the setups (and so in their backups).
+    void moveFader(QuellorApp& app, const QString& id, std::initializer_list<float> levels) {
+        const auto apps = app.engine().processMonitor().apps();
+        const auto playing = std::find_if(apps.begin(), apps.end(), [&](const AudioApp& a) { return a.bundleID == id; });
+        ASSERT_NE(playing, apps.end());
+        for (float level : levels) {
+            app.engine().setVolume(level, *playing);
+            advance(3);
+            app.sessions().waitForWrites();
+        }
+    }
+    // Every copy of both files (and their backups) holds `record` for `id` and the PHONES level 0.85.
+    static void expectEveryCopyHolds(const QString& settingsPath, const QString& setupsPath, const QString& id,
+                                     const AppVolume& record) {
+        for (const QString& file : {setupsPath, setupsPath + ".bak"}) {
+            SCOPED_TRACE(file.toStdString());
+            const auto decoded = json::decode<MixSessionFile>(MixSessionStore::readAll(file).value_or(""));
+            ASSERT_TRUE(decoded && decoded->sessions.size() == 1u);
+            const MixSession& saved = decoded->sessions.front();
+            ASSERT_TRUE(saved.volumes.count(id));
+            EXPECT_EQ(saved.volumes.at(id), record);
+            EXPECT_EQ(saved.phonesLevel, std::optional<float>(0.85f));
+        }
+        for (const QString& file : {settingsPath, settingsPath + ".bak"}) {
+            SCOPED_TRACE(file.toStdString());
+            UserDefaults copy(file);
+            const AppVolumeMap stored = VolumeStore(copy).load();
+            ASSERT_TRUE(stored.count(id));
+            EXPECT_EQ(stored.at(id), record);
+            EXPECT_NEAR(copy.doubleOr("phonesBusVolume", 0), 0.85, 1e-6);
         }
     }
     QTemporaryDir dir;
@@ -223,22 +296,15 @@ TEST_F(QuellorAppTest, SettingsThatHoldLessMixThanTheCurrentSetupTakeItFromTheSe
     const QByteArray codes = R"("companionPairingPIN": "482913", "oscControlPassword": "104729", "oscPort": 9100)";
     const QByteArray codesOnly = "{" + codes + "}";
     // The whole mix a save before the last held (the second application still at full level).
-    const QByteArray wholeOlderMix = [&] {
-        QTemporaryDir scratch;
-        UserDefaults older(scratch.filePath("defaults.json"));
-        VolumeStore(older).save({{test::kPlayer, AppVolume{0.3f, false, {}, false, 1.0f}}});
-        older.setStringArray("consoleSlots", setup.stripSlots);
-        older.setDouble("phonesBusVolume", 1.0);
-        older.setString("companionPairingPIN", "482913");
-        older.setString("oscControlPassword", "104729");
-        older.flush();
-        return MixSessionStore::readAll(scratch.filePath("defaults.json")).value_or("");
-    }();
+    const QByteArray wholeOlderMix =
+        savedSettings({{test::kPlayer, AppVolume{0.3f, false, {}, false, 1.0f}}}, setup.stripSlots, 1.0);
     const QByteArray volumesNoPhones = "{" + codes + R"(, "appVolumes": {"$data": ")" +
                                        json::encode(volumes)->toBase64() + R"("}})";
+    // Every record the setup holds, the settings' own way.
+    const AppVolumeMap settingsOwn{{test::kPlayer, AppVolume{0.6f, false, {}, false, 1.0f}},
+                                   {second, AppVolume{0.2f, false, {}, false, 1.0f}}};
     const QByteArray wholeMix = "{" + codes + R"(, "phonesBusVolume": 0.5, "appVolumes": {"$data": ")" +
-                                json::encode(AppVolumeMap{{test::kPlayer, AppVolume{0.6f, false, {}, false, 1.0f}}})
-                                    ->toBase64() +
+                                json::encode(settingsOwn)->toBase64() +
                                 R"("}, "stripStyles": {"$data": ")" + QByteArray("{}").toBase64() +
                                 R"("}, "consoleSlots": )" +
                                 QJsonDocument(QJsonArray::fromStringList(setup.stripSlots)).toJson(QJsonDocument::Compact) +
@@ -256,36 +322,18 @@ TEST_F(QuellorAppTest, SettingsThatHoldLessMixThanTheCurrentSetupTakeItFromTheSe
         {"only the codes and the port", codesOnly, {}, "Your settings had lost your mix", false},
         {"only the codes and the port, the backup holds the mix", codesOnly, wholeOlderMix,
          "Your settings file was emptied", false},
-        {"the volumes but no PHONES level", volumesNoPhones, {}, "Your settings had lost your mix", false},
+        {"the volumes but no PHONES level", volumesNoPhones, {}, "Your settings had lost part of your mix", false},
         {"the whole mix", wholeMix, {}, "", false, false},
     };
-    FakeMIDIService midi;
-    MIDIService::install(&midi);
-    const auto uninstall = qScopeGuard([&] {
-        UserDefaults::installStandard(&defaults());
-        MIDIService::install(nullptr);
-    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir folder;
         const QString settingsPath = folder.filePath("defaults.json"), setupsPath = dir.filePath("sessions.json");
         ASSERT_NO_FATAL_FAILURE(seedStart(setup, settingsPath, c.file, c.backup));
         UserDefaults settings(settingsPath, QuellorApp::settingsSafeguards(setupsPath));
-        UserDefaults::installStandard(&settings);
-        settings.setBool("oscEnabled", false);  // no listener on a port of the machine's
-        {
-            RemoteServices services(QHostAddress::LocalHost);
-            QuellorApp app(QuellorApp::Services{
-                settings, MixerEngine::Platform{running, bluetooth, [](std::function<void()> job) { job(); }, &services},
-                recorder, setupsPath, dir.path(), &services, nullptr, dir.filePath("autostart/quellor.desktop")});
-            ASSERT_TRUE(app.claimSingleInstance());
-            app.build();
-            advance(0);
-            settle();
+        runStarted(settings, setupsPath, [&](QuellorApp& app, RemoteServices& services) {
             MixerEngine& engine = app.engine();
-            const AppVolumeMap expected =
-                c.fromSetup ? volumes : AppVolumeMap{{test::kPlayer, AppVolume{0.6f, false, {}, false, 1.0f}}};
-            EXPECT_EQ(engine.volumes(), expected);
+            EXPECT_EQ(engine.volumes(), c.fromSetup ? volumes : settingsOwn);
             ProcessTap* player = engine.taps().find(test::kPlayer);
             ASSERT_NE(player, nullptr);
             EXPECT_FLOAT_EQ(player->volume(), c.fromSetup ? 0.3f : 0.6f) << "not at full level";
@@ -298,39 +346,83 @@ TEST_F(QuellorAppTest, SettingsThatHoldLessMixThanTheCurrentSetupTakeItFromTheSe
             if (c.title.isEmpty()) {
                 EXPECT_EQ(told, notices.end());
                 EXPECT_GT(RecordingRetention::capBytes(), 0);
-                continue;
+                return;
             }
             ASSERT_NE(told, notices.end());
             EXPECT_EQ(told->title, c.title);
             EXPECT_EQ(told->detail.contains("The companion must be paired again"), c.newCodes) << told->detail.toStdString();
             EXPECT_TRUE(told->detail.endsWith("No old recording is deleted until the recording cap is set again."));
             EXPECT_EQ(RecordingRetention::capBytes(), 0) << "no take is pruned until the cap is set again";
+            moveFader(app, test::kPlayer, {0.35f, 0.4f, 0.45f});
+        });
+        // The rest of the mix stays in every copy.
+        if (!c.title.isEmpty()) expectEveryCopyHolds(settingsPath, setupsPath, second, volumes.at(second));
+    }
+}
 
-            // Fader moves, each saved in both files: the rest of the mix stays in every copy.
-            const auto apps = engine.processMonitor().apps();
-            const auto playing = std::find_if(apps.begin(), apps.end(), [](const AudioApp& a) { return a.bundleID == test::kPlayer; });
-            ASSERT_NE(playing, apps.end());
-            for (float level : {0.35f, 0.4f, 0.45f}) {
-                engine.setVolume(level, *playing);
-                advance(3);
-                app.sessions().waitForWrites();
+// Settings that hold the mix only in part (an older copy restored, or one synced from a computer that
+// knows other applications): every record they hold is theirs, and every record and the PHONES level
+// they lack come from the current setup, so that nothing plays louder than the user left it. The
+// notice names what was taken, no take is pruned until the cap is set again, and fader moves keep
+// the rest of the mix in both files and in their backups.
+TEST_F(QuellorAppTest, SettingsHoldingPartOfTheMixTakeTheRestFromTheSetupRecordByRecord) {
+    addOutputDevice("interface", 4);  // a PHONES pair
+    const QString toneA = "com.example.tone-a", toneB = "com.example.tone-b", toneC = "com.example.tone-c";
+    addApp(101, toneA);
+    addApp(102, toneB);
+    MixSession setup;
+    setup.name = "Venue";
+    setup.createdAt = setup.modifiedAt = QDateTime::currentDateTimeUtc();
+    setup.volumes = {{toneA, AppVolume{0.3f, false, {}, false, 1.0f}}, {toneB, AppVolume{0.7f, false, {}, false, 1.0f}}};
+    setup.stripSlots = defaultConsoleSlots();
+    setup.stripSlots[2] = toneA;
+    setup.phonesLevel = 0.85f;
+    struct Case {
+        const char* name;
+        QByteArray settings;
+        AppVolumeMap live;  // what the engine starts with
+        QString detail;
+    };
+    const Case cases[] = {
+        {"an older copy holding tone-a only", savedSettings({{toneA, AppVolume{0.5f, false, {}, false, 1.0f}}}, {}, {}),
+         {{toneA, AppVolume{0.5f, false, {}, false, 1.0f}}, {toneB, AppVolume{0.7f, false, {}, false, 1.0f}}},
+         "Your settings lacked the mix of com.example.tone-b, the PHONES level and the console's layout; Quellor took "
+         "them from the current setup."},
+        {"another application's record only",
+         savedSettings({{toneC, AppVolume{0.4f, true, {}, false, 1.0f}}}, setup.stripSlots, 0.85),
+         {{toneA, AppVolume{0.3f, false, {}, false, 1.0f}},
+          {toneB, AppVolume{0.7f, false, {}, false, 1.0f}},
+          {toneC, AppVolume{0.4f, true, {}, false, 1.0f}}},
+         "Your settings lacked the mix of com.example.tone-a and com.example.tone-b; Quellor took them from the "
+         "current setup."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString settingsPath = folder.filePath("defaults.json"), setupsPath = dir.filePath("sessions.json");
+        ASSERT_NO_FATAL_FAILURE(seedStart(setup, settingsPath, c.settings, {}));
+        UserDefaults settings(settingsPath, QuellorApp::settingsSafeguards(setupsPath));
+        runStarted(settings, setupsPath, [&](QuellorApp& app, RemoteServices&) {
+            MixerEngine& engine = app.engine();
+            EXPECT_EQ(engine.volumes(), c.live);
+            for (const QString& id : {toneA, toneB}) {
+                ProcessTap* tap = engine.taps().find(id);
+                ASSERT_NE(tap, nullptr) << id.toStdString();
+                EXPECT_FLOAT_EQ(tap->volume(), c.live.at(id).volume) << id.toStdString() << " plays as the user left it";
             }
-            app.shutdown();
-        }
-        for (const QString& file : {setupsPath, setupsPath + ".bak"}) {
-            SCOPED_TRACE(file.toStdString());
-            const auto decoded = json::decode<MixSessionFile>(MixSessionStore::readAll(file).value_or(""));
-            ASSERT_TRUE(decoded && decoded->sessions.size() == 1u);
-            const MixSession& saved = decoded->sessions.front();
-            EXPECT_EQ(saved.volumes.at(second), volumes.at(second));
-            EXPECT_EQ(saved.phonesLevel, std::optional<float>(0.85f));
-        }
-        for (const QString& file : {settingsPath, settingsPath + ".bak"}) {
-            SCOPED_TRACE(file.toStdString());
-            UserDefaults copy(file);
-            EXPECT_EQ(VolumeStore(copy).load().at(second), volumes.at(second));
-            EXPECT_NEAR(copy.doubleOr("phonesBusVolume", 0), 0.85, 1e-6);
-        }
+            EXPECT_FLOAT_EQ(engine.phonesBusVolume().volume(), 0.85f);
+            const auto& notices = app.notices().notices();
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_EQ(notices[0].title, "Your settings had lost part of your mix");
+            EXPECT_EQ(notices[0].detail, c.detail + " No old recording is deleted until the recording cap is set again.")
+                << notices[0].detail.toStdString();
+            EXPECT_EQ(RecordingRetention::capBytes(), 0) << "no take is pruned until the cap is set again";
+            moveFader(app, toneA, {0.35f, 0.4f});
+        });
+        // Two fader moves later tone-b is still in every copy of both files, and so is tone-c where
+        // the settings held it.
+        expectEveryCopyHolds(settingsPath, setupsPath, toneB, c.live.at(toneB));
+        if (c.live.count(toneC)) expectEveryCopyHolds(settingsPath, setupsPath, toneC, c.live.at(toneC));
     }
 }
 
@@ -444,6 +536,74 @@ TEST_F(QuellorAppTest, RemoteInputReachesTheEngineOnlyOnceItHasStarted) {
         EXPECT_TRUE(app.engine().isPanicked());
     }
     MIDIService::install(nullptr);
+}
+
+// A companion sending with the right PIN while the program is still starting (its setups being read,
+// the engine not yet started) is neither refused nor counted as a bad code: what it sent waits, and
+// reaches the engine, and the companion is answered, once the start is over.
+TEST_F(QuellorAppTest, TheRightPINIsAnsweredWhileTheProgramStarts) {
+    FakeMIDIService midi;
+    MIDIService::install(&midi);
+    const auto uninstall = qScopeGuard([] { MIDIService::install(nullptr); });
+    addOutputDevice("speakers", 2);
+    addApp(101, test::kPlayer);
+    defaults().setString("companionPairingPIN", "482913");
+    defaults().setString("oscControlPassword", "104729");
+    const quint16 port = [] {
+        QUdpSocket probe;
+        probe.bind(QHostAddress::LocalHost, 0);
+        return probe.localPort();
+    }();
+    defaults().setInteger("oscPort", port);
+    QUdpSocket feeds;  // where the companion's host takes its replies
+    ASSERT_TRUE(feeds.bind(QHostAddress::LocalHost, 0));
+    {
+        RemoteServices services(QHostAddress::LocalHost);
+        ASSERT_TRUE(services.oscListener().isListening());
+        QuellorApp app(QuellorApp::Services{
+            defaults(),
+            MixerEngine::Platform{running, bluetooth, [](std::function<void()> job) { job(); }, &services, feeds.localPort()},
+            recorder, dir.filePath("sessions.json"), dir.path(), &services, nullptr, dir.filePath("autostart/quellor.desktop")});
+        ASSERT_TRUE(app.claimSingleInstance());
+
+        // The listener is open while the rest starts (the setups are read, the windows built): the
+        // companion's messages arrive before the engine's start is even due.
+        QUdpSocket companion;
+        ASSERT_TRUE(companion.bind(QHostAddress::LocalHost, 0));
+        companion.writeDatagram(OSCSender::message("/a/482913/volume/" + test::kPlayer, 0.25f), QHostAddress::LocalHost, port);
+        companion.writeDatagram(OSCSender::message("/a/104729/quellor/panic", 1.0f), QHostAddress::LocalHost, port);
+        QElapsedTimer clock;
+        clock.start();
+        while (services.oscListener().waitingCount() < 2 && clock.elapsed() < 10000) QThread::msleep(2);
+        ASSERT_EQ(services.oscListener().waitingCount(), 2u) << "both admitted while the program starts";
+        EXPECT_FALSE(logs.containsText("Bad PIN"));
+        app.build();
+        EXPECT_FALSE(app.engine().isPanicked());
+
+        advance(0);
+        settle();
+        ASSERT_TRUE(app.engine().isStarted());
+        ASSERT_TRUE(app.engine().volumes().count(test::kPlayer)) << "the fader move reached the engine";
+        EXPECT_FLOAT_EQ(app.engine().volumes().at(test::kPlayer).volume, 0.25f);
+        EXPECT_TRUE(app.engine().isPanicked());
+        ASSERT_TRUE(app.engine().companion().endpoint());
+        EXPECT_EQ(app.engine().companion().endpoint()->port(), companion.localPort());
+        bool answered = false;
+        for (clock.start(); !answered && clock.elapsed() < 10000;) {
+            advance(0.05);
+            QCoreApplication::processEvents();
+            while (feeds.hasPendingDatagrams()) {
+                QByteArray datagram(int(feeds.pendingDatagramSize()), '\0');
+                feeds.readDatagram(datagram.data(), datagram.size());
+                const auto reply = decodeOSCMessage(datagram);
+                answered = answered || (reply && reply->address == "/app/list");
+            }
+            if (!answered) QThread::msleep(2);
+        }
+        EXPECT_TRUE(answered) << "the companion gets the application list";
+        EXPECT_FALSE(logs.containsText("Bad PIN"));
+        app.shutdown();
+    }
 }
 
 TEST_F(QuellorAppTest, ASecondCopyAsksTheFirstToShowItsWindowAndBuildsNothing) {

@@ -56,7 +56,7 @@ TEST_F(UserNoticesTest, UnreadableSetupsFilesAreToldWithWhereTheyWereKept) {
     const Case cases[] = {
         {"both unreadable", "{ not json", false,
          "Quellor started with a new setup. The unreadable files were kept as " + kept + " and " + keptBackup + "."},
-        {"backup loaded", "{ not json", true, "Quellor opened their backup copy. The unreadable files were kept as " + kept + "."},
+        {"backup loaded", "{ not json", true, "Quellor opened their backup copy. The unreadable file was kept as " + kept + "."},
         {"emptied, backup loaded", R"({"sessions": []})", true,
          "Quellor opened their backup copy. The emptied file was kept as " + kept + ".", "Your setups file was emptied"},
         {"missing, backup loaded", {}, true, "Quellor found no setups file and opened its backup copy."},
@@ -115,7 +115,7 @@ TEST_F(UserNoticesTest, UnreadableOrLostSettingsAreToldWithWhatCameBack) {
          "new. No old recording is deleted until the recording cap is set again.",
          true},
         {"the backup reads", "{ trunc", "{\"oscPort\": 9100}",
-         "Quellor opened their backup copy and took your mix from the current setup. The unreadable files were "
+         "Quellor opened their backup copy and took your mix from the current setup. The unreadable file was "
          "kept as " + kept + ". No old recording is deleted until the recording cap is set again."},
         {"the file missing, the backup reads", "", "{\"oscPort\": 9100}",
          "Quellor found no settings file, opened its backup copy and took your mix from the current setup. No old "
@@ -171,7 +171,7 @@ TEST_F(UserNoticesTest, WhatTheStartFoundIsToldWithoutContradiction) {
         {"no settings file, the setups file unreadable", {}, {}, "{ cut", {}, Kind::SettingsAndSetupsSetAside,
          "Your settings and setups could not be read",
          "Quellor found no settings file and started with default settings. Quellor could not read your setups and "
-         "started with a new setup. The unreadable files were kept as " + kept + ". The companion must be paired "
+         "started with a new setup. The unreadable file was kept as " + kept + ". The companion must be paired "
          "again: its pairing code and control password are new. No old recording is deleted until the recording cap "
          "is set again."},
         {"both unreadable, the settings' backup reads", "{ cut", paired, "{ cut", {}, Kind::SettingsAndSetupsSetAside,
@@ -185,11 +185,28 @@ TEST_F(UserNoticesTest, WhatTheStartFoundIsToldWithoutContradiction) {
              QDir::toNativeSeparators(settings + ".bak.unreadable") + ". The companion must be paired again: its "
              "pairing code and control password are new. No old recording is deleted until the recording cap is set "
              "again."},
-        {"the settings lacked the mix the setup holds", paired, {}, readable, {true, false, false},
-         Kind::SettingsSetAside, "Your settings had lost your mix",
+        {"the settings lacked the mix the setup holds", paired, {}, readable,
+         {{{"com.example.tone-a"}, true, false, false, true}, false, false}, Kind::SettingsSetAside,
+         "Your settings had lost your mix",
          "Quellor took your mix from the current setup, which holds more of it than your settings did. No old "
          "recording is deleted until the recording cap is set again."},
-        {"no usable pairing code", paired, {}, readable, {false, true, false}, Kind::SettingsSetAside,
+        // Only what was taken is named: the rest of the mix is the settings' own.
+        {"the settings lacked one application's mix and the PHONES level", paired, {}, readable,
+         {{{"com.example.tone-b"}, true, false, false, false}, false, false}, Kind::SettingsSetAside,
+         "Your settings had lost part of your mix",
+         "Your settings lacked the mix of com.example.tone-b and the PHONES level; Quellor took them from the "
+         "current setup. No old recording is deleted until the recording cap is set again."},
+        {"the settings lacked the PHONES level", paired, {}, readable, {{{}, true, false, false, false}, false, false},
+         Kind::SettingsSetAside, "Your settings had lost part of your mix",
+         "Your settings lacked the PHONES level; Quellor took it from the current setup. No old recording is "
+         "deleted until the recording cap is set again."},
+        {"the settings lacked many applications, styles and strips", paired, {}, readable,
+         {{{"a.one", "a.two", "a.three", "a.four", "a.five"}, false, true, true, false}, false, false},
+         Kind::SettingsSetAside, "Your settings had lost part of your mix",
+         "Your settings lacked the mix of 5 applications (a.one, a.two, a.three and 2 more), the strips' names and "
+         "colours and the console's layout; Quellor took them from the current setup. No old recording is deleted "
+         "until the recording cap is set again."},
+        {"no usable pairing code", paired, {}, readable, {{}, true, false}, Kind::SettingsSetAside,
          "The companion must be paired again",
          "Your settings held no code Quellor could use. The companion must be paired again: its pairing code is new."},
     };

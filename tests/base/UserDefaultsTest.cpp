@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "TestEnvironment.h"
@@ -159,6 +160,65 @@ TEST_F(UserDefaultsTest, UnderAnyUmaskTheSettingsAreTheOwnersAlone) {
     for (const QString& folder : {dir.filePath("config"), dir.filePath("config/Quellor")})
         EXPECT_EQ(mode(folder), 0700) << folder.toStdString();
     for (const QString& file : {path, path + ".bak"}) EXPECT_EQ(mode(file), 0600) << file.toStdString();
+}
+
+// A settings folder an earlier version left open to everyone (made under a umask of 000) is the
+// user's alone again at the next start, with its files, and each change is logged; the user's
+// folder above it and their other files keep their modes. A settings file that another user put
+// there while it was open (one holding codes of their choosing) is not read but kept aside.
+TEST_F(UserDefaultsTest, AFolderFoundOpenIsClosedAtStartAndAnotherUsersFileIsNotRead) {
+    QTemporaryDir dir;
+    const QString parent = dir.filePath("config"), folder = parent + "/Quellor", path = folder + "/defaults.json";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto setMode = [](const QString& file, mode_t mode) {
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), mode), 0) << file.toStdString();
+    };
+    const auto mode = [](const QString& file) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(file).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    const auto writeFile = [](const QString& file, const QByteArray& data) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(data);
+    };
+    writeFile(path, R"({"companionPairingPIN": "482913", "oscPort": 9100})");
+    writeFile(path + ".bak", R"({"companionPairingPIN": "482913"})");
+    writeFile(folder + "/notes.txt", "the user's");
+    ASSERT_TRUE(QFile::link(folder + "/notes.txt", folder + "/defaults.json.link"));
+    setMode(parent, 0777);
+    setMode(folder, 0777);
+    setMode(path, 0666);
+    setMode(path + ".bak", 0444);  // made read-only by its owner
+    setMode(folder + "/notes.txt", 0666);
+    {
+        UserDefaults d(path);
+        EXPECT_EQ(d.stringValue("companionPairingPIN"), "482913");
+    }
+    EXPECT_EQ(mode(folder), 0700);
+    EXPECT_EQ(mode(path), 0600);
+    EXPECT_EQ(mode(path + ".bak"), 0400) << "closed to others, and still read-only";
+    EXPECT_EQ(mode(parent), 0777) << "the user's own folder";
+    EXPECT_EQ(mode(folder + "/notes.txt"), 0666) << "not one of the program's files";
+    EXPECT_TRUE(logs.contains("UserDefaults", LogLevel::Default,
+                              "The folder " + folder + " was open to other users (mode 0777); made it 0700"));
+    EXPECT_TRUE(logs.contains("UserDefaults", LogLevel::Default,
+                              "The file " + path + " was open to other users (mode 0666); made it 0600"));
+    logs.clear();
+    UserDefaults again(path);
+    EXPECT_EQ(again.stringValue("companionPairingPIN"), "482913");
+    EXPECT_FALSE(logs.containsText("was open to other users")) << "closed once, nothing more to do";
+
+    // Another user's file in the program's folder: not the user's codes, whatever they say. The
+    // backup (the user's) is read in its place and the intruder's file is kept aside.
+    writeFile(path, R"({"companionPairingPIN": "111111", "oscControlPassword": "222222"})");
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 4321, 4321), 0) << "the test runs as root, as CI does";
+    UserDefaults intruded(path);
+    EXPECT_EQ(intruded.stringValue("companionPairingPIN"), "482913");
+    EXPECT_TRUE(intruded.readFromBackup());
+    ASSERT_EQ(intruded.setAsideAtStart().size(), 1u);
+    EXPECT_EQ(intruded.setAsideAtStart()[0].second, path + ".unreadable");
+    EXPECT_TRUE(logs.containsText(path + ": it belongs to another user"));
 }
 
 TEST_F(UserDefaultsTest, AfterAFullDiskTheValuesAreSavedByThemselvesOnceThereIsRoom) {
@@ -339,9 +399,11 @@ UserDefaults::Safeguards safeguards(const QString& setupsFile) {
     return {{"companionPairingPIN", "oscControlPassword"}, {setupsFile}, {"appVolumes", "recordingCapGB"}};
 }
 
+// Written as the program writes its settings: the user's alone.
 void write(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 

@@ -224,5 +224,57 @@ TEST_F(WholeProgramRecording, ATakeWhoseFolderIsRemovedIsKeptWholeInTheFolderMad
     EXPECT_NEAR(soxStat(take, "Maximum amplitude"), 0.0625, 0.002);
 }
 
+// A float stereo WAV at 48 kHz whose data runs `dataBytes` bytes: a take of hours, made large
+// cheaply (the file is sparse, and reads as silence).
+void writeSparseTake(const QString& path, quint32 dataBytes) {
+    auto u32 = [](quint32 v) {
+        QByteArray b(4, 0);
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    auto u16 = [](quint16 v) {
+        QByteArray b(2, 0);
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    const QByteArray format = u16(3) + u16(2) + u32(48000) + u32(48000 * 8) + u16(8) + u16(32);
+    const QByteArray header = "RIFF" + u32(4 + 8 + 16 + 8 + dataBytes) + "WAVE" + "fmt " + u32(16) + format + "data" + u32(dataBytes);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(header), header.size());
+    ASSERT_TRUE(file.resize(header.size() + dataBytes));
+}
+
+// Bytes the process has read through system calls so far (its "rchar").
+qint64 bytesRead(qint64 pid) {
+    QFile io(QString("/proc/%1/io").arg(pid));
+    if (!io.open(QIODevice::ReadOnly)) return 0;
+    const auto match = QRegularExpression(R"(^rchar: (\d+)$)", QRegularExpression::MultilineOption).match(io.readAll());
+    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
+}
+
+// Takes of hours in the recordings folder with no waveform cached beside them yet: the list of
+// recent recordings reads them in the background, and a quit in the middle of a read waits for
+// none of them (a logout's session manager kills a program that keeps it waiting).
+TEST(WholeProgramRecordings, AQuitWhileLongTakesAreReadWaitsForNone) {
+    QuellorProcess app;
+    const QString folder = app.homePath() + "/Music/Quellor";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    constexpr int kTakes = 8;
+    for (int i = 1; i <= kTakes; ++i)
+        ASSERT_NO_FATAL_FAILURE(writeSparseTake(folder + QString("/Quellor 2026-01-0%1 20-00-00.wav").arg(i), 4'000'000'000u));
+    app.seedDefaults({{"oscPort", QuellorProcess::freeUdpPort()}});
+    app.start();
+    ASSERT_TRUE(app.waitForLog("Quellor started")) << app.output().toStdString();
+    // Reading a take, well past its header.
+    ASSERT_TRUE(app.waitUntil([&] { return bytesRead(app.pid()) > (qint64(256) << 20); }, 120)) << app.output().toStdString();
+    QElapsedTimer quit;
+    quit.start();
+    EXPECT_EQ(app.stop(SIGTERM, 300), 0) << app.output().toStdString();
+    // Reading what is left of the takes takes minutes; the quit is over in the time a quit takes.
+    EXPECT_LT(quit.elapsed(), 10000) << app.output().toStdString();
+    EXPECT_TRUE(app.output().contains("Quellor stopped"));
+}
+
 }  // namespace
 }  // namespace quellor::test

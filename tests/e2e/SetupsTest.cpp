@@ -14,8 +14,10 @@
 namespace quellor::test {
 namespace {
 
+// The current setup as the setups file holds it. Read as the test reads it: the program may run as
+// another user, whose file the store's start-up reading would not take for this one's.
 std::optional<MixSession> currentSetup(const MixSessionStore& store) {
-    auto file = store.load().file;
+    auto file = json::decode<MixSessionFile>(MixSessionStore::readAll(store.path()).value_or(""));
     if (!file || !file->currentID) return std::nullopt;
     for (const MixSession& s : file->sessions)
         if (s.id == *file->currentID) return s;

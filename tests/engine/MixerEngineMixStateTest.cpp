@@ -162,12 +162,20 @@ TEST_F(MixerEngineMixStateTest, ACueMovesAnApplicationWithExplicitOutputsBetween
     EXPECT_EQ(tap(kPlayer)->volume(), 1.0f);
 }
 
-TEST_F(MixerEngineMixStateTest, ResetToDefaultsSavesAtOnceAndReleasesTheTap) {
+// The current setup follows the reset at once too: a start completes the settings' records from the
+// setup, and would otherwise give back the record the user reset.
+TEST_F(MixerEngineMixStateTest, ResetToDefaultsSavesAtOnceReportsTheChangeAndReleasesTheTap) {
     engine().setVolume(0.4f, app(kPlayer));
     advance(0.5);
     ASSERT_TRUE(stored()->count(kPlayer));
+    int mixChanges = 0;
+    engine().onMixChanged = [&] {
+        ++mixChanges;
+        EXPECT_FALSE(engine().volumes().count(kPlayer)) << "reported once the record is gone";
+    };
     engine().resetToDefaults(app(kPlayer));
     EXPECT_TRUE(stored()->empty());
+    EXPECT_EQ(mixChanges, 1);
     EXPECT_EQ(tap(kPlayer), nullptr);
 }
 

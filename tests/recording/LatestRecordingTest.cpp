@@ -162,5 +162,31 @@ TEST_F(LatestRecordingTest, PeakCacheIsHiddenBesideTheRecordingAndUsedOnlyWhenVa
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(".Quellor gone.80avg.peaks")));
 }
 
+// A take of hours is read for as long as it takes, but never longer than its reader wants: a read
+// asked to stop gives nothing and caches nothing (peaks of a part would be taken for the whole).
+// A take whose cache cannot be written beside it (a read-only folder) is read once a run, not at
+// every listing.
+TEST_F(LatestRecordingTest, AReadAskedToStopGivesNothingAndATakeIsReadOnceARun) {
+    const QString take = recording("Quellor take.wav", std::vector<float>(2 * 8000, 0.5f), 5);
+    const QString cache = WaveformPeakCache::cachePath(take);
+    std::stop_source quit;
+    quit.request_stop();
+    EXPECT_TRUE(LatestRecording::peaks(take, 80, true, quit.get_token()).empty());
+    EXPECT_TRUE(WaveformPeakCache::peaks(take, quit.get_token()).empty());
+    EXPECT_FALSE(QFileInfo::exists(cache));
+
+    // A folder at the cache's place: no cache can be written.
+    ASSERT_TRUE(QDir().mkpath(cache));
+    EXPECT_EQ(WaveformPeakCache::peaks(take), Peaks(80, 128));
+    // The same take (its size and date) with other samples: what was read is known, not read again.
+    const qint64 size = QFileInfo(take).size();
+    recording("Quellor take.wav", std::vector<float>(2 * 8000, 0.25f), 5);
+    ASSERT_EQ(QFileInfo(take).size(), size);
+    EXPECT_EQ(WaveformPeakCache::peaks(take), Peaks(80, 128));
+    // Written again (a take that grew, a new date): read again.
+    recording("Quellor take.wav", std::vector<float>(2 * 8000, 0.25f), 6);
+    EXPECT_EQ(WaveformPeakCache::peaks(take), Peaks(80, 64));
+}
+
 }  // namespace
 }  // namespace quellor

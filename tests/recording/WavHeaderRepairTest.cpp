@@ -7,6 +7,7 @@
 
 #include "WavFiles.h"
 #include "base/Logger.h"
+#include "recording/RecordingLane.h"
 #include "recording/TakeFile.h"
 #include "recording/WavHeaderRepair.h"
 
@@ -335,6 +336,56 @@ TEST_F(InterruptedTakes, RepairedTakesKeepTheirDates) {
         SCOPED_TRACE(day);
         EXPECT_EQ(readBytes(takes[day]), closed);
         EXPECT_EQ(QFileInfo(takes[day]).lastModified().toUTC(), december.addDays(day));
+    }
+}
+
+// A take the program was killed in before any sound reached it holds its header and nothing else:
+// the next start removes it, logged, whatever number its name has, as a take of this version is
+// marked from its first byte. A header-only file nothing marks as ours under a name a copy may
+// have, and a take that holds frames, stay.
+TEST_F(InterruptedTakes, AnEmptyTakeLeftByAKillBeforeAnySoundIsRemovedAtTheNextStart) {
+    RecordingLane lane("MAIN", true);
+    lane.start(0, 48000);
+    const QString numbered = dir.filePath("Quellor 2026-12-10 18-00-00 2.wav");
+    ASSERT_TRUE(lane.openTake(numbered, false));
+    const QByteArray atOpen = readBytes(numbered);
+    EXPECT_EQ(TakeFile::mark(atOpen).header, TakeFile::Header::Marked) << "ours from the first byte on disk";
+    lane.stop();
+    // What earlier versions left: libsndfile's header at open, without the PEAK chunk, unmarked.
+    const QByteArray unmarked = [&] {
+        SF_INFO info{};
+        info.samplerate = 48000;
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+        EXPECT_NE(file, nullptr);
+        sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+        const QByteArray bytes = readBytes(path);
+        sf_close(file);
+        return bytes;
+    }();
+    EXPECT_EQ(unmarked.size(), 88);
+    struct File {
+        QString name;
+        QByteArray bytes;
+        bool removed;
+    };
+    const File files[] = {
+        {"Quellor 2026-12-10 18-00-00 2.wav", atOpen, true},
+        {"Quellor 2026-12-10 19-00-00.wav", unmarked, true},
+        {"Quellor 2026-12-10 20-00-00 2.wav", unmarked, false},  // nothing tells it from a user's copy
+        {"Quellor 2026-12-10 21-00-00.wav", closedTake(10), false},
+    };
+    for (const File& f : files) writeBytes(dir.filePath(f.name), f.bytes);
+    logs.clear();
+    EXPECT_TRUE(repairInterruptedTakes(dir.path()).isEmpty());
+    for (const File& f : files) {
+        SCOPED_TRACE(f.name.toStdString());
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(f.name)), !f.removed);
+        EXPECT_EQ(logs.contains("Recording", LogLevel::Default,
+                                "Removed the empty recording " + dir.filePath(f.name) +
+                                    ": the program stopped before any sound reached it"),
+                  f.removed);
     }
 }
 

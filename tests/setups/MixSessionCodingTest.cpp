@@ -9,10 +9,17 @@
 namespace quellor {
 namespace {
 
-// A setups file as the store writes it: members sorted at every level (map keys too), floats as
-// their shortest text, upper-case UUIDs, dates as seconds since 2001, optionals only when present,
-// two setups sharing one name.
-const QByteArray kWrittenFile = R"({
+// A setups file as the store writes it: one setup a line, compact, members sorted at every level
+// (map keys too), floats as their shortest text, upper-case UUIDs, dates as seconds since 2001,
+// optionals only when present, two setups sharing one name.
+const QByteArray kWrittenFile = R"({"currentID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","sessions":[
+{"createdAt":730987200.25,"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","mainDeviceUID":"USB-1","mainLevel":0.1,"modifiedAt":730987290.25,"name":"Live","phonesLevel":0.7,"slots":["bus:main","","org.videolan.vlc"],"styles":{"bus:main":{},"org.videolan.vlc":{"color":9,"group":"Media","name":"Film"}},"volumes":{"com.spotify.client":{"cueVolume":1,"isCued":false,"isMuted":false,"outputDeviceUIDs":[],"volume":1},"org.videolan.vlc":{"cueVolume":0.3,"isCued":true,"isMuted":false,"outputDeviceUIDs":["USB-1","HDMI"],"volume":0.8}}},
+{"createdAt":-0.001,"id":"00000000-0000-0000-0000-000000000001","modifiedAt":0,"name":"Live","slots":[],"volumes":{}}
+]}
+)";
+
+// The same file as earlier versions wrote it, indented: it reads to the same setups.
+const QByteArray kIndentedFile = R"({
     "currentID": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F",
     "sessions": [
         {
@@ -85,6 +92,7 @@ TEST(MixSessionCoding, AWrittenSetupsFileReadsBackAndRewritesByteForByte) {
     EXPECT_EQ(live.styles->at("bus:main"), StripStyle{});
     EXPECT_EQ(file->sessions[1].createdAt, QDateTime(QDate(2000, 12, 31), QTime(23, 59, 59, 999), Qt::UTC));
     EXPECT_EQ(MixSessionStore::encode(*file), kWrittenFile);
+    EXPECT_EQ(json::decode<MixSessionFile>(kIndentedFile), file);
 
     // One setup alone is written in the same form, at the root and without a wrapper.
     const QByteArray single = *MixSessionStore::encode(file->sessions[1]);

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,6 +71,69 @@ TEST_F(MixSessionStoreTest, UnderAnyUmaskTheSetupsAreTheOwnersAlone) {
     };
     for (const QString& folder : {dir.filePath("data"), dir.filePath("data/Quellor")}) EXPECT_EQ(mode(folder), 0700) << folder.toStdString();
     for (const QString& file : {path, path + ".bak", path + ".unreadable"}) EXPECT_EQ(mode(file), 0600) << file.toStdString();
+}
+
+// A setups folder an earlier version left open to everyone is the user's alone again when the
+// setups are read, with the setups file and its backup; the folder above is the user's and keeps its
+// mode. A setups file that another user put there while it was open is none of the user's setups.
+TEST_F(MixSessionStoreTest, AFolderFoundOpenIsClosedWhenReadAndAnotherUsersFileIsNotRead) {
+    const QString folder = QFileInfo(path).absolutePath(), parent = dir.filePath("data");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    write(path, *MixSessionStore::encode(fileNamed("A")));
+    write(store.backupPath(), *MixSessionStore::encode(fileNamed("B")));
+    for (const auto& [file, mode] : {std::pair{parent, 0777}, {folder, 0777}, {path, 0666}, {store.backupPath(), 0644}})
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), mode_t(mode)), 0);
+    auto mode = [](const QString& file) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    EXPECT_EQ(store.load().file->sessions[0].name, "A");
+    EXPECT_EQ(mode(folder), 0700);
+    EXPECT_EQ(mode(path), 0600);
+    EXPECT_EQ(mode(store.backupPath()), 0600);
+    EXPECT_EQ(mode(parent), 0777) << "the user's own folder";
+    EXPECT_TRUE(logs.contains("SessionManager", LogLevel::Default,
+                              "The folder " + folder + " was open to other users (mode 0777); made it 0700"));
+
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 4321, 4321), 0) << "the test runs as root, as CI does";
+    const auto loaded = store.load();
+    ASSERT_TRUE(loaded.file);
+    EXPECT_EQ(loaded.file->sessions[0].name, "B");
+    EXPECT_EQ(loaded.unreadable, QStringList{path});
+    EXPECT_TRUE(logs.contains("SessionManager", LogLevel::Error, "Setups file " + path + " belongs to another user; it is not read"));
+}
+
+// Thousands of setups are rewritten after every change: the file is written compactly (one setup a
+// line, levels as their shortest text), so that rewriting it changes its size by nothing; the
+// indented files earlier versions wrote read as before.
+TEST_F(MixSessionStoreTest, TheSetupsFileIsWrittenCompactlyAndAnIndentedOneStillReads) {
+    MixSessionFile file;
+    for (int i = 0; i < 3; ++i) {
+        MixSession setup;
+        setup.name = QString("Venue %1").arg(i);
+        setup.createdAt = setup.modifiedAt = QDateTime::fromSecsSinceEpoch(1767225600 + i, Qt::UTC);
+        setup.volumes = {{"com.example.tone-a", AppVolume{0.3f, false, {}, false, 0.7f}}};
+        setup.phonesLevel = 0.85f;
+        setup.stripSlots = QStringList(16, QString());
+        file.sessions.push_back(setup);
+    }
+    file.currentID = file.sessions[1].id;
+    store.save(file);
+    const QByteArray written = contents(path);
+    EXPECT_FALSE(written.contains("  ")) << written.toStdString();
+    EXPECT_EQ(written.count('\n'), 5) << "the opening line, a line a setup, the closing line";
+    EXPECT_TRUE(written.contains(R"("phonesLevel":0.85)")) << written.toStdString();
+    EXPECT_TRUE(written.contains(R"("volume":0.3)")) << written.toStdString();
+
+    // Read and written again without a change: the same bytes. The indented form of earlier
+    // versions reads to the same setups.
+    const auto reread = store.load().file;
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(*reread, file);
+    store.save(*reread);
+    EXPECT_EQ(contents(path), written);
+    write(path, QJsonDocument(json::toJson(file).toObject()).toJson(QJsonDocument::Indented));
+    EXPECT_EQ(store.load().file, std::optional<MixSessionFile>(file));
 }
 
 TEST_F(MixSessionStoreTest, AFileThatCannotBeEncodedChangesNothingOnDisk) {

@@ -10,6 +10,7 @@
 #include "SetupPrinting.h"
 #include "StripSlots.h"
 #include "TestEnvironment.h"
+#include "base/AtomicFile.h"
 #include "setups/SessionManager.h"
 
 namespace quellor {
@@ -35,7 +36,7 @@ protected:
         engine.devices = {{7, "USB-1"}, {9, "HDMI"}};
         engine.defaultDeviceID = 7;
         engine.volumeMap = {{"com.example.player", AppVolume{0.4f, false, {}, false, 1.0f}}};
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        makePrivateFolder(QFileInfo(path).absolutePath());  // as the program makes it
     }
 
     // Builds the manager as the application does, with its mix-change hook wired.
@@ -55,9 +56,11 @@ protected:
     void stop() { manager.reset(); }
     void tick(int seconds = 60) { clock = clock.addSecs(seconds); }
 
+    // Written as the program writes its setups: the user's alone.
     static void writeFile(const QString& p, const QByteArray& data) {
         QFile f(p);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         f.write(data);
     }
     // What is on disk once the writes handed over so far are over.
@@ -127,7 +130,7 @@ TEST_F(SessionManagerTest, StartUpFallbackTable) {
     for (const auto& c : cases) {
         stop();
         QDir(QFileInfo(path).absolutePath()).removeRecursively();
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        makePrivateFolder(QFileInfo(path).absolutePath());
         if (!c.main.isNull()) writeFile(path, c.main);
         if (!c.backup.isNull()) writeFile(backup, c.backup);
         logs.clear();

@@ -23,27 +23,31 @@ LatestRecordingModel::BackgroundRunner LatestRecordingModel::threadPool() {
     return [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); };
 }
 
-LatestRecordingModel::LatestRecordingModel(Folders folders, BackgroundRunner background, QObject* parent)
-    : QObject(parent), folders_(std::move(folders)), background_(std::move(background)), scheduler_(&Scheduler::current()) {
+LatestRecordingModel::LatestRecordingModel(Folders folders, BackgroundRunner background, Lister lister, QObject* parent)
+    : QObject(parent), folders_(std::move(folders)), background_(std::move(background)), lister_(std::move(lister)),
+      scheduler_(&Scheduler::current()) {
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &LatestRecordingModel::folderContentsChanged);
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &LatestRecordingModel::folderContentsChanged);
 }
 
 LatestRecordingModel::~LatestRecordingModel() {
+    // The quit does not wait for a take of hours to be read to its end.
+    if (running_) running_->stop.request_stop();
     if (scoped_) folders_.endAccess(scoped_);
 }
 
-std::vector<LatestRecordingModel::Entry> LatestRecordingModel::list(const QString& folder) {
+std::vector<LatestRecordingModel::Entry> LatestRecordingModel::list(const QString& folder, std::stop_token stop) {
     std::vector<Entry> entries;
     for (auto& info : LatestRecording::recordings(folder, kLimit)) {
-        auto peaks = WaveformPeakCache::peaks(info.file);
+        if (stop.stop_requested()) break;
+        auto peaks = WaveformPeakCache::peaks(info.file, stop);
         entries.push_back({std::move(info), std::move(peaks)});
     }
     return entries;
 }
 
 void LatestRecordingModel::refresh() {
-    const int generation = ++generation_;
+    ++generation_;
     if (scoped_) {
         folders_.endAccess(scoped_);
         scoped_.reset();
@@ -51,12 +55,30 @@ void LatestRecordingModel::refresh() {
     scoped_ = folders_.resolveChosen();
     folder_ = scoped_.value_or(folders_.container());
     watch(folder_, entries_.empty() ? QString() : entries_.front().info.file);
-    background_([this, generation, folder = folder_, scheduler = scheduler_, alive = alive_.weak()] {
-        auto entries = list(folder);
+    if (!running_) return startListing();
+    // The listing running now is dropped when it reports; one more follows it. One of a folder no
+    // longer shown is of no use: it ends at once. One of this folder goes on, so that the next
+    // finds the waveforms it read cached rather than reading the same takes again.
+    listAgain_ = true;
+    if (running_->folder != folder_) running_->stop.request_stop();
+}
+
+void LatestRecordingModel::startListing() {
+    listAgain_ = false;
+    running_ = Running{folder_, {}};
+    background_([this, generation = generation_, folder = folder_, stop = running_->stop.get_token(),
+                 lister = lister_, scheduler = scheduler_, alive = alive_.weak()] {
+        auto entries = lister(folder, stop);
         scheduler->post([this, generation, alive, entries = std::move(entries)]() mutable {
-            if (alive.lock()) apply(generation, std::move(entries));
+            if (alive.lock()) listingEnded(generation, std::move(entries));
         });
     });
+}
+
+void LatestRecordingModel::listingEnded(int generation, std::vector<Entry> entries) {
+    running_.reset();
+    apply(generation, std::move(entries));
+    if (listAgain_) startListing();
 }
 
 void LatestRecordingModel::apply(int generation, std::vector<Entry> entries) {

@@ -6,7 +6,13 @@
 //
 // What is shown as "the latest" is the picked take while one is picked and still listed, else the
 // newest recording. Every refresh carries a number; a listing that finishes after a newer refresh
-// began is dropped, whatever order the background listings finish in.
+// began is dropped.
+//
+// One listing runs at a time, so no take is ever read by two listings at once: a refresh while one
+// runs lets it finish (the next listing then finds its waveforms cached) and lists once more after
+// it, however many refreshes came meanwhile; a listing of a folder no longer shown is abandoned. A
+// listing still running when the model goes (the program quits) is abandoned at once: a take of
+// hours is not read to its end first.
 //
 // Refresh moments: whoever shows the model calls refresh() once at start and after a folder choice;
 // follow() adds the end of each recording the engine makes, a change of the chosen folder, and
@@ -27,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "base/Scheduler.h"
@@ -61,9 +68,12 @@ public:
     };
     using BackgroundRunner = std::function<void(std::function<void()> job)>;
     static BackgroundRunner threadPool();
+    // The listing of a folder (list(), unless a test gives another), to end early once `stop` is
+    // requested.
+    using Lister = std::function<std::vector<Entry>(const QString& folder, std::stop_token stop)>;
 
     explicit LatestRecordingModel(Folders folders = Folders::standard(), BackgroundRunner background = threadPool(),
-                                  QObject* parent = nullptr);
+                                  Lister lister = &LatestRecordingModel::list, QObject* parent = nullptr);
     ~LatestRecordingModel() override;
 
     const std::optional<LatestRecording::Info>& info() const { return info_; }
@@ -88,7 +98,10 @@ public:
     void folderContentsChanged();
 
     // The listing itself, in the order it gives (newest first). Any thread; reads and writes files.
-    static std::vector<Entry> list(const QString& folder);
+    // Once `stop` is requested it reads no further take and gives what it has.
+    static std::vector<Entry> list(const QString& folder, std::stop_token stop = {});
+    // True while a listing is running in the background.
+    bool isListing() const { return running_.has_value(); }
 
 signals:
     void infoChanged();
@@ -96,13 +109,24 @@ signals:
     void selectedFileChanged();
 
 private:
+    void startListing();
+    void listingEnded(int generation, std::vector<Entry> entries);
     void apply(int generation, std::vector<Entry> entries);
     void show(const std::optional<LatestRecording::Info>& info, std::vector<std::uint8_t> peaks);
     void watch(const QString& folder, const QString& newest);
 
     Folders folders_;
     BackgroundRunner background_;
+    Lister lister_;
     Scheduler* scheduler_;
+    // The listing running now: its folder and the means to abandon it. `listAgain_`: a refresh came
+    // while it ran.
+    struct Running {
+        QString folder;
+        std::stop_source stop;
+    };
+    std::optional<Running> running_;
+    bool listAgain_ = false;
     std::optional<LatestRecording::Info> info_;
     std::vector<std::uint8_t> peaks_;
     std::vector<Entry> entries_;

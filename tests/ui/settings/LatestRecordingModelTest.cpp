@@ -7,7 +7,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <thread>
+
 #include "FakeRecorder.h"
+#include "Gate.h"
 #include "../../recording/WavFiles.h"
 #include "EngineFixture.h"
 #include "recording/RecordingFolder.h"
@@ -89,7 +93,9 @@ TEST_F(LatestRecordingModelTest, ListsTheFortyNewestWithTheirWaveforms) {
     EXPECT_FALSE(QFileInfo::exists(container.filePath(".take 00.80avg.peaks")));  // not listed
 }
 
-TEST_F(LatestRecordingModelTest, OnlyTheNewestRefreshIsApplied) {
+// One listing at a time, so no take is read by two at once: refreshes while one runs make one more
+// listing after it, and only the newest is applied.
+TEST_F(LatestRecordingModelTest, OneListingRunsAtATimeAndOnlyTheNewestRefreshIsApplied) {
     QTemporaryDir other;
     recording(container.path(), "first.wav", 1);
     model->refresh();
@@ -97,16 +103,22 @@ TEST_F(LatestRecordingModelTest, OnlyTheNewestRefreshIsApplied) {
     recording(other.path(), "second.wav", 1);
     recording(other.path(), "third.wav", 2);
     model->refresh();
-    EXPECT_EQ(model->generation(), 2);
-    finish({1, 0});  // the older listing reports last
+    model->refresh();
+    EXPECT_EQ(model->generation(), 3);
+    ASSERT_EQ(jobs.size(), 1u) << "no second listing while one runs";
+    finish();  // the listing of the folder no longer shown reports: dropped, and one more follows
+    EXPECT_TRUE(model->entries().empty());
+    ASSERT_EQ(jobs.size(), 1u);
+    finish();
+    EXPECT_TRUE(jobs.empty());
     EXPECT_EQ(listedNames(), QStringList({"third.wav", "second.wav"}));
     EXPECT_EQ(model->folder(), other.path());
 
     // The chosen folder's access is held until the next refresh ends it.
-    EXPECT_TRUE(ended.isEmpty());
+    EXPECT_EQ(ended, QStringList({other.path()}));
     chosen.reset();
     model->refresh();
-    EXPECT_EQ(ended, QStringList({other.path()}));
+    EXPECT_EQ(ended, QStringList({other.path(), other.path()}));
     finish();
     EXPECT_EQ(listedNames(), QStringList({"first.wav"}));
 }
@@ -142,6 +154,41 @@ TEST_F(LatestRecordingModelTest, AListingThatOutlivesItsModelChangesNothing) {
     model.reset();
     finish();  // its report reaches no model (the sanitizers see any touch of the freed one)
     EXPECT_TRUE(jobs.empty());
+}
+
+// The quit never waits on a take being read: a listing still running when the model goes is told
+// to stop, and a refresh of the folder it lists lets it go on (the next listing finds what it read
+// cached) while one of another folder stops it.
+TEST_F(LatestRecordingModelTest, AListingStillRunningIsAbandonedWhenTheModelGoes) {
+    std::thread worker;
+    int listings = 0;
+    std::stop_token running;
+    test::Gate gate;
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto held = std::make_unique<LatestRecordingModel>(
+        LatestRecordingModel::Folders{[this] { return chosen; }, [this] { return container.path(); },
+                                      [](const std::optional<QString>&) {}},
+        [&](std::function<void()> job) {
+            ++listings;
+            if (worker.joinable()) worker.join();
+            worker = std::thread(std::move(job));
+        },
+        [&](const QString&, std::stop_token stop) {
+            running = stop;
+            // A take of hours: read until told to stop (or the test gives up).
+            gate.enterAndWaitUntil([&] { return stop.stop_requested() || std::chrono::steady_clock::now() > patience; });
+            return std::vector<LatestRecordingModel::Entry>{};
+        });
+    held->refresh();
+    ASSERT_TRUE(gate.waitUntilEntered());
+    held->refresh();
+    EXPECT_FALSE(running.stop_requested()) << "the same folder: the listing goes on";
+    EXPECT_EQ(listings, 1);
+    held.reset();
+    worker.join();
+    EXPECT_TRUE(running.stop_requested());
+    EXPECT_LT(std::chrono::steady_clock::now(), patience) << "abandoned, not read to its end";
+    EXPECT_EQ(listings, 1);
 }
 
 TEST_F(LatestRecordingModelTest, RefreshesWhenATakeEndsAndWhenTheFolderChanges) {
