@@ -391,16 +391,13 @@ void PipeWireAppSinks::followMoves(std::vector<std::uint32_t>& changed) {
     for (auto& [stream, h] : held_) {
         const auto t = graph_.targets.find(stream);
         const routing::Targets current = t == graph_.targets.end() ? routing::Targets{} : t->second;
-        // Until our target has shown, what the metadata says is what the stream had before it. We
-        // never write "target.node", so the one it shows as our target lands is the stream's own:
-        // the session manager restores a stored target with it as the stream shows, which may come
-        // after our move was decided, and it is what goes back at the quit (or the session manager
-        // would forget where the user sent the application).
+        // Until our target has shown, what the metadata says is what the stream had before it,
+        // unless somebody else has chosen that since.
         if (!h.landed) {
             if (!current.object || current.object->value != h.sink) continue;
             h.landed = true;
             h.nodeAtLanding = current.node;
-            h.before.node = worthRestoring(current).node;
+            h.before = routing::beforeAtLanding(h.before, h.chosen, current, ours, ourIds);
             continue;
         }
         const std::optional<routing::Targets> choice = routing::userChoice(current, h.sink, h.nodeAtLanding, ours, ourIds);
@@ -412,6 +409,7 @@ void PipeWireAppSinks::followMoves(std::vector<std::uint32_t>& changed) {
                   named ? named->value.c_str() : "its own target");
         const auto home = connection ? connection->chosenSinkOfStream(stream) : std::nullopt;
         h.before = *choice;
+        h.chosen = true;
         h.landed = false;
         h.strandedSince = 0;
         changed.push_back(stream);
@@ -432,6 +430,7 @@ void PipeWireAppSinks::followMoves(std::vector<std::uint32_t>& changed) {
             if (connection && connection->chosenSinkOfStream(other) != home) continue;
             log_.info("Stream %u of the same application goes along", other);
             h.before = leader.before;
+            h.chosen = true;
             h.strandedSince = 0;
             changed.push_back(other);
         }

@@ -176,6 +176,8 @@ private:
         // The "target.node" the metadata held as our target landed: a new one since is a move.
         std::optional<routing::Target> nodeAtLanding;
         std::uint64_t strandedSince = 0;
+        // `before` is somebody else's choice (routing::beforeAtLanding), no longer the metadata's.
+        bool chosen = false;
     };
     // A sink let go, until its streams have left it.
     struct RetiredSink {

@@ -236,6 +236,14 @@ std::optional<Targets> userChoice(const Targets& current, const std::string& our
     return Targets{std::nullopt, current.node};
 }
 
+Targets beforeAtLanding(const Targets& before, bool chosen, const Targets& current,
+                        const std::set<std::string>& ourSerials, const std::set<std::string>& ourIds) {
+    if (chosen) return before;
+    Targets landed = before;
+    landed.node = worthRestoring(current, ourSerials, ourIds).node;
+    return landed;
+}
+
 Targets worthRestoring(const Targets& before, const std::set<std::string>& ourSerials,
                        const std::set<std::string>& ourIds) {
     Targets kept = before;

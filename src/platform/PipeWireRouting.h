@@ -97,6 +97,18 @@ std::vector<Write> releaseWrites(const TapRoute& tap, const std::map<std::uint32
 Targets worthRestoring(const Targets& before, const std::set<std::string>& ourSerials,
                        const std::set<std::string>& ourIds);
 
+// What a held stream goes back to once our "target.object" shows in the metadata (`before` is what
+// it went back to until then, `current` what the metadata holds now). We never write "target.node",
+// so the one the metadata holds then is the stream's own: the session manager restores a stored
+// target with it as the stream shows, which may come after our move was decided, and it is what
+// goes back at the quit (or the session manager would forget where the user sent the application).
+// Once somebody else has chosen where the stream goes (`chosen`: a user's move of it, or of another
+// stream of its application that it went along with), that choice stands: a "target.node" still in
+// the metadata is older than it (the user moved only the other stream, and its own key names the
+// device it played on before).
+Targets beforeAtLanding(const Targets& before, bool chosen, const Targets& current,
+                        const std::set<std::string>& ourSerials, const std::set<std::string>& ourIds);
+
 // Whether somebody else sent a held stream elsewhere since our "target.object" landed, and what it
 // chose then (the targets to go back to, worth restoring): nothing while the stream is where we
 // aimed it. `current` is what the metadata holds now, `ourTarget` what we wrote, `nodeAtLanding`

@@ -325,6 +325,29 @@ TEST(PipeWireRoutingTest, WhatAStreamHadIsWorthRestoringUnlessItNamesOurSinksOrF
     for (const Case& c : cases) EXPECT_EQ(worthRestoring(c.before, serials, ids), c.kept);
 }
 
+// As our target lands, the "target.node" the metadata holds is the stream's own, unless somebody
+// else has chosen where it goes since.
+TEST(PipeWireRoutingTest, WhatAStreamGoesBackToTakesTheLandingsTargetNodeUnlessSomebodyChoseIt) {
+    const std::set<std::string> serials{kSink.value}, ids{"12"};
+    const Target followDefault{"Spa:Id", "-1"}, oldDevice{"Spa:Id", "31"};
+    struct Case {
+        const char* what;
+        Targets before;
+        bool chosen;
+        Targets now, after;
+    };
+    const Case cases[] = {
+        {"restored by the session manager after our move", {}, false, {kSink, kStoredNode}, {std::nullopt, kStoredNode}},
+        {"a target of its own kept", {kHeadset, std::nullopt}, false, {kSink, kStoredNode}, {kHeadset, kStoredNode}},
+        {"a target.node naming our sink", {}, false, {kSink, Target{"Spa:Id", "12"}}, {}},
+        {"a target.node that follows the default", {}, false, {kSink, followDefault}, {}},
+        // Its sibling was sent to the default device: the key it still has names the device both left.
+        {"went along to the default", {}, true, {kSink, oldDevice}, {}},
+        {"the user's move", {oldDevice, oldDevice}, true, {kSink, oldDevice}, {oldDevice, oldDevice}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(beforeAtLanding(c.before, c.chosen, c.now, serials, ids), c.after) << c.what;
+}
+
 TEST(PipeWireRoutingTest, AHeldStreamIsMovedByAnotherProgramThroughEitherTargetKey) {
     const std::set<std::string> ours{kSink.value, kOtherSink.value}, ourIds{"12"};
     const Target pactlObject{"Spa:Id", "31"}, pactlNode{"Spa:Id", "31"};
