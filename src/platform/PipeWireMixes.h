@@ -196,7 +196,6 @@ private:
                std::size_t sinkChannels);
     void destroyAggregate(Aggregate& a);
     void dropIfUnused(Mix& m);
-    pw_context* context() const;
 
     const PipeWireSession& session_;
     const PipeWireGraph& graph_;

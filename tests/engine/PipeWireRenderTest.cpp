@@ -484,6 +484,53 @@ TEST_F(PipeWireRenderTest, RefusedCreationsBufferSizesAndAGoneDeviceAnswerAsTheE
     EXPECT_EQ(hw.destroyProcessTap(tap), hal::kStatusBadObject);
 }
 
+// Every hand-over to the mix's cycles, from both threads at once: the main thread makes, starts,
+// re-buffers, stops and destroys IO procedures of a strip's reader while the loop thread takes the
+// strip's older reader off the cycles (a reader of the other shape, lingering, goes as soon as the
+// new one reads). Thousands of hand-overs; the sanitized build stops at the first cycle that reads
+// what was freed.
+TEST_F(PipeWireRenderTest, IOProceduresStartAndStopWhileTheLoopThreadTakesRendersOffTheCycles) {
+    QProcess& player = play(PrivatePipeWire::kStereoSink);
+    const AudioObjectID process = processOf(player.processId());
+    ASSERT_NE(process, 0u);
+    const ProcessTap::Output stereo = output(PrivatePipeWire::kStereoSink);
+    AudioHardware& hw = AudioHardware::installed();
+    // Two taps of the application, a stereo and a mono one: a reader of one never takes over the
+    // lingering reader of the other, which the loop thread then lets go.
+    TapDescription mono = tapOn({process}, "mono");
+    mono.mono = true;
+    AudioObjectID stereoTap = 0, monoTap = 0;
+    ASSERT_EQ(hw.createProcessTap(tapOn({process}, "stereo"), stereoTap), hal::kStatusOK);
+    ASSERT_EQ(hw.createProcessTap(mono, monoTap), hal::kStatusOK);
+
+    int handOvers = 0;
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE(round);
+        AudioObjectID aggregate = 0;
+        ASSERT_EQ(hw.createAggregateDevice(aggregateOn(stereo.uid, round % 2 ? "mono" : "stereo"), aggregate),
+                  hal::kStatusOK);
+        std::atomic<int> calls{0};
+        // Until the new reader's procedure has run (its links carry: the loop thread lets the older
+        // reader go about now) and some turns after.
+        for (int after = 0, turns = 0; after < 30; ++turns) {
+            ASSERT_LT(turns, 20000) << "the reader's procedure never ran";
+            IOProcID proc = 0;
+            ASSERT_EQ(hw.createIOProc(aggregate, [&calls](auto&&...) { calls.fetch_add(1); }, proc), hal::kStatusOK);
+            ASSERT_EQ(hw.startDevice(aggregate, proc), hal::kStatusOK);
+            const std::uint32_t frames = turns % 2 ? 256 : 512;
+            ASSERT_EQ(hw.setPropertyData(aggregate, {hal::kBufferFrameSize}, 4, &frames), hal::kStatusOK);
+            ASSERT_EQ(hw.stopDevice(aggregate, proc), hal::kStatusOK);
+            ASSERT_EQ(hw.destroyIOProc(aggregate, proc), hal::kStatusOK);
+            handOvers += 2;
+            if (calls.load() > 0) ++after;
+        }
+        ASSERT_EQ(hw.destroyAggregateDevice(aggregate), hal::kStatusOK);  // lingers: the strip holds the player
+    }
+    EXPECT_GE(handOvers, 150 * 60);
+    EXPECT_EQ(hw.destroyProcessTap(stereoTap), hal::kStatusOK);
+    EXPECT_EQ(hw.destroyProcessTap(monoTap), hal::kStatusOK);
+}
+
 // What pw-mon printed, in order: each object added or changed, with a link's two nodes and whether a
 // node's properties hold a node.latency.
 struct MonitorEvent {
