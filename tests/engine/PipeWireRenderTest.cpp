@@ -531,17 +531,18 @@ TEST_F(PipeWireRenderTest, IOProceduresStartAndStopWhileTheLoopThreadTakesRender
     EXPECT_EQ(hw.destroyProcessTap(monoTap), hal::kStatusOK);
 }
 
-// What pw-mon printed, in order: each object added or changed, with a link's two nodes and whether a
-// node's properties hold a node.latency.
+// What pw-mon printed, in order: each object added, changed or removed, with a link's two nodes and
+// the node.latency a node's properties hold (empty when none).
 struct MonitorEvent {
     int id = -1, output = -1, input = -1;
-    bool link = false, latency = false;
+    bool link = false;
+    QString latency;
 };
 std::vector<MonitorEvent> monitorEvents(const QString& text) {
     std::vector<MonitorEvent> events;
     for (const QString& line : text.split('\n')) {
         const QString l = line.trimmed();
-        if (l == "added:" || l == "changed:") {
+        if (l == "added:" || l == "changed:" || l == "removed:") {
             events.emplace_back();
             continue;
         }
@@ -552,7 +553,8 @@ std::vector<MonitorEvent> monitorEvents(const QString& text) {
         if (l.startsWith("type: PipeWire:Interface:Link")) e.link = true;
         if (const int n = number("output-node-id: "); n >= 0) e.output = n;
         if (const int n = number("input-node-id: "); n >= 0) e.input = n;
-        if (l.contains("node.latency = ")) e.latency = true;
+        if (const qsizetype at = l.indexOf("node.latency = "); at >= 0)
+            e.latency = l.mid(at + qsizetype(std::strlen("node.latency = "))).remove('"');
     }
     return events;
 }
@@ -610,7 +612,7 @@ TEST_F(PipeWireRenderTest, ABufferSizeIsAskedOfTheGraphOnlyOnceThePlayerPlaysInT
     int strip = 0, mix = 0;
     ASSERT_TRUE(eventually([&] { return (strip = pipewire_->nodeID(stripName)) > 0; }));
     ASSERT_TRUE(eventually([&] { return (mix = pipewire_->nodeID("quellor.mix.1")) > 0; }));
-    const auto asked = [&] { return firstEvent(monitor.events(), [&](const MonitorEvent& e) { return e.id == mix && e.latency; }); };
+    const auto asked = [&] { return firstEvent(monitor.events(), [&](const MonitorEvent& e) { return e.id == mix && !e.latency.isEmpty(); }); };
     ASSERT_TRUE(eventually([&] { return asked() >= 0 && monitor.firstLink(stream, strip) >= 0; }));
     EXPECT_LT(monitor.firstLink(stream, strip), asked());
 
@@ -665,19 +667,24 @@ TEST_F(PipeWireRenderTest, ATapKeepsTheQuantumItsPlayersAskedForUntilABufferSize
     // The tap goes first (its streams are to be put back) while its aggregate still reads: the mix
     // gives the graph back the quantum it ran at while the player still plays in the strip, and only
     // then is the player moved home, into a graph that runs at what it asked (a stream moved into a graph
-    // whose quantum shrank is what PipeWire 0.3.65 asks for a negative number of frames).
+    // whose quantum shrank is what PipeWire 0.3.65 asks for a negative number of frames). The order is
+    // the server's own, as pw-mon hears it, however late the test looks.
+    const int stream = pipewire_->streamOf(player.processId()), mix = pipewire_->nodeID("quellor.mix.1"),
+              device = pipewire_->nodeID(PrivatePipeWire::kStereoSink);
+    ASSERT_GT(stream, 0);
+    ASSERT_GT(mix, 0);
+    ASSERT_GT(device, 0);
+    Monitor monitor(*pipewire_);
+    const auto mixAsks = [&](auto accepts) {
+        return firstEvent(monitor.events(), [&](const MonitorEvent& e) { return e.id == mix && accepts(e.latency); });
+    };
+    ASSERT_TRUE(eventually([&] { return mixAsks([](const QString& l) { return l == "256/48000"; }) >= 0; }));
     EXPECT_EQ(hw.destroyProcessTap(tap), hal::kStatusOK);
-    bool inStripWithoutAsk = false;
-    EXPECT_TRUE(eventually([&] {
-        const int mix = pipewire_->nodeID("quellor.mix.1");
-        if (mix <= 0) return false;
-        const QString info = pipewire_->run("pw-cli", {"info", QString::number(mix)});
-        if (info.isEmpty() || !info.contains("node.latency") || info.contains("256/48000")) return false;
-        inStripWithoutAsk = pipewire_->linksFrom(player.processId()).join(' ').contains("quellor.strip.");
-        return true;
-    })) << "the mix never gave back the graph's quantum while it was there";
-    EXPECT_TRUE(inStripWithoutAsk) << "the player was moved home before the quantum was taken back";
-    EXPECT_TRUE(eventually([&] { return pipewire_->linksFrom(player.processId()).join(' ').contains(PrivatePipeWire::kStereoSink); }));
+    const auto givenBack = [&] { return mixAsks([](const QString& l) { return !l.isEmpty() && l != "256/48000"; }); };
+    const auto home = [&] { return monitor.firstLink(stream, device); };
+    ASSERT_TRUE(eventually([&] { return givenBack() >= 0 && home() >= 0; }))
+        << "the quantum given back at event " << givenBack() << ", the player linked home at " << home();
+    EXPECT_LT(givenBack(), home()) << "the player was moved home before the quantum was taken back";
 
     EXPECT_EQ(hw.stopDevice(aggregate, proc), hal::kStatusOK);
     EXPECT_EQ(hw.destroyIOProc(aggregate, proc), hal::kStatusOK);
