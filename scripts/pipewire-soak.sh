@@ -16,7 +16,7 @@
 #   at 0, then quitting, quits count (50 unless given): by SIGTERM (every copy must play again on
 #   its own device, the other sink, within 2 s), every fifth by SIGKILL (every copy must play on the
 #   default device within 3 s).
-# Three more phases, each followed by a control of its own and printed beside it, are left out of
+# Four more phases, each followed by a control of its own and printed beside it, are left out of
 # the default run (chosen with --phases); their players play long tones, each of its own frequency,
 # which the soak reads on both devices in blocks of 4 ms:
 # - moves: an application of a paplay and a pw-cat of one name at the fader 0.5 (heard at 0.031
@@ -46,6 +46,33 @@
 #   session started again) and players crashed. Control: a plain pw-cat --latency of the same size
 #   in the program's place. Rounds (60 of each size unless given with --rounds N) take about 8 s a
 #   size with the control.
+# Four more, chosen by name only, each beside its control, with the same two long players of that
+# application at the fader 0.5:
+# - metamoves: as moves, but by writing the "default" metadata, "target.object" (by node.name) in
+#   one round and "target.node" alone (by registry id, as tools and older scripts write it) in the
+#   next;
+# - defaults: as moves, but the streams choose no device and the default device is switched
+#   (wpctl set-default), as the desktop's sound settings do;
+# - unlinks: every 2-3 s a patchbay removes links (pw-link -d): with the program those of its mix to
+#   the device and of the strip to its mix by turns, without it the streams' own (which the session
+#   manager never makes again): the longest time a stream is heard on no device, and whether it
+#   plays at its level 1.5 s on;
+# - devices: the streams play on a third device, the default while it is there, destroyed and 2-3 s
+#   later made again: the time until each is heard at its level on the device it falls back to, and
+#   back on the third one.
+# Events (links removed, devices destroyed; 15 unless given with --events N) take about 3-6 s each;
+# these phases start a session without what the session manager stored for the application.
+# - takes: a take of the MAIN mix over OSC ("/record") while short copies of that application start
+#   every 50-250 ms (0.1-0.4 s, each at a tone of its own) and a steady tone of another application
+#   plays, both at the fader 0.5 (the copies at 1.0, their defaults, every second round); after
+#   20 s the program quits by SIGTERM with the take running. The take is compared with a recording
+#   of the device's monitor (to a file), quarter second by quarter second, sample for sample: the
+#   copies' sounds heard on the device and missing from the take or short in it (over 10 and
+#   100 ms), those whose first 10 ms are not the device's, holes in the take where the device plays
+#   the steady tone, quarter seconds that are not the device's, and the milliseconds at full level
+#   in the take's last second (the applications given their level back before it closed). Control:
+#   a second recording of the device's monitor in the take's place, ended by SIGTERM. Rounds (3
+#   unless given with --takes N) take about 50 s each with the control.
 # It prints, phase beside phase, players hung (alive 5 s after their sound should have ended, with
 # where their streams were) and crashed (killed by a signal), the milliseconds the default device
 # heard of copies that chose the other sink, and for the quits the copies silent after quit and the
@@ -53,8 +80,9 @@
 # new sounds that reached its device, target entries the program left in the "default" metadata,
 # whether the servers still run (with the pids they started with), and the growth of WirePlumber's
 # restore-stream state file. A soak to run by hand, not a test:
-#   bash scripts/pipewire-soak.sh [--busy N] [--phases control,between,mid,flap,own,quits,moves,kills,buffer]
-#     [--moves N] [--cycles N] [--rounds N] [--sizes 64,128,256] [players] [quits]
+#   bash scripts/pipewire-soak.sh [--busy N] [--phases control,between,mid,flap,own,quits,moves,kills,buffer,
+#     metamoves,defaults,unlinks,devices,takes] [--moves N] [--cycles N] [--rounds N] [--sizes 64,128,256]
+#     [--events N] [--takes N] [players] [quits]
 # --busy N runs N busy loops for the whole run (a loaded machine); --phases runs only those (a
 # short run). QUELLOR=<binary> measures that program instead of building this one (another version,
 # say); SOAK_LOGS=<folder> keeps the program's and the servers' logs and the restore-stream file there; SOAK_SEED=<n> repeats a
@@ -74,6 +102,8 @@ moves=30
 cycles=20
 rounds=60
 sizes=64,128,256
+events=15
+takes=3
 while [ $# -gt 0 ]; do
   case $1 in
     --busy) busy=$2; shift 2 ;;
@@ -82,6 +112,8 @@ while [ $# -gt 0 ]; do
     --cycles) cycles=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --sizes) sizes=$2; shift 2 ;;
+    --events) events=$2; shift 2 ;;
+    --takes) takes=$2; shift 2 ;;
     *) break ;;
   esac
 done
@@ -89,6 +121,9 @@ players="${1:-1000}"
 quits="${2:-50}"
 # shellcheck source=scripts/private-pipewire.sh
 source scripts/private-pipewire.sh
+# The takes are compared with the device's sound by numpy, Debian's (the measuring side runs on
+# Debian's Python for it).
+if tr ',' '\n' <<< "$phases" | grep -qx takes; then bash scripts/deps.sh python3-numpy; fi
 quellor=$(program_to_measure)
 measure=$(realpath scripts/pipewire-soak.py)
 
@@ -210,7 +245,7 @@ fi
 cc -shared -fPIC -O2 -o "$work/requests.so" scripts/pipewire-requests.c $(pkg-config --cflags libpipewire-0.3) -ldl
 export LD_PRELOAD="$work/requests.so" REQUESTS_LOG="$work/requests.log"
 
-echo "Soak of $quellor: $players players a phase, $quits quits, $moves moves, $cycles kills, $rounds rounds a buffer size ($sizes)," \
+echo "Soak of $quellor: $players players a phase, $quits quits, $moves moves, $cycles kills, $rounds rounds a buffer size ($sizes), $takes takes," \
   "phases $phases, $busy busy loops" \
   "(load average $(cut -d' ' -f1-3 /proc/loadavg))"
 bursts=$(tr ',' '\n' <<< "$phases" | grep -c -x -E 'control|between|mid|flap|own' || true)
@@ -220,9 +255,12 @@ if has quits; then budget=$((budget + quits * 30)); fi
 if has moves; then budget=$((budget + 120 + moves * 30)); fi
 if has kills; then budget=$((budget + 120 + cycles * 80)); fi
 if has buffer; then budget=$((budget + 120 + rounds * 2 * $(tr ',' '\n' <<< "$sizes" | grep -c .) * 60)); fi
+for phase in metamoves defaults; do if has $phase; then budget=$((budget + 120 + moves * 30)); fi; done
+for phase in unlinks devices; do if has $phase; then budget=$((budget + 120 + events * 40)); fi; done
+if has takes; then budget=$((budget + 120 + takes * 2 * 90)); fi
 # The measuring side keeps its own limits; the time limit here is for a hang of its own.
-setsid timeout -s INT "$budget" python3 "$measure" --work "$work" --quellor "$quellor" --players "$players" --quits "$quits" \
-  --moves "$moves" --cycles "$cycles" --rounds "$rounds" --sizes "$sizes" \
+setsid timeout -s INT "$budget" /usr/bin/python3 "$measure" --work "$work" --quellor "$quellor" --players "$players" --quits "$quits" \
+  --moves "$moves" --cycles "$cycles" --rounds "$rounds" --sizes "$sizes" --events "$events" --takes "$takes" \
   --phases "$phases" --device quellor-soak-default --other quellor-soak-other ${SOAK_SEED:+--seed "$SOAK_SEED"} \
   --server "pipewire=$server" --server "wireplumber=$session_manager" --server "pipewire-pulse=$pulse" &
 soak=$!

@@ -90,6 +90,7 @@ struct Render {
 // last as it begins (renders()); a list replaced, and a render taken off it, are freed only once no
 // cycle can still read them (publish()).
 struct MixRender {
+    explicit MixRender(double rate = 48000.0) : clock(rate) {}
     PipeWireMixes* owner = nullptr;  // for the filter's state reports, on the loop thread
     std::vector<void*> outPorts;
     std::vector<std::uint32_t> outChannels;
@@ -98,6 +99,10 @@ struct MixRender {
     std::atomic<std::uint32_t> quantum{1024};
     // The frames of the last cycle in which a tap delivered: the quantum the graph runs at.
     std::atomic<std::uint32_t> ran{0};
+    // When each cycle's frames are heard, for every render of the mix alike (data thread only): they
+    // are heard in the same frames of the devices, and a render that joins later, or was anchored
+    // when the data thread woke late, places its frames where the others place theirs.
+    PipeWireCycle clock;
     CycleGate cycles;
 
     // The cycles read `renders` from the next one on; returns once none reads the list before it,

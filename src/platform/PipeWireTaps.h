@@ -67,11 +67,11 @@
 // same reason a strip is made only once the stream targets the session held as we connected are
 // known, after the targets a killed run left naming our strips are gone: the session manager would
 // pull their streams into the new strip before it joins its device's graph. The filter runs on the
-// context's realtime data thread (PipeWireLoop.h); each aggregate's cycle's timing is
-// PipeWireCycle's. Nothing is handed to the data thread to run: it picks up what changed as its
-// next cycle begins, and stopping an IO procedure (stopProcedure(), destroyIOProc(), an aggregate
-// let go) returns, with the loop's lock held, once no cycle that may still call it runs
-// (PipeWireMixRender.h); the data thread never takes the lock.
+// context's realtime data thread (PipeWireLoop.h); each aggregate's cycle takes its length from its
+// own buffers and its times from its mix's clock (PipeWireCycle). Nothing is handed to the data
+// thread to run: it picks up what changed as its next cycle begins, and stopping an IO procedure
+// (stopProcedure(), destroyIOProc(), an aggregate let go) returns, with the loop's lock held, once
+// no cycle that may still call it runs (PipeWireMixRender.h); the data thread never takes the lock.
 //
 // A stream somebody else sends elsewhere (the user with pactl move-sink-input or the desktop's sound
 // settings) is taken back into the sink it was in at once, and the device it was sent to becomes the
@@ -127,6 +127,10 @@ public:
     // at the most; after a lost connection nothing is sent and nothing waits. Taps made from then on
     // fail until the next connection attaches.
     void detach();
+    // As the program quits, before its taps are raised to full level and stopped: an aggregate let
+    // go from now on keeps playing its sink at unity (what its taps played at full level), so that
+    // nothing falls silent between the taps' stop and their streams' return to their devices.
+    void prepareToRelease();
 
     // Whether the object is one of ours (its writes come here).
     bool owns(AudioObjectID object) const;
