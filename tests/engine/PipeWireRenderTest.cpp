@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -511,13 +512,17 @@ TEST_F(PipeWireRenderTest, IOProceduresStartAndStopWhileTheLoopThreadTakesRender
                   hal::kStatusOK);
         std::atomic<int> calls{0};
         // Until the new reader's procedure has run (its links carry: the loop thread lets the older
-        // reader go about now) and some turns after.
-        for (int after = 0, turns = 0; after < 30; ++turns) {
-            ASSERT_LT(turns, 20000) << "the reader's procedure never ran";
+        // reader go about now) and some turns after. Until it runs, each turn leaves the loop's lock
+        // free a moment: taken again at once, turn after turn, it would starve the loop thread that
+        // makes the reader's links, however long the test waited.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int after = 0; after < 30;) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the reader's procedure never ran";
+            if (calls.load() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
             IOProcID proc = 0;
             ASSERT_EQ(hw.createIOProc(aggregate, [&calls](auto&&...) { calls.fetch_add(1); }, proc), hal::kStatusOK);
             ASSERT_EQ(hw.startDevice(aggregate, proc), hal::kStatusOK);
-            const std::uint32_t frames = turns % 2 ? 256 : 512;
+            const std::uint32_t frames = handOvers % 4 ? 256 : 512;
             ASSERT_EQ(hw.setPropertyData(aggregate, {hal::kBufferFrameSize}, 4, &frames), hal::kStatusOK);
             ASSERT_EQ(hw.stopDevice(aggregate, proc), hal::kStatusOK);
             ASSERT_EQ(hw.destroyIOProc(aggregate, proc), hal::kStatusOK);
