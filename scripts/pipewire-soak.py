@@ -1470,7 +1470,7 @@ def kills(program, device, other, work, count, servers, session, control):
     return r
 
 
-BUFFER_SIZES = (128, 256)
+BUFFER_SIZES = (64, 128, 256)
 # Players that asked long latencies play all through: copies of the faded application and a
 # bystander pw-play.
 BUFFER_KINDS = ((f"{APP} (pw-cat)", 750, ("--latency", "4800")), (f"{APP} (paplay)", 1000, ("--latency-msec=200",)),
@@ -1562,20 +1562,20 @@ def trap_lines(pids=None):
     return lines
 
 
-def buffer(program, device, other, work, count, servers, session, control):
+def buffer(program, device, other, work, count, sizes, servers, session, control):
     """A chosen buffer size: players that asked long latencies play all through (a pw-cat and a
     paplay of the faded application, a bystander pw-play); in each round the program joins with
     its buffer size chosen (without it, a plain pw-cat asking that latency) at the fader 0.5 while
-    short copies of the application start in bursts, then it ends by SIGTERM; 128 and 256 frames by
-    turns, `count` rounds of each. After every round the servers must run (a dead one is counted
-    and the session started again)."""
+    short copies of the application start in bursts, then it ends by SIGTERM; the `sizes` by turns,
+    `count` rounds of each. After every round the servers must run (a dead one is counted and the
+    session started again)."""
     tag = "buffer-control" if control else "buffer"
     players_log = os.path.join(work, f"{tag}-players.log")
     quiet = os.path.join(work, "quiet.wav")
     if not os.path.exists(quiet):
         sound(quiet, 30, 2000, 0.01)
     r = {size: {"rounds": 0, "deaths": 0, "players": Players(work if os.environ.get("SOAK_GDB") == "1" else None),
-                "long crashed": 0, "start failed": 0} for size in BUFFER_SIZES}
+                "long crashed": 0, "start failed": 0} for size in sizes}
     r["notes"], r["traps"], r["restarts"] = [], [], 0
     before = set(trap_lines())
     mine = set()  # the pids of every process of the phase, whose kernel trap lines it keeps
@@ -1598,8 +1598,8 @@ def buffer(program, device, other, work, count, servers, session, control):
         return started
 
     try:
-        for i in range(2 * count):
-            size = BUFFER_SIZES[i % 2]
+        for i in range(len(sizes) * count):
+            size = sizes[i % len(sizes)]
             s = r[size]
             if session.dead() and not session.restart():
                 r["notes"].append(f"round {i + 1} {clock()}: the session did not start again")
@@ -2028,7 +2028,8 @@ def main():
     ap.add_argument("--quits", type=int, required=True)
     ap.add_argument("--moves", type=int, default=30, help="moves in phase moves (and in its control)")
     ap.add_argument("--cycles", type=int, default=20, help="starts and kills in phase kills (and in its control)")
-    ap.add_argument("--rounds", type=int, default=40, help="rounds of each buffer size in phase buffer (and in its control)")
+    ap.add_argument("--rounds", type=int, default=60, help="rounds of each buffer size in phase buffer (and in its control)")
+    ap.add_argument("--sizes", default=",".join(map(str, BUFFER_SIZES)), help="the buffer sizes of phase buffer, by turns")
     ap.add_argument("--events", type=int, default=15, help="links removed or devices destroyed in phases unlinks and devices")
     ap.add_argument("--takes", type=int, default=3, help="rounds of phase takes (and of its control)")
     ap.add_argument("--phases", default=",".join(PHASES), help="the phases to run, of " + ",".join(PHASES))
@@ -2038,6 +2039,7 @@ def main():
     ap.add_argument("--seed", type=int, default=None)
     a = ap.parse_args()
     chosen = [x for x in a.phases.split(",") if x]
+    sizes = [int(x) for x in a.sizes.split(",") if x]
     unknown = [x for x in chosen if x not in PHASES]
     if unknown or not chosen:
         print(f"Unknown phases {', '.join(unknown)}: choose among {', '.join(PHASES)}")
@@ -2097,8 +2099,8 @@ def main():
     for phase, run in (("moves", lambda control: moves(program, a.device, a.other, a.work, a.moves, servers, control)),
                        ("kills", lambda control: kills(program, a.device, a.other, a.work, a.cycles, servers, session,
                                                        control)),
-                       ("buffer", lambda control: buffer(program, a.device, a.other, a.work, a.rounds, servers, session,
-                                                         control)),
+                       ("buffer", lambda control: buffer(program, a.device, a.other, a.work, a.rounds, sizes, servers,
+                                                         session, control)),
                        ("metamoves", lambda control: moves(program, a.device, a.other, a.work, a.moves, servers, control,
                                                            "metadata")),
                        ("defaults", lambda control: moves(program, a.device, a.other, a.work, a.moves, servers, control,
@@ -2296,7 +2298,7 @@ def main():
         ])
     if "buffer" in paired:
         rows = [("seconds", lambda r, c: f"{r['seconds']:.0f}")]
-        for size in BUFFER_SIZES:
+        for size in sizes:
             rows += [
                 (f"{size} frames: rounds", lambda r, c, size=size: r[size]["rounds"]),
                 (f"{size} frames: server deaths", lambda r, c, size=size: r[size]["deaths"]),
@@ -2308,7 +2310,7 @@ def main():
                  lambda r, c, size=size: None if c else r[size]["start failed"]),
             ]
         for side in (paired.get("buffer") or {}).values():
-            side["notes"] = side["notes"] + [f"{size} frames: {note}" for size in BUFFER_SIZES
+            side["notes"] = side["notes"] + [f"{size} frames: {note}" for size in sizes
                                              for note in side[size]["players"].notes] + [
                 f"kernel: {line}" for line in side["traps"]]
         pair("buffer", f"Buffer size ({a.rounds} rounds a size; control: pw-cat)", rows)
@@ -2351,7 +2353,7 @@ def main():
                          for sides in paired.values() for r in sides.values())
     short = short or any(len(sides) < 2 for sides in paired.values())
     short = short or any(r[size]["rounds"] < a.rounds for r in (paired.get("buffer") or {}).values()
-                         for size in BUFFER_SIZES)
+                         for size in sizes)
     short = short or any(r["rounds"] < a.takes for r in (paired.get("takes") or {}).values())
     if short or ("quits" in chosen and report is None):
         lines.append("Stopped before the counts were reached (time limit, a server died, or the program did not start).")

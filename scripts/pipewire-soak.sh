@@ -41,11 +41,11 @@
 #   session started again (three times at the most).
 # - buffer: a pw-cat (--latency 4800) and a paplay (--latency-msec=200) of that application and a
 #   pw-play (--latency 9600) play all through; each round the program starts with "ioBufferFrames"
-#   128 or 256 (by turns) and the fader 0.5 while bursts of short copies start, then ends by
-#   SIGTERM; per round, a server gone (counted, its kernel trap lines kept, the session started
-#   again) and players crashed. Control: a plain pw-cat --latency 128 (or 256) in the program's
-#   place. Rounds (40 of each size unless given with --rounds N) take about 16 s a pair of sizes
-#   with the control.
+#   64, 128 or 256 (by turns; --sizes chooses others) and the fader 0.5 while bursts of short copies
+#   start, then ends by SIGTERM; per round, a server gone (counted, its kernel trap lines kept, the
+#   session started again) and players crashed. Control: a plain pw-cat --latency of the same size
+#   in the program's place. Rounds (60 of each size unless given with --rounds N) take about 8 s a
+#   size with the control.
 # Four more, chosen by name only, each beside its control, with the same two long players of that
 # application at the fader 0.5:
 # - metamoves: as moves, but by writing the "default" metadata, "target.object" (by node.name) in
@@ -81,8 +81,8 @@
 # whether the servers still run (with the pids they started with), and the growth of WirePlumber's
 # restore-stream state file. A soak to run by hand, not a test:
 #   bash scripts/pipewire-soak.sh [--busy N] [--phases control,between,mid,flap,own,quits,moves,kills,buffer,
-#     metamoves,defaults,unlinks,devices,takes] [--moves N] [--cycles N] [--rounds N] [--events N] [--takes N]
-#     [players] [quits]
+#     metamoves,defaults,unlinks,devices,takes] [--moves N] [--cycles N] [--rounds N] [--sizes 64,128,256]
+#     [--events N] [--takes N] [players] [quits]
 # --busy N runs N busy loops for the whole run (a loaded machine); --phases runs only those (a
 # short run). QUELLOR=<binary> measures that program instead of building this one (another version,
 # say); SOAK_LOGS=<folder> keeps the program's and the servers' logs and the restore-stream file there; SOAK_SEED=<n> repeats a
@@ -100,7 +100,8 @@ busy=0
 phases=control,between,mid,flap,own,quits
 moves=30
 cycles=20
-rounds=40
+rounds=60
+sizes=64,128,256
 events=15
 takes=3
 while [ $# -gt 0 ]; do
@@ -110,6 +111,7 @@ while [ $# -gt 0 ]; do
     --moves) moves=$2; shift 2 ;;
     --cycles) cycles=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
+    --sizes) sizes=$2; shift 2 ;;
     --events) events=$2; shift 2 ;;
     --takes) takes=$2; shift 2 ;;
     *) break ;;
@@ -243,7 +245,7 @@ fi
 cc -shared -fPIC -O2 -o "$work/requests.so" scripts/pipewire-requests.c $(pkg-config --cflags libpipewire-0.3) -ldl
 export LD_PRELOAD="$work/requests.so" REQUESTS_LOG="$work/requests.log"
 
-echo "Soak of $quellor: $players players a phase, $quits quits, $moves moves, $cycles kills, $rounds rounds a buffer size, $takes takes," \
+echo "Soak of $quellor: $players players a phase, $quits quits, $moves moves, $cycles kills, $rounds rounds a buffer size ($sizes), $takes takes," \
   "phases $phases, $busy busy loops" \
   "(load average $(cut -d' ' -f1-3 /proc/loadavg))"
 bursts=$(tr ',' '\n' <<< "$phases" | grep -c -x -E 'control|between|mid|flap|own' || true)
@@ -252,13 +254,13 @@ budget=$((120 + bursts * (90 + players * 3 / 2)))
 if has quits; then budget=$((budget + quits * 30)); fi
 if has moves; then budget=$((budget + 120 + moves * 30)); fi
 if has kills; then budget=$((budget + 120 + cycles * 80)); fi
-if has buffer; then budget=$((budget + 120 + rounds * 4 * 60)); fi
+if has buffer; then budget=$((budget + 120 + rounds * 2 * $(tr ',' '\n' <<< "$sizes" | grep -c .) * 60)); fi
 for phase in metamoves defaults; do if has $phase; then budget=$((budget + 120 + moves * 30)); fi; done
 for phase in unlinks devices; do if has $phase; then budget=$((budget + 120 + events * 40)); fi; done
 if has takes; then budget=$((budget + 120 + takes * 2 * 90)); fi
 # The measuring side keeps its own limits; the time limit here is for a hang of its own.
 setsid timeout -s INT "$budget" /usr/bin/python3 "$measure" --work "$work" --quellor "$quellor" --players "$players" --quits "$quits" \
-  --moves "$moves" --cycles "$cycles" --rounds "$rounds" --events "$events" --takes "$takes" \
+  --moves "$moves" --cycles "$cycles" --rounds "$rounds" --sizes "$sizes" --events "$events" --takes "$takes" \
   --phases "$phases" --device quellor-soak-default --other quellor-soak-other ${SOAK_SEED:+--seed "$SOAK_SEED"} \
   --server "pipewire=$server" --server "wireplumber=$session_manager" --server "pipewire-pulse=$pulse" &
 soak=$!

@@ -3,23 +3,47 @@
 #include <pipewire/filter.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <optional>
+#include <thread>
+#include <utility>
 
 #include "platform/PipeWireFormat.h"
 #include "platform/PipeWireGraph.h"
 
 namespace quellor {
 
-void stopOnDataThread(pw_context* context, Render& r, Render::Slot* only) {
-    onDataThread(context, [&r, only] {
-        for (auto& s : r.procs)
-            if (!only || &s == only) s.running.store(false, std::memory_order_relaxed);
-    });
+// The fences pair a cycle's entry with drain(): either the cycle sees what was stored before the
+// drain, or the drain sees the cycle running and waits for its end. Entering is a read-modify-write,
+// so that a drain that reads the count of a later entry still synchronizes with the last leave.
+void CycleGate::enter() {
+    count_.fetch_add(1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
-void swapOnDataThread(pw_context* context, MixRender& m, std::vector<Render*>& renders) {
-    onDataThread(context, [&m, &renders] { m.renders.swap(renders); });
+void CycleGate::leave() { count_.fetch_add(1, std::memory_order_release); }
+
+void CycleGate::drain() const {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const std::uint64_t running = count_.load(std::memory_order_acquire);
+    if (running % 2 == 0) return;
+    using namespace std::chrono_literals;
+    for (int tries = 0; count_.load(std::memory_order_acquire) == running; ++tries)
+        std::this_thread::sleep_for(tries < 20 ? 50us : 1ms);
+}
+
+void MixRender::publish(std::vector<Render*> renders) {
+    std::unique_ptr<const std::vector<Render*>> before =
+        std::exchange(published_, std::make_unique<const std::vector<Render*>>(std::move(renders)));
+    current_.store(published_.get(), std::memory_order_release);
+    cycles.drain();
+}
+
+void stopSlots(MixRender& m, Render& r, Render::Slot* only) {
+    for (auto& s : r.procs)
+        if (!only || &s == only) s.running.store(false, std::memory_order_relaxed);
+    m.cycles.drain();
 }
 
 namespace {
@@ -130,13 +154,15 @@ void renderTap(Render& r, const std::vector<std::uint32_t>& outChannels, bool su
 // of the graph's quantum, or the device would play the last buffer again.
 void mixCycle(void* data, spa_io_position*) {
     auto& m = *static_cast<MixRender*>(data);
+    m.cycles.enter();
+    const std::vector<Render*>& renders = m.renders();
     std::uint32_t frames = 0;
-    for (Render* r : m.renders) readTap(*r);
+    for (Render* r : renders) readTap(*r);
     // A render whose own links do not carry yet (a tap just made to replace one of its sink) reads
     // what an older render of its sink was handed: the same monitor's frames. A link's first buffer
     // is not to be trusted either: it comes whole (the most frames a buffer holds) and silent.
-    for (Render* r : m.renders) {
-        for (const Render* q : m.renders)
+    for (Render* r : renders) {
+        for (const Render* q : renders)
             if (q->generation < r->generation && q->fed && q->sink == r->sink && q->inPorts.size() == r->inPorts.size() &&
                 (!r->fed || r->delivered != q->delivered)) {
                 r->in = q->in;
@@ -147,12 +173,12 @@ void mixCycle(void* data, spa_io_position*) {
     }
     // The cycle's length for the mix's clock: the fewest frames any port delivered.
     std::uint32_t fewest = 0;
-    for (const Render* r : m.renders)
+    for (const Render* r : renders)
         for (std::size_t c = 0; c < std::min<std::size_t>(r->inPorts.size(), kMaxSinkChannels); ++c)
             if (r->delivered[c] != 0 && (fewest == 0 || r->delivered[c] < fewest)) fewest = r->delivered[c];
     const auto heard = m.clock.next(&fewest, 1, monotonicNanoseconds());
-    for (Render* r : m.renders) {
-        const bool superseded = std::any_of(m.renders.begin(), m.renders.end(), [r](const Render* newer) {
+    for (Render* r : renders) {
+        const bool superseded = std::any_of(renders.begin(), renders.end(), [r](const Render* newer) {
             return newer->generation > r->generation && newer->live && newer->fed && newer->sink == r->sink;
         });
         renderTap(*r, m.outChannels, superseded, heard);
@@ -170,7 +196,7 @@ void mixCycle(void* data, spa_io_position*) {
             float* dst = portSamples(m.outPorts[port], n, true);
             if (!dst) continue;
             std::fill(dst, dst + n, 0.0f);
-            for (const Render* r : m.renders) {
+            for (const Render* r : renders) {
                 if (!r->rendered) continue;
                 const float* written = r->output.samples(s);
                 const std::uint32_t k = std::min(n, r->frames);
@@ -178,6 +204,7 @@ void mixCycle(void* data, spa_io_position*) {
             }
         }
     }
+    m.cycles.leave();
 }
 
 }  // namespace quellor

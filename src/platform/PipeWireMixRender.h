@@ -4,14 +4,18 @@
 // Everything here is allocated up front by the main thread (PipeWireMixes.h); the data thread
 // never locks, allocates or waits.
 //
-// Threads: the render functions on the data thread; the rest from the main thread, which hands
-// changes over between two cycles (onDataThread()).
+// Threads: the render functions on the data thread; the rest from the loop thread, or another
+// thread holding the loop's lock. Nothing is queued on the data thread and nothing waits for it to
+// run a task: a change is published where the next cycle picks it up by itself (the list of renders,
+// a slot's running flag), and what a cycle may have read before it is let go only once no cycle that
+// began before the change runs (CycleGate).
 
 #include <pipewire/pipewire.h>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,12 +28,27 @@ namespace quellor {
 
 class PipeWireMixes;
 
+// Where the data thread is in the cycles of one mix filter, so that the other threads know when a
+// cycle can no longer read what they changed. The data thread enters and leaves each cycle; drain()
+// returns once every cycle that began before it was called has ended, and every cycle after that
+// sees what was stored before the call. A cycle lasts a fraction of the quantum, so drain() waits
+// only while one runs (or the system has preempted the data thread in one), in short sleeps.
+class CycleGate {
+public:
+    void enter();  // data thread, as a cycle begins
+    void leave();  // data thread, as it ends
+    void drain() const;
+
+private:
+    std::atomic<std::uint64_t> count_{0};  // odd while a cycle runs
+};
+
 // The IO procedures of one aggregate and the memory its cycle works in: the tap's frames from its
 // input ports on the mix filter it reads through, and one zeroed buffer per sub-device. The data
-// thread reads a slot's block only while the slot runs; the main thread changes a block only while
-// it does not, once the data thread has taken in that it stopped (stopOnDataThread). A slot starts
-// running with a release store once its block is in place, and the data thread reads it with an
-// acquire load before it calls the block.
+// thread reads a slot's block only while the slot runs; the other threads change a block only while
+// it does not, once no cycle can still be calling it (stopSlots()). A slot starts running with a
+// release store once its block is in place, and the data thread reads it with an acquire load before
+// it calls the block.
 struct Render {
     static constexpr std::size_t kMaxProcs = 4;
     struct Slot {
@@ -67,14 +86,14 @@ struct Render {
 };
 
 // What the data thread reads of one mix filter: its output ports, sub-device by sub-device, and
-// the renders of the aggregates that read through it. `renders` changes only on the data thread,
-// between two cycles (swapOnDataThread), so that a cycle never sees a render that is going.
+// the renders of the aggregates that read through it. A cycle reads the list of renders published
+// last as it begins (renders()); a list replaced, and a render taken off it, are freed only once no
+// cycle can still read them (publish()).
 struct MixRender {
     explicit MixRender(double rate = 48000.0) : clock(rate) {}
     PipeWireMixes* owner = nullptr;  // for the filter's state reports, on the loop thread
     std::vector<void*> outPorts;
     std::vector<std::uint32_t> outChannels;
-    std::vector<Render*> renders;
     // The graph's quantum as the main thread knows it (the device's buffer size, or the one the
     // mix asks for): the length of the zeroed buffers of a cycle where no render delivered frames.
     std::atomic<std::uint32_t> quantum{1024};
@@ -84,28 +103,22 @@ struct MixRender {
     // are heard in the same frames of the devices, and a render that joins later, or was anchored
     // when the data thread woke late, places its frames where the others place theirs.
     PipeWireCycle clock;
+    CycleGate cycles;
+
+    // The cycles read `renders` from the next one on; returns once none reads the list before it,
+    // so that a render no longer in `renders` may be freed. Lock held.
+    void publish(std::vector<Render*> renders);
+    // The list a cycle reads; data thread.
+    const std::vector<Render*>& renders() const { return *current_.load(std::memory_order_acquire); }
+
+private:
+    std::unique_ptr<const std::vector<Render*>> published_ = std::make_unique<const std::vector<Render*>>();
+    std::atomic<const std::vector<Render*>*> current_{published_.get()};
 };
 
-// Runs `f` on the data thread between two cycles and returns once it has run, without spinning.
-// Where the data thread does not run, it runs at once.
-template <class F>
-void onDataThread(pw_context* context, F f) {
-    auto call = [](spa_loop*, bool, std::uint32_t, const void*, std::size_t, void* data) {
-        (*static_cast<F*>(data))();
-        return 0;
-    };
-    if (context)
-        pw_data_loop_invoke(pw_context_get_data_loop(context), call, 0, nullptr, 0, true, &f);
-    else
-        f();
-}
-
-// Stops the slots (all of them without `only`) and returns once no cycle is calling them.
-void stopOnDataThread(pw_context* context, Render& r, Render::Slot* only);
-
-// Puts `renders` in the place of what the mix's cycles read: the old list comes back in it, to be
-// freed by the caller off the data thread.
-void swapOnDataThread(pw_context* context, MixRender& m, std::vector<Render*>& renders);
+// Stops the slots of `r`, a render of `m` (all of them without `only`), and returns once no cycle
+// is calling them. Lock held.
+void stopSlots(MixRender& m, Render& r, Render::Slot* only);
 
 // A cycle of a mix filter (its process callback, `data` its MixRender): every aggregate reading
 // through it renders, and what they wrote for a device is summed onto that device's output ports.

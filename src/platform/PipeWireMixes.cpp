@@ -18,8 +18,6 @@ std::string inputName(std::uint32_t number) { return "in_" + std::to_string(numb
 
 }  // namespace
 
-pw_context* PipeWireMixes::context() const { return session_.pw ? session_.pw->context : nullptr; }
-
 bool PipeWireMixes::create(AudioObjectID object, Aggregate a, const std::vector<std::string>& subDevices,
                            const std::vector<std::uint32_t>& outChannels, double rate, std::uint32_t tapChannels,
                            const std::vector<std::string>& sinkPositions, std::string& why) {
@@ -320,7 +318,7 @@ void PipeWireMixes::publish(Mix& m) {
     forEachReader(m, [&](Aggregate& a) {
         if (a.render) renders.push_back(a.render.get());
     });
-    swapOnDataThread(context(), *m.render, renders);
+    m.render->publish(std::move(renders));
 }
 
 // The mix filter for `subDevices` at `rate` with `inputs` input ports free: one there is, or a new
@@ -518,7 +516,7 @@ void PipeWireMixes::letGo(AudioObjectID object, bool sinkStays) {
     }
     // As the program quits, its sink plays on at unity from the cycle its procedures stop.
     if (letGoAtUnity_) a.render->passThrough.store(true, std::memory_order_relaxed);
-    stopOnDataThread(context(), *a.render, nullptr);
+    stopSlots(*a.mix->render, *a.render, nullptr);
     Mix* m = a.mix;
     lingering_.insert(aggregates_.extract(it));
     askLatency(*m);

@@ -188,8 +188,8 @@ private:
     template <class F>
     void forEachReader(const Mix& m, F f);
     void askLatency(Mix& m);
-    std::uint64_t latencyTakenBack_ = 0;
-    bool letGoAtUnity_ = false;  // when a mix last gave the graph back its quantum (monotonic ns)
+    std::uint64_t latencyTakenBack_ = 0;  // when a mix last gave the graph back its quantum (monotonic ns)
+    bool letGoAtUnity_ = false;  // the program quits: a sink let go plays on at unity
     void publish(Mix& m);
     Mix* mixFor(const std::vector<std::string>& subDevices, const std::vector<std::uint32_t>& outChannels, double rate,
                 std::uint32_t inputs, std::string& why);
@@ -203,7 +203,6 @@ private:
                std::size_t sinkChannels);
     void destroyAggregate(Aggregate& a);
     void dropIfUnused(Mix& m);
-    pw_context* context() const;
 
     const PipeWireSession& session_;
     const PipeWireGraph& graph_;

@@ -347,27 +347,18 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
     OSStatus withSlot(AudioObjectID device, IOProcID proc, F f) {
         Lock lock(*this);
         PipeWireMixes::Aggregate* a = mixes.aggregate(device);
-        if (!a || !a->render) return kStatusBadObject;
+        if (!a || !a->render || !a->mix) return kStatusBadObject;
         for (auto& slot : a->render->procs)
             if (slot.id == proc && proc != 0) return f(*a, slot);
         return kStatusIllegalOperation;
     }
 
-    // Stops the IO procedure `proc` of `device`; the loop's lock is not held while the data thread
-    // takes the stop in (only the main thread changes aggregates and detaches, so the render and
-    // the context read under the lock stay).
+    // Stops the IO procedure `proc` of `device`: returns once no cycle calls it.
     OSStatus stopSlot(AudioObjectID device, IOProcID proc) {
-        Render* render = nullptr;
-        Render::Slot* slot = nullptr;
-        pw_context* context = nullptr;
-        const OSStatus status = withSlot(device, proc, [&](PipeWireMixes::Aggregate& a, Render::Slot& s) {
-            render = a.render.get();
-            slot = &s;
-            context = session.pw ? session.pw->context : nullptr;
+        return withSlot(device, proc, [](PipeWireMixes::Aggregate& a, Render::Slot& s) {
+            stopSlots(*a.mix->render, *a.render, &s);
             return kStatusOK;
         });
-        if (status == kStatusOK) stopOnDataThread(context, *render, slot);
-        return status;
     }
 
     // Taken by each call from another thread than the loop's: the loop's lock, or nothing while

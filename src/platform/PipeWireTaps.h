@@ -68,10 +68,10 @@
 // known, after the targets a killed run left naming our strips are gone: the session manager would
 // pull their streams into the new strip before it joins its device's graph. The filter runs on the
 // context's realtime data thread (PipeWireLoop.h); each aggregate's cycle takes its length from its
-// own buffers and its times from its mix's clock (PipeWireCycle). Stopping an IO procedure waits for the data thread to take the stop in between
-// two cycles: stopProcedure() and destroyIOProc() wait without the loop's lock, an aggregate let go
-// (destroyAggregateDevice(), detach()) stops its procedures with the lock held; the data thread
-// never takes it.
+// own buffers and its times from its mix's clock (PipeWireCycle). Nothing is handed to the data
+// thread to run: it picks up what changed as its next cycle begins, and stopping an IO procedure
+// (stopProcedure(), destroyIOProc(), an aggregate let go) returns, with the loop's lock held, once
+// no cycle that may still call it runs (PipeWireMixRender.h); the data thread never takes the lock.
 //
 // A stream somebody else sends elsewhere (the user with pactl move-sink-input or the desktop's sound
 // settings) is taken back into the sink it was in at once, and the device it was sent to becomes the

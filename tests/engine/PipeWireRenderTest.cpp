@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -484,17 +485,69 @@ TEST_F(PipeWireRenderTest, RefusedCreationsBufferSizesAndAGoneDeviceAnswerAsTheE
     EXPECT_EQ(hw.destroyProcessTap(tap), hal::kStatusBadObject);
 }
 
-// What pw-mon printed, in order: each object added or changed, with a link's two nodes and whether a
-// node's properties hold a node.latency.
+// Every hand-over to the mix's cycles, from both threads at once: the main thread makes, starts,
+// re-buffers, stops and destroys IO procedures of a strip's reader while the loop thread takes the
+// strip's older reader off the cycles (a reader of the other shape, lingering, goes as soon as the
+// new one reads). Thousands of hand-overs; the sanitized build stops at the first cycle that reads
+// what was freed.
+TEST_F(PipeWireRenderTest, IOProceduresStartAndStopWhileTheLoopThreadTakesRendersOffTheCycles) {
+    QProcess& player = play(PrivatePipeWire::kStereoSink);
+    const AudioObjectID process = processOf(player.processId());
+    ASSERT_NE(process, 0u);
+    const ProcessTap::Output stereo = output(PrivatePipeWire::kStereoSink);
+    AudioHardware& hw = AudioHardware::installed();
+    // Two taps of the application, a stereo and a mono one: a reader of one never takes over the
+    // lingering reader of the other, which the loop thread then lets go.
+    TapDescription mono = tapOn({process}, "mono");
+    mono.mono = true;
+    AudioObjectID stereoTap = 0, monoTap = 0;
+    ASSERT_EQ(hw.createProcessTap(tapOn({process}, "stereo"), stereoTap), hal::kStatusOK);
+    ASSERT_EQ(hw.createProcessTap(mono, monoTap), hal::kStatusOK);
+
+    int handOvers = 0;
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE(round);
+        AudioObjectID aggregate = 0;
+        ASSERT_EQ(hw.createAggregateDevice(aggregateOn(stereo.uid, round % 2 ? "mono" : "stereo"), aggregate),
+                  hal::kStatusOK);
+        std::atomic<int> calls{0};
+        // Until the new reader's procedure has run (its links carry: the loop thread lets the older
+        // reader go about now) and some turns after. Until it runs, each turn leaves the loop's lock
+        // free a moment: taken again at once, turn after turn, it would starve the loop thread that
+        // makes the reader's links, however long the test waited.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int after = 0; after < 30;) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the reader's procedure never ran";
+            if (calls.load() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            IOProcID proc = 0;
+            ASSERT_EQ(hw.createIOProc(aggregate, [&calls](auto&&...) { calls.fetch_add(1); }, proc), hal::kStatusOK);
+            ASSERT_EQ(hw.startDevice(aggregate, proc), hal::kStatusOK);
+            const std::uint32_t frames = handOvers % 4 ? 256 : 512;
+            ASSERT_EQ(hw.setPropertyData(aggregate, {hal::kBufferFrameSize}, 4, &frames), hal::kStatusOK);
+            ASSERT_EQ(hw.stopDevice(aggregate, proc), hal::kStatusOK);
+            ASSERT_EQ(hw.destroyIOProc(aggregate, proc), hal::kStatusOK);
+            handOvers += 2;
+            if (calls.load() > 0) ++after;
+        }
+        ASSERT_EQ(hw.destroyAggregateDevice(aggregate), hal::kStatusOK);  // lingers: the strip holds the player
+    }
+    EXPECT_GE(handOvers, 150 * 60);
+    EXPECT_EQ(hw.destroyProcessTap(stereoTap), hal::kStatusOK);
+    EXPECT_EQ(hw.destroyProcessTap(monoTap), hal::kStatusOK);
+}
+
+// What pw-mon printed, in order: each object added, changed or removed, with a link's two nodes and
+// the node.latency a node's properties hold (empty when none).
 struct MonitorEvent {
     int id = -1, output = -1, input = -1;
-    bool link = false, latency = false;
+    bool link = false;
+    QString latency;
 };
 std::vector<MonitorEvent> monitorEvents(const QString& text) {
     std::vector<MonitorEvent> events;
     for (const QString& line : text.split('\n')) {
         const QString l = line.trimmed();
-        if (l == "added:" || l == "changed:") {
+        if (l == "added:" || l == "changed:" || l == "removed:") {
             events.emplace_back();
             continue;
         }
@@ -505,7 +558,8 @@ std::vector<MonitorEvent> monitorEvents(const QString& text) {
         if (l.startsWith("type: PipeWire:Interface:Link")) e.link = true;
         if (const int n = number("output-node-id: "); n >= 0) e.output = n;
         if (const int n = number("input-node-id: "); n >= 0) e.input = n;
-        if (l.contains("node.latency = ")) e.latency = true;
+        if (const qsizetype at = l.indexOf("node.latency = "); at >= 0)
+            e.latency = l.mid(at + qsizetype(std::strlen("node.latency = "))).remove('"');
     }
     return events;
 }
@@ -563,7 +617,7 @@ TEST_F(PipeWireRenderTest, ABufferSizeIsAskedOfTheGraphOnlyOnceThePlayerPlaysInT
     int strip = 0, mix = 0;
     ASSERT_TRUE(eventually([&] { return (strip = pipewire_->nodeID(stripName)) > 0; }));
     ASSERT_TRUE(eventually([&] { return (mix = pipewire_->nodeID("quellor.mix.1")) > 0; }));
-    const auto asked = [&] { return firstEvent(monitor.events(), [&](const MonitorEvent& e) { return e.id == mix && e.latency; }); };
+    const auto asked = [&] { return firstEvent(monitor.events(), [&](const MonitorEvent& e) { return e.id == mix && !e.latency.isEmpty(); }); };
     ASSERT_TRUE(eventually([&] { return asked() >= 0 && monitor.firstLink(stream, strip) >= 0; }));
     EXPECT_LT(monitor.firstLink(stream, strip), asked());
 
@@ -618,19 +672,24 @@ TEST_F(PipeWireRenderTest, ATapKeepsTheQuantumItsPlayersAskedForUntilABufferSize
     // The tap goes first (its streams are to be put back) while its aggregate still reads: the mix
     // gives the graph back the quantum it ran at while the player still plays in the strip, and only
     // then is the player moved home, into a graph that runs at what it asked (a stream moved into a graph
-    // whose quantum shrank is what PipeWire 0.3.65 asks for a negative number of frames).
+    // whose quantum shrank is what PipeWire 0.3.65 asks for a negative number of frames). The order is
+    // the server's own, as pw-mon hears it, however late the test looks.
+    const int stream = pipewire_->streamOf(player.processId()), mix = pipewire_->nodeID("quellor.mix.1"),
+              device = pipewire_->nodeID(PrivatePipeWire::kStereoSink);
+    ASSERT_GT(stream, 0);
+    ASSERT_GT(mix, 0);
+    ASSERT_GT(device, 0);
+    Monitor monitor(*pipewire_);
+    const auto mixAsks = [&](auto accepts) {
+        return firstEvent(monitor.events(), [&](const MonitorEvent& e) { return e.id == mix && accepts(e.latency); });
+    };
+    ASSERT_TRUE(eventually([&] { return mixAsks([](const QString& l) { return l == "256/48000"; }) >= 0; }));
     EXPECT_EQ(hw.destroyProcessTap(tap), hal::kStatusOK);
-    bool inStripWithoutAsk = false;
-    EXPECT_TRUE(eventually([&] {
-        const int mix = pipewire_->nodeID("quellor.mix.1");
-        if (mix <= 0) return false;
-        const QString info = pipewire_->run("pw-cli", {"info", QString::number(mix)});
-        if (info.isEmpty() || !info.contains("node.latency") || info.contains("256/48000")) return false;
-        inStripWithoutAsk = pipewire_->linksFrom(player.processId()).join(' ').contains("quellor.strip.");
-        return true;
-    })) << "the mix never gave back the graph's quantum while it was there";
-    EXPECT_TRUE(inStripWithoutAsk) << "the player was moved home before the quantum was taken back";
-    EXPECT_TRUE(eventually([&] { return pipewire_->linksFrom(player.processId()).join(' ').contains(PrivatePipeWire::kStereoSink); }));
+    const auto givenBack = [&] { return mixAsks([](const QString& l) { return !l.isEmpty() && l != "256/48000"; }); };
+    const auto home = [&] { return monitor.firstLink(stream, device); };
+    ASSERT_TRUE(eventually([&] { return givenBack() >= 0 && home() >= 0; }))
+        << "the quantum given back at event " << givenBack() << ", the player linked home at " << home();
+    EXPECT_LT(givenBack(), home()) << "the player was moved home before the quantum was taken back";
 
     EXPECT_EQ(hw.stopDevice(aggregate, proc), hal::kStatusOK);
     EXPECT_EQ(hw.destroyIOProc(aggregate, proc), hal::kStatusOK);
