@@ -99,6 +99,9 @@ public:
     // Whether an aggregate compensates the drift between its taps and its devices (the "drift" keys
     // of its description): where it does not, there is no drift to give up for a lower latency.
     virtual bool compensatesTapDrift() const { return true; }
+    // The smallest IO buffer size an aggregate takes here, where the hardware refuses smaller ones
+    // although its devices could run them (0: whatever the device's range allows).
+    virtual std::uint32_t smallestSafeBufferFrames() const { return 0; }
 
     // The installed hardware (not owned). Installing replaces the previous one.
     static AudioHardware& installed();

@@ -24,6 +24,11 @@ inline constexpr std::uint32_t kMinRate = 8000, kMaxRate = 768000;
 inline constexpr std::uint32_t kMaxChannels = 64;
 // The longest quantum the server runs by default; a request beyond it is refused.
 inline constexpr std::uint32_t kMaxQuantum = 8192;
+// The smallest buffer size a mix of ours asks the graph for. At 128 frames PipeWire 0.3.65's own
+// port mixer has crashed the server (a NULL input buffer) while our strips took an application's
+// streams in, where a plain client at the same size did not: the links a stream changes as it moves
+// into its strip meet cycles eight times as often as at 1024. A smaller size is refused, not risked.
+inline constexpr std::uint32_t kSmallestSafeQuantum = 256;
 
 struct SinkFormat {
     std::uint32_t rate = 0;

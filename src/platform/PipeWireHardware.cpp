@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/PipeWireFormat.h"
+
 namespace quellor {
 
 using namespace hal;
@@ -16,6 +18,8 @@ PipeWireHardware::~PipeWireHardware() {
     std::lock_guard lock(mutex_);
     connection_.reset();
 }
+
+std::uint32_t PipeWireHardware::smallestSafeBufferFrames() const { return pwformat::kSmallestSafeQuantum; }
 
 bool PipeWireHardware::start() { return connect(); }
 

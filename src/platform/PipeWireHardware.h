@@ -81,6 +81,7 @@ public:
     QString lastFailure() const override;
     // The tap sinks are driven by their devices' clocks: nothing drifts, nothing to compensate.
     bool compensatesTapDrift() const override { return false; }
+    std::uint32_t smallestSafeBufferFrames() const override;
     OSStatus destroyProcessTap(AudioObjectID tap) override;
     OSStatus createAggregateDevice(const QVariantMap& description, AudioObjectID& device) override;
     OSStatus destroyAggregateDevice(AudioObjectID device) override;

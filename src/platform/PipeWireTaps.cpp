@@ -500,7 +500,9 @@ OSStatus PipeWireTaps::createAggregateDevice(const QVariantMap& description, Aud
 
     const double rate = valueOf<double>(d.model, clock, kNominalSampleRate).value_or(48000.0);
     const std::uint32_t frames = valueOf<std::uint32_t>(d.model, clock, kBufferFrameSize).value_or(1024);
-    const ValueRange range = valueOf<ValueRange>(d.model, clock, kBufferFrameSizeRange).value_or(ValueRange{32, 2048});
+    ValueRange range = valueOf<ValueRange>(d.model, clock, kBufferFrameSizeRange).value_or(ValueRange{32, 2048});
+    // What the engine asks below it is raised to it (it clamps into the range); a write below is refused.
+    range.minimum = std::min(std::max(range.minimum, double(pwformat::kSmallestSafeQuantum)), range.maximum);
     std::uint32_t tapChannels = 2;
     {
         Impl::Lock lock(d);

@@ -125,6 +125,9 @@ public:
     // Hardware whose aggregates have no drift compensation to give up (as on PipeWire).
     void setCompensatesTapDrift(bool compensates) { compensatesTapDrift_ = compensates; }
     bool compensatesTapDrift() const override { return compensatesTapDrift_; }
+    // Hardware that refuses buffer sizes below `frames` on its aggregates (as on PipeWire).
+    void setSmallestSafeBufferFrames(std::uint32_t frames) { smallestSafeBufferFrames_ = frames; }
+    std::uint32_t smallestSafeBufferFrames() const override { return smallestSafeBufferFrames_; }
 
     // --- Looking at the world ---
     bool exists(AudioObjectID object) const { return objects_.exists(object); }
@@ -173,6 +176,7 @@ private:
     void followRate(AudioObjectID device, double rate);
 
     bool compensatesTapDrift_ = true;
+    std::uint32_t smallestSafeBufferFrames_ = 0;
     std::shared_ptr<State> state_;
     AudioObjectStore objects_;
     std::unique_ptr<SimulatedIO> io_;  // last: goes first

@@ -458,13 +458,19 @@ TEST_F(PipeWireRenderTest, RefusedCreationsBufferSizesAndAGoneDeviceAnswerAsTheE
     AudioObjectID aggregate = 0;
     ASSERT_EQ(hw.createAggregateDevice(aggregateOn(gone.uid, "tap"), aggregate), hal::kStatusOK);
     // A buffer size written on the aggregate is the quantum its node asks the graph for.
-    const std::uint32_t frames = 256, tooMany = 1 << 20;
+    const std::uint32_t frames = 256, tooMany = 1 << 20, tooFew = 128;
     EXPECT_EQ(hw.setPropertyData(aggregate, {hal::kBufferFrameSize}, 4, &frames), hal::kStatusOK);
     EXPECT_TRUE(eventually([&] {
         return pipewire_->run("pw-cli", {"info", QString::number(pipewire_->nodeID("quellor.mix.1"))})
             .contains("node.latency = \"256/48000\"");
     }));
     EXPECT_EQ(hw.setPropertyData(aggregate, {hal::kBufferFrameSize}, 4, &tooMany), hal::kStatusIllegalOperation);
+    // Smaller sizes have crashed the server's port mixer as streams moved into their strips.
+    EXPECT_EQ(hw.setPropertyData(aggregate, {hal::kBufferFrameSize}, 4, &tooFew), hal::kStatusIllegalOperation);
+    ValueRange range;
+    std::uint32_t rangeSize = sizeof(range);
+    ASSERT_EQ(hw.propertyData(aggregate, {hal::kBufferFrameSizeRange}, rangeSize, &range), hal::kStatusOK);
+    EXPECT_EQ(range.minimum, 256.0);
     IOProcID proc = 0;
     ASSERT_EQ(hw.createIOProc(aggregate, [](auto&&...) {}, proc), hal::kStatusOK);
     ASSERT_EQ(hw.startDevice(aggregate, proc), hal::kStatusOK);

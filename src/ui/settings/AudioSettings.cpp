@@ -41,10 +41,24 @@ int AudioSettings::selectedIndex() const {
     return int(it - items.begin());
 }
 
+std::uint32_t AudioSettings::framesInUse() const {
+    const std::uint32_t stored = bufferFrames();
+    const std::uint32_t smallest = AudioHardware::isInstalled() ? AudioHardware::installed().smallestSafeBufferFrames() : 0;
+    return stored != 0 && stored < smallest ? smallest : stored;
+}
+
 std::optional<QString> AudioSettings::latencyText() const {
-    const auto ms = engine_.readOutputLatency(int(bufferFrames()));
+    const auto ms = engine_.readOutputLatency(int(framesInUse()));
     if (!ms) return std::nullopt;
     return outputLatencyText(*ms);
+}
+
+std::optional<QString> AudioSettings::bufferNote() const {
+    const std::uint32_t frames = framesInUse();
+    if (frames == bufferFrames()) return std::nullopt;
+    // The stored size stays as the user chose it: another audio system may take it.
+    return QStringLiteral("Quellor asks for %1 frames here: smaller buffers can crash the audio server (PipeWire).")
+        .arg(frames);
 }
 
 bool AudioSettings::minLatency() const { return defaults_.boolOr(kMinLatencyKey, false); }

@@ -44,7 +44,11 @@ public:
     int selectedIndex() const;
     // "≈ 11.2 ms out" for the default output device at the stored size, read from the device now;
     // none without a default output device.
+    // At the size the taps take: a stored size the hardware refuses as too small is raised to the
+    // smallest it takes (AudioHardware::smallestSafeBufferFrames()).
     std::optional<QString> latencyText() const;
+    // Why the stored size is not the one the taps use, when the hardware refuses it; none otherwise.
+    std::optional<QString> bufferNote() const;
     bool minLatency() const;
     // Whether the minimum latency mode means anything here: it drops the taps' drift compensation,
     // which some hardware has none of (AudioHardware::compensatesTapDrift()). Not offered there,
@@ -59,6 +63,9 @@ signals:
     void changed();
 
 private:
+    // The size the taps ask for: the stored one, or the smallest the hardware takes.
+    std::uint32_t framesInUse() const;
+
     MixerEngine& engine_;
     UserDefaults& defaults_;
 };

@@ -38,6 +38,10 @@ AudioSettingsView::AudioSettingsView(MixerEngine& engine, UserDefaults& defaults
     row->addStretch(1);
     row->addWidget(latency_);
     column->addLayout(row);
+    bufferNote_ = makeNote(themes, QString(), 11, &Palette::textPrimary, this);
+    bufferNote_->setObjectName(QStringLiteral("settings-buffer-note"));
+    bufferNote_->hide();
+    column->addWidget(bufferNote_);
 
     minLatency_ = new SwitchToggleWidget(themes, QStringLiteral("Minimum latency (experimental)"), this);
     minLatency_->setObjectName(QStringLiteral("settings-min-latency"));
@@ -78,6 +82,9 @@ void AudioSettingsView::refresh() {
     const auto text = settings_.latencyText();
     latency_->setText(text.value_or(QString()));
     latency_->setVisible(text.has_value());
+    const auto note = settings_.bufferNote();
+    bufferNote_->setText(note.value_or(QString()));
+    bufferNote_->setVisible(note.has_value());
 }
 
 }  // namespace quellor

@@ -33,6 +33,7 @@ private:
     AudioSettings settings_;
     QComboBox* buffer_;
     QLabel* latency_;
+    QLabel* bufferNote_;
     QCheckBox* minLatency_;
 };
 

@@ -254,6 +254,22 @@ TEST_F(AudioSettingsTest, LatencyReadoutFollowsTheStoredSizeAndTheDevice) {
         hardware.setProperty(device, {hal::kLatency, hal::kScopeOutput}, c.latency);
         settings().pickBufferFrames(c.frames);
         EXPECT_EQ(settings().latencyText(), QString(c.text)) << c.frames;
+        EXPECT_EQ(settings().bufferNote(), std::nullopt);
+    }
+
+    // Hardware that refuses small sizes: the readout gives the size the taps take and says why,
+    // while the user's choice stays stored for hardware that takes it.
+    hardware.setSmallestSafeBufferFrames(256);
+    hardware.setProperty(device, {hal::kSafetyOffset, hal::kScopeOutput}, 0u);
+    hardware.setProperty(device, {hal::kLatency, hal::kScopeOutput}, 0u);
+    settings().pickBufferFrames(128);
+    EXPECT_EQ(settings().latencyText(), QString("≈ 5.3 ms out"));
+    ASSERT_TRUE(settings().bufferNote());
+    EXPECT_TRUE(settings().bufferNote()->contains("256 frames")) << settings().bufferNote()->toStdString();
+    EXPECT_EQ(settings().bufferFrames(), 128u);
+    for (std::uint32_t frames : {0u, 256u, 512u}) {
+        settings().pickBufferFrames(frames);
+        EXPECT_EQ(settings().bufferNote(), std::nullopt) << frames;
     }
 }
 
