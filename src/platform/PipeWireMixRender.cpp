@@ -24,6 +24,7 @@ void swapOnDataThread(pw_context* context, MixRender& m, std::vector<Render*>& r
 namespace {
 
 constexpr std::size_t kMaxSinkChannels = pwformat::kMaxChannels;
+static_assert(std::atomic<float>::is_always_lock_free);
 
 // One port's buffer for this cycle: its samples, and for an input the frames it carries.
 float* portSamples(void* port, std::uint32_t& frames, bool output) {
@@ -104,7 +105,7 @@ void renderTap(Render& r, const std::vector<std::uint32_t>& outChannels, bool su
     for (std::size_t c = 0; c < read; ++c) {
         if (!in[c]) continue;
         for (std::uint32_t t = 0; t < tapChannels; ++t) {
-            const float gain = r.fold[c * tapChannels + t];
+            const float gain = r.fold[c * tapChannels + t].load(std::memory_order_relaxed);
             if (gain == 0.0f) continue;
             for (std::uint32_t f = 0; f < frames; ++f) tapSamples[f * tapChannels + t] += gain * in[c][f];
         }
