@@ -16,7 +16,7 @@
 #   at 0, then quitting, quits count (50 unless given): by SIGTERM (every copy must play again on
 #   its own device, the other sink, within 2 s), every fifth by SIGKILL (every copy must play on the
 #   default device within 3 s).
-# Three more phases, each followed by a control of its own and printed beside it, are left out of
+# Four more phases, each followed by a control of its own and printed beside it, are left out of
 # the default run (chosen with --phases); their players play long tones, each of its own frequency,
 # which the soak reads on both devices in blocks of 4 ms:
 # - moves: an application of a paplay and a pw-cat of one name at the fader 0.5 (heard at 0.031
@@ -46,6 +46,14 @@
 #   again) and players crashed. Control: a plain pw-cat --latency 128 (or 256) in the program's
 #   place. Rounds (40 of each size unless given with --rounds N) take about 16 s a pair of sizes
 #   with the control.
+# - levels: mono, stereo and 5.1 players (a tone of its own on each channel; copies of pw-cat and of
+#   paplay of that application, one at a time) on devices of 2, 4 and 6 channels, each made the
+#   default in turn, with the application's fader at 0.5 and its cue at a gain of 0.5: per player and
+#   device, the worst tone of the MAIN pair (and of the PHONES pair on 4 and 6 channels) against the
+#   readout times what the same player gives on the stereo device without the program (its control),
+#   in dB, judged at 0.01 dB; tones the stereo device does not play (counted twice), and the 6-channel
+#   device's other channels heard. Control: the players on the stereo device alone. About two
+#   minutes with the control.
 # It prints, phase beside phase, players hung (alive 5 s after their sound should have ended, with
 # where their streams were) and crashed (killed by a signal), the milliseconds the default device
 # heard of copies that chose the other sink, and for the quits the copies silent after quit and the
@@ -53,7 +61,7 @@
 # new sounds that reached its device, target entries the program left in the "default" metadata,
 # whether the servers still run (with the pids they started with), and the growth of WirePlumber's
 # restore-stream state file. A soak to run by hand, not a test:
-#   bash scripts/pipewire-soak.sh [--busy N] [--phases control,between,mid,flap,own,quits,moves,kills,buffer]
+#   bash scripts/pipewire-soak.sh [--busy N] [--phases control,between,mid,flap,own,quits,moves,kills,buffer,levels]
 #     [--moves N] [--cycles N] [--rounds N] [players] [quits]
 # --busy N runs N busy loops for the whole run (a loaded machine); --phases runs only those (a
 # short run). QUELLOR=<binary> measures that program instead of building this one (another version,
@@ -108,8 +116,16 @@ for _ in $(seq "$busy"); do
   bash -c 'while :; do :; done' &
   pids+=($!)
 done
+# Phase levels plays on devices of 4 and 6 channels too.
+shaped=()
+shapes=""
+if tr ',' '\n' <<< "$phases" | grep -q -x levels; then
+  shaped=("quellor-soak-quad|Soak Quad|audio.position = [ FL FR RL RR ]"
+    "quellor-soak-surround|Soak Surround|audio.position = [ FL FR FC LFE RL RR ]")
+  shapes="quellor-soak-default=2,quellor-soak-quad=4,quellor-soak-surround=6"
+fi
 PRIVATE_PW_DEBUG="${SOAK_PW_DEBUG:-}" PRIVATE_WP_DEBUG="${SOAK_WP_DEBUG:-}" PRIVATE_PULSE=1 private_pipewire "$work" "quellor-soak-default|Soak Default|priority.session = 2000" \
-  "quellor-soak-other|Soak Other|"
+  "quellor-soak-other|Soak Other|" "${shaped[@]}"
 # The first sink is the default one (its priority says so): check, since the quits rely on it.
 wpctl inspect @DEFAULT_AUDIO_SINK@ | grep -q 'node.name = "quellor-soak-default"'
 
@@ -218,10 +234,12 @@ if has quits; then budget=$((budget + quits * 30)); fi
 if has moves; then budget=$((budget + 120 + moves * 30)); fi
 if has kills; then budget=$((budget + 120 + cycles * 80)); fi
 if has buffer; then budget=$((budget + 120 + rounds * 4 * 60)); fi
+if has levels; then budget=$((budget + 900)); fi
 # The measuring side keeps its own limits; the time limit here is for a hang of its own.
 setsid timeout -s INT "$budget" python3 "$measure" --work "$work" --quellor "$quellor" --players "$players" --quits "$quits" \
   --moves "$moves" --cycles "$cycles" --rounds "$rounds" \
-  --phases "$phases" --device quellor-soak-default --other quellor-soak-other ${SOAK_SEED:+--seed "$SOAK_SEED"} \
+  --phases "$phases" --device quellor-soak-default --other quellor-soak-other ${shapes:+--shapes "$shapes"} \
+  ${SOAK_SEED:+--seed "$SOAK_SEED"} \
   --server "pipewire=$server" --server "wireplumber=$session_manager" --server "pipewire-pulse=$pulse" &
 soak=$!
 status=0
