@@ -1458,10 +1458,16 @@ class LayoutPlayer(LongPlayer):
                 *tones, "vol", "0.5"]
 
 
+# The channel positions of the sinks of phase levels, by their channel count: the recorder takes
+# them too, or PipeWire would fit the monitor to a layout of its own (and fill channels in).
+SHAPE_POSITIONS = {2: "FL,FR", 4: "FL,FR,RL,RR", 6: "FL,FR,FC,LFE,RL,RR"}
+
+
 def sink_channels(sink, channels, seconds):
     """`seconds` of a sink's monitor, every one of its `channels` (pw-record), each a list of samples."""
     rec = subprocess.Popen(["pw-record", "--target", sink, "-P", "stream.capture.sink=true", "--rate", str(RATE),
-                            "--channels", str(channels), "--format", "f32", "--latency", "256", "-"],
+                            "--channels", str(channels), "--channel-map", SHAPE_POSITIONS[channels], "--format", "f32",
+                            "--latency", "256", "-"],
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
     data = bytearray()
 
@@ -1863,6 +1869,7 @@ def main():
                      f"{CUE_LEVEL:.3f}: PHONES {db(CUE_LEVEL ** 3):.2f} dB) times the control, dB")
         lines.append(f"  {'player':<24}{'control L':>10}" + "".join(f"{f'{ch} ch {bus}':>13}" for ch, bus in columns))
         within = judged = extra = others = 0
+        largest = 0.0
         for label in dict.fromkeys(label for label, _ in list(ctl.get("cases", {})) + list(prog.get("cases", {}))):
             ref = next((c["levels"][0] for (l, _), c in ctl.get("cases", {}).items() if l == label), None)
             cells = []
@@ -1874,12 +1881,14 @@ def main():
                     continue
                 worst, counted = verdict
                 judged += 1
+                largest = max(largest, abs(worst))
                 within += abs(worst) <= LEVELS_TOLERANCE and not counted
                 extra += counted
                 others += bus == "MAIN" and case["other"] > 0.001
                 cells.append(f"{worst:>+12.3f}{'*' if counted else ' '}")
             lines.append(f"  {label:<24}{(f'{ref[0][0]:.4f}' if ref else '-'):>10}" + "".join(cells))
         row(f"pairs within {LEVELS_TOLERANCE} dB of the readout", f"{within} of {judged}")
+        row("largest difference of a tone from the readout (dB)", f"{largest:.4f}")
         row("pairs with a tone the stereo device does not play (*)", extra)
         row("devices whose other channels were heard (over 0.001)", others)
         for side, r in sides.items():

@@ -120,6 +120,7 @@ done
 shaped=()
 shapes=""
 if tr ',' '\n' <<< "$phases" | grep -q -x levels; then
+  # Their positions are SHAPE_POSITIONS of the measuring side.
   shaped=("quellor-soak-quad|Soak Quad|audio.position = [ FL FR RL RR ]"
     "quellor-soak-surround|Soak Surround|audio.position = [ FL FR FC LFE RL RR ]")
   shapes="quellor-soak-default=2,quellor-soak-quad=4,quellor-soak-surround=6"
@@ -244,6 +245,8 @@ setsid timeout -s INT "$budget" python3 "$measure" --work "$work" --quellor "$qu
 soak=$!
 status=0
 wait "$soak" || status=$?
+# What the measuring side left in its group: the servers it started again for a phase's own session.
+kill -TERM -- "-$soak" 2> /dev/null || true
 soak=""
 for name in pipewire wireplumber pipewire-pulse; do
   case $name in pipewire) pid=$server ;; wireplumber) pid=$session_manager ;; *) pid=$pulse ;; esac
