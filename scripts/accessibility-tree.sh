@@ -8,8 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 if [ -z "${QUELLOR:-}" ]; then
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELLOR_BENCH=OFF > /dev/null
-  cmake --build build/release --target quellor
+  source scripts/optimized-build.sh
+  build_program quellor
   QUELLOR=build/release/quellor
 fi
 QUELLOR=$(realpath "$QUELLOR")

@@ -7,8 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 span="${1:-30}"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELLOR_BENCH=OFF > /dev/null
-cmake --build build/release --target quellor > /dev/null
+source scripts/optimized-build.sh
+build_program quellor > /dev/null
 source scripts/xvfb-session.sh
 
 # Eight applications, each a tone of its own, on one USB interface.

@@ -9,6 +9,7 @@ import array
 import base64
 import ctypes
 import ctypes.util
+import glob
 import json
 import math
 import operator
@@ -38,8 +39,10 @@ LEAK_FLOOR = 0.001  # the faded application at 0 sends exact zeros
 # burst the copies name their device (the default one; the other sink in the control).
 BURST_PHASES = ("control", "between", "mid", "flap", "own")
 # Then the phases that each run beside a control of their own: a user's moves, starts and kills,
-# and a chosen buffer size.
-PHASES = BURST_PHASES + ("quits", "moves", "kills", "buffer", "levels")
+# a chosen buffer size, the levels of each layout on each device, takes of the MAIN mix, and what
+# other programs do to the graph.
+PHASES = BURST_PHASES + ("quits", "moves", "kills", "buffer", "levels", "takes", "metamoves", "defaults", "unlinks",
+                         "devices")
 FLAP_SECONDS = 0.04
 
 
@@ -115,7 +118,9 @@ class Probe:
         self.samples = array.array("f")
         self.first = 0  # frame number of samples[0]
         self.process = subprocess.Popen(
-            ["pw-record", "--target", sink, "-P", "stream.capture.sink=true", "--rate", str(RATE),
+            # It never follows the default: the session manager would make a recorder of the default
+            # device's monitor follow every switch of the default.
+            ["pw-record", "--target", sink, "-P", "{ stream.capture.sink=true node.dont-reconnect=true }", "--rate", str(RATE),
              "--channels", "2", "--format", "f32", "--latency", "256", "-"],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
         threading.Thread(target=self._read, daemon=True).start()
@@ -232,13 +237,20 @@ class Program:
                    XDG_RUNTIME_DIR=os.path.join(self.home, "runtime"), QT_QPA_PLATFORM="offscreen",
                    QT_LOGGING_RULES="com.larchfen.quellor.*=true")  # its info lines, which it reads
         self.offset = os.path.getsize(self.log) if os.path.exists(self.log) else 0
-        with open(self.log, "ab") as log:
-            self.process = subprocess.Popen([self.binary], env=env, stdout=log, stderr=subprocess.STDOUT,
-                                            stdin=subprocess.DEVNULL)
+        self.process = subprocess.Popen([self.binary], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                        stdin=subprocess.DEVNULL)
+        threading.Thread(target=self._copy_log, args=(self.process.stdout,), daemon=True).start()
         return self.wait_for_log("Quellor started", 60) if wait else True
 
+    def _copy_log(self, out):
+        """Copies what the program writes to its log, each line behind the monotonic time it came at,
+        as the soak's own notes have it."""
+        with open(self.log, "ab", buffering=0) as log:
+            for line in iter(out.readline, b""):
+                log.write(f"{time.monotonic():.3f} ".encode() + line)
+
     def note(self, text):
-        """A line of the soak's own in the program's log (which has no times), to read it by."""
+        """A line of the soak's own in the program's log, to read it by."""
         with open(self.log, "a") as log:
             log.write(f"[soak] {clock()} {text}\n")
 
@@ -866,6 +878,39 @@ class PulseMover:
         self.pa.pa_mainloop_free(self.loop)
 
 
+def node_id(name):
+    """The registry id of the node of this node.name, as text; None when there is none."""
+    for o in pw_dump():
+        if o.get("type", "").endswith(":Node") and props(o).get("node.name") == name:
+            return str(o["id"])
+    return None
+
+
+def move_by_metadata(ids, dest, key):
+    """Moves the streams of registry ids `ids` to `dest` as a tool writing the "default" metadata
+    does: "target.object" naming its node.name, or "target.node" alone naming its registry id (as
+    older scripts do). The notes of those that could not be written."""
+    refused = []
+    value = dest if key == "target.object" else node_id(dest)
+    if value is None:
+        return [f"{dest} has no node"]
+    for stream in ids:
+        done = subprocess.run(["pw-metadata", "-n", "default", str(stream), key, value], capture_output=True,
+                              text=True, timeout=20, check=False)
+        if done.returncode:
+            refused.append(f"stream {stream}: pw-metadata said {done.stderr.strip()!r}")
+    return refused
+
+
+def switch_default(dest):
+    """Makes `dest` the default device as the desktop's sound settings do; the notes of a failure."""
+    node = node_id(dest)
+    if node is None:
+        return [f"{dest} has no node"]
+    done = subprocess.run(["wpctl", "set-default", node], capture_output=True, text=True, timeout=20, check=False)
+    return [f"wpctl said {done.stderr.strip()!r}"] if done.returncode else []
+
+
 def move_streams(mover, serials, dest):
     """Moves the sink inputs `serials` to `dest` one right after the other, through `mover` (a kept
     connection) or, without one, a `pactl move-sink-input` each: the notes of those refused."""
@@ -889,12 +934,15 @@ MOVES_A_ROUND = 5  # odd: a round ends with the streams on the device they did n
 def judge_move(probes, start, end, dest, players, faded):
     """One move of both streams to `dest`, from the frames `start` to `end` of each device: the
     notes of each fault (silent, at full level, not followed) and its longest burst in blocks."""
-    v = {"silent": [], "full": [], "not followed": [], "burst": 0}
+    v = {"silent": [], "full": [], "not followed": [], "burst": 0, "gap": 0, "gaps": []}
     settled = int(SETTLE * RATE) // SHORT
     for p in players:
         lv = {d: probes[d].short_levels(start[d], end[d], p.freq) for d in probes}
         n = min(len(x) for x in lv.values())
         gap, at = longest_run([all(lv[d][b] <= HEARD for d in lv) for b in range(n)])
+        v["gap"] = max(v["gap"], block_ms(gap))
+        if 100 < block_ms(gap) <= MARGIN * 1000:
+            v["gaps"].append(f"{p.label} heard on no device for {block_ms(gap)} ms from {block_ms(at)} ms after the move")
         if block_ms(gap) > MARGIN * 1000:
             v["silent"].append(f"{p.label} heard on no device for {block_ms(gap)} ms from {block_ms(at)} ms after "
                                f"the move" + (", to the next move" if at + gap == n else ""))
@@ -913,25 +961,30 @@ def judge_move(probes, start, end, dest, players, faded):
     return v
 
 
-def moves(program, device, other, work, count, servers, control):
+def moves(program, device, other, work, count, servers, control, how="pulse"):
     """A user's moves: an application of two streams (a paplay and a pw-cat of the faded one's name,
     each with its own tone) at the fader 0.5 (without the program, at full level), moved by
     `pactl move-sink-input` one right after the other to the other device every 2-3 s, then back,
     in rounds of MOVES_A_ROUND moves; each round ends with the program's SIGTERM (without it, at
-    the same moment), after which each stream must play on the device chosen last."""
+    the same moment), after which each stream must play on the device chosen last. `how` "metadata"
+    moves them by writing the "default" metadata instead, "target.object" and "target.node" by
+    turns; "default" makes the other device the default one, the streams choosing none."""
     devices = (device, other)
-    tag = "moves-control" if control else "moves"
+    phase = {"pulse": "moves", "metadata": "metamoves", "default": "defaults"}[how]
+    tag = phase + "-control" if control else phase
     probes = {d: Probe(d, keep=120) for d in devices}
     metadata = MetadataLog(os.path.join(work, f"{tag}-metadata.log"))
     players_log = os.path.join(work, f"{tag}-players.log")
-    r = {"rounds": 0, "moves": 0, "silent": 0, "full": 0, "not followed": 0, "not landed": 0, "burst": 0,
+    r = {"rounds": 0, "moves": 0, "silent": 0, "full": 0, "not followed": 0, "not landed": 0, "burst": 0, "gaps": [],
+         "quit gaps": [], "quit home ms": [],
          "bursts": 0, "quit streams": 0, "quit chosen": 0, "not at level": 0, "start failed": 0, "crashed": 0,
          "hung": 0, "read failed": 0, "notes": []}
     since = os.path.getsize(program.log) if os.path.exists(program.log) else 0
     faded = not control
     players = []
-    mover = None if os.environ.get("SOAK_MOVER") == "pactl" else PulseMover()
-    r["mover"] = "pactl" if mover is None else "kept" if mover.ready else "NONE"
+    mover = None if os.environ.get("SOAK_MOVER") == "pactl" or how != "pulse" else PulseMover()
+    r["mover"] = {"metadata": "metadata", "default": "default"}.get(how) or (
+        "pactl" if mover is None else "kept" if mover.ready else "NONE")
 
     def wait_until(moment):
         if mover:
@@ -972,7 +1025,16 @@ def moves(program, device, other, work, count, servers, control):
                 said = f"round {rnd} move {m + 1} at {clock()}: both streams to {dest}"
                 if not control:
                     program.note(said)
-                refused = move_streams(mover, [serial[p] for p in players if p in serial], dest)
+                if how == "metadata":
+                    # One key a round: the session manager reads "target.object" first, so a
+                    # "target.node" written after it would move nothing, with or without the program.
+                    key = ("target.object", "target.node")[(rnd - 1) % 2]
+                    said += f" by {key}"
+                    refused = move_by_metadata([n["id"] for n in nodes.values()], dest, key)
+                elif how == "default":
+                    refused = switch_default(dest)
+                else:
+                    refused = move_streams(mover, [serial[p] for p in players if p in serial], dest)
                 r["notes"] += [f"{said}: {x}" for x in refused]
                 wait_until(moment + SETTLE)
                 metadata.snapshot(f"{said}, {SETTLE} s after; the streams' nodes "
@@ -997,10 +1059,12 @@ def moves(program, device, other, work, count, servers, control):
                 for key in ("silent", "full", "not followed"):
                     r[key] += bool(v[key])
                     r["notes"] += [f"{said}: {key}: {x}" for x in v[key]]
+                r["notes"] += [f"{said}: gap: {x}" for x in v["gaps"]]
                 r["not landed"] += bool(missed)
                 r["notes"] += [f"{said}: not landed: {x}" for x in missed]
                 r["bursts"] += v["burst"] > 0
                 r["burst"] = max(r["burst"], v["burst"])
+                r["gaps"].append(v["gap"])
             # After the quit each stream plays on the device chosen last, from 3 s on at the latest.
             if history:
                 chosen = history[-1][2]
@@ -1008,6 +1072,14 @@ def moves(program, device, other, work, count, servers, control):
                     lv = {d: probes[d].short_levels(ends[d], ends[d] + 5 * RATE, p.freq) for d in devices}
                     on = {d: statistics.median(lv[d][3 * RATE // SHORT:] or [0]) for d in devices}
                     r["quit streams"] += 1
+                    # From the quit: the longest time it was heard on no device, and when it played on
+                    # the chosen device at its own level (a block above twice the fader's).
+                    n = min(len(x) for x in lv.values())
+                    gap, _ = longest_run([all(lv[d][b] <= HEARD for d in lv) for b in range(n)])
+                    r["quit gaps"].append(block_ms(gap))
+                    home = next((b for b in range(len(lv[chosen])) if lv[chosen][b] > FULL), None)
+                    if home is not None:
+                        r["quit home ms"].append(block_ms(home))
                     if on[chosen] > HEARD and all(on[d] <= HEARD for d in devices if d != chosen):
                         r["quit chosen"] += 1
                     else:
@@ -1032,6 +1104,182 @@ def moves(program, device, other, work, count, servers, control):
             program.process.kill()
             program.process.wait()
     r["read failed"] = 0 if control else program.count("Default device read failed", since)
+    return r
+
+
+THIRD = "quellor-soak-third"  # the device the phase devices destroys and makes again
+
+
+def heard_on(probe, freq, faded, seconds=0.1):
+    """Whether the tone `freq` played over the latest `seconds` on the probe's device at the faded
+    application's level (`faded`) or at all."""
+    now = probe.frames()
+    levels = probe.short_levels(now - int(seconds * RATE), now, freq)
+    if not levels:
+        return False
+    level = statistics.median(levels)
+    return HEARD < level and (level < FULL or not faded)
+
+
+def make_third():
+    """Makes the third device (the default while it is there) as a desktop's new sound card shows,
+    unless it is there: its registry id once the session manager has made it the default, else None."""
+    if node_id(THIRD) is None:
+        subprocess.run(["pw-cli", "create-node", "adapter",
+                        f"{{ factory.name=support.null-audio-sink node.name={THIRD} node.description=\"Soak Third\" "
+                        "media.class=Audio/Sink audio.position=[ FL FR ] audio.rate=48000 object.linger=true "
+                        "priority.session=3000 }"], capture_output=True, timeout=20, check=False)
+    if not until(10, lambda: node_id(THIRD) is not None):
+        return None
+    switch_default(THIRD)
+    until(10, lambda: THIRD in quiet_run(["wpctl", "inspect", "@DEFAULT_AUDIO_SINK@"], text=True))
+    return node_id(THIRD)
+
+
+def patchbay(program, device, other, work, count, servers, control, kind):
+    """What other programs do to the graph under an application of two streams (a pw-cat and a
+    paplay of the faded one's name) at the fader 0.5 (without the program, at full level):
+    - "unlinks": every 2-3 s a patchbay removes links (pw-link -d): with the program, by turns those
+      of its mix to the device and of the strip to its mix; without it, the streams' links to their
+      device (the session manager does not make those again: the control is silent from then on);
+    - "devices": the application plays on a third device, the default while it is there, which is
+      destroyed and 2-3 s later made again (a sound card unplugged and plugged in).
+    Per event, how long each stream is heard on no device (for devices: until it is heard at its
+    level on the device it falls back to, and back on the third one), and whether it plays at its
+    level where it belongs 1.5 s on; rounds of MOVES_A_ROUND events, each ended by the program's
+    SIGTERM (or the same moment), after which the streams must play on the default device."""
+    devices = (device, other)
+    tag = kind + ("-control" if control else "")
+    probes = {d: Probe(d, keep=120) for d in devices}
+    players_log = os.path.join(work, f"{tag}-players.log")
+    r = {"rounds": 0, "events": 0, "silent": 0, "not followed": 0, "gaps": [], "back gaps": [], "start failed": 0,
+         "crashed": 0, "hung": 0, "quit streams": 0, "quit home": 0, "notes": []}
+    faded = not control
+    players = []
+    third_probe = None
+    try:
+        for p in probes.values():
+            p.wait_for(RATE // 2, 10)
+        while r["events"] < count and all(alive(p) for p in servers.values()) and r["start failed"] < 5:
+            if kind == "devices" and make_third() is None:
+                r["notes"].append(f"{clock()}: the third device could not be made")
+                break
+            if kind == "devices" and third_probe is None:
+                third_probe = Probe(THIRD, keep=120)
+                third_probe.wait_for(RATE // 2, 10)
+            if not control and not program.start(volume=FADER):
+                r["start failed"] += 1
+                if program.process.poll() is None:
+                    program.process.kill()
+                    program.process.wait()
+                continue
+            r["rounds"] += 1
+            rnd = r["rounds"]
+            players = [LongPlayer(work, k, freq, players_log) for k, freq in MOVE_KINDS]
+            home = lambda: probes[device] if kind == "unlinks" else third_probe
+            if not until(15, lambda: all(heard_on(home(), p.freq, faded, 0.5) for p in players)):
+                r["notes"].append(f"round {rnd} {clock()}: not at its level 15 s after the start: "
+                                  + "; ".join(f"{p.label}: {whereabouts(p.pid)}" for p in players))
+            for m in range(min(MOVES_A_ROUND, count - r["events"])):
+                said = f"round {rnd} event {m + 1} at {clock()}"
+                if not control:
+                    program.note(said)
+                if kind == "unlinks":
+                    objects = pw_dump()
+                    names = {o["id"]: props(o).get("node.name", "") for o in objects if o.get("type", "").endswith(":Node")}
+                    streams = {n["id"] for n in nodes_of([p.pid for p in players], objects)}
+                    which = "streams" if control else ("mix", "strip")[r["events"] % 2]
+                    said += f": the links of the {which} removed"
+                    gone = [o["id"] for o in objects if o.get("type", "").endswith(":Link") and (
+                        (o.get("info") or {}).get("output-node-id") in streams if which == "streams" else
+                        names.get((o.get("info") or {}).get("output-node-id"), "").startswith(f"quellor.{which}."))]
+                    moment = time.monotonic()
+                    marks = {d: pr.frames() for d, pr in probes.items()}
+                    for link in gone:
+                        subprocess.run(["pw-link", "-d", str(link)], capture_output=True, timeout=20, check=False)
+                    if not gone:
+                        r["notes"].append(f"{said}: there were none")
+                    sleep_until(moment + random.uniform(2, 3))
+                    v = judge_move(probes, marks, {d: pr.frames() for d, pr in probes.items()}, device, players, faded)
+                    for key in ("silent", "not followed"):
+                        r[key] += bool(v[key])
+                        r["notes"] += [f"{said}: {key}: {x}" for x in v[key]]
+                    for p in players:
+                        lv = {d: probes[d].short_levels(marks[d], marks[d] + 2 * RATE, p.freq) for d in probes}
+                        n = min(len(x) for x in lv.values())
+                        gap, _ = longest_run([all(lv[d][b] <= HEARD for d in lv) for b in range(n)])
+                        r["gaps"].append(block_ms(gap))
+                else:
+                    said += ": the third device destroyed"
+                    third = node_id(THIRD)
+                    moment = time.monotonic()
+                    subprocess.run(["pw-cli", "destroy", str(third)], capture_output=True, timeout=20, check=False)
+                    heard = {}
+                    while time.monotonic() < moment + 5 and len(heard) < len(players):
+                        for p in players:
+                            if p not in heard and heard_on(probes[device], p.freq, faded, 0.02):
+                                heard[p] = time.monotonic() - moment
+                        time.sleep(0.01)
+                    for p in players:
+                        if p in heard:
+                            r["gaps"].append(int(heard[p] * 1000))
+                        else:
+                            r["silent"] += 1
+                            r["notes"].append(f"{said}: {p.label} not at its level on {device} within 5 s: "
+                                              f"{whereabouts(p.pid)}")
+                    third_probe.close()
+                    sleep_until(moment + random.uniform(2, 3))
+                    moment = time.monotonic()
+                    if make_third() is None:
+                        r["notes"].append(f"{said}: the third device could not be made again")
+                        break
+                    third_probe = Probe(THIRD, keep=120)
+                    back = {}
+                    while time.monotonic() < moment + 5 and len(back) < len(players):
+                        for p in players:
+                            if p not in back and heard_on(third_probe, p.freq, faded, 0.02) and not heard_on(
+                                    probes[device], p.freq, False, 0.02):
+                                back[p] = time.monotonic() - moment
+                        time.sleep(0.01)
+                    for p in players:
+                        if p in back:
+                            r["back gaps"].append(int(back[p] * 1000))
+                        else:
+                            r["not followed"] += 1
+                            r["notes"].append(f"{said}, made again: {p.label} not back at its level within 5 s: "
+                                              f"{recent_levels({**probes, THIRD: third_probe}, p.freq)}; "
+                                              f"{whereabouts(p.pid)}")
+                    sleep_until(moment + random.uniform(2, 3))
+                r["events"] += 1
+            if not control:
+                program.note(f"round {rnd} SIGTERM at {clock()}")
+                program.stop(signal.SIGTERM, 10)
+            time.sleep(3)
+            for p in players:
+                r["quit streams"] += 1
+                if heard_on(home(), p.freq, False, 0.5):
+                    r["quit home"] += 1
+                else:
+                    r["notes"].append(f"round {rnd} after the quit: {p.label} not on its device: {whereabouts(p.pid)}")
+            for p in players:
+                end = p.stop()
+                r["crashed"] += end == "crashed"
+                r["hung"] += end == "hung"
+                if end != "ended":
+                    r["notes"].append(f"round {rnd} {clock()}: {p.label} {end} at its end")
+            players = []
+    finally:
+        for p in players:
+            p.stop()
+        for p in list(probes.values()) + ([third_probe] if third_probe else []):
+            p.close()
+        if program.process and program.process.poll() is None:
+            program.process.kill()
+            program.process.wait()
+        third = node_id(THIRD)
+        if third:
+            subprocess.run(["pw-cli", "destroy", third], capture_output=True, timeout=20, check=False)
+        switch_default(device)
     return r
 
 
@@ -1249,14 +1497,21 @@ class Session:
     def dead(self):
         return [name for name in self.NAMES if name in self.servers and not alive(self.servers[name])]
 
-    def restart(self, counted=True):
-        """Starts the servers again; `counted` when it is for a server that died."""
+    def restart(self, counted=True, forget=False):
+        """Starts the servers again; `counted` when it is for a server that died; with `forget` the
+        session manager's stored stream targets and defaults are gone."""
         for name in reversed(self.NAMES):
             pid = self.servers.get(name)
             if pid and alive(pid):
                 os.kill(int(pid), signal.SIGTERM)
                 if not until(5, lambda: not alive(pid)):
                     os.kill(int(pid), signal.SIGKILL)
+        if forget:
+            for state in ("restore-stream", "default-nodes"):
+                try:
+                    os.remove(os.path.join(os.environ["XDG_STATE_HOME"], "wireplumber", state))
+                except OSError:
+                    pass
         debug = {"pipewire": os.environ.get("SOAK_PW_DEBUG"), "wireplumber": os.environ.get("SOAK_WP_DEBUG")}
         variable = {"pipewire": "PIPEWIRE_DEBUG", "wireplumber": "WIREPLUMBER_DEBUG"}
         checks = {"pipewire": ["pw-cli", "info", "0"], "wireplumber": ["wpctl", "inspect", "@DEFAULT_AUDIO_SINK@"],
@@ -1592,6 +1847,340 @@ def levels(program, device, shapes, work, servers, control, reference):
     finally:
         # The other phases play on the default device of the session as it was made.
         make_default(device)
+
+
+TAKE_SECONDS = 20  # the take of each round, while the short copies start
+TAKE_STEADY = 750  # the steady tone, of an application of its own
+# The short copies' tones: each copy plays one, by turns, so that no two copies that may sound at
+# once (a copy every 50 ms at the most, none longer than 0.4 s) share one.
+TAKE_TONES = tuple(range(1250, 4001, 250))
+TAKE_SHORTS = (0.1, 0.2, 0.3, 0.4)
+TONE_APP = "soaktone"  # the steady tone's application, at the fader FADER too
+TAKE_REACH = RATE // 2  # how far a sound may lie from where the last one was found (capture dropouts)
+FIRST = RATE // 100  # a sound's first 10 ms
+
+
+def read_take(path):
+    """A 32-bit float WAV's first channel (a numpy array) and whether its header tells the length of
+    its data (a file closed whole); None when it is no such file."""
+    import numpy as np
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError:
+        return None
+    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        return None
+    pos, fmt = 12, None
+    while pos + 8 <= len(data):
+        cid, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
+        body = data[pos + 8:pos + 8 + size]
+        if cid == b"fmt ":
+            fmt = struct.unpack("<HHIIHH", body[:16])
+        elif cid == b"data":
+            if not fmt or fmt[5] != 32 or fmt[0] not in (3, 0xFFFE):
+                return None
+            channels = fmt[1]
+            frames = len(body) // (4 * channels)
+            samples = np.frombuffer(body[:frames * 4 * channels], dtype="<f4").reshape(frames, channels)
+            return samples[:, 0].astype(np.float64), size == len(body) and len(data) == pos + 8 + size + (size & 1)
+        pos += 8 + size + (size & 1)
+    return None
+
+
+def differences(window, region):
+    """The sum of squared differences between `window` and `region` at every lag of it."""
+    import numpy as np
+    m, n = len(window), len(region) - len(window) + 1
+    if n <= 0 or m == 0:
+        return np.zeros(0)
+    size = 1 << int(np.ceil(np.log2(len(region) + m)))
+    corr = np.fft.irfft(np.fft.rfft(region, size) * np.conj(np.fft.rfft(window, size)), size)[:n]
+    energy = np.concatenate(([0.0], np.cumsum(region * region)))
+    return energy[m:m + n] - energy[:n] - 2 * corr + np.dot(window, window)
+
+
+def exact_lag(take, device, at, length, center, reach, closest=False):
+    """The lag of the device's recording (near `center`) at which the take's samples from `at` on
+    (`length` of them) are there exactly, sample for sample; None where they are nowhere (with
+    `closest`, the lag where they come closest instead, and whether it is exact)."""
+    import numpy as np
+    window = take[at:at + length]
+    lo = max(at + center - reach, 0)
+    region = device[lo:at + center + reach + length]
+    ssd = differences(window, region)
+    if len(ssd) == 0 or np.dot(window, window) < 1e-6:
+        return (None, False) if closest else None
+    lag = lo + int(np.argmin(ssd)) - at
+    if lag + at < 0 or lag + at + length > len(device):
+        return (None, False) if closest else None
+    exact = bool(np.max(np.abs(device[at + lag:at + lag + length] - window)) < 1e-4)
+    if closest:
+        return lag, exact
+    return lag if exact else None
+
+
+def block_levels(x, freq):
+    """The level of the tone `freq` (a multiple of 250 Hz) in each 4 ms block of `x`."""
+    import numpy as np
+    n = len(x) // SHORT
+    blocks = x[:n * SHORT].reshape(n, SHORT)
+    w = 2 * np.pi * freq / RATE * np.arange(SHORT)
+    return 2 * np.hypot(blocks @ np.cos(w), blocks @ np.sin(w)) / SHORT
+
+
+def tone_runs(levels, threshold):
+    """The runs (first block, blocks) of a tone's blocks above `threshold`, a gap of one block
+    bridged (two copies of one tone never follow that closely), that last 20 ms at least (a block
+    where another tone starts or stops mid-way leaks into every other)."""
+    flags = list(levels > threshold)
+    for i in range(1, len(flags) - 1):
+        flags[i] = flags[i] or (flags[i - 1] and flags[i + 1])
+    return [(start, length) for length, start in runs(flags) if length >= 5]
+
+
+def judge_take(take, device, guess, level, faded):
+    """The take against the device's recording, both first channels (numpy arrays) of one rate;
+    `guess` is about where the take's first sample lies in the device's. Each quarter second of the
+    take is looked for in the device's recording sample for sample, near where the one before was
+    found (a recording on a busy machine can drop frames), and the take is judged against what the
+    device played there: the copies' sounds (their tones at `level`, in blocks of 4 ms) missing or
+    short, their first 10 ms not the device's, holes where the steady tone is in the take no more,
+    and (with `faded`, the copies below full level) how long the device heard them louder."""
+    heard = level / 3
+    import numpy as np
+    r = {"sounds": 0, "missing": 0, "short 10": 0, "short 100": 0, "first differ": 0, "loud": 0, "holes": 0,
+         "hole blocks": [], "segments": 0, "segments differ": 0, "aligned": False}
+    quarter = RATE // 4
+    lag, closest = None, None
+    for at in range(RATE // 2, max(len(take) - RATE, RATE // 2), RATE):
+        found, exact = exact_lag(take, device, at, quarter, guess, 3 * RATE, closest=True)
+        closest = closest if closest is not None else found
+        if exact:
+            lag = found
+            break
+    # A take that is nowhere the device's sound sample for sample is judged where it comes closest.
+    r["aligned"] = lag is not None
+    lag = lag if lag is not None else closest
+    if lag is None:
+        return r
+    aligned = np.zeros(len(take))
+    for at in range(0, len(take) - SHORT, quarter):
+        length = min(quarter, len(take) - at)
+        found, exact = exact_lag(take, device, at, length, lag, TAKE_REACH, closest=True)
+        r["segments"] += 1
+        if not exact:
+            r["segments differ"] += 1
+        if exact or (not r["aligned"] and found is not None):
+            lag = found
+        lo = max(at + lag, 0)
+        part = device[lo:min(at + lag + length, len(device))]
+        aligned[lo - lag:lo - lag + len(part)] = part
+    blocks = len(take) // SHORT
+    for f in TAKE_TONES:
+        tl, dl = block_levels(take, f), block_levels(aligned, f)
+        taken = tone_runs(tl, heard)
+        for start, length in tone_runs(dl, heard):
+            if start < 2 or start + length >= blocks - 2:
+                continue  # cut by the take's start or end
+            r["sounds"] += 1
+            if faded:
+                r["loud"] += int(np.sum(dl[start:start + length] > 2 * level))
+            # Its first 10 ms, and the block before: in the take as on the device, sample for sample.
+            at = (start - 1) * SHORT
+            if np.max(np.abs(take[at:at + SHORT + FIRST] - aligned[at:at + SHORT + FIRST])) >= 1e-4:
+                r["first differ"] += 1
+            near = [n for s, n in taken if abs(s - start) * SHORT < TAKE_REACH]
+            if not near:
+                r["missing"] += 1
+                continue
+            lost = (length - max(near)) * SHORT
+            r["short 10"] += lost > RATE // 100
+            r["short 100"] += lost > RATE // 10
+    # The steady tone plays all through: where the take lacks it while the device played it, the
+    # take has a hole.
+    ts, ds = block_levels(take, TAKE_STEADY), block_levels(aligned, TAKE_STEADY)
+    level = float(np.median(ds)) if len(ds) else 0.0
+    found = runs(list((ts < level / 2) & (ds > level / 2)))
+    r["holes"] = len(found)
+    r["hole blocks"] = [n for n, _ in found]
+    return r
+
+
+def take_tail(take, faded):
+    """The milliseconds of the take's last second at which the steady tone is above twice its
+    fader's level."""
+    import numpy as np
+    end = take[-RATE:]
+    return block_ms(int(np.sum(block_levels(end, TAKE_STEADY) > 2 * faded)))
+
+
+def takes(program, device, other, work, count, servers, session, control):
+    """Takes of the MAIN mix against the device's monitor: each round the program starts with the
+    faded application (short copies) and a steady tone of another application both at the fader
+    0.5; once the tone plays through its strip a take starts over OSC; for TAKE_SECONDS a short copy
+    starts every 50-250 ms (0.1-0.4 s, each at a tone of its own; every second round the copies'
+    application is at its defaults), then the program quits by SIGTERM with the take running. The
+    take is compared with a recording of the device's monitor: the copies' sounds missing or short,
+    their first 10 ms not there sample for sample, holes, quarter seconds that are not the
+    device's sound, and its end. Control: a second recording of the device's monitor in the take's
+    place, ended by SIGTERM."""
+    tag = "takes-control" if control else "takes"
+    r = {"rounds": 0, "sounds": 0, "missing": 0, "short 10": 0, "short 100": 0, "first differ": 0,
+         "loud": 0, "holes": 0, "hole blocks": [], "segments": 0, "segments differ": 0, "tail": [], "unplayable": 0,
+         "unaligned": 0, "no take": 0, "start failed": 0, "notes": [], "server deaths": 0, "players": Players(),
+         "seconds": 0}
+    takes_folder = os.path.join(program.home, "Music", "Quellor")
+    os.makedirs(os.path.join(work, "tone"), exist_ok=True)
+    tone_bin = os.path.join(work, "tone", TONE_APP)
+    if not os.path.exists(tone_bin):
+        shutil.copy(shutil.which("pw-cat"), tone_bin)
+    steady_path = os.path.join(work, "take-steady.wav")
+    if not os.path.exists(steady_path):
+        sound(steady_path, TAKE_SECONDS + 60, TAKE_STEADY, 0.25)
+    for f in TAKE_TONES:
+        for s in TAKE_SHORTS:
+            path = os.path.join(work, f"take-{f}-{s}.wav")
+            if not os.path.exists(path):
+                sound(path, s, f, 0.25)
+    kinds, _ = player_kinds(work, None, other)
+    copies = [k for k in kinds if k != "pw-play"]
+    players_log = os.path.join(work, f"{tag}-players.log")
+
+    def record(path):
+        # To a file, not through a pipe to this process, which a busy machine may not read in time.
+        return subprocess.Popen(["pw-record", "--target", device, "-P", "stream.capture.sink=true", "--rate",
+                                 str(RATE), "--channels", "2", "--format", "f32", path],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    for i in range(count):
+        if session.dead() and not session.restart():
+            r["notes"].append(f"round {i + 1} {clock()}: the session did not start again")
+            break
+        said = f"round {i + 1} at {clock()}"
+        shutil.rmtree(takes_folder, ignore_errors=True)
+        heard_path = os.path.join(work, f"{tag}-{i + 1}-device.wav")
+        # From a file: a player fed through a pipe by another process runs dry on a busy machine.
+        with open(players_log, "a") as log:
+            tone = subprocess.Popen([tone_bin, "--playback", steady_path], stdin=subprocess.DEVNULL, stdout=log,
+                                    stderr=subprocess.STDOUT)
+        recorder, heard_recorder, shorts, path, probe = None, None, [], None, None
+        try:
+            # Every second round the copies' application is at its defaults: its tap goes between
+            # its sounds unless the take keeps it.
+            copies_at = FADER if i % 2 == 0 else 1.0
+            faded = None if control else 0.25 * FADER ** 3
+            if not control:
+                volumes = {APP: {"volume": copies_at}, TONE_APP: {"volume": FADER}}
+                if not (program.start(more={"appVolumes": {"$data": base64.b64encode(json.dumps(volumes).encode()).decode()}})
+                        and program.connect()):
+                    r["start failed"] += 1
+                    r["notes"].append(f"{said}: the program did not start or took no OSC message")
+                    continue
+                program.set_fader(copies_at)  # connect() sent 0
+                program.note(said)
+            # The tone through its strip (or, in the control, on the device) before the take starts.
+            probe = Probe(device, keep=5)
+            level = faded if faded is not None else 0.25
+
+            def steady():
+                now = probe.frames()
+                levels = probe.short_levels(now - RATE // 2, now, TAKE_STEADY)
+                return bool(levels) and abs(statistics.median(levels) - level) < level / 4
+
+            if not until(10, steady):
+                r["notes"].append(f"{said}: the steady tone never played at {level:.3f} on the device")
+            probe.close()
+            probe = None
+            heard_recorder = record(heard_path)
+            heard_started = time.monotonic()
+            time.sleep(1)
+            if control:
+                path = os.path.join(work, f"{tag}-{i + 1}.wav")
+                recorder = record(path)
+            else:
+                program.osc.sendto(osc_message(f"/a/{PIN}/record", 1.0), ("127.0.0.1", program.port))
+            guess = int((time.monotonic() - heard_started) * RATE)
+            started = time.monotonic()
+            n = 0
+            while time.monotonic() < started + TAKE_SECONDS:
+                kind = random.choice(copies)
+                f = TAKE_TONES[n % len(TAKE_TONES)]
+                seconds = random.choice(TAKE_SHORTS)
+                process = subprocess.Popen(kinds[kind](os.path.join(work, f"take-{f}-{seconds}.wav")),
+                                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                shorts.append((process, kind, seconds, time.monotonic()))
+                n += 1
+                time.sleep(random.uniform(0.05, 0.25))
+            time.sleep(0.6)  # the last copies end
+            # The take ends as the program quits (the control's recorder as it is told to end).
+            if control:
+                recorder.terminate()
+                recorder.wait(10)
+            else:
+                program.stop(signal.SIGTERM, 10)
+                made = glob.glob(os.path.join(takes_folder, "Quellor *.wav"))
+                path = made[0] if len(made) == 1 else None
+            r["players"].run(shorts, time.monotonic() + 30)
+            time.sleep(0.5)
+            heard_recorder.terminate()
+            heard_recorder.wait(10)
+            r["rounds"] += 1
+            dead = session.dead()
+            if dead:
+                r["server deaths"] += 1
+                r["notes"].append(f"{said}: {', '.join(dead)} gone, seen at {clock()}")
+            if not path or not os.path.exists(path):
+                r["no take"] += 1
+                r["notes"].append(f"{said}: no take")
+                continue
+            read, heard_read = read_take(path), read_take(heard_path)
+            if os.environ.get("SOAK_LOGS"):
+                os.makedirs(os.environ["SOAK_LOGS"], exist_ok=True)
+                shutil.copy(path, os.path.join(os.environ["SOAK_LOGS"], f"{tag}-{i + 1}-take.wav"))
+                shutil.copy(heard_path, os.path.join(os.environ["SOAK_LOGS"], f"{tag}-{i + 1}-device.wav"))
+                with open(os.path.join(os.environ["SOAK_LOGS"], f"{tag}-{i + 1}-guess.txt"), "w") as out:
+                    out.write(f"{guess}\n")
+            if read is None or not read[1] or not quiet_run(["soxi", path]):
+                r["unplayable"] += 1
+                r["notes"].append(f"{said}: the take {path} is not whole")
+            if read is None or heard_read is None:
+                continue
+            take = read[0]
+            j = judge_take(take, heard_read[0], guess, 0.25 * (1.0 if control else copies_at ** 3),
+                           not control and copies_at < 1.0)
+            if not j["aligned"]:
+                r["unaligned"] += 1
+                r["notes"].append(f"{said}: the take is nowhere in the device's recording sample for sample")
+            for key in ("sounds", "missing", "short 10", "short 100", "first differ", "loud", "holes",
+                        "segments", "segments differ"):
+                r[key] += j[key]
+            r["hole blocks"] += j["hole blocks"]
+            if faded is not None:
+                r["tail"].append(take_tail(take, faded))
+            r["notes"].append(f"{said}: copies at {copies_at}: {j['sounds']} sounds, {j['missing']} missing, "
+                              f"{j['short 10']} short by over 10 ms, {j['first differ']} whose first 10 ms are not the "
+                              f"device's, {j['segments differ']} of {j['segments']} quarter seconds not the "
+                              f"device's, holes {[block_ms(b) for b in j['hole blocks']]} ms, tail "
+                              f"{r['tail'][-1] if r['tail'] else '-'} ms")
+        finally:
+            if probe:
+                probe.close()
+            for p in (recorder, heard_recorder):
+                if p and p.poll() is None:
+                    p.kill()
+                    p.wait()
+            if not control and program.process and program.process.poll() is None:
+                program.stop(signal.SIGTERM, 10)
+            tone.terminate()
+            try:
+                tone.wait(5)
+            except subprocess.TimeoutExpired:
+                tone.kill()
+                tone.wait()
+            for p in (path, heard_path):
+                if p and p.startswith(work) and os.path.exists(p):
+                    os.remove(p)
     return r
 
 
@@ -1621,6 +2210,8 @@ def main():
     ap.add_argument("--moves", type=int, default=30, help="moves in phase moves (and in its control)")
     ap.add_argument("--cycles", type=int, default=20, help="starts and kills in phase kills (and in its control)")
     ap.add_argument("--rounds", type=int, default=40, help="rounds of each buffer size in phase buffer (and in its control)")
+    ap.add_argument("--events", type=int, default=15, help="links removed or devices destroyed in phases unlinks and devices")
+    ap.add_argument("--takes", type=int, default=3, help="rounds of phase takes (and of its control)")
     ap.add_argument("--phases", default=",".join(PHASES), help="the phases to run, of " + ",".join(PHASES))
     ap.add_argument("--device", required=True, help="the default sink")
     ap.add_argument("--other", required=True, help="the other sink")
@@ -1694,7 +2285,17 @@ def main():
                                                        control)),
                        ("buffer", lambda control: buffer(program, a.device, a.other, a.work, a.rounds, servers, session,
                                                          control)),
-                       ("levels", lambda control: levels(program, a.device, shapes, a.work, servers, control, reference))):
+                       ("levels", lambda control: levels(program, a.device, shapes, a.work, servers, control, reference)),
+                       ("metamoves", lambda control: moves(program, a.device, a.other, a.work, a.moves, servers, control,
+                                                           "metadata")),
+                       ("defaults", lambda control: moves(program, a.device, a.other, a.work, a.moves, servers, control,
+                                                          "default")),
+                       ("unlinks", lambda control: patchbay(program, a.device, a.other, a.work, a.events, servers,
+                                                            control, "unlinks")),
+                       ("devices", lambda control: patchbay(program, a.device, a.other, a.work, a.events, servers,
+                                                            control, "devices")),
+                       ("takes", lambda control: takes(program, a.device, a.other, a.work, a.takes, servers, session,
+                                                       control))):
         if phase not in chosen:
             continue
         paired[phase] = {}
@@ -1703,7 +2304,10 @@ def main():
         for control in (True, False):
             watch(f"the phase before {phase}{' (control)' if control else ''}")
             server_died = bool(session.dead())
-            if (server_died or not control) and not session.restart(counted=server_died):
+            # The default switches and the patchbay's acts need streams that chose no device: a
+            # session without the targets the session manager stored for the application before.
+            forget = phase in ("defaults", "unlinks", "devices")
+            if (server_died or not control or forget) and not session.restart(counted=server_died, forget=forget):
                 break
             started = time.monotonic()
             paired[phase]["control" if control else "program"] = run(control)
@@ -1810,17 +2414,57 @@ def main():
             ("moved by (kept: one pulse connection kept all along)", lambda r, c: r["mover"]),
             ("rounds", lambda r, c: r["rounds"]),
             ("moves (both streams, one right after the other)", lambda r, c: r["moves"]),
+            ("longest time on no device in a move (ms), median, max",
+             lambda r, c: f"{statistics.median(r['gaps']):.0f}, {max(r['gaps'])}"),
             (f"silent (a stream on no device for over {MARGIN:.0f} s)", lambda r, c: r["silent"]),
             (f"at full level (a 4 ms block above {FULL:.3f})", lambda r, c: None if c else r["full"]),
             (f"not followed ({SETTLE} s on: old device, or not the new)", lambda r, c: r["not followed"]),
             (f"not landed (linked elsewhere {SETTLE} s after)", lambda r, c: r["not landed"]),
             ("longest burst at full level (ms)", lambda r, c: None if c else block_ms(r["burst"])),
             ("after quit on the chosen device (streams)", lambda r, c: f"{r['quit chosen']} of {r['quit streams']}"),
+            ("at the quit: longest time on no device (ms), median, max",
+             lambda r, c: f"{statistics.median(r['quit gaps']):.0f}, {max(r['quit gaps'])}"),
+            ("at the quit: at full level on the chosen device (ms), median, max",
+             lambda r, c: None if c else f"{statistics.median(r['quit home ms']):.0f}, {max(r['quit home ms'])}"),
             ("rounds not at their level before the first move", lambda r, c: r["not at level"]),
             ("players crashed, hung at their end", lambda r, c: f"{r['crashed']}, {r['hung']}"),
             ("program starts that failed", lambda r, c: None if c else r["start failed"]),
             ("'Default device read failed' in the log", lambda r, c: None if c else r["read failed"]),
         ])
+    for phase, title in (("metamoves", "Moves by the metadata (target.object, target.node by turns)"),
+                         ("defaults", "Moves by a switch of the default device")):
+        if phase in paired:
+            pair(phase, f"{title} ({a.moves}, rounds of {MOVES_A_ROUND})", [
+                ("seconds", lambda r, c: f"{r['seconds']:.0f}"),
+                ("moves", lambda r, c: r["moves"]),
+                ("longest time on no device in a move (ms), median, max",
+                 lambda r, c: f"{statistics.median(r['gaps']):.0f}, {max(r['gaps'])}"),
+                (f"silent (a stream on no device for over {MARGIN:.0f} s)", lambda r, c: r["silent"]),
+                (f"at full level (a 4 ms block above {FULL:.3f})", lambda r, c: None if c else r["full"]),
+                (f"not followed ({SETTLE} s on: old device, or not the new)", lambda r, c: r["not followed"]),
+                (f"not landed (linked elsewhere {SETTLE} s after)", lambda r, c: r["not landed"]),
+                ("longest burst at full level (ms)", lambda r, c: None if c else block_ms(r["burst"])),
+                ("after quit on the chosen device (streams)", lambda r, c: f"{r['quit chosen']} of {r['quit streams']}"),
+                ("players crashed, hung at their end", lambda r, c: f"{r['crashed']}, {r['hung']}"),
+                ("program starts that failed", lambda r, c: None if c else r["start failed"]),
+            ])
+    for phase, title, first, then in (
+            ("unlinks", "Links removed by a patchbay", "longest gap on no device (ms)", None),
+            ("devices", "The device destroyed and made again", "heard again on the fallback (ms)",
+             "heard again on the device made again (ms)")):
+        if phase in paired:
+            rows = [("seconds", lambda r, c: f"{r['seconds']:.0f}"),
+                    ("events", lambda r, c: r["events"]),
+                    (first + ", median, max", lambda r, c: f"{statistics.median(r['gaps']):.0f}, {max(r['gaps'])}")]
+            if then:
+                rows.append((then + ", median, max",
+                             lambda r, c: f"{statistics.median(r['back gaps']):.0f}, {max(r['back gaps'])}"))
+            rows += [(f"silent (a stream on no device for over {MARGIN:.0f} s)", lambda r, c: r["silent"]),
+                     ("not at its level where it belongs 1.5 s on", lambda r, c: r["not followed"]),
+                     ("after quit on its device (streams)", lambda r, c: f"{r['quit home']} of {r['quit streams']}"),
+                     ("players crashed, hung at their end", lambda r, c: f"{r['crashed']}, {r['hung']}"),
+                     ("program starts that failed", lambda r, c: None if c else r["start failed"])]
+            pair(phase, f"{title} ({a.events})", rows)
     if "kills" in paired:
         pair("kills", f"Starts and kills ({a.cycles} cycles; control: a plain pw-cat)", [
             ("seconds", lambda r, c: f"{r['seconds']:.0f}"),
@@ -1895,6 +2539,30 @@ def main():
             row(f"{side}: players crashed, program starts failed", f"{r['crashed']}, {r['start failed']}")
             for note in r["notes"][:20]:
                 lines.append(f"    {side}: {note}")
+    if "takes" in paired:
+        for side in (paired.get("takes") or {}).values():
+            side["notes"] = side["notes"] + side["players"].notes
+        pair("takes", f"Takes ({a.takes} of {TAKE_SECONDS} s; control: a recording of the device)", [
+            ("seconds", lambda r, c: f"{r['seconds']:.0f}"),
+            ("takes compared with the device", lambda r, c: r["rounds"] - r["no take"]),
+            ("takes missing, not whole, nowhere on the device (exactly)",
+             lambda r, c: f"{r['no take']}, {r['unplayable']}, {r['unaligned']}"),
+            ("copies' sounds heard on the device", lambda r, c: r["sounds"]),
+            ("  missing from the take", lambda r, c: r["missing"]),
+            ("  short in the take by over 10 ms", lambda r, c: r["short 10"]),
+            ("  short in the take by over 100 ms", lambda r, c: r["short 100"]),
+            ("  ms at full level on the device (outside the strip)", lambda r, c: None if c else block_ms(r["loud"])),
+            ("  whose first 10 ms are not the device's", lambda r, c: r["first differ"]),
+            ("quarter seconds not the device's, sample for sample",
+             lambda r, c: f"{r['segments differ']} of {r['segments']}"),
+            ("holes in the take (the steady tone missing)", lambda r, c: r["holes"]),
+            ("  longest (ms)", lambda r, c: block_ms(max(r["hole blocks"], default=0))),
+            ("ms at full level in the take's last second (per take)",
+             lambda r, c: None if c else ", ".join(str(x) for x in r["tail"]) or "-"),
+            ("server deaths", lambda r, c: r["server deaths"]),
+            ("players crashed, hung", lambda r, c: f"{r['players'].crashed}, {r['players'].hung}"),
+            ("program starts that failed", lambda r, c: None if c else r["start failed"]),
+        ])
     lines.append("Session")
     for name, pid in servers.items():
         row(f"{name} (pid {pid})", f"DIED {died[name]}" if name in died else "alive")
@@ -1906,10 +2574,12 @@ def main():
     short = any(r["launched"] < a.players for r in results.values()) or len(results) < len(
         [x for x in chosen if x in BURST_PHASES]) or (report is not None and report["quits"] + report["start failed"] < a.quits)
     short = short or any(r.get("moves", a.moves) < a.moves or r.get("kills", a.cycles) < a.cycles
+                         or r.get("events", a.events) < a.events
                          for sides in paired.values() for r in sides.values())
     short = short or any(len(sides) < 2 for sides in paired.values())
     short = short or any(r[size]["rounds"] < a.rounds for r in (paired.get("buffer") or {}).values()
                          for size in BUFFER_SIZES)
+    short = short or any(r["rounds"] < a.takes for r in (paired.get("takes") or {}).values())
     if short or ("quits" in chosen and report is None):
         lines.append("Stopped before the counts were reached (time limit, a server died, or the program did not start).")
     print("\n".join(lines))

@@ -54,6 +54,33 @@
 #   in dB, judged at 0.01 dB; tones the stereo device does not play (counted twice), and the 6-channel
 #   device's other channels heard. Control: the players on the stereo device alone. About two
 #   minutes with the control.
+# Four more, chosen by name only, each beside its control, with the same two long players of that
+# application at the fader 0.5:
+# - metamoves: as moves, but by writing the "default" metadata, "target.object" (by node.name) in
+#   one round and "target.node" alone (by registry id, as tools and older scripts write it) in the
+#   next;
+# - defaults: as moves, but the streams choose no device and the default device is switched
+#   (wpctl set-default), as the desktop's sound settings do;
+# - unlinks: every 2-3 s a patchbay removes links (pw-link -d): with the program those of its mix to
+#   the device and of the strip to its mix by turns, without it the streams' own (which the session
+#   manager never makes again): the longest time a stream is heard on no device, and whether it
+#   plays at its level 1.5 s on;
+# - devices: the streams play on a third device, the default while it is there, destroyed and 2-3 s
+#   later made again: the time until each is heard at its level on the device it falls back to, and
+#   back on the third one.
+# Events (links removed, devices destroyed; 15 unless given with --events N) take about 3-6 s each;
+# these phases start a session without what the session manager stored for the application.
+# - takes: a take of the MAIN mix over OSC ("/record") while short copies of that application start
+#   every 50-250 ms (0.1-0.4 s, each at a tone of its own) and a steady tone of another application
+#   plays, both at the fader 0.5 (the copies at 1.0, their defaults, every second round); after
+#   20 s the program quits by SIGTERM with the take running. The take is compared with a recording
+#   of the device's monitor (to a file), quarter second by quarter second, sample for sample: the
+#   copies' sounds heard on the device and missing from the take or short in it (over 10 and
+#   100 ms), those whose first 10 ms are not the device's, holes in the take where the device plays
+#   the steady tone, quarter seconds that are not the device's, and the milliseconds at full level
+#   in the take's last second (the applications given their level back before it closed). Control:
+#   a second recording of the device's monitor in the take's place, ended by SIGTERM. Rounds (3
+#   unless given with --takes N) take about 50 s each with the control.
 # It prints, phase beside phase, players hung (alive 5 s after their sound should have ended, with
 # where their streams were) and crashed (killed by a signal), the milliseconds the default device
 # heard of copies that chose the other sink, and for the quits the copies silent after quit and the
@@ -61,8 +88,9 @@
 # new sounds that reached its device, target entries the program left in the "default" metadata,
 # whether the servers still run (with the pids they started with), and the growth of WirePlumber's
 # restore-stream state file. A soak to run by hand, not a test:
-#   bash scripts/pipewire-soak.sh [--busy N] [--phases control,between,mid,flap,own,quits,moves,kills,buffer,levels]
-#     [--moves N] [--cycles N] [--rounds N] [players] [quits]
+#   bash scripts/pipewire-soak.sh [--busy N] [--phases control,between,mid,flap,own,quits,moves,kills,buffer,levels,
+#     metamoves,defaults,unlinks,devices,takes] [--moves N] [--cycles N] [--rounds N] [--events N] [--takes N]
+#     [players] [quits]
 # --busy N runs N busy loops for the whole run (a loaded machine); --phases runs only those (a
 # short run). QUELLOR=<binary> measures that program instead of building this one (another version,
 # say); SOAK_LOGS=<folder> keeps the program's and the servers' logs and the restore-stream file there; SOAK_SEED=<n> repeats a
@@ -81,6 +109,8 @@ phases=control,between,mid,flap,own,quits
 moves=30
 cycles=20
 rounds=40
+events=15
+takes=3
 while [ $# -gt 0 ]; do
   case $1 in
     --busy) busy=$2; shift 2 ;;
@@ -88,6 +118,8 @@ while [ $# -gt 0 ]; do
     --moves) moves=$2; shift 2 ;;
     --cycles) cycles=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
+    --events) events=$2; shift 2 ;;
+    --takes) takes=$2; shift 2 ;;
     *) break ;;
   esac
 done
@@ -95,6 +127,9 @@ players="${1:-1000}"
 quits="${2:-50}"
 # shellcheck source=scripts/private-pipewire.sh
 source scripts/private-pipewire.sh
+# The takes are compared with the device's sound by numpy, Debian's (the measuring side runs on
+# Debian's Python for it).
+if tr ',' '\n' <<< "$phases" | grep -qx takes; then bash scripts/deps.sh python3-numpy; fi
 quellor=$(program_to_measure)
 measure=$(realpath scripts/pipewire-soak.py)
 
@@ -225,7 +260,7 @@ fi
 cc -shared -fPIC -O2 -o "$work/requests.so" scripts/pipewire-requests.c $(pkg-config --cflags libpipewire-0.3) -ldl
 export LD_PRELOAD="$work/requests.so" REQUESTS_LOG="$work/requests.log"
 
-echo "Soak of $quellor: $players players a phase, $quits quits, $moves moves, $cycles kills, $rounds rounds a buffer size," \
+echo "Soak of $quellor: $players players a phase, $quits quits, $moves moves, $cycles kills, $rounds rounds a buffer size, $takes takes," \
   "phases $phases, $busy busy loops" \
   "(load average $(cut -d' ' -f1-3 /proc/loadavg))"
 bursts=$(tr ',' '\n' <<< "$phases" | grep -c -x -E 'control|between|mid|flap|own' || true)
@@ -235,10 +270,13 @@ if has quits; then budget=$((budget + quits * 30)); fi
 if has moves; then budget=$((budget + 120 + moves * 30)); fi
 if has kills; then budget=$((budget + 120 + cycles * 80)); fi
 if has buffer; then budget=$((budget + 120 + rounds * 4 * 60)); fi
+for phase in metamoves defaults; do if has $phase; then budget=$((budget + 120 + moves * 30)); fi; done
+for phase in unlinks devices; do if has $phase; then budget=$((budget + 120 + events * 40)); fi; done
+if has takes; then budget=$((budget + 120 + takes * 2 * 90)); fi
 if has levels; then budget=$((budget + 900)); fi
 # The measuring side keeps its own limits; the time limit here is for a hang of its own.
-setsid timeout -s INT "$budget" python3 "$measure" --work "$work" --quellor "$quellor" --players "$players" --quits "$quits" \
-  --moves "$moves" --cycles "$cycles" --rounds "$rounds" \
+setsid timeout -s INT "$budget" /usr/bin/python3 "$measure" --work "$work" --quellor "$quellor" --players "$players" --quits "$quits" \
+  --moves "$moves" --cycles "$cycles" --rounds "$rounds" --events "$events" --takes "$takes" \
   --phases "$phases" --device quellor-soak-default --other quellor-soak-other ${shapes:+--shapes "$shapes"} \
   ${SOAK_SEED:+--seed "$SOAK_SEED"} \
   --server "pipewire=$server" --server "wireplumber=$session_manager" --server "pipewire-pulse=$pulse" &

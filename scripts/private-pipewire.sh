@@ -18,8 +18,9 @@
 
 program_to_measure() {  # from the tree's top folder
   if [ -z "${QUELLOR:-}" ]; then
-    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELLOR_BENCH=OFF > /dev/null || return 1
-    cmake --build build/release --target quellor -j3 > /dev/null || return 1
+    # shellcheck source=scripts/optimized-build.sh
+    source scripts/optimized-build.sh
+    build_program quellor > /dev/null || return 1
   fi
   realpath "${QUELLOR:-build/release/quellor}"
 }

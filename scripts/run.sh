@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Quellor (release) and starts it. Offscreen when there is no display.
+# Installs what is missing, builds Quellor (optimized, as scripts/test.sh's second pass builds it) and
+# starts it. Offscreen when there is no display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELLOR_BENCH=OFF > /dev/null
-cmake --build build/release --target quellor quellor_icons
+source scripts/optimized-build.sh
+build_program quellor quellor_icons
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   export QT_QPA_PLATFORM=offscreen
 fi

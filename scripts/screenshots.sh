@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh trayer
 build=${QUELLOR_BUILD:-build/release}
 if [ -z "${QUELLOR:-}" ]; then
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELLOR_BENCH=OFF > /dev/null
-  cmake --build build/release --target quellor quellor_icons
+  source scripts/optimized-build.sh
+  build_program quellor quellor_icons
   QUELLOR=build/release/quellor
 fi
 QUELLOR=$(realpath "$QUELLOR")
@@ -182,8 +182,7 @@ for theme in booth studio daylight; do
     "$QUELLOR" > "$home/log-refused" 2>&1 &
   app_pid=$!
   permission=$(window Quellor 420) || { cat "$home/log-refused" >&2; exit 1; }
-  window Quellor 376 > /dev/null  # the startup screen comes up over it: bring it back on top
-  xdotool windowraise "$permission"
+  window Quellor 376 > /dev/null  # the startup screen, which comes up behind it
   shoot "$permission" "permission-window-$theme"
   kill -TERM "$app_pid"
   wait "$app_pid" || true
@@ -215,8 +214,9 @@ for theme in booth studio daylight; do
   mv "$setups.bak" "$setups"
 done
 
-# The main window on a 13-inch laptop's 1280 x 720 screen under a window manager, in each theme: it
-# opens inside the screen, title bar and all, and its console scrolls rather than pushing it off.
+# The main window on a 13-inch laptop's 1280 x 720 screen under a window manager and beside a tray,
+# in each theme: it opens inside the screen, title bar and all, and its console scrolls rather than
+# pushing it off; an update alert opens over it; the Open Setup panel fits, its columns whole.
 Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$work/small-display" 2>/dev/null &
 small_xvfb=$!
 for _ in $(seq 100); do [ -s "$work/small-display" ] && break; sleep 0.1; done
@@ -224,13 +224,31 @@ export DISPLAY=":$(head -n1 "$work/small-display")"
 mkdir -p "$work/openbox"
 HOME="$work/openbox" openbox --sm-disable > /dev/null 2>&1 &
 small_wm=$!
-trap 'cleanup; kill "$small_wm" "$small_xvfb" 2>/dev/null || true' EXIT
+trayer --edge top --align right --widthtype request --height 22 --tint 0x202124 --transparent true --alpha 0 \
+  --SetDockType false --SetPartialStrut false > /dev/null 2>&1 &
+small_tray=$!
+trap 'cleanup; kill "$small_tray" "$small_wm" "$small_xvfb" 2>/dev/null || true' EXIT
 sleep 1
+# The visible window of the program titled exactly $1 that is not $2 pixels wide, waiting up to 20 s.
+other_window() {
+  for _ in $(seq 200); do
+    for candidate in $(xdotool search --all --onlyvisible --pid "$app_pid" --name "^$1\$" 2>/dev/null || true); do
+      [ "$(xdotool getwindowgeometry --shell "$candidate" | sed -n 's/^WIDTH=//p')" != "$2" ] && { echo "$candidate"; return; }
+    done
+    sleep 0.1
+  done
+  echo "no window '$1' other than $2 wide" >&2
+  return 1
+}
 for theme in booth studio daylight; do
   home="$work/small-$theme"
-  mkdir -p "$home/config/Quellor" "$home/data" "$home/runtime"
+  mkdir -p "$home/config/Quellor" "$home/data" "$home/runtime" "$home/Documents"
   chmod 700 "$home/runtime"
-  strip_defaults "$theme" > "$home/config/Quellor/defaults.json"
+  # An update feed that offers nothing newer, and a setup in the documents folder.
+  printf '{"version": "0.0", "installer": "none.sh"}\n' > "$home/feed.json"
+  printf '{}\n' > "$home/Documents/Friday gig.quellorsetup"
+  strip_defaults "$theme" | sed "s|\"oscEnabled\": false|\"oscEnabled\": false, \"updateFeedURL\": \"file://$home/feed.json\"|" \
+    > "$home/config/Quellor/defaults.json"
   HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
     PIPEWIRE_RUNTIME_DIR="$home/runtime" "$QUELLOR" > "$home/log" 2>&1 &
   app_pid=$!
@@ -240,6 +258,16 @@ for theme in booth studio daylight; do
   sleep 1
   import -window root "$out/main-window-1280x720-$theme.png"
   echo "$out/main-window-1280x720-$theme.png"
+  # "Check for Updates…", the first item of the menu F10 opens: its alert over the main window.
+  xdotool windowfocus --sync "$main" key --clearmodifiers F10 Down Return
+  alert=$(other_window Quellor 1180)
+  sleep 0.5
+  import -window root "$out/update-alert-1280x720-$theme.png"
+  echo "$out/update-alert-1280x720-$theme.png"
+  xdotool windowfocus --sync "$alert" key --clearmodifiers Return
+  xdotool windowfocus --sync "$main" key --clearmodifiers ctrl+o
+  shoot "$(window 'Open a Quellor setup')" "open-setup-panel-1280x720-$theme"
+  xdotool key --clearmodifiers Escape
   kill -TERM "$app_pid"
   wait "$app_pid" || true
   app_pid=""

@@ -22,7 +22,8 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELLOR_SANITIZE=ON
   "${icons[@]}" "${strict[@]}" > /dev/null
 cmake --build build/asan
 ctest --test-dir build/asan --output-on-failure -j "$(nproc)" "$@"
-cmake -S . -B build/release-tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DQUELLOR_UNITY=ON \
-  "${icons[@]}" "${strict[@]}" > /dev/null
+# The optimized pass is configured as the program that run.sh builds (scripts/optimized-build.sh).
+source scripts/optimized-build.sh
+cmake -S . -B build/release-tests "${optimized[@]}" > /dev/null
 cmake --build build/release-tests
 ctest --test-dir build/release-tests --output-on-failure -j "$(nproc)" "$@"

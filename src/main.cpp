@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
         .remote = remote.get(),
         .claimedInstance = std::move(instance),
         .releaseTaps = [&audio] { audio->releaseTaps(); },
+        .prepareToReleaseTaps = [&audio] { audio->prepareToReleaseTaps(); },
     });
     // Takes over the lock claimed above.
     quellor->claimSingleInstance();

@@ -60,6 +60,10 @@ void AudioWorld::populate() {
     simulated_->io().startRealTimeDriver(256, 48000.0);
 }
 
+void AudioWorld::prepareToReleaseTaps() {
+    if (pipeWire_) pipeWire_->prepareToReleaseTaps();
+}
+
 void AudioWorld::releaseTaps() {
     if (pipeWire_) pipeWire_->releaseTaps();
 }

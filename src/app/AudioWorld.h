@@ -45,6 +45,9 @@ public:
 
     // Fills a simulated world and starts its real-time IO; a PipeWire world fills itself.
     void populate();
+    // As the program quits, before the engine raises its taps to full level and stops them
+    // (PipeWireHardware::prepareToReleaseTaps).
+    void prepareToReleaseTaps();
     // As the program quits: whatever the taps took from other programs goes back to them now
     // (PipeWireHardware::releaseTaps).
     void releaseTaps();

@@ -58,7 +58,8 @@ void MainWindowController::create() {
     if (builders_.installMenus) builders_.installMenus(*window->menuBar());
     QWidget* content = builders_.makeContent ? builders_.makeContent() : new QWidget;
     window->setCentralWidget(content);
-    // The keys go to the content from the start, which leads Tab through the window in its order.
+    // The keys go to the content from the start, which hands them to its first control when the
+    // window opens and leads Tab through the window in its order.
     content->setFocus(Qt::OtherFocusReason);
     // The content area is the size the user sees and saves; the menu bar sits above it. The window
     // opens on the screen it was left on, where it was, when that screen is still there; else

@@ -1,5 +1,7 @@
 #include "app/MainWindowView.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -23,7 +25,6 @@ MainWindowView::MainWindowView(SessionManager& sessions, UserDefaults& defaults,
                                AppNotifier& notifier, AppActions* actions, QWidget* parent)
     : QWidget(parent), sessions_(sessions), defaults_(defaults), themes_(themes) {
     setObjectName(QStringLiteral("main-window-view"));
-    // The window holds the focus when it opens, until Tab takes it to a control.
     setAccessibleName(QStringLiteral("Mixer"));
     setAccessibleDescription(QStringLiteral("Tab goes through the sources, the console's top bar, then strip by strip"));
     sources_ = new PalettePanelWidget(themes, &Palette::panel, this);
@@ -145,13 +146,25 @@ void MainWindowView::setSourcesContent(QWidget* content) { replaceContent(source
 
 void MainWindowView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), themes_.palette().void_); }
 
-bool MainWindowView::focusNextPrevChild(bool next) {
+std::vector<QWidget*> MainWindowView::tabOrder() const {
     std::vector<QWidget*> order;
     for (QWidget* part : {static_cast<QWidget*>(notices_), sourcesContent_, topBar_, consoleContent_}) {
         const std::vector<QWidget*> stops = tabStopsIn(part);
         order.insert(order.end(), stops.begin(), stops.end());
     }
-    return moveFocusAlong(order, next) || QWidget::focusNextPrevChild(next);
+    return order;
+}
+
+bool MainWindowView::focusNextPrevChild(bool next) {
+    return moveFocusAlong(tabOrder(), next) || QWidget::focusNextPrevChild(next);
+}
+
+void MainWindowView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // Only the focus of the view itself: a control's stays where it is.
+    if (QApplication::focusWidget() != this) return;
+    const std::vector<QWidget*> order = tabOrder();
+    if (!order.empty()) order.front()->setFocus(event->reason());
 }
 
 void MainWindowView::themeChanged() {
@@ -189,10 +202,10 @@ void MainWindowView::applySheets() {
 
 QDialog* MainWindowView::settingsSheet() const { return settings_; }
 
-std::optional<QString> MainWindowView::openSetupPanel() { return openSetupFilePanel(window()); }
+std::optional<QString> MainWindowView::openSetupPanel() { return openSetupFilePanel(window(), defaults_); }
 
 std::optional<QString> MainWindowView::exportSetupPanel(const QString& suggestedName) {
-    return exportSetupFilePanel(window(), suggestedName);
+    return exportSetupFilePanel(window(), defaults_, suggestedName);
 }
 
 }  // namespace quellor

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/AppNotifier.h"
 #include "app/MainWindowLayout.h"
@@ -71,8 +72,13 @@ protected:
     // Tab and Shift+Tab read the window as a user does: the notices, the sources column, the
     // console's top bar, then the strips.
     bool focusNextPrevChild(bool next) override;
+    // The window opens with the focus on its first control, where Tab would go first: the focus
+    // given to the view itself goes on to that control.
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
+    // Every control Tab reaches, in its order.
+    std::vector<QWidget*> tabOrder() const;
     void relayout();
     void slideSidebar();
     // Deletes `current`, then makes `content` (taken over) the content of `container`.

@@ -36,7 +36,12 @@ void PermissionWindowController::update() {
         if (weak.lock()) close();
     });
     view->setWindowTitle(permission::kWindowTitle);
-    view->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A dialog of the whole application that takes its input until it is answered or closed: the
+    // window manager keeps it above every window of the program, and the focus a window of the
+    // program is given comes to it, however late that window opens (the startup screen, the main
+    // window).
+    view->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    view->setWindowModality(Qt::ApplicationModal);
     view->setAttribute(Qt::WA_DeleteOnClose, false);
     centreOnPrimaryScreen(*view);
     showInFront(*view);

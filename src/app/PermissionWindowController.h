@@ -8,6 +8,9 @@
 // Every change of the flag is followed by one posted update(), which reads the flag as it is then:
 // a quick run of changes loses nothing, and the last value decides.
 //
+// The window asks before anything else: it stands in front of every other window of the program,
+// active, and takes the program's input until it is answered or closed.
+//
 // Threads: main thread only.
 #include <QObject>
 #include <QPointer>
@@ -37,7 +40,8 @@ public:
     void update();
     // Closes the window and lets it go ("Not Now", "Open Privacy Settings").
     void close();
-    // Brings an open window back in front of the others (a window that came up after it).
+    // Brings an open window back in front of the others (a window that came up after it, where no
+    // window manager keeps it there).
     void bringToFront();
 
     QWidget* window() const { return window_; }

@@ -60,6 +60,7 @@ PermissionWindowView::PermissionWindowView(ThemeController& themes, std::functio
     column->addWidget(instruction_);
     column->addLayout(buttons);
     open_ = open;
+    notNow_ = notNow;
     connect(notNow, &QPushButton::clicked, this, [dismiss] { dismiss(); });
     connect(open, &QPushButton::clicked, this, [dismiss] {
         openAudioCapturePrivacySettings();
@@ -73,11 +74,10 @@ PermissionWindowView::PermissionWindowView(ThemeController& themes, std::functio
 }
 
 void PermissionWindowView::keyPressEvent(QKeyEvent* event) {
-    // Return is the default action, as in a dialog.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        open_->click();
-        return;
-    }
+    // Return is the default action and Escape the other, as in a dialog.
+    if (event->modifiers() & ~Qt::KeypadModifier) return QWidget::keyPressEvent(event);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return open_->click();
+    if (event->key() == Qt::Key_Escape) return notNow_->click();
     QWidget::keyPressEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The permission window's content, painted in the theme's colours; PermissionWindowController shows it and
-// closes it. Return is the default action ("Open Privacy Settings"), as in a dialog.
+// closes it. Return is the default action ("Open Privacy Settings") and Escape "Not Now", as in a
+// dialog.
 //
 // Threads: main thread only.
 #include <QWidget>
@@ -34,6 +35,7 @@ private:
 
     ThemeController& themes_;
     QPushButton* open_;
+    QPushButton* notNow_;
     QLabel* headline_;
     QLabel* explanation_;
     QLabel* instruction_;

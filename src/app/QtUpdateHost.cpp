@@ -19,6 +19,14 @@ QList<QDialog*> attachedSheets(QWidget* window) {
     return sheets;
 }
 
+// A window of the program that a user works in: a main window, a dialog or a sheet, shown and
+// framed by the window manager.
+bool isUsersWindow(const QWidget* w) {
+    if (!w || !w->isWindow() || !w->isVisible()) return false;
+    if (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog) return false;
+    return !(w->windowFlags() & Qt::BypassWindowManagerHint);
+}
+
 }  // namespace
 
 QtUpdateHost::QtUpdateHost(QObject* parent) : UpdateHost(parent) {
@@ -30,12 +38,13 @@ QtUpdateHost::QtUpdateHost(QObject* parent) : UpdateHost(parent) {
 }
 
 QWidget* QtUpdateHost::presentingWindow() {
+    QWidget* active = QApplication::activeWindow();
+    if (isUsersWindow(active)) return active;
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible() || qobject_cast<QDialog*>(w) || w->windowType() == Qt::Popup ||
-            w->windowType() == Qt::ToolTip)
-            continue;
-        if (!attachedSheets(w).isEmpty()) continue;
-        return w;
+        if (qobject_cast<QDialog*>(w) || !isUsersWindow(w)) continue;
+        // Over the sheet that stands over the window, where the user's eyes are.
+        const QList<QDialog*> sheets = attachedSheets(w);
+        return sheets.isEmpty() ? w : sheets.constLast();
     }
     return nullptr;
 }

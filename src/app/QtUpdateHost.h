@@ -1,6 +1,8 @@
 #pragma once
 // The update controller's host served from the running QApplication: the application's active
-// state, alerts as window-modal message boxes over the presenting window, and quitting.
+// state, alerts as window-modal message boxes over the presenting window, and quitting. An alert
+// belongs over the window the user is in, so it opens there (centred on it), never on a window of
+// another kind the program shows (the tray's icon).
 //
 // Threads: main thread only.
 #include "app/UpdateHost.h"
@@ -14,8 +16,10 @@ class QtUpdateHost : public UpdateHost {
 public:
     explicit QtUpdateHost(QObject* parent = nullptr);
 
-    // The first visible top-level window, in the application's window list, that is no dialog and
-    // has no visible sheet; null when there is none.
+    // The window an alert goes over: the active window of the program, a sheet (the settings) as
+    // much as a main window; else the shown main window or startup screen, or the sheet open over
+    // it; null when there is none. A window that no window manager frames (the tray's icon, a menu,
+    // a tooltip) never presents one.
     static QWidget* presentingWindow();
 
     bool isActive() const override;

@@ -187,8 +187,8 @@ void QuellorApp::build() {
     connect(instance_.get(), &SingleInstance::showRequested, this, &QuellorApp::bringForward);
 
     startup_ = std::make_unique<StartupScreenController>(StartupScreenController::Environment{
-        defaults, *themes_, [](QWidget* parent) { return openSetupFilePanel(parent); }, [this] { quit(); },
-        userNotices_.get()});
+        defaults, *themes_, [&defaults](QWidget* parent) { return openSetupFilePanel(parent, defaults); },
+        [this] { quit(); }, userNotices_.get()});
     startupScreenTask_.set(Scheduler::current().after(kStartupScreenDelay, [this] {
         startupScreenTask_.clear();
         presentStartupScreen();
@@ -229,6 +229,7 @@ void QuellorApp::shutdown() {
     shutDown_ = true;
     // Quitting for an update leaves the taps as they are for the installer.
     if (!updater_ || !updater_->isQuittingForUpdate()) {
+        if (services_.prepareToReleaseTaps) services_.prepareToReleaseTaps();
         engine_->shutdown();
         if (services_.releaseTaps) services_.releaseTaps();
     }
@@ -247,10 +248,16 @@ void QuellorApp::quit() {
 void QuellorApp::presentStartupScreen() {
     startup_->show(*sessions_, startupUpdateTitle(updater_->availableVersion()), [this] { updater_->checkForUpdates(); },
                    [this] {
-                       mainWindow_->show();
+                       showMainWindow();
                        updater_->releaseRestart();
                    });
     // A permission window that came up first stays in front: it asks for something the screen needs.
+    permissionWindow_->bringToFront();
+}
+
+void QuellorApp::showMainWindow() {
+    if (!mainWindow_) return;
+    mainWindow_->show();
     permissionWindow_->bringToFront();
 }
 
@@ -261,12 +268,15 @@ void QuellorApp::bringForward() {
         presentStartupScreen();
         return;
     }
-    if (startup_ && startup_->bringForward()) return;
-    if (mainWindow_) mainWindow_->show();
+    if (startup_ && startup_->bringForward()) {
+        permissionWindow_->bringToFront();
+        return;
+    }
+    showMainWindow();
 }
 
 void QuellorApp::postAfterShowingMainWindow(AppNotification notification) {
-    if (mainWindow_) mainWindow_->show();
+    showMainWindow();
     notifier_->post(notification);
 }
 

@@ -72,6 +72,8 @@ public:
         // Run once the engine has shut down its taps: whatever they took from other programs goes
         // back to them. None: nothing to do (a simulated world).
         std::function<void()> releaseTaps = {};
+        // Run before the engine shuts its taps down, when releaseTaps will follow.
+        std::function<void()> prepareToReleaseTaps = {};
     };
 
     // How the settings tell a file the program saved from one that lost its values: the companion's
@@ -131,6 +133,8 @@ private:
     // The settings panel's pages that work on the engine: Devices, Audio and iOS.
     void installSettingsPages();
     void presentStartupScreen();
+    // Shows the main window, behind the permission window while that asks.
+    void showMainWindow();
     // The console's top bar with its cards.
     QWidget* consoleTopBar();
 

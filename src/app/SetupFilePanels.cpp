@@ -1,21 +1,76 @@
 #include "app/SetupFilePanels.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QStandardPaths>
+#include <QTreeView>
+
+#include "app/ShellMetrics.h"
+#include "base/UserDefaults.h"
 
 namespace quellor {
 
-std::optional<QString> openSetupFilePanel(QWidget* parent) {
-    QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Open a Quellor setup"), QString(),
-                                                QStringLiteral("Quellor setups (*.quellorsetup *.json)"));
+namespace {
+
+// The list of Qt's own panel: the name column stretches over what the others leave, each of which
+// is as wide as its heading and its entries. A desktop's panel has no such list.
+void showColumnsWhole(QFileDialog& panel) {
+    auto* list = panel.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!list) return;
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    panel.resize(std::max(panel.width(), ShellMetrics::SetupFilePanel::kMinWidth), panel.height());
+}
+
+// Runs the panel; the chosen file, whose folder the next panel opens in.
+std::optional<QString> run(QFileDialog& panel, UserDefaults& defaults) {
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return std::nullopt;
+    const QString path = panel.selectedFiles().constFirst();
     if (path.isEmpty()) return std::nullopt;
+    defaults.setString(QLatin1String(kSetupFolderKey), QFileInfo(path).absolutePath());
     return path;
 }
 
-std::optional<QString> exportSetupFilePanel(QWidget* parent, const QString& suggestedName) {
-    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Export this setup"),
-                                                suggestedName + QStringLiteral(".quellorsetup"));
-    if (path.isEmpty()) return std::nullopt;
-    return path;
+}  // namespace
+
+QString setupPanelFolder(const UserDefaults& defaults) {
+    const QString last = defaults.stringOr(QLatin1String(kSetupFolderKey), QString());
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
+std::unique_ptr<QFileDialog> makeSetupFilePanel(QWidget* parent, const UserDefaults& defaults,
+                                                const std::optional<QString>& exportName) {
+    const QString folder = setupPanelFolder(defaults);
+    std::unique_ptr<QFileDialog> panel;
+    if (exportName) {
+        panel = std::make_unique<QFileDialog>(parent, QStringLiteral("Export this setup"), folder);
+        panel->setAcceptMode(QFileDialog::AcceptSave);
+        panel->setFileMode(QFileDialog::AnyFile);
+        panel->selectFile(*exportName + QStringLiteral(".quellorsetup"));
+    } else {
+        panel = std::make_unique<QFileDialog>(parent, QStringLiteral("Open a Quellor setup"), folder,
+                                              QStringLiteral("Quellor setups (*.quellorsetup *.json)"));
+        panel->setAcceptMode(QFileDialog::AcceptOpen);
+        panel->setFileMode(QFileDialog::ExistingFile);
+    }
+    showColumnsWhole(*panel);
+    return panel;
+}
+
+std::optional<QString> openSetupFilePanel(QWidget* parent, UserDefaults& defaults) {
+    return run(*makeSetupFilePanel(parent, defaults), defaults);
+}
+
+std::optional<QString> exportSetupFilePanel(QWidget* parent, UserDefaults& defaults, const QString& suggestedName) {
+    return run(*makeSetupFilePanel(parent, defaults, suggestedName), defaults);
 }
 
 }  // namespace quellor

@@ -46,6 +46,12 @@ struct ShellMetrics {
         static constexpr int kSpacing = 6;
     };
 
+    // The setup file panels, where Qt draws them itself: wide enough that the name column keeps
+    // room beside the whole size, type and date columns.
+    struct SetupFilePanel {
+        static constexpr int kMinWidth = 760;
+    };
+
     // The permission window: a fixed width, its column padded on every side.
     struct PermissionWindow {
         static constexpr int kWidth = 420;

@@ -129,11 +129,12 @@ void MixerEngine::shutdown() {
     taps_.close();
     // A change still waiting for its save would otherwise be lost with the process.
     volumesSave_.runNow();
+    // A take still open is finished first, complete on disk, and before the applications get their
+    // level back below: what it holds ends with the mix as the user set it.
+    if (recorder_) recorder_->stopCapture();
     // The IO queues keep ramping towards full level while the main thread waits.
     if (taps_.raiseQuietTapsToFullLevel()) blockingWait_(kShutdownRampWait);
     taps_.clear();
-    // A take still open is finished, so that its file is complete on disk.
-    if (recorder_) recorder_->stopCapture();
 }
 
 void MixerEngine::postOncePerBurst(bool& pending, std::function<void()> work) {

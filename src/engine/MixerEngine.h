@@ -276,6 +276,7 @@ public:
     void checkAutoRecording();
     // Whether taps record before their fader (the user default "recordPreFader").
     bool recordsPreFader() const override;
+    bool recordsTheMix() const override { return isRecording_ || isAutoRec_; }
     // "minLatencyMode" and "ioBufferFrames", read when a tap is built.
     ProcessTap::DeviceSettings tapDeviceSettings() const override;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "audio/AudioDeviceMonitor.h"
 #include "audio/AudioProcessMonitor.h"
@@ -97,10 +98,17 @@ void TapSet::build(const AudioApp& app, const AppVolume& entry) {
     try {
         outputs = resolveOutputs(entry, chosen);
     } catch (const HALError& error) {
-        engineLog.error("Default device read failed: %s", qPrintable(error.description()));
+        // The read is tried again every half second until it works: the first failure is the news,
+        // the rest go to the debug log, and the recovery is told once.
+        if (!readFailing_)
+            engineLog.error("Default device read failed: %s", qPrintable(error.description()));
+        else
+            engineLog.debug("Default device read failed: %s", qPrintable(error.description()));
+        readFailing_ = true;
         scheduleReadRetry();
         return;
     }
+    if (std::exchange(readFailing_, false)) engineLog.notice("The default device can be read again");
 
     // With explicit outputs (and no cue) the devices' own volumes are the level, so the tap plays
     // at full level; the application's mute holds either way.
@@ -205,14 +213,15 @@ void TapSet::rebuild() {
     std::map<QString, AudioApp> running = applications(processes_.apps());
 
     // A tap whose application is gone goes now, unless the application stays away from its
-    // defaults: an application that plays a short sound now and then (a chat's notifications) keeps
-    // its tap between its sounds, so that the next one goes through the strip from its start instead
-    // of playing at full level until a new tap is built. A tap whose application's copies changed is
-    // kept as it is for the new ones: they joined it as they started, since every tap names its
-    // application, and their first sound is already going through it. A tap built anew in its place
-    // would rearrange the graph under the streams that play (new links into a sink that plays, a
-    // cycle or more before it takes over), which a short sound that is just starting or ending may
-    // never come out of. Copies that only quit leave the tap as it is for the same reason.
+    // defaults or the mix is being recorded: an application that plays a short sound now and then
+    // (a chat's notifications) keeps its tap between its sounds, so that the next one goes through
+    // the strip (and into the take) from its start instead of playing on its own until a new tap is
+    // built. A tap whose application's copies changed is kept as it is for the new ones: they
+    // joined it as they started, since every tap names its application, and their first sound is
+    // already going through it. A tap built anew in its place would rearrange the graph under the
+    // streams that play (new links into a sink that plays, a cycle or more before it takes over),
+    // which a short sound that is just starting or ending may never come out of. Copies that only
+    // quit leave the tap as it is for the same reason.
     dropWaitingAtDefaults(running);
     std::vector<QString> gone;
     for (const auto& [bundleID, tap] : taps_) {
@@ -284,6 +293,11 @@ QString TapSet::chosenDevice(const QString& bundleID, const std::map<QString, Au
 }
 
 void TapSet::dropWaitingAtDefaults(const std::map<QString, AudioApp>& running) {
+    // While the mix is recorded, an application at its defaults that plays a sound now and then
+    // keeps its tap between its sounds too: each sound is in the take from its start, rather than
+    // heard on its own device until a tap is built for it again. The coverage drop at the take's
+    // end lets it go.
+    if (host_.recordsTheMix()) return;
     std::vector<QString> drop;
     for (const auto& [bundleID, tap] : taps_)
         if (!running.count(bundleID) && entryOf(bundleID).isDefault()) drop.push_back(bundleID);

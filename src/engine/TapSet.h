@@ -50,6 +50,8 @@ public:
         virtual const AppVolumeMap& volumes() const = 0;
         // Every playing application gets a tap, and none is released for being at its defaults.
         virtual bool needsFullCoverage() const = 0;
+        // The MAIN mix is being recorded (a take, or auto-record listening for one).
+        virtual bool recordsTheMix() const = 0;
         // The application's tap plays silence (panic, or another strip soloed).
         virtual bool isSilenced(const QString& bundleID) const = 0;
         virtual bool isAnyAppCued() const = 0;
@@ -184,6 +186,7 @@ private:
     bool isRetrying_ = false;
     bool needsAudioCapturePermission_ = false;
     bool isClosed_ = false;
+    bool readFailing_ = false;  // the last read of the default output failed
     TaskSlot watchdogTimer_;
     TaskSlot retryTask_;
     TaskSlot readRetryTask_;

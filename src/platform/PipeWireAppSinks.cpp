@@ -235,7 +235,7 @@ void PipeWireAppSinks::dropStaleTargets() {
     std::set<std::string> others;
     for (const auto& [id, n] : graph_.nodes)
         if (n.name.rfind(kSinkPrefix, 0) == 0 && !stays(n.name)) others.insert(n.name);
-    for (std::uint32_t stream : routing::staleTargets(graph_.targets, kSinkPrefix, ours, others)) {
+    for (std::uint32_t stream : routing::staleTargets(graph_.targets, kSinkPrefix, ours, others, ownTargets_)) {
         log_.info("Stream %u still aims at %s, a sink of an earlier run: its target goes", stream,
                   graph_.targets.at(stream).object->value.c_str());
         write(routing::Write{stream, routing::kTargetObject, std::nullopt});
@@ -249,8 +249,11 @@ void PipeWireAppSinks::makeNodes() {
     for (auto& [name, s] : sinks_) {
         if (s.proxy || s.failed) continue;
         const std::string rateText = std::to_string(s.format.rate), channelText = std::to_string(s.format.channels);
-        // The session manager keeps nothing of it: no stored volume, and no default, since the
-        // media class is not a device's. It is a driver, as null sinks are: while no device drives
+        // The session manager keeps nothing of it: no default, since the media class is not a
+        // device's, and no stored volume: WirePlumber 0.4 stores the volume of every "Audio/*" node
+        // without "device.routes" (a sound card's node with routes keeps it on the card) and never
+        // forgets one, so a sink of ours says it has one; its "state.restore-props" is read only as
+        // a boolean its own rules set. It is a driver, as null sinks are: while no device drives
         // its graph (its reader not linked yet, or gone) its own clock runs the streams in it, at
         // the rate given here, instead of stalling them; once the mix links it to its device, the
         // device drives. The server gives a graph the driver of highest priority, the first made
@@ -260,7 +263,8 @@ void PipeWireAppSinks::makeNodes() {
             "factory.name", "support.null-audio-sink", PW_KEY_NODE_NAME, name.c_str(), PW_KEY_NODE_DESCRIPTION,
             ("Quellor " + s.identity).c_str(), PW_KEY_MEDIA_CLASS, "Audio/Sink/Internal", PW_KEY_AUDIO_RATE,
             rateText.c_str(), PW_KEY_AUDIO_CHANNELS, channelText.c_str(), "audio.position", s.format.position.c_str(),
-            "monitor.channel-volumes", "false", "state.restore-props", "false", PW_KEY_OBJECT_LINGER, "false",
+            "monitor.channel-volumes", "false", "state.restore-props", "false", "device.routes", "1",
+            PW_KEY_OBJECT_LINGER, "false",
             PW_KEY_NODE_VIRTUAL, "true", PW_KEY_PRIORITY_SESSION, "0", nullptr);
         s.proxy = static_cast<pw_proxy*>(pw_core_create_object(session_.pw->core, "adapter", PW_TYPE_INTERFACE_Node,
                                                                 PW_VERSION_NODE, &props->dict, 0));
@@ -382,22 +386,32 @@ void PipeWireAppSinks::followMoves(std::vector<std::uint32_t>& changed) {
     PipeWireConnection* connection = session_.connection;
     // The streams somebody else sent elsewhere this turn, with the device each played on before.
     std::vector<std::pair<std::uint32_t, std::string>> moved;
+    std::set<std::string> ours = ownTargets_, ourIds;
+    ourSinkKeys(ours, ourIds);
     for (auto& [stream, h] : held_) {
         const auto t = graph_.targets.find(stream);
         const routing::Targets current = t == graph_.targets.end() ? routing::Targets{} : t->second;
-        if (current.object && current.object->value == h.sink) {
+        // Until our target has shown, what the metadata says is what the stream had before it. We
+        // never write "target.node", so the one it shows as our target lands is the stream's own:
+        // the session manager restores a stored target with it as the stream shows, which may come
+        // after our move was decided, and it is what goes back at the quit (or the session manager
+        // would forget where the user sent the application).
+        if (!h.landed) {
+            if (!current.object || current.object->value != h.sink) continue;
             h.landed = true;
+            h.nodeAtLanding = current.node;
+            h.before.node = worthRestoring(current).node;
             continue;
         }
-        // Until our target has shown, what the metadata says is what the stream had before it.
-        if (!h.landed) continue;
-        if (current.object && ownTargets_.count(current.object->value)) continue;
+        const std::optional<routing::Targets> choice = routing::userChoice(current, h.sink, h.nodeAtLanding, ours, ourIds);
+        if (!choice) continue;
         // A write of ours still held for it was decided before their choice: it must not undo it.
         gate_.forget(stream);
+        const std::optional<routing::Target>& named = choice->object || !choice->node ? current.object : choice->node;
         log_.info("Stream %u in %s was sent to %s by another program; its strip follows it", stream, h.sink.c_str(),
-                  current.object ? current.object->value.c_str() : "its own target");
+                  named ? named->value.c_str() : "its own target");
         const auto home = connection ? connection->chosenSinkOfStream(stream) : std::nullopt;
-        h.before = worthRestoring(current);
+        h.before = *choice;
         h.landed = false;
         h.strandedSince = 0;
         changed.push_back(stream);
@@ -428,13 +442,25 @@ void PipeWireAppSinks::followMoves(std::vector<std::uint32_t>& changed) {
 // sink of ours, by node.name, object.serial or registry id.
 routing::Targets PipeWireAppSinks::worthRestoring(const routing::Targets& targets) const {
     std::set<std::string> ourSerials, ourIds;
+    ourSinkKeys(ourSerials, ourIds);
+    return routing::worthRestoring(targets, ourSerials, ourIds);
+}
+
+std::map<std::string, std::string> PipeWireAppSinks::serialsById() const {
+    std::map<std::string, std::string> serials;
+    for (const auto& [id, n] : graph_.nodes) serials[std::to_string(id)] = std::to_string(n.serial);
+    return serials;
+}
+
+// What names a sink of ours on the server now: its node.name and object.serial (`names`), its
+// registry id (`ids`).
+void PipeWireAppSinks::ourSinkKeys(std::set<std::string>& names, std::set<std::string>& ids) const {
     for (const auto& [id, n] : graph_.nodes)
         if (n.name.rfind(kSinkPrefix, 0) == 0) {
-            ourSerials.insert(n.name);
-            ourSerials.insert(std::to_string(n.serial));
-            ourIds.insert(std::to_string(id));
+            names.insert(n.name);
+            names.insert(std::to_string(n.serial));
+            ids.insert(std::to_string(id));
         }
-    return routing::worthRestoring(targets, ourSerials, ourIds);
 }
 
 // The strip a process belongs to: the sink that holds it.
@@ -522,7 +548,7 @@ void PipeWireAppSinks::aim(std::uint32_t stream, const std::string& sink, std::u
     if (h != held_.end() && h->second.sink == sink &&
         ((now_.object && now_.object->value == sink) || (!h->second.landed && gate_.busy(stream))))
         return;
-    if (h == held_.end()) h = held_.emplace(stream, Held{pidOf(stream), worthRestoring(now_), sink}).first;
+    if (h == held_.end()) h = held_.emplace(stream, Held{pidOf(stream), worthRestoring(now_), sink, false, std::nullopt, 0}).first;
     h->second.sink = sink;
     h->second.landed = false;
     const routing::Write w{stream, routing::kTargetObject, routing::Target{"Spa:String", sink}};
@@ -537,7 +563,7 @@ void PipeWireAppSinks::release(std::uint32_t stream) {
     if (h == held_.end()) return;
     routing::TapRoute route{{}, h->second.sink, {{stream, routing::Moved{h->second.pid, h->second.before, h->second.landed}}}};
     const std::vector<routing::Write> writes =
-        routing::releaseWrites(route, projected(), graph_.presentNodes(), {}, ownTargets_);
+        routing::releaseWrites(route, projected(), graph_.presentNodes(), {}, ownTargets_, serialsById());
     const std::uint64_t now = monotonicNanoseconds();
     for (const routing::Write& w : writes)
         for (const routing::Write& out : gate_.submit(w, std::nullopt, now)) write(out);

@@ -173,6 +173,8 @@ private:
         routing::Targets before;
         std::string sink;
         bool landed = false;  // the metadata has shown our target
+        // The "target.node" the metadata held as our target landed: a new one since is a move.
+        std::optional<routing::Target> nodeAtLanding;
         std::uint64_t strandedSince = 0;
     };
     // A sink let go, until its streams have left it.
@@ -202,6 +204,9 @@ private:
     void aim(std::uint32_t stream, const std::string& sink, std::uint64_t now);
     void release(std::uint32_t stream);
     routing::Targets worthRestoring(const routing::Targets& targets) const;
+    void ourSinkKeys(std::set<std::string>& names, std::set<std::string>& ids) const;
+    // The object.serial of every node, by its registry id (as "target.node" names it).
+    std::map<std::string, std::string> serialsById() const;
     const AppSink* stripOf(std::int32_t pid) const;
     bool isSettling(std::uint32_t stream) const;
     bool playsInto(std::uint32_t sink) const;

@@ -17,7 +17,7 @@ std::optional<PipeWireCycle::Timing> PipeWireCycle::next(const std::uint32_t* de
 
     std::uint64_t host = anchorHost_ + std::uint64_t(double(sampleTime_ - anchorFrame_) * nanosPerFrame_);
     const auto apart = std::llabs(std::int64_t(host - wallNanos));
-    if (anchorHost_ == 0 || apart > std::int64_t(2.0 * frames * nanosPerFrame_)) {
+    if (anchorHost_ == 0 || apart > std::int64_t(kResyncNanos)) {
         anchorHost_ = host = wallNanos;
         anchorFrame_ = sampleTime_;
     }

@@ -7,10 +7,14 @@
 // and before any length is known there is nothing to render. The graph's position is not read: on
 // this PipeWire it can point at memory already given back once the graph is rearranged.
 //
-// Host times follow the sample clock from an anchor, so that consecutive cycles meet exactly; the
-// anchor moves to the wall clock when the two part by more than two cycles (a stall, a rate
-// change). What is written in a cycle is heard once the device has played the cycle before it: the
-// output time is one cycle on.
+// Host times follow the sample clock from an anchor, so that consecutive cycles meet exactly: the
+// device plays every frame after the one before it, however late the data thread woke for a cycle
+// (a busy machine wakes it tens of milliseconds late and then runs the cycles it owes at once), and
+// the frames placed by these times must follow each other just so. The anchor moves to the wall
+// clock only when the two part by more than kResyncNanos: the graph stalled or stopped, ran many
+// cycles without this clock (its node still busy with the one before), or runs at another rate.
+// What is written in a cycle is heard once the device has played the cycle before it: the output
+// time is one cycle on.
 //
 // Threads: one data thread; no allocation, lock or system call.
 
@@ -25,6 +29,9 @@ namespace quellor {
 class PipeWireCycle {
 public:
     static constexpr std::uint32_t kMaxFrames = 8192;  // the largest quantum PipeWire runs a graph at
+    // Less than half the recording lane's lag (a second): the frames of two clocks, each within this
+    // of the wall clock, still meet in the take.
+    static constexpr std::uint64_t kResyncNanos = 400'000'000;
 
     explicit PipeWireCycle(double rate) : nanosPerFrame_(1e9 / (rate > 0 ? rate : 48000.0)) {}
 

@@ -19,6 +19,8 @@ PipeWireHardware::~PipeWireHardware() {
 
 bool PipeWireHardware::start() { return connect(); }
 
+void PipeWireHardware::prepareToReleaseTaps() { taps_.prepareToRelease(); }
+
 void PipeWireHardware::releaseTaps() { taps_.detach(); }
 
 bool PipeWireHardware::connected() const {

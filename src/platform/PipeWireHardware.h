@@ -55,6 +55,10 @@ public:
     // Connects; false (and nothing is retried) when no server answers.
     bool start();
     bool connected() const;
+    // As the program quits, before its taps are raised to full level and stopped: a tap stopped
+    // from now on leaves its strip playing at unity until its streams are put back
+    // (PipeWireTaps::prepareToRelease()).
+    void prepareToReleaseTaps();
     // As the program quits, once its taps are stopped: every stream the taps moved plays on its
     // own target again now, rather than once the rest of the program has been taken down (seconds
     // on a busy machine, with the applications silent meanwhile). The devices stay connected for

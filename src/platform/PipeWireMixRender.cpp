@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/PipeWireFormat.h"
 #include "platform/PipeWireGraph.h"
@@ -64,16 +65,22 @@ void readTap(Render& r) {
 }
 
 // One aggregate's part of a cycle: runs its started IO procedures (or its pass-through) into its
-// own buffers, unless a newer render of its sink took over. The cycle's timing comes from the tap's
-// buffers alone (PipeWireCycle); the position the filter is handed is never read.
-void renderTap(Render& r, const std::vector<std::uint32_t>& outChannels, bool superseded) {
+// own buffers, unless a newer render of its sink took over. Its length comes from the tap's buffers
+// alone (PipeWireCycle), its times from the mix's clock (`heard`) once that has one; the position
+// the filter is handed is never read.
+void renderTap(Render& r, const std::vector<std::uint32_t>& outChannels, bool superseded,
+               const std::optional<PipeWireCycle::Timing>& heard) {
     const std::uint32_t tapChannels = r.tapChannels;
     const std::size_t read = std::min<std::size_t>(r.inPorts.size(), kMaxSinkChannels);
     const auto& in = r.in;
     r.rendered = false;
     r.frames = 0;
-    const auto cycle = r.clock.next(r.delivered.data(), read, monotonicNanoseconds());
+    auto cycle = r.clock.next(r.delivered.data(), read, monotonicNanoseconds());
     if (!cycle) return;
+    if (heard) {
+        cycle->now = heard->now;
+        cycle->output = heard->output;
+    }
     r.frames = cycle->frames;
     const bool procsRun = r.live && !superseded;
     if (superseded || (!procsRun && !r.passThrough.load(std::memory_order_relaxed))) return;
@@ -139,11 +146,17 @@ void mixCycle(void* data, spa_io_position*) {
                 break;
             }
     }
+    // The cycle's length for the mix's clock: the fewest frames any port delivered.
+    std::uint32_t fewest = 0;
+    for (const Render* r : m.renders)
+        for (std::size_t c = 0; c < std::min<std::size_t>(r->inPorts.size(), kMaxSinkChannels); ++c)
+            if (r->delivered[c] != 0 && (fewest == 0 || r->delivered[c] < fewest)) fewest = r->delivered[c];
+    const auto heard = m.clock.next(&fewest, 1, monotonicNanoseconds());
     for (Render* r : m.renders) {
         const bool superseded = std::any_of(m.renders.begin(), m.renders.end(), [r](const Render* newer) {
             return newer->generation > r->generation && newer->live && newer->fed && newer->sink == r->sink;
         });
-        renderTap(*r, m.outChannels, superseded);
+        renderTap(*r, m.outChannels, superseded, heard);
         frames = std::max(frames, r->frames);
     }
     if (frames == 0)

@@ -73,6 +73,7 @@ struct Render {
 // the renders of the aggregates that read through it. `renders` changes only on the data thread,
 // between two cycles (swapOnDataThread), so that a cycle never sees a render that is going.
 struct MixRender {
+    explicit MixRender(double rate = 48000.0) : clock(rate) {}
     PipeWireMixes* owner = nullptr;  // for the filter's state reports, on the loop thread
     std::vector<void*> outPorts;
     std::vector<std::uint32_t> outChannels;
@@ -82,6 +83,10 @@ struct MixRender {
     std::atomic<std::uint32_t> quantum{1024};
     // The frames of the last cycle in which a tap delivered: the quantum the graph runs at.
     std::atomic<std::uint32_t> ran{0};
+    // When each cycle's frames are heard, for every render of the mix alike (data thread only): they
+    // are heard in the same frames of the devices, and a render that joins later, or was anchored
+    // when the data thread woke late, places its frames where the others place theirs.
+    PipeWireCycle clock;
 };
 
 // Runs `f` on the data thread between two cycles and returns once it has run, without spinning.

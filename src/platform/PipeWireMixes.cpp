@@ -53,6 +53,43 @@ void PipeWireMixes::linkError(void* data, int, int, const char* message) {
     self.changed_();
 }
 
+// A link of ours that another program removed (a patchbay, pw-link -d): the next reconcile makes
+// it again (dropRemovedLinks()), or the channel it carried stays silent for good.
+void PipeWireMixes::linkRemoved(void* data) {
+    auto& w = *static_cast<LinkWatch*>(data);
+    w.removed = true;
+    w.self->changed_();
+}
+
+void PipeWireMixes::dropRemovedLinks() {
+    std::vector<pw_proxy*> gone;
+    for (const auto& [proxy, w] : linkWatches_)
+        if (w->removed) gone.push_back(proxy);
+    for (pw_proxy* proxy : gone) {
+        const LinkWatch& w = *linkWatches_.at(proxy);
+        // A link whose port went with its node (a device unplugged) was not taken away by anyone.
+        const bool byAnother = graph_.ports.count(w.ends.first) && graph_.ports.count(w.ends.second);
+        auto forget = [&](std::map<std::pair<std::uint32_t, std::uint32_t>, pw_proxy*>& links,
+                          std::set<std::pair<std::uint32_t, std::uint32_t>>& active) {
+            if (auto it = links.find(w.ends); it != links.end() && it->second == proxy) links.erase(it);
+            active.erase(w.ends);
+        };
+        if (!w.aggregate) {
+            forget(w.mix->links, w.mix->active);
+            if (byAnother) log_.notice("A link of %s was removed by another program; it is made again", w.mix->nodeName.c_str());
+        } else {
+            for (auto* all : {&aggregates_, &lingering_})
+                if (auto it = all->find(w.aggregate); it != all->end()) {
+                    forget(it->second.links, it->second.active);
+                    if (byAnother)
+                        log_.notice("A link of %s's tap was removed by another program; it is made again",
+                                it->second.sink.c_str());
+                }
+        }
+        dropLink(proxy);
+    }
+}
+
 // A link as it starts carrying audio (or stops): once all of an aggregate's links and its mix's
 // do, its sink's streams may move in and a lingering aggregate of the same sink goes.
 void PipeWireMixes::linkInfo(void* data, const pw_link_info* info) {
@@ -103,6 +140,7 @@ void PipeWireMixes::link(AudioObjectID object, Mix* mix,
         pw_proxy_events e{};
         e.version = PW_VERSION_PROXY_EVENTS;
         e.error = &PipeWireMixes::linkError;
+        e.removed = &PipeWireMixes::linkRemoved;
         return e;
     }();
     static const pw_link_events linkEvents = [] {
@@ -119,6 +157,7 @@ void PipeWireMixes::link(AudioObjectID object, Mix* mix,
 
 PipeWireMixes::Findings PipeWireMixes::reconcile(const SinkPlaces& sinks) {
     Findings found;
+    dropRemovedLinks();
     // What went: a device takes every mix that plays on it and the aggregates that read through
     // them; a mix filter that went or failed, its aggregates; a sink that is no live one of ours
     // any more (gone from the server, or let go), the aggregates that read it: their taps are
@@ -198,7 +237,9 @@ bool PipeWireMixes::apply(const std::set<std::string>& parked, const std::set<st
         askLatency(*a.mix);
     }
     for (auto& [object, a] : lingering_)
-        if (a.render) a.render->passThrough.store(parked.count(a.sink) != 0 && a.reading(), std::memory_order_relaxed);
+        if (a.render)
+            a.render->passThrough.store((letGoAtUnity_ || parked.count(a.sink) != 0) && a.reading(),
+                                        std::memory_order_relaxed);
     for (const std::string& sink : removed) dropLingering(sink);
     for (const std::string& sink : readByLive) dropLingering(sink);
     std::vector<Mix*> unused;
@@ -308,7 +349,7 @@ PipeWireMixes::Mix* PipeWireMixes::mixFor(const std::vector<std::string>& subDev
     m->filter = pw_filter_new(session_.pw->core, m->nodeName.c_str(), props);
     why = "the server refused the mix filter";
     if (!m->filter) return nullptr;
-    m->render = std::make_unique<MixRender>();
+    m->render = std::make_unique<MixRender>(rate);
     m->render->owner = this;
     m->render->outChannels = outChannels;
     pw_filter_add_listener(m->filter, &m->filterListener, &filterEvents(), m->render.get());
@@ -497,6 +538,8 @@ void PipeWireMixes::letGo(AudioObjectID object, bool sinkStays) {
         aggregates_.erase(it);
         return;
     }
+    // As the program quits, its sink plays on at unity from the cycle its procedures stop.
+    if (letGoAtUnity_) a.render->passThrough.store(true, std::memory_order_relaxed);
     stopOnDataThread(context(), *a.render, nullptr);
     Mix* m = a.mix;
     lingering_.insert(aggregates_.extract(it));

@@ -124,6 +124,9 @@ public:
     // Turns the pass-through of the lingering aggregates that read `sink` on or off; whether one
     // reads it.
     bool passThrough(const std::string& sink, bool on);
+    // From now on (the program quits) every lingering aggregate that reads its sink plays it at
+    // unity, parked or not.
+    void playLetGoAtUnity() { letGoAtUnity_ = true; }
 
     // Where each sink is (PipeWireAppSinks::place), by name: none for a sink that is not a live one.
     using SinkPlaces = std::function<std::optional<std::optional<std::uint32_t>>(const std::string& sink)>;
@@ -172,9 +175,12 @@ private:
         Mix* mix;
         std::pair<std::uint32_t, std::uint32_t> ends;
         spa_hook listener{}, linkListener{};
+        bool removed = false;  // somebody else (a patchbay) took it off the server
     };
 
     static void linkError(void* data, int, int, const char* message);
+    static void linkRemoved(void* data);
+    void dropRemovedLinks();
     static void linkInfo(void* data, const pw_link_info* info);
     static void filterState(void* data, pw_filter_state, pw_filter_state state, const char*);
     static const pw_filter_events& filterEvents();
@@ -184,7 +190,8 @@ private:
     template <class F>
     void forEachReader(const Mix& m, F f);
     void askLatency(Mix& m);
-    std::uint64_t latencyTakenBack_ = 0;  // when a mix last gave the graph back its quantum (monotonic ns)
+    std::uint64_t latencyTakenBack_ = 0;
+    bool letGoAtUnity_ = false;  // when a mix last gave the graph back its quantum (monotonic ns)
     void publish(Mix& m);
     Mix* mixFor(const std::vector<std::string>& subDevices, const std::vector<std::uint32_t>& outChannels, double rate,
                 std::uint32_t inputs, std::string& why);

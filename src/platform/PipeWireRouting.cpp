@@ -6,7 +6,8 @@ namespace quellor::routing {
 
 std::vector<Write> releaseWrites(const TapRoute& tap, const std::map<std::uint32_t, Targets>& current,
                                  const std::set<std::uint32_t>& present, const std::set<std::int32_t>& held,
-                                 const std::set<std::string>& ourSerials) {
+                                 const std::set<std::string>& ourSerials,
+                                 const std::map<std::string, std::string>& serialOfId) {
     std::vector<Write> writes;
     for (const auto& [id, moved] : tap.moved) {
         if (!present.count(id) || held.count(moved.pid)) continue;
@@ -16,7 +17,11 @@ std::vector<Write> releaseWrites(const TapRoute& tap, const std::map<std::uint32
         // Our own write may not have come back yet: a stream with no target is still ours, and so is
         // one another sink of ours took over and handed back.
         if (now.object && now.object->value != tap.sinkTarget && !ourSerials.count(now.object->value)) continue;
-        writes.push_back({id, kTargetObject, before.object});
+        std::optional<Target> object = before.object;
+        if (!object && before.node)
+            if (auto serial = serialOfId.find(before.node->value); serial != serialOfId.end())
+                object = Target{"Spa:Id", serial->second};
+        writes.push_back({id, kTargetObject, object});
         // The session manager stores a stream's target on each write of either key, the last one
         // winning: a target it restored by id is written again after the object is cleared.
         if (before.node || now.node) writes.push_back({id, kTargetNode, before.node});
@@ -250,12 +255,28 @@ Placement place(const StreamState& s, const std::optional<Strip>& strip, const s
 }
 
 std::vector<std::uint32_t> staleTargets(const std::map<std::uint32_t, Targets>& targets, const std::string& prefix,
-                                        const std::set<std::uint32_t>& held, const std::set<std::string>& othersSinks) {
+                                        const std::set<std::uint32_t>& held, const std::set<std::string>& othersSinks,
+                                        const std::set<std::string>& ownSinks) {
     std::vector<std::uint32_t> stale;
     for (const auto& [stream, t] : targets)
-        if (t.object && t.object->value.rfind(prefix, 0) == 0 && !held.count(stream) && !othersSinks.count(t.object->value))
+        if (t.object && t.object->value.rfind(prefix, 0) == 0 && !held.count(stream) &&
+            !othersSinks.count(t.object->value) && !ownSinks.count(t.object->value))
             stale.push_back(stream);
     return stale;
+}
+
+std::optional<Targets> userChoice(const Targets& current, const std::string& ourTarget,
+                                  const std::optional<Target>& nodeAtLanding, const std::set<std::string>& ours,
+                                  const std::set<std::string>& ourIds) {
+    const bool objectOurs = current.object && (current.object->value == ourTarget || ours.count(current.object->value));
+    if (!objectOurs) return worthRestoring(current, ours, ourIds);
+    if (current.node == nodeAtLanding) return std::nullopt;
+    // Only a user's tool takes the key away (the session manager never does): the stream follows
+    // the default from then on.
+    if (!current.node) return Targets{};
+    if (current.node->value == "-1" || ourIds.count(current.node->value) || ours.count(current.node->value))
+        return std::nullopt;
+    return Targets{std::nullopt, current.node};
 }
 
 Targets worthRestoring(const Targets& before, const std::set<std::string>& ourSerials,

@@ -77,11 +77,18 @@ struct TapRoute {
 // The writes that let the tap's streams go: every stream still there plays where it played before
 // the tap, unless someone aimed it elsewhere since (its "target.object" names neither a sink of ours,
 // `ourSerials` besides the tap's own, nor nothing) or another tap still holds its process (`held`)
-// and takes it over. "target.node" is written after "target.object" wherever either held one, so
-// that what the session manager stores for the stream is what it stored before.
+// and takes it over. "target.node" is written after "target.object" wherever either held one.
+// WirePlumber 0.4 stores a stream's target on every change of either key, from that key alone (by
+// object.serial for "target.object", by registry id for "target.node"), and the metadata tells no
+// change when a key is written the value it holds: clearing our "target.object" would have it
+// forget the target it restored with "target.node" (the device the user last sent the
+// application to). So a stream that had only "target.node" gets a "target.object" naming the same
+// node by its object.serial (`serialOfId`, registry id to object.serial): it plays there and that is
+// what the session manager stores, as it had.
 std::vector<Write> releaseWrites(const TapRoute& tap, const std::map<std::uint32_t, Targets>& current,
                                  const std::set<std::uint32_t>& present, const std::set<std::int32_t>& held,
-                                 const std::set<std::string>& ourSerials);
+                                 const std::set<std::string>& ourSerials,
+                                 const std::map<std::string, std::string>& serialOfId = {});
 
 // What a stream had before a move, as worth putting back: a target naming one of our own sinks (by
 // object.serial in "target.object", by registry id in "target.node": the session manager restores
@@ -89,6 +96,21 @@ std::vector<Write> releaseWrites(const TapRoute& tap, const std::map<std::uint32
 // key says as well) is no target, so letting go deletes the key rather than leave it behind.
 Targets worthRestoring(const Targets& before, const std::set<std::string>& ourSerials,
                        const std::set<std::string>& ourIds);
+
+// Whether somebody else sent a held stream elsewhere since our "target.object" landed, and what it
+// chose then (the targets to go back to, worth restoring): nothing while the stream is where we
+// aimed it. `current` is what the metadata holds now, `ourTarget` what we wrote, `nodeAtLanding`
+// the "target.node" the metadata held as our target landed. A move is
+// - a "target.object" that names something not ours, or none (pactl, the desktop's sound
+//   settings, a tool clearing our target);
+// - or, with our "target.object" still there, a new "target.node" naming a node not ours (a tool
+//   or an older script that writes only that key): the session manager reads "target.object"
+//   first and would never follow it, so it is followed here, and the older "target.object" the
+//   stream had is not put back over it; that key taken away makes the stream follow the default.
+// `ours` holds the node.names and object.serials of our sinks, `ourIds` their registry ids.
+std::optional<Targets> userChoice(const Targets& current, const std::string& ourTarget,
+                                  const std::optional<Target>& nodeAtLanding, const std::set<std::string>& ours,
+                                  const std::set<std::string>& ourIds);
 
 // What names a stream's place, strongest first, as the session manager reads it: the "default"
 // metadata's "target.object" and "target.node" (written by the user's tools, by the session manager
@@ -158,8 +180,12 @@ Placement place(const StreamState& stream, const std::optional<Strip>& strip, co
 // their streams into a new sink of that name before it joins its device's graph. A target naming
 // such a sink that another program made and still has (`othersSinks`, present on the server and
 // not this run's) is that program's to keep: taking it away would have the two fight over the stream.
+// One naming a sink this run made (`ownSinks`, also one it let go since: a strip whose device went)
+// is no killed run's either: its stream is placed by this run, and taking its target away would
+// send it to the default device at full level before its strip takes it.
 std::vector<std::uint32_t> staleTargets(const std::map<std::uint32_t, Targets>& targets, const std::string& prefix,
-                                        const std::set<std::uint32_t>& held, const std::set<std::string>& othersSinks);
+                                        const std::set<std::uint32_t>& held, const std::set<std::string>& othersSinks,
+                                        const std::set<std::string>& ownSinks = {});
 
 // A port of the graph, as the registry reports it.
 struct Port {

@@ -396,6 +396,12 @@ PipeWireConnection::Guest& PipeWireTaps::guest() { return *impl_; }
 
 void PipeWireTaps::detach() { impl_->detach(); }
 
+void PipeWireTaps::prepareToRelease() {
+    Impl::Lock lock(*impl_);
+    impl_->mixes.playLetGoAtUnity();
+    impl_->changed();
+}
+
 bool PipeWireTaps::owns(AudioObjectID object) const { return impl_->isOwned(object); }
 
 OSStatus PipeWireTaps::setPropertyData(AudioObjectID object, const PropertyAddress& address, std::uint32_t size,

@@ -71,8 +71,8 @@
 // same reason a strip is made only once the stream targets the session held as we connected are
 // known, after the targets a killed run left naming our strips are gone: the session manager would
 // pull their streams into the new strip before it joins its device's graph. The filter runs on the
-// context's realtime data thread (PipeWireLoop.h); each aggregate's cycle's timing is
-// PipeWireCycle's. Stopping an IO procedure waits for the data thread to take the stop in between
+// context's realtime data thread (PipeWireLoop.h); each aggregate's cycle takes its length from its
+// own buffers and its times from its mix's clock (PipeWireCycle). Stopping an IO procedure waits for the data thread to take the stop in between
 // two cycles: stopProcedure() and destroyIOProc() wait without the loop's lock, an aggregate let go
 // (destroyAggregateDevice(), detach()) stops its procedures with the lock held; the data thread
 // never takes it.
@@ -131,6 +131,10 @@ public:
     // at the most; after a lost connection nothing is sent and nothing waits. Taps made from then on
     // fail until the next connection attaches.
     void detach();
+    // As the program quits, before its taps are raised to full level and stopped: an aggregate let
+    // go from now on keeps playing its sink at unity (what its taps played at full level), so that
+    // nothing falls silent between the taps' stop and their streams' return to their devices.
+    void prepareToRelease();
 
     // Whether the object is one of ours (its writes come here).
     bool owns(AudioObjectID object) const;

@@ -69,7 +69,8 @@ TEST_F(PermissionWindowControllerTest, NotNowKeepsItAwayForTheRun) {
     set(true);
     advance(0);
     ASSERT_TRUE(open());
-    click("permission-not-now");
+    // Escape is "Not Now", as in a dialog.
+    QTest::keyClick(window->window(), Qt::Key_Escape);
     EXPECT_FALSE(window->window());
     set(false);
     advance(0);

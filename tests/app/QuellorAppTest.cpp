@@ -660,6 +660,11 @@ TEST_F(QuellorAppTest, TheMenuBarOpensFromTheKeyboardAndTabWalksTheWindowInReadi
     app->mainWindow().show();
     QMainWindow* window = app->mainWindow().window();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // The window opens with the focus on its first control, the first stop of Tab's walk below.
+    QWidget* opening = QApplication::focusWidget();
+    ASSERT_TRUE(opening);
+    EXPECT_TRUE(app->mainWindowView()->sourcesContent()->isAncestorOf(opening)) << opening->objectName().toStdString();
+    EXPECT_TRUE(opening->focusPolicy() & Qt::TabFocus) << opening->objectName().toStdString();
     QMenuBar* bar = window->menuBar();
     QStringList titles;
     for (QAction* menu : bar->actions()) titles << menu->text();
@@ -678,20 +683,19 @@ TEST_F(QuellorAppTest, TheMenuBarOpensFromTheKeyboardAndTabWalksTheWindowInReadi
     ASSERT_TRUE(sources && topBar && console);
     // Each stop's part of the window: 0 sources, 1 top bar, 2 console.
     auto part = [&](QWidget* w) { return sources->isAncestorOf(w) ? 0 : topBar->isAncestorOf(w) ? 1 : console->isAncestorOf(w) ? 2 : -1; };
-    std::vector<int> parts;
-    QWidget* first = nullptr;
+    // Tab walks round from the first control back to it.
+    std::vector<int> parts{part(opening)};
     for (int step = 0; step < 200; ++step) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Tab);
         QWidget* now = QApplication::focusWidget();
         ASSERT_TRUE(now);
-        if (now == first) break;
-        if (!first) first = now;
+        if (now == opening) break;
+        ASSERT_LT(step, 199) << "Tab comes round to the first control";
         EXPECT_TRUE(now->isVisible()) << now->objectName().toStdString();
         EXPECT_FALSE(now->accessibleName().isEmpty()) << "a name for " << now->metaObject()->className() << " "
                                                        << now->objectName().toStdString();
         parts.push_back(part(now));
     }
-    ASSERT_FALSE(parts.empty());
     EXPECT_TRUE(std::is_sorted(parts.begin(), parts.end())) << "sources, then the top bar, then the strips";
     EXPECT_EQ(parts.front(), 0);
     EXPECT_EQ(parts.back(), 2);

@@ -106,6 +106,21 @@ protected:
         ASSERT_TRUE(world.save(path, error)) << error.toStdString();
         app.environment().insert("QUELLOR_WORLD", path);
     }
+    // Starts `app` on a world whose user has not let it capture audio: the permission window and
+    // the startup screen that comes up after it (none where one does not show, a failure).
+    std::pair<std::optional<QString>, std::optional<QString>> startRefusingCapture(QuellorProcess& app) {
+        SimulatedWorld world = SimulatedWorld::builtIn();
+        world.capturePermission = false;
+        useWorld(app, world);
+        app.seedDefaults({{"oscPort", port}});
+        app.useDisplay(display.name());
+        app.start();
+        auto permission = display.waitForWindow(app.pid(), "Quellor", isPermissionWindow);
+        EXPECT_TRUE(permission) << app.output().toStdString();
+        auto screen = display.waitForWindow(app.pid(), "Quellor", isStartupScreen);
+        EXPECT_TRUE(screen) << app.output().toStdString();
+        return {permission, screen};
+    }
     // A world whose one device, the default output, is an 8-channel USB interface.
     static SimulatedWorld studioWorld() {
         SimulatedDevice studio;
@@ -360,6 +375,39 @@ TEST_F(ManagedDesktop, TheNewSetupSheetIsADialogOfTheStartupScreenAndStaysAboveI
     EXPECT_EQ(app.stop(SIGTERM), 0) << app.output().toStdString();
 }
 
+// On a start that needs the audio-capture permission the permission window asks before anything
+// else, under a window manager as a user has it: in front of the startup screen that opens after
+// it, active, and taking the keys and clicks, until it is answered; then the startup screen has them.
+TEST_F(ManagedDesktop, ThePermissionWindowAsksInFrontOfTheStartupScreenUntilItIsAnswered) {
+    QuellorProcess app;
+    const auto [permission, screen] = startRefusingCapture(app);
+    ASSERT_TRUE(permission && screen);
+    auto inFront = [&] {
+        const QStringList order = display.clientStacking();  // bottom to top
+        return display.activeWindow() == *permission && order.contains(*screen) && order.last() == *permission;
+    };
+    EXPECT_TRUE(display.waitUntil(inFront)) << display.clientStacking().join(' ').toStdString() << " active "
+                                            << display.activeWindow().value_or("none").toStdString();
+
+    // A click on the startup screen's "New Setup…" does nothing while it asks.
+    startup::Model model;
+    const QRect frame = *display.geometry(*screen);
+    ASSERT_TRUE(display.click(frame.topLeft() + startup::layout(model, 0).rect(startup::Element::NewSetup)->center()));
+    EXPECT_FALSE(display.waitUntil([&] { return !display.windows(app.pid(), "New setup").isEmpty(); }, 1.5));
+    EXPECT_TRUE(display.waitUntil(inFront));
+
+    // Escape is "Not Now": the window goes, and the startup screen takes the keys.
+    ASSERT_TRUE(display.key(*permission, "Escape"));
+    EXPECT_TRUE(display.waitUntil([&] { return display.windows(app.pid(), "Quellor", isPermissionWindow).isEmpty(); }));
+    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == *screen; }))
+        << display.activeWindow().value_or("none").toStdString();
+    ASSERT_TRUE(display.key(*screen, "Escape"));
+    auto window = display.waitForWindow(app.pid(), "Quellor", isMainWindow);
+    ASSERT_TRUE(window) << app.output().toStdString();
+    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == *window; }));
+    EXPECT_EQ(app.stop(SIGTERM), 0) << app.output().toStdString();
+}
+
 TEST_F(ManagedDesktop, TheSettingsWindowReopensWhereItWas) {
     QuellorProcess app;
     const QString window = launch(app);
@@ -452,17 +500,9 @@ TEST_F(Desktop, TheStartupScreenGreetsAfterAMomentAndARecentSetupOpensTheMainWin
 
 TEST_F(Desktop, RefusedCaptureShowsThePermissionWindowOnce) {
     QuellorProcess app;
-    SimulatedWorld world = SimulatedWorld::builtIn();
-    world.capturePermission = false;
-    useWorld(app, world);
-    app.seedDefaults({{"oscPort", port}});
-    app.useDisplay(display.name());
-    app.start();
-    auto window = display.waitForWindow(app.pid(), "Quellor", isPermissionWindow);
-    ASSERT_TRUE(window) << app.output().toStdString();
     // The startup screen comes up after it; the permission window stays in front.
-    auto screen = display.waitForWindow(app.pid(), "Quellor", isStartupScreen);
-    ASSERT_TRUE(screen);
+    const auto [window, screen] = startRefusingCapture(app);
+    ASSERT_TRUE(window && screen);
     EXPECT_TRUE(display.waitUntil([&] { return above(*window, *screen); }, 5));
     // Return is "Open Privacy Settings": nothing can be opened here, and the window closes.
     ASSERT_TRUE(display.key(*window, "Return"));

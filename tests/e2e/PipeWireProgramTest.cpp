@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <algorithm>
 #include <array>
@@ -383,6 +384,21 @@ public:
                                              << app_.output().right(3000).toStdString();
     }
 
+    // Ends the program by SIGTERM and waits for the tone to play on `sink` at its own level, nothing
+    // of it on the other.
+    ::testing::AssertionResult quitsAndPlaysAtFullLevelOn(const QString& sink) {
+        ::kill(pid_t(app_.pid()), SIGTERM);
+        if (app_.waitForExit(20) != 0) return ::testing::AssertionFailure() << app_.output().toStdString();
+        SinkProbe& on = sink == other_ ? *chosenProbe_ : *mainProbe_;
+        SinkProbe& off = sink == other_ ? *mainProbe_ : *chosenProbe_;
+        if (PrivatePipeWire::waitUntil([&] { return level(on) > 0.2f && level(off) < kSilent; }, poll(), 10.0))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << level(on) << " on " << sink.toStdString() << ", " << level(off)
+                                             << " on the other after the quit; links: "
+                                             << pipewire_->linksFrom(player_->processId()).join(", ").toStdString()
+                                             << "\n" << pipewire_->run("pw-metadata", {"-n", "default"}).toStdString();
+    }
+
     // A new copy of the player in the place of the one playing.
     void replacePlayer() {
         player_->kill();
@@ -429,6 +445,10 @@ private:
     QuellorProcess app_;
 };
 
+// The user's move is followed whichever key of the metadata names the device: "target.object" (the
+// desktop's sound settings), or "target.node" alone (tools and older scripts), which the session
+// manager itself never reads past our "target.object"; after the quit the stream plays where it was
+// last sent, and the session manager stores that device for the application.
 TEST(WholeProgramOnPipeWire, AStreamPlaysThroughItsStripOnTheDeviceItChoseAndFollowsTheUsersMove) {
     ChooserScene scene;
     ASSERT_TRUE(scene.start());
@@ -436,7 +456,22 @@ TEST(WholeProgramOnPipeWire, AStreamPlaysThroughItsStripOnTheDeviceItChoseAndFol
 
     PrivatePipeWire& pipewire = scene.pipewire();
     pipewire.moveStream(pipewire.streamOf(scene.player()), scene.fallback());
-    EXPECT_TRUE(scene.playsThroughStripOn(scene.fallback()));
+    ASSERT_TRUE(scene.playsThroughStripOn(scene.fallback()));
+    pipewire.moveStream(pipewire.streamOf(scene.player()), scene.chosen(), true);
+    ASSERT_TRUE(scene.playsThroughStripOn(scene.chosen()));
+    pipewire.moveStream(pipewire.streamOf(scene.player()), scene.fallback(), true);
+    ASSERT_TRUE(scene.playsThroughStripOn(scene.fallback()));
+    EXPECT_TRUE(scene.quitsAndPlaysAtFullLevelOn(scene.fallback()));
+
+    // What the session manager stores (it writes its file a second after a change) names nothing of
+    // ours, and holds the device the user last sent the application to.
+    QFile stored(pipewire.folder() + "/state/wireplumber/restore-stream");
+    QString text;
+    EXPECT_TRUE(PrivatePipeWire::waitUntil([&] {
+        text = stored.open(QIODevice::ReadOnly) ? QString::fromUtf8(stored.readAll()) : QString();
+        stored.close();
+        return text.contains(":target=" + scene.fallback() + "\n") && !text.contains("quellor.");
+    })) << text.toStdString();
 }
 
 // The pulse server's index of the stream of the process `pid` (what pactl names a sink input by);
@@ -579,6 +614,42 @@ TEST(WholeProgramOnPipeWire, AUsersMovesOfAnApplicationsStreamsAreFollowedAtItsF
         },
         poll, 10.0))
         << where();
+}
+
+// Links of ours that another program removes (a patchbay, pw-link -d) are made again: the mix's to
+// its device, then the strip's to its mix; each time the application plays through its strip again
+// at its fader's level.
+TEST(WholeProgramOnPipeWire, LinksOfAStripThatAPatchbayRemovesAreMadeAgain) {
+    ChooserScene scene;
+    ASSERT_TRUE(scene.start());
+    ASSERT_TRUE(scene.playsThroughStripOn(scene.chosen()));
+    PrivatePipeWire& pipewire = scene.pipewire();
+    for (const QString& from : {QStringLiteral("quellor.mix."), "quellor.strip.chooser." + scene.chosen()}) {
+        SCOPED_TRACE(from.toStdString());
+        // The links from the nodes of that name, by their serials: a freed id may come back for a new link.
+        auto linksFrom = [&] {
+            QMap<int, QString> names;
+            QSet<qint64> links;
+            const QJsonArray objects = QJsonDocument::fromJson(pipewire.run("pw-dump", {}).toUtf8()).array();
+            for (const QJsonValue& o : objects)
+                if (o["type"].toString().endsWith(":Node")) names[o["id"].toInt()] = o["info"]["props"]["node.name"].toString();
+            for (const QJsonValue& o : objects)
+                if (o["type"].toString().endsWith(":Link") && names[o["info"]["output-node-id"].toInt()].startsWith(from))
+                    links << o["info"]["props"]["object.serial"].toVariant().toLongLong();
+            return links;
+        };
+        const QSet<qint64> before = linksFrom();
+        ASSERT_FALSE(before.isEmpty());
+        for (const QJsonValue& o : QJsonDocument::fromJson(pipewire.run("pw-dump", {}).toUtf8()).array())
+            if (before.contains(o["info"]["props"]["object.serial"].toVariant().toLongLong()))
+                pipewire.run("pw-link", {"-d", QString::number(o["id"].toInt())});
+        // A generous bound for a loaded machine: the links are made again at the next reconcile.
+        EXPECT_TRUE(PrivatePipeWire::waitUntil([&] {
+            const QSet<qint64> now = linksFrom();
+            return now.size() == before.size() && !now.intersects(before);
+        }, {}, 20.0)) << "links were not made again";
+        EXPECT_TRUE(scene.playsThroughStripOn(scene.chosen(), 20));
+    }
 }
 
 // A strip whose sink or mix node is destroyed under it (by another program, or a server that failed

@@ -184,6 +184,46 @@ TEST_F(ScreenReader, SpaceOnAStripsButtonsKeepsTheFocusAndEachFaderSaysItsLevel)
     EXPECT_TRUE(AccessibilityBus::named(tree, "Tone B level: 99%"));
 }
 
+// The main window opens with the focus on its first control, and everything a screen reader meets
+// is read once, as what it is: every strip's name a button (PHONES's too), once; the top bar's
+// strip count and meter source the radio buttons of a choice that say which one is chosen.
+TEST_F(ScreenReader, TheMainWindowOpensOnItsFirstControlAndEveryNameAndChoiceIsReadAsWhatItIs) {
+    app->seedDefaults(consoleDefaults("booth"));
+    start();
+    const auto window = mainWindow();
+    ASSERT_TRUE(window) << app->output().toStdString();
+    QJsonObject tree = treeWhere([](const QJsonObject& t) {
+        return AccessibilityBus::named(t, "Strip name: PHONES").has_value() && AccessibilityBus::named(t, "16 strips");
+    });
+    // The sources column's first tile, as Tab would put it; not the window or the console.
+    EXPECT_EQ(describe(focused(tree)).toStdString(), "push button 'Source Tone A, strip 1'");
+
+    for (const QString strip : {"Tone A", "Tone B", "MAIN", "PHONES"}) {
+        SCOPED_TRACE(strip.toStdString());
+        const QString name = "Strip name: " + strip;
+        const auto named = AccessibilityBus::find(tree, [&](const QJsonObject& n) { return n.value("name") == name; });
+        ASSERT_EQ(named.size(), 1u) << "read once";
+        EXPECT_EQ(named.front().value("role").toString(), "push button");
+        EXPECT_TRUE(named.front().value("actions").toArray().contains("Press"));
+    }
+
+    auto choices = [](const QJsonObject& t) {
+        QStringList out;
+        for (const char* name : {"8 strips", "16 strips", "Meter source PRE", "Meter source POST"}) {
+            const auto n = AccessibilityBus::named(t, name);
+            if (!n) out << "none";
+            else out << n->value("role").toString() + (AccessibilityBus::has(*n, "checked") ? " checked" : "");
+        }
+        return out;
+    };
+    const QString on = "radio button checked", off = "radio button";
+    EXPECT_EQ(choices(tree), QStringList({on, off, off, on}));
+    // Pressing a choice chooses it, and the other one says it is not chosen any more.
+    ASSERT_TRUE(bus->act("Meter source PRE", "Press"));
+    tree = treeWhere([&](const QJsonObject& t) { return choices(t)[2] == on; });
+    EXPECT_EQ(choices(tree), QStringList({on, off, on, off}));
+}
+
 // How a text reads as drawn: against its ground (the commonest colour of its box), the contrast
 // that its third strongest pixel reaches, so that no lone pixel decides.
 double drawnContrast(const QImage& shot, const QRect& box, QColor* ground = nullptr) {
@@ -235,18 +275,24 @@ TEST_F(ScreenReader, TheSmallestTextsOfTheConsoleReadAt4Point5InEveryThemeAsDraw
         FaderGeometry geometry;
         geometry.width = fader.width();
         geometry.height = fader.height();
-        QRect forty;
-        for (const FaderGeometry::ScaleMark& mark : geometry.scaleMarks())
-            if (mark.label == "40")
-                forty = QRect(fader.left() + int(mark.labelAnchor.x()) - 1, fader.top() + int(mark.labelAnchor.y()) - 6, 16, 12);
+        QRect forty, infinity;
+        for (const FaderGeometry::ScaleMark& mark : geometry.scaleMarks()) {
+            const QPoint anchor = fader.topLeft() + mark.labelAnchor.toPoint();
+            const QRect label(anchor.x() - 1, anchor.y() - 6, 16, 12);
+            if (mark.label == "40") forty = label;
+            if (mark.label == "∞") infinity = label;
+        }
         const QRect mainMute = box("Mute the whole mix");
         const QRect readout = box("Tone B level: 100%");
         const QRect route = box("Output of Tone A: → MAIN");
-        // The name itself, inside the name block that bears its label too.
-        const QRect name = boxWhere(
-            [](const QJsonObject& n) { return n.value("name") == "Strip name: Tone B" && n.value("role") == "filler"; });
+        // The name itself: the header of the name block, right of its colour bar (7 in, 3 wide, 5
+        // before the name), above its route line.
+        const QRect block = box("Strip name: Tone B");
+        const QRect routeB = box("Output of Tone B: → MAIN");
+        const QRect name(block.left() + 15, block.top() + 1, 50, routeB.top() - block.top() - 1);
         const std::vector<std::pair<QString, QRect>> texts = {
             {"the fader scale's 40", forty},
+            {"the fader scale's ∞", infinity},
             {"a route line", route.adjusted(0, 0, std::min(0, 50 - route.width()), 0)},
             {"a kind tag", box("Output strip")},
             {"a group tag", box("Group B: these faders move together").adjusted(2, 2, -2, -2)},
@@ -254,8 +300,8 @@ TEST_F(ScreenReader, TheSmallestTextsOfTheConsoleReadAt4Point5InEveryThemeAsDraw
             {"MAIN's M", QRect(mainMute.center().x() - 10, mainMute.top() + 3, 20, mainMute.height() - 6)},
             {"a readout", readout.adjusted(2, 2, 0, -2).intersected(QRect(readout.left(), readout.top(), 42, readout.height()))},
             {"a strip name", name},
-            {"the unchosen 16", box("16")},
-            {"the unchosen PRE", box("PRE")},
+            {"the unchosen 16", box("16 strips")},
+            {"the unchosen PRE", box("Meter source PRE")},
         };
         // The console has painted and stands still (its meters move, outside these boxes): the
         // same pixels in two pictures one after the other.

@@ -259,6 +259,63 @@ TEST_F(MixerEngineRecordingTest, SizeCeilingAndShutdownEndTheRecording) {
     EXPECT_FALSE(recorder.capturing);  // the open take is finished at quit
 }
 
+// At quit the applications below full level get it back while their taps still play, so that
+// their streams come home at the level they left with; the take running then ends before that rise.
+TEST_F(MixerEngineRecordingTest, ATakeRunningAtQuitEndsBeforeTheApplicationsGetTheirLevelBack) {
+    using Tone = SimulatedWorld::Tone;
+    hardware.setDefaultOutputDevice(addOutputDevice("speakers", 2));
+    hardware.io().setTone(addApp(100, kPlayer), {Tone::Kind::dc, 0, 0, 0.4f});
+    useRecorder();
+    startEngine();
+    engine().setVolume(0.5f, app(kPlayer));
+    advance(1.0);
+    engine().startRecording();
+    advance(1.0);
+    // The wait at quit blocks the main thread while the IO goes on, as it does with real devices.
+    engine().setBlockingWait([this](double seconds) { hardware.io().advance(std::uint32_t(seconds * 48000)); });
+    engine().shutdown();
+
+    EXPECT_FALSE(recorder.capturing);
+    ASSERT_GT(recorder.lane.written, 48000);
+    EXPECT_EQ(framesOff(1024, recorder.lane.written, 0.4f * 0.125f), 0) << "the take ends at the fader's level";
+}
+
+// An application at its defaults that plays a sound now and then, each a process of its own with
+// none between (a game's effects), keeps its tap between its sounds while the mix is recorded: each
+// sound is in the take from its first frame, not heard on the device alone until a tap is built
+// for it again. Once the take is over the application plays on its own again.
+TEST_F(MixerEngineRecordingTest, AnApplicationAtItsDefaultsIsInTheTakeFromTheFirstFrameOfEachSound) {
+    using Tone = SimulatedWorld::Tone;
+    hardware.setDefaultOutputDevice(addOutputDevice("speakers", 2));
+    const AudioObjectID first = addApp(100, kPlayer);
+    hardware.io().setTone(first, {Tone::Kind::dc, 0, 0, 0.4f});
+    useRecorder();
+    startEngine();
+    engine().startRecording();
+    settle();
+    ASSERT_NE(tap(kPlayer), nullptr);
+    quitApp(100, first);
+    settle();
+
+    const auto position = [&] {
+        return std::llround(double(hardware.io().hostTimeNow() - recorder.lane.startHostTime) * 1e-9 * 48000.0);
+    };
+    const qint64 started = position();
+    const AudioObjectID next = addApp(101, kPlayer);
+    hardware.io().setTone(next, {Tone::Kind::dc, 0, 0, 0.4f});
+    EXPECT_TRUE(hardware.io().isProcessSilenced(next)) << "in its strip from its first cycle";
+    settle();
+    ASSERT_NE(tap(kPlayer), nullptr);
+    // From the cycle it started in (heard one cycle on) to now: the sound, every frame.
+    EXPECT_EQ(framesOff(started + 1024, recorder.lane.written, 0.4f), 0);
+
+    engine().stopRecording();
+    quitApp(101, next);
+    settle();
+    EXPECT_TRUE(tappedApps().isEmpty());
+    EXPECT_FALSE(hardware.io().isProcessSilenced(addApp(102, kPlayer)));
+}
+
 TEST_F(MixerEngineRecordingTest, AutoRecordCapturesOnceAnOutputDeviceExistsAtItsRate) {
     useRecorder();
     engine().setAutoRec(true);

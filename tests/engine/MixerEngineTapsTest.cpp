@@ -389,11 +389,19 @@ TEST_F(MixerEngineTapsTest, AnApplicationPlayingAtTheStartIsTappedOnceTheDefault
     startEngine();
     advance(3.0);
     EXPECT_TRUE(tappedApps().isEmpty());
-    EXPECT_TRUE(logs.containsText("Default device read failed"));
+    // Told once at error level, however many reads fail, and the recovery once.
+    auto told = [&](LogLevel level, const QString& text) {
+        const auto records = logs.records("MixerEngine");
+        return std::count_if(records.begin(), records.end(),
+                             [&](const LogRecord& r) { return r.level == level && r.text.startsWith(text); });
+    };
+    EXPECT_EQ(told(LogLevel::Error, "Default device read failed"), 1);
     EXPECT_FALSE(hardware.io().isProcessSilenced(player));
 
     hardware.clearFault(unreadable);
     advance(1.0);
+    EXPECT_EQ(told(LogLevel::Error, "Default device read failed"), 1);
+    EXPECT_EQ(told(LogLevel::Default, "The default device can be read again"), 1);
     ASSERT_EQ(tappedApps(), QStringList{kPlayer});
     EXPECT_EQ(tap(kPlayer)->targetGain(), 0.125f);
     EXPECT_TRUE(hardware.io().isProcessSilenced(player)) << "its sound goes through the strip";

@@ -27,9 +27,13 @@ TEST(PipeWireCycleTest, LengthComesFromTheBuffersAndHostTimesFollowTheSampleCloc
          128, 2 * ms + 128'000},
         {"nothing delivered keeps the last length", {0, 0}, 2 * ms + 384'000 - 400'000, 256, 384, 2 * ms + 384'000},
         {"more than the largest quantum is cut to it", {20000, 20000}, 2 * ms + 640'000, 8192, 640, 2 * ms + 640'000},
-        {"a stall of more than two cycles re-anchors", {64}, 50 * ms, 64, 8832, 50 * ms},
-        {"so does a clock far behind", {64}, 49 * ms, 64, 8896, 49 * ms},
-        {"and the next cycle meets the new anchor", {64}, 49 * ms + 64'000, 64, 8960, 49 * ms + 64'000},
+        // A busy machine wakes the data thread late, then runs the cycles it owes at once: the
+        // device plays their frames one after the other, and so do the times.
+        {"a cycle woken 100 ms late keeps the clock", {64}, 110 * ms + 832'000, 64, 8832, 10 * ms + 832'000},
+        {"and so does the one owed, run at once", {64}, 110 * ms + 900'000, 64, 8896, 10 * ms + 896'000},
+        {"a stall of more than the resync re-anchors", {64}, 500 * ms, 64, 8960, 500 * ms},
+        {"so does a clock far ahead", {64}, 99 * ms + 64'000, 64, 9024, 99 * ms + 64'000},
+        {"and the next cycle meets the new anchor", {64}, 99 * ms + 128'000, 64, 9088, 99 * ms + 128'000},
     };
     PipeWireCycle cycle(1'000'000.0);
     for (const Step& step : steps) {

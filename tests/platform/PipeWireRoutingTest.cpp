@@ -75,8 +75,10 @@ TEST(PipeWireRoutingTest, TargetsNamingOurSinksThatThisRunDoesNotHoldAreStale) {
         {6, {std::nullopt, kStoredNode}},         // the session manager's, by id
         {7, {Target{"Spa:String", "quellor-speakers"}, std::nullopt}},  // a device that only looks like one
         {8, {anothers, std::nullopt}},            // in a strip of another program that runs
+        {9, {Target{"Spa:String", "quellor.strip.chat.gone"}, std::nullopt}},  // in a strip this run let go
     };
-    EXPECT_EQ(staleTargets(targets, "quellor.strip.", {4}, {anothers.value}), std::vector<std::uint32_t>{3});
+    EXPECT_EQ(staleTargets(targets, "quellor.strip.", {4}, {anothers.value}, {"quellor.strip.chat.gone"}),
+              std::vector<std::uint32_t>{3});
 }
 
 TEST(PipeWireRoutingTest, ReleasingPutsBothTargetsBackUnlessTheStreamWentOrWasMovedOrIsHeld) {
@@ -91,9 +93,10 @@ TEST(PipeWireRoutingTest, ReleasingPutsBothTargetsBackUnlessTheStreamWentOrWasMo
     const Case cases[] = {
         {"no target before: cleared", {}, {kSink, std::nullopt}, true, {}, {{3, kTargetObject, std::nullopt}}},
         {"our write not echoed yet: still ours", {kHeadset, std::nullopt}, {}, true, {}, {{3, kTargetObject, kHeadset}}},
-        {"a stored target by id, rewritten after the object so that it is stored again",
+        // Clearing the object would have the session manager forget it: the object names the same node.
+        {"a stored target by id, named by its serial too so that it is stored again",
          {std::nullopt, kStoredNode}, {kSink, kStoredNode}, true, {},
-         {{3, kTargetObject, std::nullopt}, {3, kTargetNode, kStoredNode}}},
+         {{3, kTargetObject, Target{"Spa:Id", "440"}}, {3, kTargetNode, kStoredNode}}},
         {"a target.node written meanwhile is taken away", {}, {kSink, kStoredNode}, true, {},
          {{3, kTargetObject, std::nullopt}, {3, kTargetNode, std::nullopt}}},
         {"moved elsewhere by the user: left there", {kHeadset, std::nullopt}, {kElsewhere, std::nullopt}, true, {}, {}},
@@ -109,7 +112,7 @@ TEST(PipeWireRoutingTest, ReleasingPutsBothTargetsBackUnlessTheStreamWentOrWasMo
         if (c.now.object || c.now.node) current[3] = c.now;
         std::set<std::uint32_t> present;
         if (c.present) present = {3, 12};
-        EXPECT_EQ(releaseWrites(tap, current, present, c.held, {"91"}), c.writes);
+        EXPECT_EQ(releaseWrites(tap, current, present, c.held, {"91"}, {{kStoredNode.value, "440"}}), c.writes);
     }
 }
 
@@ -414,6 +417,31 @@ TEST(PipeWireRoutingTest, WhatAStreamHadIsWorthRestoringUnlessItNamesOurSinksOrF
         {{std::nullopt, Target{"Spa:Id", "90"}}, {std::nullopt, Target{"Spa:Id", "90"}}},
     };
     for (const Case& c : cases) EXPECT_EQ(worthRestoring(c.before, serials, ids), c.kept);
+}
+
+TEST(PipeWireRoutingTest, AHeldStreamIsMovedByAnotherProgramThroughEitherTargetKey) {
+    const std::set<std::string> ours{kSink.value, kOtherSink.value}, ourIds{"12"};
+    const Target pactlObject{"Spa:Id", "31"}, pactlNode{"Spa:Id", "31"};
+    struct Case {
+        const char* what;
+        Targets now;
+        std::optional<Target> nodeAtLanding;
+        std::optional<Targets> choice;
+    };
+    const Case cases[] = {
+        {"where we aimed it", {kSink, std::nullopt}, std::nullopt, std::nullopt},
+        {"where we aimed it, with the node it had", {kSink, kStoredNode}, kStoredNode, std::nullopt},
+        {"taken over by another sink of ours", {kOtherSink, std::nullopt}, std::nullopt, std::nullopt},
+        {"pactl writes both keys", {pactlObject, pactlNode}, std::nullopt, Targets{pactlObject, pactlNode}},
+        {"our target cleared: it follows the default", {}, std::nullopt, Targets{}},
+        // The session manager reads the object first and would never follow this one.
+        {"a tool writes only target.node", {kSink, kElsewhere}, std::nullopt, Targets{std::nullopt, kElsewhere}},
+        {"a new target.node over the one it had", {kSink, kElsewhere}, kStoredNode, Targets{std::nullopt, kElsewhere}},
+        {"the target.node it had taken away: it follows the default", {kSink, std::nullopt}, kStoredNode, Targets{}},
+        {"a target.node naming our sink by id", {kSink, Target{"Spa:Id", "12"}}, std::nullopt, std::nullopt},
+        {"a target.node that follows the default", {kSink, Target{"Spa:Id", "-1"}}, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(userChoice(c.now, kSink.value, c.nodeAtLanding, ours, ourIds), c.choice) << c.what;
 }
 
 TEST(PipeWireRoutingTest, AStreamChoseTheFirstDeviceItsMetadataOrItsOwnPropertiesName) {

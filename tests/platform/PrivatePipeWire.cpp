@@ -244,8 +244,11 @@ int PrivatePipeWire::streamOf(qint64 pid) {
     return 0;
 }
 
-void PrivatePipeWire::moveStream(int stream, const QString& sink) {
-    run("pw-metadata", {"-n", "default", QString::number(stream), "target.object", sink});
+void PrivatePipeWire::moveStream(int stream, const QString& sink, bool byNode) {
+    if (byNode)
+        run("pw-metadata", {"-n", "default", QString::number(stream), "target.node", QString::number(nodeID(sink))});
+    else
+        run("pw-metadata", {"-n", "default", QString::number(stream), "target.object", sink});
 }
 
 QStringList PrivatePipeWire::linksFrom(qint64 pid) {

@@ -73,8 +73,9 @@ public:
     // The registry id of the stream (a player's or a recorder's) of the process `pid`; 0 when it has none.
     int streamOf(qint64 pid);
     // Sends a stream elsewhere as the desktop's sound settings do: its "target.object" in the
-    // "default" metadata names the sink.
-    void moveStream(int stream, const QString& sink);
+    // "default" metadata names the sink. With `byNode`, as tools and older scripts do: its
+    // "target.node" names the sink's registry id, and its "target.object" is left as it is.
+    void moveStream(int stream, const QString& sink, bool byNode = false);
 
     // Polls `condition`, running `turn` between checks, until it holds or `seconds` of wall time pass.
     static bool waitUntil(const std::function<bool()>& condition, const std::function<void()>& turn = {},

@@ -47,7 +47,7 @@ std::vector<FaderGeometry::ScaleMark> FaderGeometry::scaleMarks() const {
         const double tickTop = y - F::kTickHeight / 2;
         marks.push_back({QString::fromUtf8(entry.label), y, QRectF(F::kTickLeft, tickTop, F::kTickWidth, F::kTickHeight),
                          QRectF(width / 2 + F::kSoftTickOffset, tickTop, F::kSoftTickWidth, F::kTickHeight),
-                         QPointF(F::kScaleLabelLeft, y)});
+                         QPointF(F::kScaleLabelLeft, y), entry.value == 0 ? F::kInfinityFontSize : F::kScaleFontSize});
     }
     return marks;
 }

@@ -43,6 +43,7 @@ struct FaderGeometry {
         QRectF tick;           // in `hair`, at the left edge
         QRectF softTick;       // in `hairSoft`, right of the groove
         QPointF labelAnchor;   // the centre of the label's leading edge
+        int fontSize = ConsoleMetrics::Fader::kScaleFontSize;  // of the label: monospaced, semibold
     };
 
     double travel() const { return height - capHeight; }

@@ -223,12 +223,12 @@ void ConsoleFaderWidget::paintEvent(QPaintEvent*) {
 
     // Scale.
     painter.setPen(Qt::NoPen);
-    const QFont labelFont = monoFont(F::kScaleFontSize, QFont::DemiBold);
-    const QFontMetricsF metrics(labelFont);
-    painter.setFont(labelFont);
     for (const FaderGeometry::ScaleMark& mark : g.scaleMarks()) {
         painter.fillRect(mark.tick, look.tick);
         painter.fillRect(mark.softTick, look.softTick);
+        const QFont labelFont = monoFont(mark.fontSize, QFont::DemiBold);
+        const QFontMetricsF metrics(labelFont);
+        painter.setFont(labelFont);
         painter.setPen(look.scaleLabel);
         // Anchored at the centre of the label's leading edge.
         const double baseline = mark.labelAnchor.y() + (metrics.ascent() - metrics.descent()) / 2;

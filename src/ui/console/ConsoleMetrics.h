@@ -98,6 +98,9 @@ struct ConsoleMetrics {
         static constexpr double kTickHeight = 1;
         static constexpr double kScaleLabelLeft = 12;
         static constexpr int kScaleFontSize = 8;  // monospaced, semibold
+        // The infinity sign at the foot of the scale is a line drawing a digit's height wide: at the
+        // digits' size its strokes stay too thin to reach their colour, so it is drawn larger.
+        static constexpr int kInfinityFontSize = 12;
     };
 
     // The level meter along the fader's right edge (MeterBar, FaderGeometry::meterRect).

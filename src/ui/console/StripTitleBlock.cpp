@@ -51,7 +51,8 @@ StripTitleBlock StripTitleBlock::of(const StripModel& model, bool compact, Theme
         break;
     }
     const QString menuKey = QStringLiteral("The menu key offers rename, colour, group and fades");
-    block.accessibleDescription = menuKey;
+    // Without a route line Space opens the block's own menu.
+    block.accessibleDescription = QStringLiteral("Space or the menu key offers rename, colour, group and fades");
     if (!compact && model.routeText) {
         block.routeLabel = model.routeText;
         block.routeAccessibilityLabel = QStringLiteral("Output of ") + model.name + QStringLiteral(": ") + *model.routeText;

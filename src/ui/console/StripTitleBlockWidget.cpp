@@ -39,18 +39,19 @@ StripTitleBlockWidget::StripTitleBlockWidget(ThemeController& themes, QWidget* p
 }
 
 QAccessible::Role StripTitleBlockWidget::accessibleRole() const {
-    return block_.routeLabel ? QAccessible::ButtonMenu : QAccessible::StaticText;
+    return block_.routeLabel ? QAccessible::ButtonMenu : QAccessible::PushButton;
 }
 
 QStringList StripTitleBlockWidget::accessibleActions() const {
-    if (!block_.routeLabel) return {QAccessibleActionInterface::showMenuAction()};
     return {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::showMenuAction()};
 }
 
 void StripTitleBlockWidget::doAccessibleAction(const QString& name) {
-    if (name == QAccessibleActionInterface::pressAction()) openRouteMenu();
+    if (name == QAccessibleActionInterface::pressAction()) press();
     if (name == QAccessibleActionInterface::showMenuAction()) openContextMenu(mapToGlobal(rect().bottomLeft()));
 }
+
+bool StripTitleBlockWidget::hidesAccessibleChild(const QWidget& child) const { return &child == name_; }
 
 void StripTitleBlockWidget::set(const StripTitleBlock& block, const StripLook& look, const QString& dragName,
                                 std::optional<QString> payload) {
@@ -60,7 +61,6 @@ void StripTitleBlockWidget::set(const StripTitleBlock& block, const StripLook& l
     payload_ = std::move(payload);
     const Palette p = themes_.palette();
     name_->set(block.name, monoFont(Block::kNameFontSize, QFont::Medium), p.textPrimary, 0.5);
-    name_->setAccessibleName(block.nameAccessibilityLabel);
     group_->setVisible(block.groupTag.has_value());
     if (block.groupTag) group_->set(*block.groupTag, block.groupHelp);
     kind_->setVisible(block.kindTag.has_value());
@@ -104,6 +104,11 @@ void StripTitleBlockWidget::openRouteMenu() {
     if (routeMenu && block_.routeLabel) execMenu(routeMenu(), this, route_->mapToGlobal(QPoint(0, route_->height())));
 }
 
+void StripTitleBlockWidget::press() {
+    if (block_.routeLabel) openRouteMenu();
+    else openContextMenu(mapToGlobal(rect().bottomLeft()));
+}
+
 void StripTitleBlockWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) pressAt_ = event->position().toPoint();
 }
@@ -118,8 +123,8 @@ void StripTitleBlockWidget::mouseMoveEvent(QMouseEvent* event) {
 void StripTitleBlockWidget::mouseReleaseEvent(QMouseEvent*) { pressAt_.reset(); }
 
 void StripTitleBlockWidget::keyPressEvent(QKeyEvent* event) {
-    if (!isActivationKey(*event) || !routeMenu || !block_.routeLabel) return QWidget::keyPressEvent(event);
-    openRouteMenu();
+    if (!isActivationKey(*event)) return QWidget::keyPressEvent(event);
+    press();
 }
 
 

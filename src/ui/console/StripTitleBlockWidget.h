@@ -3,8 +3,11 @@
 // route line. It is the strip's drag handle (the drag carries the payload it is given as plain
 // text) and the home of the rename / colour / group / fade menu (a right click or the menu key).
 // It takes the focus as a button does: Space or Return opens the route menu, as a click on the
-// route line does. A screen reader takes it for a menu button where it has a route line (press:
-// the route menu; show menu: the block's own), else for the strip's label.
+// route line does, or the block's own menu where there is no route line (the PHONES strip, a
+// compact strip). A screen reader takes it for a menu button where it has a route line (press: the
+// route menu; show menu: the block's own), else for a push button whose press opens the block's
+// own menu; either way it reads the strip's name once, as the block's, not again as the text
+// inside it.
 //
 // Threads: main thread only.
 
@@ -44,6 +47,7 @@ public:
     QAccessible::Role accessibleRole() const override;
     QStringList accessibleActions() const override;
     void doAccessibleAction(const QString& name) override;
+    bool hidesAccessibleChild(const QWidget& child) const override;
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -60,6 +64,8 @@ private:
     void relayout();
     void startDrag();
     void openRouteMenu();
+    // What Space and a screen reader's press open: the route menu, or the block's own without one.
+    void press();
     void openContextMenu(QPoint globalPos);
 
     ThemeController& themes_;

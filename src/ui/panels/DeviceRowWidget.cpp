@@ -1,6 +1,7 @@
 #include "ui/panels/DeviceRowWidget.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -30,12 +31,13 @@ DeviceRowWidget::DeviceRowWidget(MixerEngine& engine, AudioDeviceMonitor& monito
     setMouseTracking(true);
     setFixedHeight(PanelMetrics::DeviceRow::kHeight);
     setAccessibleName(device_.name);
-    setAccessibleDescription(monitor_.direction() == AudioDirection::input
-                                 ? QStringLiteral("Space makes it the default input")
-                                 : QStringLiteral("Space makes it the default output"));
+    describe();
     connect(&themes_, &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
     connect(&monitor_, &AudioDeviceMonitor::defaultDeviceIDChanged, this, qOverload<>(&QWidget::update));
-    connect(&engine_.bluetooth(), &BluetoothAudioMonitor::pairedChanged, this, qOverload<>(&QWidget::update));
+    connect(&engine_.bluetooth(), &BluetoothAudioMonitor::pairedChanged, this, [this] {
+        describe();
+        update();
+    });
     updateCursor();
 }
 
@@ -43,7 +45,39 @@ void DeviceRowWidget::setDevice(const AudioDevice& device) {
     if (device == device_) return;
     device_ = device;
     setAccessibleName(device_.name);
+    describe();
     update();
+}
+
+void DeviceRowWidget::describe() {
+    QString text = monitor_.direction() == AudioDirection::input ? QStringLiteral("Space makes it the default input")
+                                                                 : QStringLiteral("Space makes it the default output");
+    if (engine_.bluetoothDevice(device_)) text += QStringLiteral("; Delete disconnects it");
+    setAccessibleDescription(text);
+}
+
+QStringList DeviceRowWidget::accessibleActions() const {
+    QStringList actions = HoverRowWidget::accessibleActions();
+    if (engine_.bluetoothDevice(device_)) actions << kDisconnectAction;
+    return actions;
+}
+
+void DeviceRowWidget::doAccessibleAction(const QString& name) {
+    if (name == kDisconnectAction) return disconnectBluetooth();
+    HoverRowWidget::doAccessibleAction(name);
+}
+
+void DeviceRowWidget::disconnectBluetooth() {
+    if (auto match = engine_.bluetoothDevice(device_)) engine_.bluetooth().disconnect(*match);
+}
+
+void DeviceRowWidget::keyPressEvent(QKeyEvent* event) {
+    const bool remove = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
+    if (remove && !(event->modifiers() & ~Qt::KeypadModifier) && engine_.bluetoothDevice(device_)) {
+        disconnectBluetooth();
+        return;
+    }
+    HoverRowWidget::keyPressEvent(event);
 }
 
 void DeviceRowWidget::setSuppressHover(bool suppress) {

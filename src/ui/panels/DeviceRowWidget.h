@@ -1,7 +1,9 @@
 #pragma once
 // The device row as a widget: it paints DeviceRow and forwards the pointer. A device row's
 // click makes its device the default of its monitor's direction; its drags go to the owner (the
-// device list) as moves and a finish, with positions in the window's coordinates.
+// device list) as moves and a finish, with positions in the window's coordinates. The row of a
+// Bluetooth device is disconnected from the keyboard too: Delete, or a screen reader's Disconnect
+// action, does what its disconnect button does.
 //
 // Threads: main thread only.
 
@@ -45,6 +47,9 @@ public:
     // To a screen reader one of a choice: checked while it is its side's default.
     QAccessible::Role accessibleRole() const override { return QAccessible::RadioButton; }
     void addAccessibleStates(QAccessible::State& state) const override;
+    QStringList accessibleActions() const override;
+    void doAccessibleAction(const QString& name) override;
+    static inline const QString kDisconnectAction = QStringLiteral("Disconnect");
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -52,6 +57,7 @@ protected:
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void hideEvent(QHideEvent*) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent*) override;
     // A click on the row: its device becomes the default of its side.
     void activate() override;
@@ -60,6 +66,9 @@ private:
     bool canReorder() const { return reorder_.moved && reorder_.finished; }
     QPointF windowPoint(const QMouseEvent& event) const;
     void updateCursor();
+    // What the row says it does, with the disconnect of a Bluetooth device.
+    void describe();
+    void disconnectBluetooth();
 
     MixerEngine& engine_;
     AudioDeviceMonitor& monitor_;

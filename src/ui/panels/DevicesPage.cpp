@@ -24,10 +24,17 @@ DevicesPage DevicesPage::of(MixerEngine& engine, AudioSide side, const std::opti
                             const std::optional<QString>& available) {
     DevicesPage model;
     model.side = side;
-    if (auto current = engine.currentOutputDevice()) model.inUseOutputUIDs.insert(current->uid);
-    for (const AudioApp& app : engine.processMonitor().apps())
-        for (const QString& uid : engine.outputDeviceUIDs(app)) model.inUseOutputUIDs.insert(uid);
     const auto& outputs = engine.deviceMonitor().devices();
+    if (auto current = engine.currentOutputDevice()) model.inUseOutputUIDs.insert(current->uid);
+    // A Bluetooth device an application plays on stays in the list: nowhere else on the page can
+    // it be disconnected.
+    auto isBluetooth = [&](const QString& uid) {
+        return std::any_of(outputs.begin(), outputs.end(),
+                           [&](const AudioDevice& d) { return d.uid == uid && engine.bluetoothDevice(d); });
+    };
+    for (const AudioApp& app : engine.processMonitor().apps())
+        for (const QString& uid : engine.outputDeviceUIDs(app))
+            if (!isBluetooth(uid)) model.inUseOutputUIDs.insert(uid);
     const bool started = engine.isStarted();
     const bool spareOutputs = std::any_of(outputs.begin(), outputs.end(), [&](const AudioDevice& d) {
         return !model.inUseOutputUIDs.contains(d.uid);

@@ -3,7 +3,8 @@
 //
 // Output side: the MAIN and PHONES cards always; below them, once the engine runs, the output devices
 // that are not in use (the default output and every device an application is routed to are shown
-// elsewhere) while there is at least one. Input side: the strip of the default input's volume; below
+// elsewhere) while there is at least one. A Bluetooth device an application is routed to is listed
+// all the same, since its row is where it is disconnected. Input side: the strip of the default input's volume; below
 // it, once the engine runs, the input devices while there are at least two to choose from. Then the
 // paired Bluetooth devices that are not an output device now, the permission banner while the
 // capture permission is missing, and the update banner while an update is found or staged.
@@ -33,7 +34,8 @@ struct DevicesPage {
     static inline const QString kBluetoothHeading = QStringLiteral("BLUETOOTH");
 
     AudioSide side = AudioSide::Output;
-    // The default output and every device an application is routed to.
+    // The default output and every device an application is routed to but a Bluetooth device:
+    // the devices the output list leaves out.
     QSet<QString> inUseOutputUIDs;
     bool showsOutputList = false;
     bool showsInputList = false;

@@ -64,6 +64,8 @@ SlideSwitchWidget::Options RecCard::sourceSwitch(const Palette& palette) const {
     SlideSwitchWidget::Options options;
     options.left = QStringLiteral("PRE");
     options.right = QStringLiteral("POST");
+    options.leftName = QStringLiteral("Recording source PRE fader");
+    options.rightName = QStringLiteral("Recording source POST fader");
     options.isRight = !pre;
     options.rightLamp = RecordingCardLook::kRecRed;
     options.label = pre ? QStringLiteral("Recording source: PRE fader. Switch to POST")

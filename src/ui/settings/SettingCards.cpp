@@ -13,6 +13,8 @@ SlideSwitchWidget::Options meterSourceSwitch(UserDefaults& defaults, const Palet
     SlideSwitchWidget::Options options;
     options.left = MeterSources::label(MeterSource::pre);
     options.right = MeterSources::label(MeterSource::post);
+    options.leftName = QStringLiteral("Meter source ") + options.left;
+    options.rightName = QStringLiteral("Meter source ") + options.right;
     options.isRight = source == MeterSource::post;
     options.rightLamp = palette.brand;
     options.label = QStringLiteral("Meter source: %1. Switch to %2")
@@ -31,6 +33,8 @@ SlideSwitchWidget::Options stripCountSwitch(UserDefaults& defaults, const Palett
     SlideSwitchWidget::Options options;
     options.left = QStringLiteral("8");
     options.right = QStringLiteral("16");
+    options.leftName = QStringLiteral("8 strips");
+    options.rightName = QStringLiteral("16 strips");
     options.isRight = sixteen;
     options.rightLamp = palette.brand;
     options.label = sixteen ? QStringLiteral("Fader mode: 16 strips. Switch to 8") : QStringLiteral("Fader mode: 8 strips. Switch to 16");

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -139,6 +140,18 @@ void SettingsWindowView::hideEvent(QHideEvent* event) {
 }
 
 void SettingsWindowView::reject() { emit closeRequested(); }
+
+void SettingsWindowView::keyPressEvent(QKeyEvent* event) {
+    const bool tabKey = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (!tabKey || !(event->modifiers() & Qt::ControlModifier)) return QDialog::keyPressEvent(event);
+    // Shift+Tab comes as Backtab, with or without Shift among the modifiers.
+    const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+    const int count = int(kAllSettingsTabs.size());
+    const SettingsTab tab = kAllSettingsTabs[std::size_t((tabIndex(current_) + (back ? count - 1 : 1)) % count)];
+    selectTab(tab);
+    // The focus goes with the page, to its tab, which a screen reader then announces.
+    tabButton(tab)->setFocus(Qt::TabFocusReason);
+}
 
 void SettingsWindowView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), themes_.palette().void_); }
 

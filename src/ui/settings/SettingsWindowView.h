@@ -5,8 +5,10 @@
 // on the pages acts at once; there is no apply step. Every page is padded alike.
 //
 // The pages come from their owners through setPage(); until a page is given its tab shows an empty
-// placeholder. Each presentation starts on General, where the panel last stood. "Done" and Escape ask the presenter to close the
-// panel through closeRequested; the presenter owns the panel and hides it.
+// placeholder. Each presentation starts on General, where the panel last stood. Ctrl+Tab and
+// Ctrl+Shift+Tab go to the next and the previous page, round the end, as in Qt's tab widgets, with
+// the focus on the page's tab. "Done" and Escape ask the presenter to close the panel through
+// closeRequested; the presenter owns the panel and hides it.
 //
 // Threads: main thread only.
 #include <QDialog>
@@ -48,6 +50,7 @@ signals:
 
 protected:
     void reject() override;
+    void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent*) override;
 

@@ -1,11 +1,13 @@
 #include "ui/settings/SlideSwitchWidget.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include "ui/style/AccessibleControl.h"
 #include "ui/style/Fonts.h"
 #include "ui/style/KeyboardFocus.h"
 #include "ui/style/SoftShadow.h"
@@ -32,10 +34,29 @@ QFont optionFont() {
 }  // namespace
 
 // A clickable part without a face of its own: the switch widget paints every part, the switch's
-// keyboard focus included.
-class SlideSwitchWidget::Part : public QAbstractButton {
+// keyboard focus included. An option part is one radio button of the choice to a screen reader,
+// checked while its side is the chosen one; the switch part is a button.
+class SlideSwitchWidget::Part : public QAbstractButton, public AccessibleControl {
 public:
-    using QAbstractButton::QAbstractButton;
+    // `side`: the option's position (false: left, true: right); none for the switch itself.
+    Part(SlideSwitchWidget* owner, std::optional<bool> side) : QAbstractButton(owner), owner_(owner), side_(side) {
+        // Before anything that tells assistive technology of a change, which makes Qt build the
+        // interface of this widget for good.
+        installAccessibleControls();
+    }
+
+    QAccessible::Role accessibleRole() const override {
+        return side_ ? QAccessible::RadioButton : QAccessible::Button;
+    }
+    void addAccessibleStates(QAccessible::State& state) const override {
+        if (!side_) return;
+        state.checkable = true;
+        state.checked = owner_->isRight() == *side_;
+    }
+    QStringList accessibleActions() const override { return {QAccessibleActionInterface::pressAction()}; }
+    void doAccessibleAction(const QString& name) override {
+        if (name == QAccessibleActionInterface::pressAction()) click();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {}
@@ -47,18 +68,21 @@ protected:
         QAbstractButton::focusOutEvent(event);
         parentWidget()->update();
     }
+
+private:
+    SlideSwitchWidget* owner_;
+    std::optional<bool> side_;
 };
 
 SlideSwitchWidget::SlideSwitchWidget(ThemeController& themes, Options options, QWidget* parent)
     : QWidget(parent),
       themes_(themes),
       options_(std::move(options)),
-      left_(new Part(this)),
-      switch_(new Part(this)),
-      right_(new Part(this)),
+      left_(new Part(this, false)),
+      switch_(new Part(this, std::nullopt)),
+      right_(new Part(this, true)),
       knobPosition_(options_.isRight ? 1 : 0) {
-    left_->setAccessibleName(options_.left);
-    right_->setAccessibleName(options_.right);
+    nameOptions();
     // The keys reach the switch itself (Space moves it); the options are the mouse's.
     left_->setFocusPolicy(Qt::NoFocus);
     right_->setFocusPolicy(Qt::NoFocus);
@@ -85,9 +109,21 @@ SlideSwitchWidget::SlideSwitchWidget(ThemeController& themes, Options options, Q
     setFixedSize(sizeHint());
 }
 
+void SlideSwitchWidget::nameOptions() {
+    left_->setAccessibleName(options_.leftName.isEmpty() ? options_.left : options_.leftName);
+    right_->setAccessibleName(options_.rightName.isEmpty() ? options_.right : options_.rightName);
+}
+
 void SlideSwitchWidget::setRight(bool isRight) {
     if (isRight == options_.isRight) return;
     options_.isRight = isRight;
+    // A screen reader hears which option is chosen now.
+    QAccessible::State checked;
+    checked.checked = true;
+    for (QAbstractButton* option : {left_, right_}) {
+        QAccessibleStateChangeEvent event(option, checked);
+        QAccessible::updateAccessibility(&event);
+    }
     slide_.stop();
     slide_.setStartValue(knobPosition_);
     slide_.setEndValue(isRight ? 1.0 : 0.0);
@@ -101,6 +137,8 @@ void SlideSwitchWidget::setOptions(Options options) {
     options.left = options_.left;
     options.right = options_.right;
     options.caption = options_.caption;
+    options.leftName = options_.leftName;
+    options.rightName = options_.rightName;
     options_ = std::move(options);
     switch_->setObjectName(options_.identifier);
     switch_->setAccessibleName(options_.label);

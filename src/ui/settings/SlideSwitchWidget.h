@@ -4,8 +4,9 @@
 // its owner. It shows the position its owner hands it with setRight(), sliding the knob there.
 //
 // The switch part carries the owner's label (accessible name), identifier (object name) and help
-// (tool tip); each option is named by its own text. Disabling the widget disables all three parts;
-// it draws no disabled look of its own.
+// (tool tip). A screen reader takes the two options for the radio buttons of one choice, checked
+// while chosen, each named by its own name (its text when it has none). Disabling the widget
+// disables all three parts; it draws no disabled look of its own.
 //
 // Threads: main thread only.
 
@@ -38,6 +39,9 @@ public:
         std::optional<QString> caption;
         QColor captionColor;
         std::function<void(bool)> set;  // the position asked for
+        // What a screen reader calls each option ("16 strips" for "16"); empty: its text.
+        QString leftName;
+        QString rightName;
     };
 
     SlideSwitchWidget(ThemeController& themes, Options options, QWidget* parent = nullptr);
@@ -63,6 +67,7 @@ private:
     void paintOption(QPainter& painter, const QRectF& rect, const QString& text, const SlideSwitchLook::Option& option);
     void paintSwitch(QPainter& painter, const QRectF& track);
     void request(SlideSwitchPart part);
+    void nameOptions();
 
     ThemeController& themes_;
     Options options_;

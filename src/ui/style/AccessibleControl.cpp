@@ -26,6 +26,18 @@ public:
         control_->addAccessibleStates(s);
         return s;
     }
+    int childCount() const override { return int(readChildren().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<QAccessibleInterface*> children = readChildren();
+        return index >= 0 && index < children.size() ? children.at(index) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const QList<QAccessibleInterface*> children = readChildren();
+        for (int i = 0; i < children.size(); ++i)
+            if (children.at(i) == child) return i;
+        return -1;
+    }
+
     QStringList actionNames() const override { return control_->accessibleActions() + QAccessibleWidget::actionNames(); }
     void doAction(const QString& name) override {
         if (control_->accessibleActions().contains(name)) control_->doAccessibleAction(name);
@@ -44,6 +56,21 @@ public:
     QVariant minimumStepSize() const override { return control_->accessibleValue().value_or(AccessibleControl::Value{}).step; }
 
 private:
+    // Qt's children of the widget, less those the control leaves out.
+    QList<QAccessibleInterface*> readChildren() const {
+        QList<QAccessibleInterface*> children;
+        const int count = QAccessibleWidget::childCount();
+        for (int i = 0; i < count; ++i) {
+            QAccessibleInterface* child = QAccessibleWidget::child(i);
+            if (!child) continue;
+            const QObject* object = child->object();
+            const bool widget = object && object->isWidgetType();
+            if (widget && control_->hidesAccessibleChild(*static_cast<const QWidget*>(object))) continue;
+            children.append(child);
+        }
+        return children;
+    }
+
     AccessibleControl* control_;
 };
 

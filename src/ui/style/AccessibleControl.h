@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <optional>
 
+class QWidget;
+
 namespace quellor {
 
 class AccessibleControl {
@@ -34,6 +36,12 @@ public:
     };
     virtual std::optional<Value> accessibleValue() const { return std::nullopt; }
     virtual void setAccessibleValue(double value) { (void)value; }
+    // A child widget that only draws what the control itself says (a button's label) is left out
+    // of the tree, so that a screen reader reads it once, as the control.
+    virtual bool hidesAccessibleChild(const QWidget& child) const {
+        (void)child;
+        return false;
+    }
 };
 
 // Makes Qt give every widget that is an AccessibleControl an interface built from it; once a process.

@@ -2,6 +2,8 @@
 // strip model and the console's logic.
 #include <QAccessible>
 #include <QGraphicsOpacityEffect>
+#include <QMenu>
+#include <QTimer>
 #include <QTest>
 
 #include "ConsoleFixture.h"
@@ -160,7 +162,6 @@ TEST_F(ConsoleStripWidgetTest, AssistiveTechnologyReadsSetsAndStepsTheFaderAndIn
     value->setCurrentValue(250.0);
     EXPECT_FLOAT_EQ(engine().volumes().at(kPlayer).volume, 1.0f) << "a value past the top is full level";
     rebuild(*s, kPlayer, 0);
-    EXPECT_EQ(part(*s, "strip-name")->accessibleName(), "Strip name: " + name);
     EXPECT_EQ(s->graphicsEffect(), nullptr);
     // Every control Tab reaches says which strip it belongs to, and the name block what Space does.
     QStringList names;
@@ -193,6 +194,42 @@ TEST_F(ConsoleStripWidgetTest, AssistiveTechnologyReadsSetsAndStepsTheFaderAndIn
     fader->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
     value->setCurrentValue(10.0);
     EXPECT_FLOAT_EQ(engine().volumes().at(kPlayer).volume, 1.0f) << "an inactive strip ignores the action";
+}
+
+// Every strip's name is a button, read once: the application's opens where it plays, the PHONES
+// strip's (which plays nowhere else) the strip's own menu, on Space as on a screen reader's press.
+TEST_F(ConsoleStripWidgetTest, EveryNameIsAButtonReadOnceAndThePhonesNameOpensItsOwnMenu) {
+    // The titles of the menu that `act` opens, which is then closed.
+    auto menuOpenedBy = [](const std::function<void()>& act) {
+        QStringList shown;
+        QTimer::singleShot(0, [&shown] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* a : menu->actions()) shown << (a->isSeparator() ? "-" : a->text());
+                menu->close();
+            }
+        });
+        act();
+        return shown;
+    };
+    using Case = std::tuple<QString, QAccessible::Role, QString>;
+    for (const auto& [id, role, opens] : {Case{kPlayer, QAccessible::ButtonMenu, "MAIN (default)"},
+                                          Case{"bus:phones", QAccessible::PushButton, "Rename…"}}) {
+        SCOPED_TRACE(id.toStdString());
+        auto s = strip(id, 0);
+        QWidget* block = part(*s, "strip-title-block");
+        QAccessibleInterface* title = QAccessible::queryAccessibleInterface(block);
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->role(), role);
+        const QString name = "Strip name: " + model(id).name;
+        EXPECT_EQ(title->text(QAccessible::Name), name);
+        for (int i = 0; i < title->childCount(); ++i)
+            EXPECT_NE(title->child(i)->text(QAccessible::Name), name) << "the name is read once, as the button's";
+        const QString description = title->text(QAccessible::Description);
+        EXPECT_TRUE(description.contains("Space")) << description.toStdString();
+        EXPECT_TRUE(menuOpenedBy([&] { QTest::keyClick(block, Qt::Key_Space); }).contains(opens));
+        EXPECT_TRUE(menuOpenedBy([&] { title->actionInterface()->doAction(QAccessibleActionInterface::pressAction()); })
+                        .contains(opens));
+    }
 }
 
 }  // namespace

@@ -29,6 +29,21 @@ TEST_F(DevicesPageTest, TheOutputListShowsOnlyWhileADeviceIsNotInUse) {
     EXPECT_TRUE(DevicesPage::of(engine(), AudioSide::Output).showsOutputList);
 }
 
+// A Bluetooth headset an application plays on is listed all the same: its row is the one place on
+// the page where it is disconnected. Any other device it plays on is not.
+TEST_F(DevicesPageTest, ABluetoothDeviceAnApplicationPlaysOnStaysInTheOutputList) {
+    bluetooth.pair({"00-1A-7D-DA-71-13", 4, 6, QString("Headset"), true});
+    engine().bluetooth().refresh();
+    addOutputDevice("00-1a-7d-da-71-13:output", 2, 48000.0, hal::kTransportBluetooth);
+    settle();
+    engine().addOutput(outputDevice("00-1a-7d-da-71-13:output"), app(kPlayer));
+    engine().addOutput(outputDevice("SPK"), app(kPlayer));
+    const DevicesPage page = DevicesPage::of(engine(), AudioSide::Output);
+    EXPECT_EQ(page.inUseOutputUIDs, QSet<QString>({"USB-4", "SPK"}));
+    EXPECT_TRUE(page.showsOutputList);
+    EXPECT_TRUE(page.bluetooth.empty()) << "connected: not offered for connecting";
+}
+
 TEST_F(DevicesPageTest, TheInputListNeedsTwoInputDevices) {
     EXPECT_FALSE(DevicesPage::of(engine(), AudioSide::Input).showsInputList);
     SimulatedDevice mic;

@@ -156,6 +156,49 @@ TEST_F(DevicesPageViewTest, APairedDeviceRowConnectsItAndTheBannersFollowTheShel
     EXPECT_EQ(bannersMade, QStringList({"2.1", "2.2"}));
 }
 
+// The headset an application plays on is disconnected from its row: by its button, by Delete or by
+// a screen reader's Disconnect action.
+TEST_F(DevicesPageViewTest, TheRowOfAHeadsetAnApplicationPlaysOnDisconnectsIt) {
+    const QString address = "00-1a-7d-da-71-13";
+    enum class Way { Button, Delete, Action };
+    for (Way way : {Way::Button, Way::Delete, Way::Action}) {
+        SCOPED_TRACE(int(way));
+        bluetooth.pair({address, 4, 6, QString("Headset"), true});
+        const AudioObjectID headset = addOutputDevice(address + ":output", 2, 48000.0, hal::kTransportBluetooth);
+        settle();
+        engine().addOutput(outputDevice(address + ":output"), app(kPlayer));
+        auto v = view();
+        DeviceRowWidget* row = nullptr;
+        for (DeviceRowWidget* r : v->outputList().rows())
+            if (r->device().uid == address + ":output") row = r;
+        ASSERT_TRUE(row) << rowUIDs(v->outputList()).join(", ").toStdString();
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(row);
+        EXPECT_TRUE(face->text(QAccessible::Description).contains("Delete disconnects it"));
+        switch (way) {
+        case Way::Button: {
+            QTest::mouseMove(row, QPoint(30, 14));
+            QEnterEvent enter(QPointF(30, 14), row->mapToGlobal(QPointF(30, 14)), row->mapToGlobal(QPointF(30, 14)));
+            QCoreApplication::sendEvent(row, &enter);
+            ASSERT_EQ(row->spec().trailing, DeviceRow::Trailing::Disconnect);
+            QTest::mouseClick(row, Qt::LeftButton, {}, row->disconnectRect().center().toPoint());
+            break;
+        }
+        case Way::Delete: QTest::keyClick(row, Qt::Key_Delete); break;
+        case Way::Action: face->actionInterface()->doAction(DeviceRowWidget::kDisconnectAction); break;
+        }
+        EXPECT_TRUE(engine().bluetooth().busy().contains(address));
+        settle();
+        const auto paired = engine().bluetooth().paired();
+        ASSERT_EQ(paired.size(), 1u);
+        EXPECT_FALSE(paired.front().isConnected);
+        EXPECT_EQ(hardware.defaultOutputDevice(), interface) << "a disconnect, not a click on the row";
+        v.reset();
+        engine().removeOutput(address + ":output", app(kPlayer));
+        hardware.removeDevice(headset);
+        settle();
+    }
+}
+
 TEST_F(DevicesPageViewTest, TheSourcesModeListsTheApplicationsInPlaceOfTheDevices) {
     DevicesPageView v(DevicesPageView::Mode::Sources, engine(), mappings, themes, {});
     v.resize(320, 900);

@@ -139,6 +139,37 @@ TEST_F(SettingsWidgetsTest, DoneAndEscapeBothAskToClose) {
     EXPECT_EQ(closes.count(), 2);
 }
 
+// Ctrl+Tab and Ctrl+Shift+Tab switch pages from wherever the focus is in the window, round the
+// end, as in Qt's tab widgets, and the focus goes to the new page's tab.
+TEST_F(SettingsWidgetsTest, CtrlTabAndCtrlShiftTabSwitchPagesRoundTheEnd) {
+    SettingsWindowView window(themes);
+    auto* port = new QLineEdit;
+    window.setPage(SettingsTab::General, port);
+    window.present();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    port->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(port, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(window.currentTab(), SettingsTab::Devices);
+    EXPECT_EQ(QApplication::focusWidget(), window.tabButton(SettingsTab::Devices));
+    // X11 gives Ctrl+Shift+Tab as Backtab with both modifiers.
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        SettingsTab then;
+    };
+    for (const Step& step : {Step{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, SettingsTab::General},
+                             Step{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, SettingsTab::IPhone},
+                             Step{Qt::Key_Tab, Qt::ControlModifier, SettingsTab::General},
+                             Step{Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, SettingsTab::IPhone}}) {
+        QTest::keyClick(QApplication::focusWidget(), step.key, step.modifiers);
+        EXPECT_EQ(window.currentTab(), step.then) << tabLabel(step.then).toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), window.tabButton(step.then));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(window.currentTab(), SettingsTab::IPhone) << "Tab alone moves the focus, not the page";
+}
+
 TEST_F(SettingsWidgetsTest, ThePortFieldStoresOnReturnAndLeavingItShowsTheStoredPort) {
     defaults().setInteger("oscPort", 9100);
     QWidget top;

@@ -1,13 +1,16 @@
 // The two-position switch of the cards: its look, what each click asks for, its row, and the widget.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "TestEnvironment.h"
 #include "ui/style/StandardColors.h"
 #include "ui/settings/SlideSwitch.h"
+#include "ui/settings/MeterCardWidget.h"
 #include "ui/settings/SlideSwitchWidget.h"
+#include "ui/settings/StripCountCardWidget.h"
 #include "ui/style/ThemeController.h"
 
 namespace quellor::test {
@@ -73,7 +76,7 @@ protected:
     SlideSwitchWidget widget{themes,
                              {"PRE", "POST", false, QColor(Qt::green), "Meter source", "meter-switch",
                               "Meters read before the fader (PRE) or after it (POST)", QString("METER"), Qt::gray,
-                              [this](bool right) { requests << right; }}};
+                              [this](bool right) { requests << right; }, {}, {}}};
 };
 
 TEST_F(SlideSwitchWidgetTest, ClicksReachTheOwnerWhoMovesTheSwitch) {
@@ -96,6 +99,32 @@ TEST_F(SlideSwitchWidgetTest, ClicksReachTheOwnerWhoMovesTheSwitch) {
     widget.setEnabled(false);
     QTest::mouseClick(widget.switchPart(), Qt::LeftButton);
     EXPECT_EQ(requests.size(), 4);
+}
+
+// A screen reader meets the two options as the radio buttons of one choice: each says whether it
+// is the chosen one, by the name that says what it chooses, and Press asks for it.
+TEST_F(SlideSwitchWidgetTest, AScreenReaderReadsTheOptionsAsRadioButtonsThatSayWhichIsChosen) {
+    StripCountCardWidget strips(defaults(), themes);
+    SlideSwitchWidget* counts = strips.slideSwitch();
+    auto face = [](QAbstractButton* option) { return QAccessible::queryAccessibleInterface(option); };
+    for (QAbstractButton* option : {counts->leftOption(), counts->rightOption()}) {
+        ASSERT_TRUE(face(option));
+        EXPECT_EQ(face(option)->role(), QAccessible::RadioButton);
+        EXPECT_TRUE(face(option)->state().checkable);
+    }
+    EXPECT_EQ(face(counts->leftOption())->text(QAccessible::Name), "8 strips");
+    EXPECT_EQ(face(counts->rightOption())->text(QAccessible::Name), "16 strips");
+    EXPECT_TRUE(face(counts->leftOption())->state().checked);
+    EXPECT_FALSE(face(counts->rightOption())->state().checked);
+    face(counts->rightOption())->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(defaults().integerOr("consoleStrips", 0), 16);
+    EXPECT_FALSE(face(counts->leftOption())->state().checked);
+    EXPECT_TRUE(face(counts->rightOption())->state().checked);
+    EXPECT_EQ(face(counts->switchPart())->role(), QAccessible::Button) << "the switch itself is pressed";
+
+    MeterCardWidget meter(defaults(), themes);
+    EXPECT_EQ(face(meter.slideSwitch()->leftOption())->text(QAccessible::Name), "Meter source PRE");
+    EXPECT_TRUE(face(meter.slideSwitch()->rightOption())->state().checked) << "POST unless PRE is stored";
 }
 
 }  // namespace
