@@ -104,8 +104,8 @@ void renderTap(Render& r, const std::vector<std::uint32_t>& outChannels, bool su
     }
 
     // The tap's frames, interleaved, as the last input buffer: every channel of the sink folded in
-    // with its fixed gains; a port with fewer frames than the cycle cannot be: the cycle is the
-    // fewest any port delivered.
+    // with the gains of its fold as this cycle reads them; a port with fewer frames than the cycle
+    // cannot be: the cycle is the fewest any port delivered.
     IOBuffer& tap = r.input.buffer(0);
     float* tapSamples = r.input.samples(0);
     std::fill(tapSamples, tapSamples + std::size_t(frames) * tapChannels, 0.0f);
