@@ -1847,6 +1847,7 @@ def levels(program, device, shapes, work, servers, control, reference):
     finally:
         # The other phases play on the default device of the session as it was made.
         make_default(device)
+    return r
 
 
 TAKE_SECONDS = 20  # the take of each round, while the short copies start
