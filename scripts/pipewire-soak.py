@@ -39,8 +39,10 @@ LEAK_FLOOR = 0.001  # the faded application at 0 sends exact zeros
 # burst the copies name their device (the default one; the other sink in the control).
 BURST_PHASES = ("control", "between", "mid", "flap", "own")
 # Then the phases that each run beside a control of their own: a user's moves, starts and kills,
-# a chosen buffer size, takes of the MAIN mix, and what other programs do to the graph.
-PHASES = BURST_PHASES + ("quits", "moves", "kills", "buffer", "takes", "metamoves", "defaults", "unlinks", "devices")
+# a chosen buffer size, the levels of each layout on each device, takes of the MAIN mix, and what
+# other programs do to the graph.
+PHASES = BURST_PHASES + ("quits", "moves", "kills", "buffer", "levels", "takes", "metamoves", "defaults", "unlinks",
+                         "devices")
 FLAP_SECONDS = 0.04
 
 
@@ -216,10 +218,11 @@ class Program:
         s.close()
         return port
 
-    def start(self, volume=0.0, more=None, wait=True):
-        """Starts the program with the faded application at `volume` (0 unless told) and the settings
-        `more` beside it; false when it never says it started (true at once without `wait`)."""
-        volumes = base64.b64encode(json.dumps({APP: {"volume": volume}}).encode()).decode()
+    def start(self, volume=0.0, more=None, wait=True, record=None):
+        """Starts the program with the faded application at `volume` (0 unless told; or with the whole
+        `record` of its mix) and the settings `more` beside it; false when it never says it started
+        (true at once without `wait`)."""
+        volumes = base64.b64encode(json.dumps({APP: record or {"volume": volume}}).encode()).decode()
         # Settings written anew for every start, as a user would hand them over: without the backup
         # the last run left, which holds pairing codes this file does not, the program would rightly
         # take this one for an emptied file and read the backup instead.
@@ -673,10 +676,14 @@ class LongPlayer:
         tool = os.path.join(self.work, "bin", APP) if self.kind == f"{APP} (pw-cat)" else "pw-play"
         return [tool, "--playback", "--rate", str(RATE), "--channels", "2", "--format", "s16", *self.extra, "-"]
 
+    def synth(self):
+        """The command that makes its sound."""
+        return ["sox", "-n", "-r", str(RATE), "-c", "2", "-b", "16", "-t", "raw", "-", "synth", "3600", "sine",
+                str(self.freq), "vol", "0.25"]
+
     def start(self):
-        self.source = subprocess.Popen(["sox", "-n", "-r", str(RATE), "-c", "2", "-b", "16", "-t", "raw", "-",
-                                        "synth", "3600", "sine", str(self.freq), "vol", "0.25"],
-                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+        self.source = subprocess.Popen(self.synth(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                       stdin=subprocess.DEVNULL)
         with open(self.log, "a") as log:
             log.write(f"[soak] {clock()} {self.label}: {' '.join(self.command())}\n")
             log.flush()
@@ -1668,6 +1675,181 @@ def buffer(program, device, other, work, count, sizes, servers, session, control
     return r
 
 
+# The phase of levels: players of one layout at a time, a tone of its own on each channel (multiples
+# of 250 Hz, whole cycles in a 4 ms block), as pw-cat and paplay copies of the faded application.
+LAYOUTS = (("mono", "MONO", "mono"), ("stereo", "FL,FR", "front-left,front-right"),
+           ("5.1", "FL,FR,FC,LFE,RL,RR", "front-left,front-right,front-center,lfe,rear-left,rear-right"))
+LAYOUT_TONES = (500, 750, 1000, 1250, 1500, 1750)
+CUE_LEVEL = 0.7937005  # a cue whose gain is 0.5: PHONES at -6.02 dB
+LEVELS_TOLERANCE = 0.01  # dB
+SIGNIFICANT = 0.02  # a tone of the stereo device's pair above this is judged in dB; below 0.002 it must be absent
+
+
+def db(x):
+    return 20 * math.log10(x) if x > 0 else float("-inf")
+
+
+class LayoutPlayer(LongPlayer):
+    """A copy of pw-cat or paplay under the faded application's name playing a layout's tones at
+    half scale (an hour of them, made by sox as it plays), on the default device."""
+
+    def __init__(self, work, kind, layout, log):
+        self.layout = layout
+        self.channels = len(layout[1].split(","))
+        super().__init__(work, kind, 0, log)
+        self.label = f"{layout[0]} ({kind.split('(')[-1].rstrip(')')})"
+
+    def command(self):
+        _, pw_map, pa_map = self.layout
+        if self.kind.endswith("(paplay)"):
+            return [os.path.join(self.work, "pa", APP), "--raw", f"--rate={RATE}", f"--channels={self.channels}",
+                    "--format=s16le", f"--channel-map={pa_map}"]
+        return [os.path.join(self.work, "bin", APP), "--playback", "--rate", str(RATE), "--channels",
+                str(self.channels), "--channel-map", pw_map, "--format", "s16", "-"]
+
+    def synth(self):
+        tones = [x for t in LAYOUT_TONES[:self.channels] for x in ("sine", str(t))]
+        return ["sox", "-n", "-r", str(RATE), "-c", str(self.channels), "-b", "16", "-t", "raw", "-", "synth", "3600",
+                *tones, "vol", "0.5"]
+
+
+# The channel positions of the sinks of phase levels, by their channel count: the recorder takes
+# them too, or PipeWire would fit the monitor to a layout of its own (and fill channels in).
+SHAPE_POSITIONS = {2: "FL,FR", 4: "FL,FR,RL,RR", 6: "FL,FR,FC,LFE,RL,RR"}
+
+
+def sink_channels(sink, channels, seconds):
+    """`seconds` of a sink's monitor, every one of its `channels` (pw-record), each a list of samples."""
+    rec = subprocess.Popen(["pw-record", "--target", sink, "-P", "stream.capture.sink=true", "--rate", str(RATE),
+                            "--channels", str(channels), "--channel-map", SHAPE_POSITIONS[channels], "--format", "f32",
+                            "--latency", "256", "-"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    data = bytearray()
+
+    def read():
+        while True:
+            chunk = rec.stdout.read1(65536)
+            if not chunk:
+                return
+            data.extend(chunk)
+    reader = threading.Thread(target=read, daemon=True)
+    reader.start()
+    # The recorder's first moments are its link being made: only the last `seconds` count.
+    frame = 4 * channels
+    until(5 + 2 * seconds, lambda: len(data) >= frame * int((seconds + 0.3) * RATE))
+    rec.kill()
+    rec.wait()
+    reader.join()
+    whole = array.array("f")
+    whole.frombytes(bytes(data[max(len(data) // frame - int(seconds * RATE), 0) * frame:len(data) // frame * frame]))
+    return [whole[c::channels] for c in range(channels)]
+
+
+def pair_levels(samples, first, tones):
+    """The median over 4 ms blocks of each tone on the channels `first` and `first + 1`: [side][tone]
+    (a block a lost buffer spoils is one of many)."""
+    return [[statistics.median([short_tone_level(samples[first + side][i:i + SHORT], t)
+                                for i in range(0, len(samples[first + side]) - SHORT + 1, SHORT)] or [0])
+             for t in tones] for side in range(2)]
+
+
+def settled_levels(sink, channels, tones, pairs, seconds=1.0, within=0.003, deadline=12):
+    """The pairs' levels (`pairs` their first channels) once two windows of `seconds` in a row agree
+    within `within` dB on every tone, with the largest sample of the sink's other channels over the
+    second: (levels by pair, other peak, settled)."""
+    before, end = None, time.monotonic() + deadline
+    while True:
+        samples = sink_channels(sink, channels, seconds)
+        levels = {p: pair_levels(samples, p, tones) for p in pairs}
+        others = [c for c in range(channels) if not any(p <= c <= p + 1 for p in pairs)]
+        other_peak = max((max(map(abs, samples[c]), default=0.0) for c in others), default=0.0)
+        agree = before is not None and all(
+            abs(db(max(x, 1e-6)) - db(max(y, 1e-6))) <= within or max(x, y) < 0.002
+            for p in pairs for side in range(2) for x, y in zip(levels[p][side], before[p][side]))
+        if agree or time.monotonic() > end:
+            return levels, other_peak, agree
+        before = levels
+
+
+def judge(heard, reference, gain):
+    """The worst difference in dB, tone by tone, between what a pair carried and `gain` times the
+    reference (the same player on a stereo device without the program), and the tones heard that the
+    reference does not play (counted twice, or leaked)."""
+    worst, extra = 0.0, 0
+    for side in range(2):
+        for x, ref in zip(heard[side], reference[side]):
+            if ref > SIGNIFICANT:
+                d = db(max(x, 1e-9)) - db(gain * ref)
+                worst = d if abs(d) > abs(worst) else worst
+            elif ref < 0.002 and x > 0.001:
+                extra += 1
+    return worst, extra
+
+
+def levels(program, device, shapes, work, servers, control, reference):
+    """Mono, stereo and 5.1 players, pw-cat and paplay copies of the faded application, one at a time.
+    Control: each on the stereo device without the program: the reference. With the program (the
+    fader at 0.5, cued at CUE_LEVEL), each on every device of `shapes` ((sink, channels): 2, 4 and 6
+    channels) made the default one in turn: the MAIN pair (and on 4 and 6 channels the PHONES pair)
+    judged against the fader's (the cue's) readout times the reference, tone by tone, and the
+    device's other channels silent."""
+    tag = "levels-control" if control else "levels"
+    log = os.path.join(work, f"{tag}-players.log")
+    r = {"notes": [], "cases": {}, "crashed": 0, "start failed": 0}
+    for sink, _ in shapes:
+        if not until(20, lambda: f'"{sink}"' in quiet_run(["pw-cli", "ls", "Node"], text=True)):
+            r["notes"].append(f"{clock()} the sink {sink} never showed")
+            return r
+
+    def make_default(sink):
+        quiet_run(["pw-metadata", "0", "default.configured.audio.sink", json.dumps({"name": sink}), "Spa:String:JSON"])
+        return until(10, lambda: f'node.name = "{sink}"' in quiet_run(["wpctl", "inspect", "@DEFAULT_AUDIO_SINK@"],
+                                                                       text=True))
+
+    kinds = (f"{APP} (pw-cat)", f"{APP} (paplay)")
+    try:
+        for sink, channels in (shapes[:1] if control else shapes):
+            if not make_default(sink):
+                r["notes"].append(f"{clock()} {sink} did not become the default device")
+                continue
+            if not control:
+                record = {"volume": FADER, "isCued": True, "cueVolume": CUE_LEVEL}
+                if not program.start(record=record):
+                    r["start failed"] += 1
+                    r["notes"].append(f"{clock()} the program did not start on {sink}")
+                    continue
+                program.note(f"levels on {sink}")
+            pairs = (0,) if channels < 4 else (0, 2)
+            for layout in LAYOUTS:
+                for kind in kinds:
+                    player = LayoutPlayer(work, kind, layout, log)
+                    tones = LAYOUT_TONES[:player.channels]
+                    # Tapped within a second or two; settled once two windows in a row agree.
+                    time.sleep(2)
+                    heard, other, settled = settled_levels(sink, channels, tones, pairs)
+                    end = player.stop()
+                    r["crashed"] += end == "crashed"
+                    if end != "ended":
+                        r["notes"].append(f"{clock()} {player.label} {end}")
+                    case = {"levels": heard, "other": other, "settled": settled}
+                    r["cases"][(player.label, channels)] = case
+                    if not settled:
+                        r["notes"].append(f"{clock()} {player.label} on {channels} channels never settled")
+                    if not control and player.label in reference:
+                        ref = reference[player.label]
+                        case["main"] = judge(heard[0], ref, FADER ** 3)
+                        if 2 in heard:
+                            case["phones"] = judge(heard[2], ref, CUE_LEVEL ** 3)
+            if not control:
+                program.note(f"levels on {sink} done")
+                if program.stop(signal.SIGTERM, 10)[0] is None:
+                    r["notes"].append(f"{clock()} the program not gone 10 s after SIGTERM")
+    finally:
+        # The other phases play on the default device of the session as it was made.
+        make_default(device)
+    return r
+
+
 TAKE_SECONDS = 20  # the take of each round, while the short copies start
 TAKE_STEADY = 750  # the steady tone, of an application of its own
 # The short copies' tones: each copy plays one, by turns, so that no two copies that may sound at
@@ -2035,6 +2217,7 @@ def main():
     ap.add_argument("--phases", default=",".join(PHASES), help="the phases to run, of " + ",".join(PHASES))
     ap.add_argument("--device", required=True, help="the default sink")
     ap.add_argument("--other", required=True, help="the other sink")
+    ap.add_argument("--shapes", default="", help="sink=channels,... the devices of phase levels (the stereo one first)")
     ap.add_argument("--server", required=True, help="name=pid of a server to watch (repeated)", action="append")
     ap.add_argument("--seed", type=int, default=None)
     a = ap.parse_args()
@@ -2096,11 +2279,16 @@ def main():
         report = quits(a, program, a.device, a.other, a.work, a.quits, time.monotonic() + 60 + 30 * a.quits, servers)
         watch("quits")
     session = Session(a.work, servers, a.device, a.other)
+    shapes = [(x.split("=")[0], int(x.split("=")[1])) for x in a.shapes.split(",") if x]
+    # What each player of phase levels plays as on the stereo device without the program: its
+    # control's figures, by player.
+    reference = {}
     for phase, run in (("moves", lambda control: moves(program, a.device, a.other, a.work, a.moves, servers, control)),
                        ("kills", lambda control: kills(program, a.device, a.other, a.work, a.cycles, servers, session,
                                                        control)),
                        ("buffer", lambda control: buffer(program, a.device, a.other, a.work, a.rounds, sizes, servers,
                                                          session, control)),
+                       ("levels", lambda control: levels(program, a.device, shapes, a.work, servers, control, reference)),
                        ("metamoves", lambda control: moves(program, a.device, a.other, a.work, a.moves, servers, control,
                                                            "metadata")),
                        ("defaults", lambda control: moves(program, a.device, a.other, a.work, a.moves, servers, control,
@@ -2127,6 +2315,8 @@ def main():
             started = time.monotonic()
             paired[phase]["control" if control else "program"] = run(control)
             paired[phase]["control" if control else "program"]["seconds"] = time.monotonic() - started
+            if phase == "levels" and control:
+                reference.update({label: c["levels"][0] for (label, _), c in paired[phase]["control"]["cases"].items()})
             watch(phase + (" (control)" if control else ""))
     state_after = state_file(restore)
 
@@ -2314,6 +2504,44 @@ def main():
                                              for note in side[size]["players"].notes] + [
                 f"kernel: {line}" for line in side["traps"]]
         pair("buffer", f"Buffer size ({a.rounds} rounds a size; control: pw-cat)", rows)
+    if "levels" in paired:
+        sides = paired["levels"]
+        ctl, prog = sides.get("control") or {}, sides.get("program") or {}
+        with open(os.path.join(a.work, "levels-notes.log"), "w") as f:
+            f.writelines(f"{side}: {note}\n" for side, r in sides.items() for note in r["notes"])
+        counts = sorted({ch for _, ch in prog.get("cases", {})})
+        columns = [(ch, "MAIN") for ch in counts] + [(ch, "PHONES") for ch in counts if ch >= 4]
+        columns.sort()
+        lines.append(f"Levels: worst tone against the readout (fader {FADER}: MAIN {db(FADER ** 3):.2f} dB; cue "
+                     f"{CUE_LEVEL:.3f}: PHONES {db(CUE_LEVEL ** 3):.2f} dB) times the control, dB")
+        lines.append(f"  {'player':<24}{'control L':>10}" + "".join(f"{f'{ch} ch {bus}':>13}" for ch, bus in columns))
+        within = judged = extra = others = 0
+        largest = 0.0
+        for label in dict.fromkeys(label for label, _ in list(ctl.get("cases", {})) + list(prog.get("cases", {}))):
+            ref = next((c["levels"][0] for (l, _), c in ctl.get("cases", {}).items() if l == label), None)
+            cells = []
+            for ch, bus in columns:
+                case = prog.get("cases", {}).get((label, ch))
+                verdict = case and case.get("main" if bus == "MAIN" else "phones")
+                if not verdict:
+                    cells.append(f"{'-':>13}")
+                    continue
+                worst, counted = verdict
+                judged += 1
+                largest = max(largest, abs(worst))
+                within += abs(worst) <= LEVELS_TOLERANCE and not counted
+                extra += counted
+                others += bus == "MAIN" and case["other"] > 0.001
+                cells.append(f"{worst:>+12.3f}{'*' if counted else ' '}")
+            lines.append(f"  {label:<24}{(f'{ref[0][0]:.4f}' if ref else '-'):>10}" + "".join(cells))
+        row(f"pairs within {LEVELS_TOLERANCE} dB of the readout", f"{within} of {judged}")
+        row("largest difference of a tone from the readout (dB)", f"{largest:.4f}")
+        row("pairs with a tone the stereo device does not play (*)", extra)
+        row("devices whose other channels were heard (over 0.001)", others)
+        for side, r in sides.items():
+            row(f"{side}: players crashed, program starts failed", f"{r['crashed']}, {r['start failed']}")
+            for note in r["notes"][:20]:
+                lines.append(f"    {side}: {note}")
     if "takes" in paired:
         for side in (paired.get("takes") or {}).values():
             side["notes"] = side["notes"] + side["players"].notes

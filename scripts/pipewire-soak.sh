@@ -46,6 +46,14 @@
 #   session started again) and players crashed. Control: a plain pw-cat --latency of the same size
 #   in the program's place. Rounds (60 of each size unless given with --rounds N) take about 8 s a
 #   size with the control.
+# - levels: mono, stereo and 5.1 players (a tone of its own on each channel; copies of pw-cat and of
+#   paplay of that application, one at a time) on devices of 2, 4 and 6 channels, each made the
+#   default in turn, with the application's fader at 0.5 and its cue at a gain of 0.5: per player and
+#   device, the worst tone of the MAIN pair (and of the PHONES pair on 4 and 6 channels) against the
+#   readout times what the same player gives on the stereo device without the program (its control),
+#   in dB, judged at 0.01 dB; tones the stereo device does not play (counted twice), and the 6-channel
+#   device's other channels heard. Control: the players on the stereo device alone. About two
+#   minutes with the control.
 # Four more, chosen by name only, each beside its control, with the same two long players of that
 # application at the fader 0.5:
 # - metamoves: as moves, but by writing the "default" metadata, "target.object" (by node.name) in
@@ -80,7 +88,7 @@
 # new sounds that reached its device, target entries the program left in the "default" metadata,
 # whether the servers still run (with the pids they started with), and the growth of WirePlumber's
 # restore-stream state file. A soak to run by hand, not a test:
-#   bash scripts/pipewire-soak.sh [--busy N] [--phases control,between,mid,flap,own,quits,moves,kills,buffer,
+#   bash scripts/pipewire-soak.sh [--busy N] [--phases control,between,mid,flap,own,quits,moves,kills,buffer,levels,
 #     metamoves,defaults,unlinks,devices,takes] [--moves N] [--cycles N] [--rounds N] [--sizes 64,128,256]
 #     [--events N] [--takes N] [players] [quits]
 # --busy N runs N busy loops for the whole run (a loaded machine); --phases runs only those (a
@@ -145,8 +153,17 @@ for _ in $(seq "$busy"); do
   bash -c 'while :; do :; done' &
   pids+=($!)
 done
+# Phase levels plays on devices of 4 and 6 channels too.
+shaped=()
+shapes=""
+if tr ',' '\n' <<< "$phases" | grep -q -x levels; then
+  # Their positions are SHAPE_POSITIONS of the measuring side.
+  shaped=("quellor-soak-quad|Soak Quad|audio.position = [ FL FR RL RR ]"
+    "quellor-soak-surround|Soak Surround|audio.position = [ FL FR FC LFE RL RR ]")
+  shapes="quellor-soak-default=2,quellor-soak-quad=4,quellor-soak-surround=6"
+fi
 PRIVATE_PW_DEBUG="${SOAK_PW_DEBUG:-}" PRIVATE_WP_DEBUG="${SOAK_WP_DEBUG:-}" PRIVATE_PULSE=1 private_pipewire "$work" "quellor-soak-default|Soak Default|priority.session = 2000" \
-  "quellor-soak-other|Soak Other|"
+  "quellor-soak-other|Soak Other|" "${shaped[@]}"
 # The first sink is the default one (its priority says so): check, since the quits rely on it.
 wpctl inspect @DEFAULT_AUDIO_SINK@ | grep -q 'node.name = "quellor-soak-default"'
 
@@ -258,14 +275,18 @@ if has buffer; then budget=$((budget + 120 + rounds * 2 * $(tr ',' '\n' <<< "$si
 for phase in metamoves defaults; do if has $phase; then budget=$((budget + 120 + moves * 30)); fi; done
 for phase in unlinks devices; do if has $phase; then budget=$((budget + 120 + events * 40)); fi; done
 if has takes; then budget=$((budget + 120 + takes * 2 * 90)); fi
+if has levels; then budget=$((budget + 900)); fi
 # The measuring side keeps its own limits; the time limit here is for a hang of its own.
 setsid timeout -s INT "$budget" /usr/bin/python3 "$measure" --work "$work" --quellor "$quellor" --players "$players" --quits "$quits" \
   --moves "$moves" --cycles "$cycles" --rounds "$rounds" --sizes "$sizes" --events "$events" --takes "$takes" \
-  --phases "$phases" --device quellor-soak-default --other quellor-soak-other ${SOAK_SEED:+--seed "$SOAK_SEED"} \
+  --phases "$phases" --device quellor-soak-default --other quellor-soak-other ${shapes:+--shapes "$shapes"} \
+  ${SOAK_SEED:+--seed "$SOAK_SEED"} \
   --server "pipewire=$server" --server "wireplumber=$session_manager" --server "pipewire-pulse=$pulse" &
 soak=$!
 status=0
 wait "$soak" || status=$?
+# What the measuring side left in its group: the servers it started again for a phase's own session.
+kill -TERM -- "-$soak" 2> /dev/null || true
 soak=""
 for name in pipewire wireplumber pipewire-pulse; do
   case $name in pipewire) pid=$server ;; wireplumber) pid=$session_manager ;; *) pid=$pulse ;; esac

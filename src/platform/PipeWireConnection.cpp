@@ -97,6 +97,8 @@ struct PipeWireConnection::Impl : PipeWireLoop {
         bool levelMeter = false;
         // A stream's own "target.object" and "node.target": where its application asked it to play.
         std::optional<std::string> ownObject, ownNode;
+        // A playback stream's channel positions, from its Format param; empty while unknown.
+        std::vector<std::string> streamPositions;
         bool reportable() const { return seen && settled && !levelMeter; }
     };
     struct Port : Bound {
@@ -269,6 +271,13 @@ struct PipeWireConnection::Impl : PipeWireLoop {
     static void nodeParam(void* data, int seq, std::uint32_t id, std::uint32_t index, std::uint32_t next,
                           const spa_pod* param) {
         auto& n = *static_cast<Node*>(data);
+        if (id == SPA_PARAM_Format) {
+            auto positions = param ? readFormatPositions(param, SPA_POD_SIZE(param)) : std::nullopt;
+            if (positions.value_or(std::vector<std::string>{}) == n.streamPositions) return;
+            n.streamPositions = positions.value_or(std::vector<std::string>{});
+            n.owner->report(n);
+            return;
+        }
         if (id != SPA_PARAM_Props || !param) return;
         auto volumes = readPropsParam(param, SPA_POD_SIZE(param));
         // An adapter lists the Props of its parts one by one: the volumes are those of the part
@@ -425,8 +434,10 @@ struct PipeWireConnection::Impl : PipeWireLoop {
                 return e;
             }();
             pw_node_add_listener(reinterpret_cast<pw_node*>(n->proxy), &n->objectListener, &nodeEvents, n);
-            std::uint32_t ids[] = {SPA_PARAM_Props};
-            pw_node_subscribe_params(reinterpret_cast<pw_node*>(n->proxy), ids, 1);
+            // A playback stream's Format tells the layout it plays in (streamPositions()).
+            std::uint32_t ids[] = {SPA_PARAM_Props, SPA_PARAM_Format};
+            pw_node_subscribe_params(reinterpret_cast<pw_node*>(n->proxy), ids,
+                                     n->node.kind == PipeWireNode::Kind::PlaybackStream ? 2 : 1);
             n->syncSeq = pw_core_sync(self.core, PW_ID_CORE, 0);
         } else if (std::strcmp(type, PW_TYPE_INTERFACE_Port) == 0) {
             const auto nodeId = std::uint32_t(dictNumber(props, PW_KEY_NODE_ID));
@@ -625,6 +636,11 @@ void PipeWireConnection::reportStream(std::uint32_t id) {
 bool PipeWireConnection::isRunning(std::uint32_t id) const {
     auto it = impl_->nodes.find(id);
     return it != impl_->nodes.end() && it->second->node.running;
+}
+
+std::vector<std::string> PipeWireConnection::streamPositions(std::uint32_t id) const {
+    auto it = impl_->nodes.find(id);
+    return it == impl_->nodes.end() ? std::vector<std::string>{} : it->second->streamPositions;
 }
 
 std::string PipeWireConnection::defaultSinkName() const { return impl_->defaultSink; }

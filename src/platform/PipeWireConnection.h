@@ -110,6 +110,9 @@ public:
     void reportStream(std::uint32_t id);
     // Whether a node (by registry id) runs: its state is "running".
     bool isRunning(std::uint32_t id) const;
+    // The channel positions of a playback stream's own format (by registry id): the layout its
+    // application plays, before PipeWire fits it to a sink; empty while unknown.
+    std::vector<std::string> streamPositions(std::uint32_t id) const;
     // The node.name of the session manager's default sink; empty when there is none.
     std::string defaultSinkName() const;
     // The "audio.position" a node of this node.name gives (a device's channel layout); empty when

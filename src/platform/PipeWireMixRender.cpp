@@ -49,6 +49,7 @@ void stopSlots(MixRender& m, Render& r, Render::Slot* only) {
 namespace {
 
 constexpr std::size_t kMaxSinkChannels = pwformat::kMaxChannels;
+static_assert(std::atomic<float>::is_always_lock_free);
 
 // One port's buffer for this cycle: its samples, and for an input the frames it carries.
 float* portSamples(void* port, std::uint32_t& frames, bool output) {
@@ -127,15 +128,15 @@ void renderTap(Render& r, const std::vector<std::uint32_t>& outChannels, bool su
     }
 
     // The tap's frames, interleaved, as the last input buffer: every channel of the sink folded in
-    // with its fixed gains; a port with fewer frames than the cycle cannot be: the cycle is the
-    // fewest any port delivered.
+    // with the gains of its fold as this cycle reads them; a port with fewer frames than the cycle
+    // cannot be: the cycle is the fewest any port delivered.
     IOBuffer& tap = r.input.buffer(0);
     float* tapSamples = r.input.samples(0);
     std::fill(tapSamples, tapSamples + std::size_t(frames) * tapChannels, 0.0f);
     for (std::size_t c = 0; c < read; ++c) {
         if (!in[c]) continue;
         for (std::uint32_t t = 0; t < tapChannels; ++t) {
-            const float gain = r.fold[c * tapChannels + t];
+            const float gain = r.fold[c * tapChannels + t].load(std::memory_order_relaxed);
             if (gain == 0.0f) continue;
             for (std::uint32_t f = 0; f < frames; ++f) tapSamples[f * tapChannels + t] += gain * in[c][f];
         }

@@ -60,9 +60,12 @@ struct Render {
     std::array<Slot, kMaxProcs> procs;
     // One per channel of the tap's sink, on the mix filter, and what each adds to each channel of
     // the tap (`fold[sinkChannel * tapChannels + tapChannel]`): the sink has the device's shape,
-    // and its channels fold to the tap's pair here.
+    // and its channels fold to the tap's pair here. The fold follows the layouts of the streams that
+    // play in the sink (routing::stereoFold): the loop thread writes the gains whenever those change,
+    // each on its own, and the data thread reads them once a cycle; a cycle that reads some old and
+    // some new ones plays a moment between two folds.
     std::vector<void*> inPorts;
-    std::vector<float> fold;
+    std::array<std::atomic<float>, 2 * pwformat::kMaxChannels> fold{};
     std::uint32_t tapChannels = 2;
     IOBufferStorage input, output;  // the tap's frames; one buffer per sub-device of its mix
     // While no procedure runs, the sink's channels go to the first sub-device as they came, at

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/PipeWireConnection.h"
 #include "platform/PipeWireFormat.h"
 #include "platform/PipeWireLoop.h"
 #include "platform/PipeWireRouting.h"
@@ -195,6 +196,7 @@ PipeWireMixes::Findings PipeWireMixes::reconcile(const SinkPlaces& sinks) {
         for (std::uint32_t n : a.inputs) inputs.push_back(inputName(n));
         const routing::LinkPlan plan = routing::planLinks(graph_.ports, *sink, filter, inputs, {}, {});
         for (const auto& ends : plan.links) link(object, nullptr, a.links, ends);
+        refold(a, **sink);
         // Streams move in only once the sink is in its device's graph (every link carries
         // audio): moved into a sink that still drives itself, they would change driver twice.
         if (plan.complete && a.reading()) found.read.insert(a.sink);
@@ -397,27 +399,46 @@ bool PipeWireMixes::join(Aggregate& a, Mix& m, std::uint32_t tapChannels, const 
     for (std::uint32_t channels : m.render->outChannels) outStreams.push_back({channels, PipeWireCycle::kMaxFrames});
     render->input.reshape({{tapChannels, PipeWireCycle::kMaxFrames}});
     render->tapChannels = tapChannels;
-    if (tapChannels == 1) {
-        render->fold = routing::monoFold(sinkPositions);
-    } else {
-        for (const routing::Fold& f : routing::stereoFold(sinkPositions)) {
-            render->fold.push_back(f.left);
-            render->fold.push_back(f.right);
-        }
-    }
     render->output.reshape(outStreams);
     for (std::uint32_t n : inputs) {
         m.inUsed[n - 1] = true;
         render->inPorts.push_back(m.inPorts[n - 1]);
     }
     a.inputs = std::move(inputs);
+    a.positions = sinkPositions;
     a.render = std::move(render);
     a.mix = &m;
+    refold(a, 0);  // the front pair until the reconcile knows the streams in the sink
     if (!a.frames) m.render->quantum.store(a.graphFrames, std::memory_order_relaxed);
     ++m.users;
     publish(m);
     askLatency(m);
     return true;
+}
+
+// The fold of the aggregate's sink (registry id `sink`, 0 for none yet) down to its tap, for the
+// layouts of the streams linked into it (routing::stereoFold), written into its render's gains.
+void PipeWireMixes::refold(Aggregate& a, std::uint32_t sink) {
+    std::vector<routing::SinkStream> streams;
+    std::set<std::uint32_t> seen;
+    for (const auto& [id, l] : graph_.links) {
+        auto node = graph_.nodes.find(l.output);
+        if (!sink || l.input != sink || node == graph_.nodes.end() || !node->second.playback || !seen.insert(l.output).second)
+            continue;
+        const PipeWireConnection* c = session_.connection;
+        streams.push_back({c ? c->streamPositions(l.output) : std::vector<std::string>{}, c && c->isRunning(l.output)});
+    }
+    std::vector<float> gains;
+    if (a.render->tapChannels == 1) {
+        gains = routing::monoFold(a.positions, streams);
+    } else {
+        for (const routing::Fold& f : routing::stereoFold(a.positions, streams)) {
+            gains.push_back(f.left);
+            gains.push_back(f.right);
+        }
+    }
+    for (std::size_t g = 0; g < gains.size() && g < a.render->fold.size(); ++g)
+        a.render->fold[g].store(gains[g], std::memory_order_relaxed);
 }
 
 // Takes the mix's filter off the data thread and the server.
@@ -452,6 +473,7 @@ bool PipeWireMixes::adopt(AudioObjectID object, Aggregate& a, const std::vector<
         Mix& m = *old.mix;
         a.mix = old.mix;
         a.inputs = std::move(old.inputs);
+        a.positions = std::move(old.positions);
         a.render = std::move(old.render);
         a.links = std::move(old.links);
         a.active = std::move(old.active);

@@ -81,6 +81,7 @@ public:
         std::string sink;  // the sink it reads
         Mix* mix = nullptr;  // the filter it reads through, and so its devices
         std::vector<std::uint32_t> inputs;  // its input ports on the mix filter, by number
+        std::vector<std::string> positions;  // of its sink's channels, one per input
         std::uint32_t frames = 0;  // the quantum it asks the graph for; 0 asks none
         bool latencyAsked = false;  // its `frames` are asked of the graph (apply())
         bool latencyTakenBack = false;  // its sink's streams are to be put back: asked no more
@@ -132,7 +133,8 @@ public:
     // Decides, in order: the mixes and aggregates that died (a device, a mix filter or a sink gone,
     // a filter failed, a link refused), then every link whose two ports exist by now
     // (routing::planLinks): each mix's outputs to its devices, each aggregate's sink to its inputs
-    // on its mix; and what reads which sink.
+    // on its mix, and the fold of each sink's channels for the streams that play in it; and what
+    // reads which sink.
     Findings reconcile(const SinkPlaces& sinks);
     // Carries out what the sinks decided: the lingering aggregates of parked sinks play at unity,
     // those of removed sinks and of sinks a live aggregate reads go, and so does every mix no
@@ -198,6 +200,7 @@ private:
     bool join(Aggregate& a, Mix& m, std::uint32_t tapChannels, const std::vector<std::string>& sinkPositions,
               std::string& why);
     void destroyMix(Mix& m);
+    void refold(Aggregate& a, std::uint32_t sink);
     bool adopt(AudioObjectID object, Aggregate& a, const std::vector<std::string>& subDevices,
                const std::vector<std::uint32_t>& outChannels, double rate, std::uint32_t tapChannels,
                std::size_t sinkChannels);

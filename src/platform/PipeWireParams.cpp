@@ -1,6 +1,9 @@
 #include "platform/PipeWireParams.h"
 
+#include <spa/debug/types.h>
+#include <spa/param/audio/format-utils.h>
 #include <spa/param/audio/raw.h>
+#include <spa/param/audio/type-info.h>
 #include <spa/param/latency-utils.h>
 #include <spa/param/param.h>
 #include <spa/param/props.h>
@@ -155,6 +158,26 @@ std::optional<PipeWireLatency> readLatencyParam(const void* pod, std::size_t siz
     if (spa_latency_parse(static_cast<const spa_pod*>(pod), &info) < 0) return std::nullopt;
     return PipeWireLatency{info.direction == SPA_DIRECTION_OUTPUT, info.min_quantum,
                            std::int32_t(info.min_rate), std::int64_t(info.min_ns)};
+}
+
+std::optional<std::vector<std::string>> readFormatPositions(const void* pod, std::size_t size) {
+    if (!objectOf(pod, size, SPA_TYPE_OBJECT_Format)) return std::nullopt;
+    const auto* p = static_cast<const spa_pod*>(pod);
+    std::uint32_t mediaType = 0, mediaSubtype = 0;
+    if (spa_format_parse(p, &mediaType, &mediaSubtype) < 0 || mediaType != SPA_MEDIA_TYPE_audio ||
+        mediaSubtype != SPA_MEDIA_SUBTYPE_raw)
+        return std::nullopt;
+    spa_audio_info_raw info{};
+    if (spa_format_audio_raw_parse(p, &info) < 0 || info.channels == 0 || info.channels > SPA_AUDIO_MAX_CHANNELS ||
+        (info.flags & SPA_AUDIO_FLAG_UNPOSITIONED))
+        return std::nullopt;
+    std::vector<std::string> positions;
+    for (std::uint32_t c = 0; c < info.channels; ++c) {
+        const char* name = spa_debug_type_find_short_name(spa_type_audio_channel, info.position[c]);
+        if (!name) return std::nullopt;
+        positions.emplace_back(name);
+    }
+    return positions;
 }
 
 std::uint32_t latencyFrames(const PipeWireLatency& latency, std::uint32_t quantum, std::uint32_t rate) {

@@ -56,5 +56,8 @@ std::vector<std::uint8_t> routeParam(std::int32_t index, std::int32_t device,
 std::optional<PipeWireVolumes> readPropsParam(const void* pod, std::size_t size);
 std::optional<PipeWireRoute> readRouteParam(const void* pod, std::size_t size);
 std::optional<PipeWireLatency> readLatencyParam(const void* pod, std::size_t size);
+// The channel positions of a raw audio Format param ("FL", "MONO", "AUX3", ...), one per channel:
+// the layout a stream plays in. Nothing for another param, or one whose channels have no positions.
+std::optional<std::vector<std::string>> readFormatPositions(const void* pod, std::size_t size);
 
 }  // namespace quellor

@@ -62,30 +62,73 @@ LinkPlan planLinks(const std::map<std::uint32_t, Port>& ports, std::optional<std
     return plan;
 }
 
-std::vector<Fold> stereoFold(const std::vector<std::string>& positions) {
-    constexpr float kHalfPower = 0.70710678f;  // -3 dB
+namespace {
+
+constexpr float kHalfPower = 0.70710678f;    // -3 dB
+constexpr float kLowFrequency = 0.35355339f; // -9 dB: the LFE as PipeWire mixes it into a pair
+
+bool lists(const std::vector<std::string>& positions, const std::string& p) {
+    return std::find(positions.begin(), positions.end(), p) != positions.end();
+}
+
+// What a channel read adds to each side, as PipeWire folds it into a stereo device.
+Fold channelFold(const std::string& p, std::size_t index, std::size_t channels) {
     static const std::set<std::string> kLeft{"SL", "RL", "FLC", "RLC", "TFL", "TRL", "TSL", "FLW", "TFLC", "BLC"};
     static const std::set<std::string> kRight{"SR", "RR", "FRC", "RRC", "TFR", "TRR", "TSR", "FRW", "TFRC", "BRC"};
     static const std::set<std::string> kCentre{"FC", "RC", "TC", "TFC", "TRC", "BC"};
+    if (p == "MONO" || channels == 1) return {1, 1};
+    if (p == "FL") return {1, 0};
+    if (p == "FR") return {0, 1};
+    if (p == "LFE" || p == "LFE2") return {kLowFrequency, kLowFrequency};
+    if (kCentre.count(p)) return {kHalfPower, kHalfPower};
+    if (kLeft.count(p)) return {kHalfPower, 0};
+    if (kRight.count(p)) return {0, kHalfPower};
+    if (index < 2) return index == 0 ? Fold{1, 0} : Fold{0, 1};
+    return index % 2 == 0 ? Fold{kHalfPower, 0} : Fold{0, kHalfPower};
+}
+
+// Whether a channel is where PipeWire puts whatever a stream plays: the front pair, the first two
+// channels of no known place, a sink's only channel.
+bool isPair(const std::string& p, std::size_t index, std::size_t channels) {
+    static const std::set<std::string> kKnown{"FL", "FR", "FC", "LFE", "LFE2", "SL", "SR", "RL", "RR", "RC", "FLC", "FRC",
+                                              "RLC", "RRC", "TC", "TFL", "TFC", "TFR", "TRL", "TRC", "TRR", "TSL", "TSR",
+                                              "FLW", "FRW", "TFLC", "TFRC", "BC", "BLC", "BRC"};
+    return channels == 1 || p == "MONO" || p == "FL" || p == "FR" || (index < 2 && !kKnown.count(p));
+}
+
+// Whether a stream plays a channel of its own into the sink's channel `p`: it has that position, or
+// it has a side (rear) the sink lacks, which PipeWire puts into the rear (side) of that side.
+bool playsOwn(const std::vector<std::string>& stream, const std::string& p, const std::vector<std::string>& sink) {
+    static const std::map<std::string, std::string> kStandsFor{{"SL", "RL"}, {"RL", "SL"}, {"SR", "RR"}, {"RR", "SR"}};
+    if (lists(stream, p)) return true;
+    auto other = kStandsFor.find(p);
+    return other != kStandsFor.end() && lists(stream, other->second) && !lists(sink, other->second);
+}
+
+}  // namespace
+
+std::vector<Fold> stereoFold(const std::vector<std::string>& positions, const std::vector<SinkStream>& streams) {
+    std::vector<const std::vector<std::string>*> counted;
+    for (bool runningOnly : {true, false}) {
+        for (const SinkStream& s : streams)
+            if (!s.positions.empty() && (s.running || !runningOnly)) counted.push_back(&s.positions);
+        if (!counted.empty()) break;
+    }
     std::vector<Fold> fold;
     for (std::size_t c = 0; c < positions.size(); ++c) {
         const std::string& p = positions[c];
-        if (p == "MONO" || positions.size() == 1) fold.push_back({1, 1});
-        else if (p == "FL") fold.push_back({1, 0});
-        else if (p == "FR") fold.push_back({0, 1});
-        else if (p == "LFE" || p == "LFE2") fold.push_back({0, 0});
-        else if (kCentre.count(p)) fold.push_back({kHalfPower, kHalfPower});
-        else if (kLeft.count(p)) fold.push_back({kHalfPower, 0});
-        else if (kRight.count(p)) fold.push_back({0, kHalfPower});
-        else if (c < 2) fold.push_back(c == 0 ? Fold{1, 0} : Fold{0, 1});
-        else fold.push_back(c % 2 == 0 ? Fold{kHalfPower, 0} : Fold{0, kHalfPower});
+        const bool read = isPair(p, c, positions.size()) ||
+                          (!counted.empty() && std::all_of(counted.begin(), counted.end(), [&](const auto* stream) {
+                               return playsOwn(*stream, p, positions);
+                           }));
+        fold.push_back(read ? channelFold(p, c, positions.size()) : Fold{});
     }
     return fold;
 }
 
-std::vector<float> monoFold(const std::vector<std::string>& positions) {
+std::vector<float> monoFold(const std::vector<std::string>& positions, const std::vector<SinkStream>& streams) {
     std::vector<float> mono;
-    for (const Fold& f : stereoFold(positions)) mono.push_back((f.left + f.right) / 2);
+    for (const Fold& f : stereoFold(positions, streams)) mono.push_back((f.left + f.right) / 2);
     return mono;
 }
 

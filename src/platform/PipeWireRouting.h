@@ -226,14 +226,32 @@ struct Fold {
     float left = 0, right = 0;
     friend bool operator==(const Fold&, const Fold&) = default;
 };
-// The fold of a sink whose channels have the positions `positions` ("FL", "LFE", ...) down to a
-// pair: the front pair as it is, the centres and the surrounds (side, rear, top, wide) at -3 dB
-// into their side (a centre into both), the low-frequency effects left out, a mono channel (or a
-// sink's only one) on both sides. A channel of no known place (AUX<n>) folds by its index: the first two as a pair,
-// the others at -3 dB, even ones left and odd ones right.
-std::vector<Fold> stereoFold(const std::vector<std::string>& positions);
+// A stream that plays into a tap sink: the positions of its own channels ("MONO", "FL", ...: its
+// format's; empty while unknown) and whether it runs.
+struct SinkStream {
+    std::vector<std::string> positions;
+    bool running = false;
+};
+// The fold of a sink whose channels have the positions `positions` down to the tap's pair, for the
+// streams that play in it: the pair they would play as on a stereo device. PipeWire (0.3.65) fits
+// each stream to the sink's layout before the sink sums them: a channel the sink has goes there as it
+// is, one it lacks is folded into the channels it has (a centre and the LFE into the front pair, a
+// side into the rear of its side and the other way round), and the sink's channels the stream lacks
+// are made up from the ones it has (a mono stream fills every channel but the LFE, a stereo one its
+// centre and rears with its sum). Reading a channel made up so counts the stream twice: a mono voice
+// on a 4-channel device would play 4.6 dB over its fader. So the front pair (a pair of channels of no
+// known place: the first two; a sink's only channel) is always read, and every other channel only
+// where each stream that counts plays a channel of its own there. The streams that count are those
+// that run (while none runs, all of them; one whose layout is unknown does not count): when they
+// differ (a mono voice beside a 5.1 film) only what they all play is read, the film's centre and
+// surrounds left out meanwhile, and nothing plays louder than its fader. A channel read folds as
+// PipeWire folds it into a stereo device: a front as it is, a centre into both sides and a surround
+// (side, rear, top, wide) into its own at -3 dB, the LFE into both at -9 dB, a mono channel (or a
+// sink's only one) on both; one of no known place (AUX<n>) by its index: the first two as a pair, the
+// others at -3 dB, even ones left and odd ones right.
+std::vector<Fold> stereoFold(const std::vector<std::string>& positions, const std::vector<SinkStream>& streams = {});
 // The fold of a sink to a mono tap: half of each side of the stereo fold.
-std::vector<float> monoFold(const std::vector<std::string>& positions);
+std::vector<float> monoFold(const std::vector<std::string>& positions, const std::vector<SinkStream>& streams = {});
 
 // A link of the graph, by the nodes it joins.
 struct Link {

@@ -27,7 +27,11 @@
 // that sink's monitor, every channel of it, folded to the pair by the mix (routing::stereoFold):
 // the sink keeps the device's shape, so no stream's format changes under it. On a stereo device
 // the sink is a pair, and PipeWire's own converter folds a 5.1 stream into it (its LFE too) as it
-// would into the device itself.
+// would into the device itself. On a device of more channels PipeWire fills the sink's channels a
+// stream lacks from those it has (a mono stream is on all four of a 4-channel sink), so the fold
+// reads only the channels the streams that play there play themselves (each stream's layout is
+// its node's Format), and folds them as PipeWire folds them into a stereo device: the strip hears
+// every application as it would play on a stereo device.
 //
 // A sink goes once no tap has used it for a turn of the main loop: the targets the streams had
 // before are put back (PipeWireRouting.h; a key that held nothing, or only our own sink, is deleted,

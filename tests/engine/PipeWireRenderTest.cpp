@@ -283,8 +283,9 @@ QProcess& playSurround(PrivatePipeWire& pipewire, const QString& program) {
     return pipewire.launch(program, arguments);
 }
 
-// A film in 5.1 on a 5.1 device: the strip hears every channel folded to its pair, the fronts on
-// their side, the centre on both and the rears on theirs at -3 dB, and no LFE.
+// A film in 5.1 on a 5.1 device: the strip hears every channel folded to its pair as PipeWire folds it
+// into a stereo device, the fronts on their side, the centre on both and the rears on theirs at -3 dB,
+// the LFE on both at -9 dB.
 TEST_F(PipeWireRenderTest, EveryChannelOfASurroundApplicationReachesItsStripFoldedToThePair) {
     ASSERT_TRUE(pipewire_->addSink(PrivatePipeWire::kSurroundSink, PrivatePipeWire::kSurroundPositions));
     SinkProbe& surround = probe(PrivatePipeWire::kSurroundSink, 6);
@@ -294,16 +295,16 @@ TEST_F(PipeWireRenderTest, EveryChannelOfASurroundApplicationReachesItsStripFold
     ProcessTap tap(kHalfGainFader, 1.0f, {process}, false);
     tap.start({output(PrivatePipeWire::kSurroundSink)});
 
-    // At half gain: a front at a quarter, a centre or a rear at a quarter less 3 dB.
-    constexpr float kFront = 0.25f, kFolded = 0.25f * 0.70710678f;
+    // At half gain: a front at a quarter, a centre or a rear at a quarter less 3 dB, the LFE less 9 dB.
+    constexpr float kFront = 0.25f, kFolded = 0.25f * 0.70710678f, kLow = 0.25f * 0.35355339f;
     struct Heard {
         int channel;
         double tone;
         float level;
     };
     const Heard expected[] = {
-        {0, 300, kFront}, {0, 500, 0}, {0, 700, kFolded}, {0, 900, 0}, {0, 1100, kFolded}, {0, 1300, 0},
-        {1, 300, 0}, {1, 500, kFront}, {1, 700, kFolded}, {1, 900, 0}, {1, 1100, 0}, {1, 1300, kFolded},
+        {0, 300, kFront}, {0, 500, 0}, {0, 700, kFolded}, {0, 900, kLow}, {0, 1100, kFolded}, {0, 1300, 0},
+        {1, 300, 0}, {1, 500, kFront}, {1, 700, kFolded}, {1, 900, kLow}, {1, 1100, 0}, {1, 1300, kFolded},
     };
     auto levels = [&] {
         std::string text;
@@ -326,6 +327,121 @@ TEST_F(PipeWireRenderTest, EveryChannelOfASurroundApplicationReachesItsStripFold
     for (int channel = 2; channel < 6; ++channel) {
         const std::vector<float> peaks = surround.blockPeaks(channel, folded, 48);
         EXPECT_LT(peaks.empty() ? 1.0f : *std::max_element(peaks.begin(), peaks.end()), 0.001f) << channel;
+    }
+}
+
+// A layout an application plays in, and a player of it: a tone of its own on each channel (500,
+// 750, 1000, 1250, 1500 and 1750 Hz, half scale, each a whole number of cycles in 100 ms).
+struct Layout {
+    const char* name;
+    const char* map;  // pw-cat's --channel-map
+    int channels;
+};
+constexpr double kLayoutTones[] = {500, 750, 1000, 1250, 1500, 1750};
+
+QProcess& playLayout(PrivatePipeWire& pipewire, const Layout& layout, const char* sink) {
+    const QString file = pipewire.folder() + "/layout-" + QString::number(layout.channels) + ".wav";
+    if (!QFile::exists(file)) {
+        QStringList synth{"-n", "-r", "48000", "-c", QString::number(layout.channels), "-b", "16", file, "synth", "60"};
+        for (int c = 0; c < layout.channels; ++c) synth << "sine" << QString::number(kLayoutTones[c]);
+        pipewire.run("sox", synth << "vol" << "0.5");
+    }
+    return pipewire.launch("pw-cat", {"--playback", "--target", sink, "--channel-map", layout.map, file});
+}
+
+// Each tone's level on `channel` and `channel + 1` over the latest 100 ms (or the 100 ms `back` such
+// spans before them): [side][tone].
+using PairLevels = std::vector<std::vector<float>>;
+PairLevels pairLevels(const SinkProbe& probe, int channel, int tones, int back = 0) {
+    PairLevels levels(2, std::vector<float>(std::size_t(tones), 0.0f));
+    const std::size_t span = 4800 * std::size_t(back + 1);
+    if (probe.frames() < span) return levels;
+    for (int side = 0; side < 2; ++side)
+        for (int t = 0; t < tones; ++t)
+            levels[std::size_t(side)][std::size_t(t)] =
+                probe.toneLevel(channel + side, probe.frames() - span, 4800, kLayoutTones[t]);
+    return levels;
+}
+
+// Whether `heard` is `expected` times `gain`, tone by tone, within 2 % (a tone not there: nothing).
+bool scaled(const PairLevels& heard, const PairLevels& expected, float gain) {
+    for (std::size_t side = 0; side < 2; ++side)
+        for (std::size_t t = 0; t < expected[side].size(); ++t)
+            if (std::abs(heard[side][t] - gain * expected[side][t]) > 0.02f * gain * expected[side][t] + 0.001f) return false;
+    return true;
+}
+
+std::string text(const PairLevels& levels) {
+    std::string out;
+    for (const auto& side : levels) {
+        for (float l : side) out += std::to_string(l) + " ";
+        out += "| ";
+    }
+    return out;
+}
+
+// Mono, stereo and 5.1 applications playing on devices of 2, 4 and 6 channels, each tapped at a
+// fader of 0.5 (a gain of 0.125) and cued at a gain of 0.5: the MAIN pair carries what PipeWire gives
+// the same player on the stereo device times the fader's gain, and the PHONES pair that times the
+// cue's, tone by tone, and the device's other channels nothing: PipeWire fills a sink's channels a
+// stream lacks from those it has (a mono voice on all four of a 4-channel interface), and none of
+// them is counted again.
+TEST_F(PipeWireRenderTest, EveryLayoutPlaysOnEveryDeviceAtItsFadersLevelOnMainAndItsCueOnPhones) {
+    ASSERT_TRUE(pipewire_->addSink(PrivatePipeWire::kSurroundSink, PrivatePipeWire::kSurroundPositions));
+    struct Device {
+        const char* sink;
+        int channels;
+        SinkProbe* probe;
+    };
+    const Device devices[] = {{PrivatePipeWire::kStereoSink, 2, &probe(PrivatePipeWire::kStereoSink, 2)},
+                              {PrivatePipeWire::kQuadSink, 4, &probe(PrivatePipeWire::kQuadSink, 4)},
+                              {PrivatePipeWire::kSurroundSink, 6, &probe(PrivatePipeWire::kSurroundSink, 6)}};
+    const SinkProbe& stereo = *devices[0].probe;
+    constexpr float kMain = 0.125f, kCue = 0.5f;
+    const Layout layouts[] = {{"mono", "MONO", 1}, {"stereo", "FL,FR", 2}, {"5.1", "FL,FR,FC,LFE,RL,RR", 6}};
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        // The reference: the player alone on the stereo device, once two windows in a row agree.
+        QProcess& alone = playLayout(*pipewire_, layout, PrivatePipeWire::kStereoSink);
+        PairLevels reference, before;
+        ASSERT_TRUE(eventually([&] {
+            reference = pairLevels(stereo, 0, layout.channels);
+            before = pairLevels(stereo, 0, layout.channels, 1);
+            return reference[0][0] > 0.1f && scaled(reference, before, 1.0f);
+        })) << text(reference);
+        alone.kill();
+        alone.waitForFinished(5000);
+
+        for (const Device& device : devices) {
+            SCOPED_TRACE(device.sink);
+            QProcess& player = playLayout(*pipewire_, layout, device.sink);
+            const AudioObjectID process = processOf(player.processId());
+            ASSERT_NE(process, 0u);
+            const bool phones = device.channels >= 4;
+            auto tap = std::make_unique<ProcessTap>(0.5f, kHalfGainFader, std::vector<AudioObjectID>{process}, false);
+            tap->setPhonesMode(PhonesMode::CueLevel);
+            tap->start({output(device.sink)}, phones ? std::optional(BusLayout{0, 2, 2}) : std::nullopt);
+            const SinkProbe& heard = *device.probe;
+            // In two spans in a row: a level on its way (a ramp, a move) passes through for a moment.
+            EXPECT_TRUE(eventually([&] {
+                for (int back : {0, 1})
+                    if (!scaled(pairLevels(heard, 0, layout.channels, back), reference, kMain) ||
+                        (phones && !scaled(pairLevels(heard, 2, layout.channels, back), reference, kCue)))
+                        return false;
+                return true;
+            })) << "MAIN " << text(pairLevels(heard, 0, layout.channels)) << " PHONES "
+                << (phones ? text(pairLevels(heard, 2, layout.channels)) : "") << " reference " << text(reference);
+            // Nothing on the device's other channels: the application's own path is silent.
+            const std::size_t from = heard.frames();
+            EXPECT_TRUE(eventually([&] { return heard.frames() >= from + 4800; }));
+            for (int channel = 4; channel < device.channels; ++channel) {
+                const std::vector<float> peaks = heard.blockPeaks(channel, from, 48);
+                EXPECT_LT(peaks.empty() ? 1.0f : *std::max_element(peaks.begin(), peaks.end()), 0.001f) << channel;
+            }
+            tap.reset();
+            player.kill();
+            player.waitForFinished(5000);
+        }
     }
 }
 

@@ -1,6 +1,8 @@
-// The Props and Route params that carry a node's volume and mute, as written and as read back.
+// The Props and Route params that carry a node's volume and mute, as written and as read back, and the
+// channel positions of a stream's Format.
 #include <gtest/gtest.h>
 
+#include <spa/param/audio/format-utils.h>
 #include <spa/param/latency-utils.h>
 #include <spa/pod/builder.h>
 
@@ -66,6 +68,39 @@ TEST(PipeWireParamsTest, APortsLatencyInFramesCountsCyclesFramesAndTime) {
     }
     const auto props = propsParam(std::vector<float>{1.0f}, std::nullopt);
     EXPECT_FALSE(readLatencyParam(props.data(), props.size()));
+}
+
+// A stream's Format names the position of each of its channels; a format without positions, or
+// another param, names none.
+TEST(PipeWireParamsTest, AStreamsFormatTellsWhereEachOfItsChannelsPlays) {
+    struct Case {
+        std::vector<spa_audio_channel> positions;
+        std::uint32_t channels;
+        std::optional<std::vector<std::string>> names;
+    };
+    const Case cases[] = {
+        {{SPA_AUDIO_CHANNEL_MONO}, 1, std::vector<std::string>{"MONO"}},
+        {{SPA_AUDIO_CHANNEL_FL, SPA_AUDIO_CHANNEL_FR, SPA_AUDIO_CHANNEL_FC, SPA_AUDIO_CHANNEL_LFE, SPA_AUDIO_CHANNEL_SL,
+          SPA_AUDIO_CHANNEL_SR},
+         6, std::vector<std::string>{"FL", "FR", "FC", "LFE", "SL", "SR"}},
+        {{SPA_AUDIO_CHANNEL_AUX0, SPA_AUDIO_CHANNEL_AUX3}, 2, std::vector<std::string>{"AUX0", "AUX3"}},
+        {{}, 2, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        spa_audio_info_raw info{};
+        info.format = SPA_AUDIO_FORMAT_F32;
+        info.rate = 48000;
+        info.channels = c.channels;
+        if (c.positions.empty()) info.flags = SPA_AUDIO_FLAG_UNPOSITIONED;
+        for (std::size_t i = 0; i < c.positions.size(); ++i) info.position[i] = c.positions[i];
+        std::uint8_t buffer[1024];
+        spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
+        const spa_pod* pod = spa_format_audio_raw_build(&b, SPA_PARAM_Format, &info);
+        ASSERT_NE(pod, nullptr);
+        EXPECT_EQ(readFormatPositions(pod, SPA_POD_SIZE(pod)), c.names);
+    }
+    const auto props = propsParam(std::vector<float>{1.0f}, true);
+    EXPECT_EQ(readFormatPositions(props.data(), props.size()), std::nullopt);
 }
 
 }  // namespace

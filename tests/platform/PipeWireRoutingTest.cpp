@@ -185,33 +185,127 @@ TEST(PipeWireRoutingTest, LinksJoinTheSinkMonitorTheFilterAndEachDeviceChannelBy
     EXPECT_TRUE(outputs.complete);
 }
 
-// Every channel of a sink reaches the tap's pair: fronts as they are, centres and surrounds at
-// -3 dB into their side, no LFE, a mono channel on both sides.
-TEST(PipeWireRoutingTest, ASinkOfAnyLayoutFoldsToThePairWithEveryChannelButTheLowFrequencyEffects) {
-    constexpr float h = 0.70710678f;
+// What PipeWire 0.3.65 puts into each channel of a sink from each channel of a stream
+// (`carries[sinkChannel][streamChannel]`), as measured on a private server with pw-cat and paplay
+// (both alike) of a tone per channel, read on the sink's monitor.
+constexpr float h = 0.70710678f, q = 0.35355339f, r2 = 1.41421356f;
+using Carries = std::vector<std::vector<float>>;
+const std::vector<std::string> kStereo{"FL", "FR"}, kQuad{"FL", "FR", "RL", "RR"},
+    k51{"FL", "FR", "FC", "LFE", "RL", "RR"}, k51Side{"FL", "FR", "FC", "LFE", "SL", "SR"},
+    kProAudio{"AUX0", "AUX1", "AUX2", "AUX3"};
+
+// The pair a stream plays as through a tap sink: each of its channels on each side.
+Carries pairOf(const std::vector<Fold>& fold, const Carries& carries) {
+    Carries pair(2, std::vector<float>(carries.empty() ? 0 : carries[0].size(), 0.0f));
+    for (std::size_t c = 0; c < fold.size(); ++c)
+        for (std::size_t s = 0; s < carries[c].size(); ++s) {
+            pair[0][s] += fold[c].left * carries[c][s];
+            pair[1][s] += fold[c].right * carries[c][s];
+        }
+    return pair;
+}
+
+// Mono, stereo and 5.1 applications on devices of 2, 4 and 6 channels (and a card of channels of no
+// known place): the tap's pair carries each of the stream's channels as PipeWire plays it on a
+// stereo device, so the MAIN pair is that times the fader's gain and the PHONES pair that times the
+// cue's, and nothing PipeWire made up from a stream's channels on a device of more is counted again.
+TEST(PipeWireRoutingTest, EveryLayoutPlaysThroughItsStripOnAnyDeviceAsOnAStereoDevice) {
+    struct Layout {
+        const char* name;
+        std::vector<std::string> positions;
+        Carries onStereo;  // the reference: the stream on a stereo device
+    };
+    const Layout mono{"mono", {"MONO"}, {{1}, {1}}}, stereo{"stereo", kStereo, {{1, 0}, {0, 1}}},
+        surround{"5.1", k51, {{1, 0, h, q, h, 0}, {0, 1, h, q, 0, h}}},
+        sideSurround{"5.1 with side surrounds", k51Side, {{1, 0, h, q, h, 0}, {0, 1, h, q, 0, h}}},
+        centre{"a mono stream placed in the centre", {"FC"}, {{r2}, {r2}}};
+    const Carries identity6{{1, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {0, 0, 1, 0, 0, 0},
+                            {0, 0, 0, 1, 0, 0}, {0, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 0, 1}};
+    const std::vector<float> silent(6, 0.0f);
+    const Carries surroundOnQuad{{1, 0, h, q, 0, 0}, {0, 1, h, q, 0, 0}, {0, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 0, 1}};
+    struct Case {
+        const Layout& layout;
+        const std::vector<std::string>& device;
+        Carries carries;
+    };
+    const Case cases[] = {
+        {mono, kStereo, {{1}, {1}}},
+        {mono, kQuad, {{1}, {1}, {1}, {1}}},
+        {mono, k51, {{1}, {1}, {1}, {0}, {1}, {1}}},
+        {mono, k51Side, {{1}, {1}, {1}, {0}, {1}, {1}}},
+        {mono, kProAudio, {{1}, {1}, {0}, {0}}},
+        {stereo, kStereo, {{1, 0}, {0, 1}}},
+        {stereo, kQuad, {{1, 0}, {0, 1}, {h, h}, {h, h}}},
+        {stereo, k51, {{1, 0}, {0, 1}, {q, q}, {0, 0}, {h, h}, {h, h}}},
+        {stereo, k51Side, {{1, 0}, {0, 1}, {q, q}, {0, 0}, {h, h}, {h, h}}},
+        {stereo, kProAudio, {{1, 0}, {0, 1}, {0, 0}, {0, 0}}},
+        {surround, kStereo, surround.onStereo},
+        {surround, kQuad, surroundOnQuad},
+        {surround, k51, identity6},
+        {surround, k51Side, identity6},
+        {surround, kProAudio, {surround.onStereo[0], surround.onStereo[1], silent, silent}},
+        {sideSurround, kStereo, sideSurround.onStereo},
+        {sideSurround, kQuad, surroundOnQuad},
+        {sideSurround, k51, identity6},
+        {sideSurround, k51Side, identity6},
+        {centre, kStereo, {{r2}, {r2}}},
+        {centre, kQuad, {{r2}, {r2}, {0}, {0}}},
+        {centre, k51, {{h}, {h}, {1}, {0}, {0}, {0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.layout.name) + " on a device of " + std::to_string(c.device.size()) + " channels " +
+                     c.device.back());
+        for (bool running : {true, false}) {
+            const Carries pair = pairOf(stereoFold(c.device, {{c.layout.positions, running}}), c.carries);
+            for (std::size_t side = 0; side < 2; ++side)
+                for (std::size_t s = 0; s < c.layout.positions.size(); ++s)
+                    EXPECT_NEAR(pair[side][s], c.layout.onStereo[side][s], 1e-6) << "side " << side << ", channel " << s;
+        }
+    }
+}
+
+// Which of a sink's channels are read when an application's streams differ, and what each read
+// channel adds to each side whatever the sink's order.
+TEST(PipeWireRoutingTest, OnlyTheChannelsEveryPlayingStreamPlaysItselfAreReadAndEachFoldsAsOnAStereoDevice) {
+    const std::vector<Fold> pairOnly{{1, 0}, {0, 1}, {}, {}, {}, {}},
+        whole51{{1, 0}, {0, 1}, {h, h}, {q, q}, {h, 0}, {0, h}};
+    const SinkStream film{k51, true}, voice{{"MONO"}, true}, music{kStereo, true}, unknown{{}, true};
+    auto idle = [](SinkStream s) {
+        s.running = false;
+        return s;
+    };
     struct Case {
         const char* what;
-        std::vector<std::string> positions;
+        std::vector<std::string> device;
+        std::vector<SinkStream> streams;
         std::vector<Fold> fold;
     };
     const Case cases[] = {
-        {"stereo", {"FL", "FR"}, {{1, 0}, {0, 1}}},
-        {"mono", {"MONO"}, {{1, 1}}},
-        {"one channel of no known place", {"AUX0"}, {{1, 1}}},
-        {"5.1", {"FL", "FR", "FC", "LFE", "RL", "RR"}, {{1, 0}, {0, 1}, {h, h}, {0, 0}, {h, 0}, {0, h}}},
-        {"5.1 with side surrounds", {"FL", "FR", "FC", "LFE", "SL", "SR"}, {{1, 0}, {0, 1}, {h, h}, {0, 0}, {h, 0}, {0, h}}},
-        {"7.1", {"FL", "FR", "FC", "LFE", "RL", "RR", "SL", "SR"},
-         {{1, 0}, {0, 1}, {h, h}, {0, 0}, {h, 0}, {0, h}, {h, 0}, {0, h}}},
-        {"quad", {"FL", "FR", "RL", "RR"}, {{1, 0}, {0, 1}, {h, 0}, {0, h}}},
-        {"an order of its own", {"FC", "FR", "FL", "LFE2"}, {{h, h}, {0, 1}, {1, 0}, {0, 0}}},
-        {"a pro-audio card", {"AUX0", "AUX1", "AUX2", "AUX3"}, {{1, 0}, {0, 1}, {h, 0}, {0, h}}},
-        {"no channels", {}, {}},
+        {"nothing known: the pair", k51, {}, pairOnly},
+        {"a stream of unknown layout counts for nothing", k51, {unknown}, pairOnly},
+        {"a 5.1 film beside one of unknown layout", k51, {film, unknown}, whole51},
+        {"a film and a voice: what both play", k51, {film, voice}, pairOnly},
+        {"a film and music: what both play", k51, {film, music}, pairOnly},
+        {"a film beside paused music", k51, {film, idle(music)}, whole51},
+        {"nothing runs: every stream counts", k51, {idle(film), idle(voice)}, pairOnly},
+        {"nothing runs but the film's", k51, {idle(film)}, whole51},
+        {"a 7.1 film on 7.1", {"FL", "FR", "FC", "LFE", "RL", "RR", "SL", "SR"},
+         {{{"FL", "FR", "FC", "LFE", "RL", "RR", "SL", "SR"}, true}},
+         {{1, 0}, {0, 1}, {h, h}, {q, q}, {h, 0}, {0, h}, {h, 0}, {0, h}}},
+        {"an order of its own", {"FC", "FR", "FL", "LFE2"}, {{{"FC", "FR", "FL", "LFE2"}, true}},
+         {{h, h}, {0, 1}, {1, 0}, {q, q}}},
+        {"a pro-audio card with a stream of its channels", kProAudio, {{kProAudio, true}},
+         {{1, 0}, {0, 1}, {h, 0}, {0, h}}},
+        {"a pro-audio card with a stereo stream", kProAudio, {music}, {{1, 0}, {0, 1}, {}, {}}},
+        {"one channel", {"MONO"}, {music}, {{1, 1}}},
+        {"one channel of no known place", {"AUX0"}, {}, {{1, 1}}},
+        {"no channels", {}, {film}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(stereoFold(c.positions), c.fold);
+        EXPECT_EQ(stereoFold(c.device, c.streams), c.fold);
     }
-    EXPECT_EQ(monoFold({"FL", "FR", "FC", "LFE"}), (std::vector<float>{0.5f, 0.5f, h, 0}));
+    EXPECT_EQ(monoFold(k51, {film}), (std::vector<float>{0.5f, 0.5f, h, q, h / 2, h / 2}));
 }
 
 // Once a stream is sent to a tap sink, its next writes wait until it is linked there, goes, or a
