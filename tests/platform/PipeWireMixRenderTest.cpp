@@ -29,8 +29,11 @@ TEST(PipeWireMixRenderTest, NoCycleReadsARenderOrAListOnceItsHandOverReturned) {
             cycles.fetch_add(1);
         }
     });
+    // The changes go on until the cycles have run beside them a while: an optimized build makes 400
+    // turns in less time than the data thread may take to be first scheduled.
+    constexpr std::uint64_t kCycles = 1000;
     const auto changer = [&](int turns) {
-        for (int turn = 0; turn < turns; ++turn) {
+        for (int turn = 0; turn < turns || cycles.load() < kCycles; ++turn) {
             std::lock_guard guard(lock);
             if (turn % 3 == 2 && !published.empty()) {
                 stopSlots(mix, *published.front(), nullptr);
@@ -54,7 +57,7 @@ TEST(PipeWireMixRenderTest, NoCycleReadsARenderOrAListOnceItsHandOverReturned) {
     other.join();
     done.store(true);
     data.join();
-    EXPECT_GT(cycles.load(), 0u);
+    EXPECT_GE(cycles.load(), kCycles);
 }
 
 }  // namespace
