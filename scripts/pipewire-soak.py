@@ -649,6 +649,18 @@ def sleep_until(moment):
     time.sleep(max(moment - time.monotonic(), 0))
 
 
+def started(program, control, r):
+    """Starts the program at the fader for a round of a phase (the control runs none); a start that
+    failed is counted in `r` and what is left of it ended."""
+    if control or program.start(volume=FADER):
+        return True
+    r["start failed"] += 1
+    if program.process.poll() is None:
+        program.process.kill()
+        program.process.wait()
+    return False
+
+
 def until(seconds, check):
     """Polls `check` every 0.1 s for at most `seconds`: whether it came true."""
     deadline = time.monotonic() + seconds
@@ -996,11 +1008,7 @@ def moves(program, device, other, work, count, servers, control, how="pulse"):
         for p in probes.values():
             p.wait_for(RATE // 2, 10)
         while r["moves"] < count and all(alive(p) for p in servers.values()) and r["start failed"] < 5:
-            if not control and not program.start(volume=FADER):
-                r["start failed"] += 1
-                if program.process.poll() is None:
-                    program.process.kill()
-                    program.process.wait()
+            if not started(program, control, r):
                 continue
             r["rounds"] += 1
             rnd = r["rounds"]
@@ -1167,11 +1175,7 @@ def patchbay(program, device, other, work, count, servers, control, kind):
             if kind == "devices" and third_probe is None:
                 third_probe = Probe(THIRD, keep=120)
                 third_probe.wait_for(RATE // 2, 10)
-            if not control and not program.start(volume=FADER):
-                r["start failed"] += 1
-                if program.process.poll() is None:
-                    program.process.kill()
-                    program.process.wait()
+            if not started(program, control, r):
                 continue
             r["rounds"] += 1
             rnd = r["rounds"]
