@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 
 #include "AccessibilityBus.h"
 #include "QuellorProcess.h"
@@ -222,6 +223,159 @@ TEST_F(ScreenReader, TheMainWindowOpensOnItsFirstControlAndEveryNameAndChoiceIsR
     ASSERT_TRUE(bus->act("Meter source PRE", "Press"));
     tree = treeWhere([&](const QJsonObject& t) { return choices(t)[2] == on; });
     EXPECT_EQ(choices(tree), QStringList({on, off, on, off}));
+}
+
+// What a screen reader hears as the keyboard goes through the windows, listened to on the bus: each
+// focus change once, on a control the user can act on, in a window that is active.
+class ScreenReaderListening : public ScreenReader {
+protected:
+    void SetUp() override {
+        ScreenReader::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(bus->listen());
+    }
+    // Types keys to whatever window has the focus, as a user does: giving a window the focus first
+    // would hide a window that the window system shows active but the program does not.
+    bool typeKeys(const QString& keys) { return display.run("xdotool", {"key", "--clearmodifiers", keys}).has_value(); }
+    // The focus events heard in [from, to).
+    std::vector<QJsonObject> focusEvents(std::size_t from, std::size_t to) {
+        const std::vector<QJsonObject> events = bus->heard();
+        std::vector<QJsonObject> out;
+        for (std::size_t i = from; i < std::min(to, events.size()); ++i)
+            if (events[i].value("event") == "focus") out.push_back(events[i]);
+        return out;
+    }
+    static QString said(const std::vector<QJsonObject>& events) {
+        QStringList words;
+        for (const QJsonObject& e : events) words << e.value("role").toString() + " '" + e.value("name").toString() + "'";
+        return words.join(", ");
+    }
+    // Presses Tab and waits to hear the control it goes to; that event's index.
+    std::optional<std::size_t> tabOn(std::size_t from) {
+        if (!typeKeys("Tab")) return std::nullopt;
+        return bus->waitToHear([](const QJsonObject& e) { return e.value("event") == "focus"; }, from);
+    }
+};
+
+// The main window opens with its first control announced last; after Ctrl+O has opened a setup
+// from its file panel, the window is active and Tab is heard.
+TEST_F(ScreenReaderListening, TheMainWindowOpensOnItsFirstControlAndKeepsTheFocusAfterCtrlO) {
+    app->seedDefaults(consoleDefaults("booth"));
+    MixSession gig;
+    gig.name = "Gig";
+    gig.createdAt = gig.modifiedAt = QDateTime::currentDateTimeUtc();
+    gig.stripSlots = QStringList{"org.quellor.sim.tone-b", "bus:main", "bus:phones"};
+    const QString path = app->homePath() + "/gig.quellorsetup";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(*MixSessionStore::encode(gig));
+    file.close();
+    start();
+    const auto window = mainWindow();
+    ASSERT_TRUE(window) << app->output().toStdString();
+
+    const QString first = "Source Tone A, strip 1";
+    const auto opened = bus->waitToHear(AccessibilityBus::focusOn("push button", first));
+    ASSERT_TRUE(opened) << said(focusEvents(0, SIZE_MAX)).toStdString();
+    // Nothing is announced after it: the next focus event heard is the one Tab causes.
+    const auto next = tabOn(*opened + 1);
+    ASSERT_TRUE(next);
+    EXPECT_NE(bus->heard()[*next].value("name").toString(), "Mixer");
+    EXPECT_EQ(said(focusEvents(*opened + 1, *next + 1)).toStdString(), said({bus->heard()[*next]}).toStdString());
+    EXPECT_NE(bus->heard()[*next].value("name").toString(), first) << "Tab goes on from the first control";
+
+    ASSERT_TRUE(display.key(*window, "ctrl+o"));
+    const auto panel = display.waitForWindow(app->pid(), "Open a Quellor setup", 120);
+    ASSERT_TRUE(panel) << app->output().toStdString();
+    ASSERT_TRUE(display.type(*panel, path));
+    ASSERT_TRUE(typeKeys("Return"));
+    ASSERT_TRUE(display.waitUntil([&] { return display.windows(app->pid(), "Open a Quellor setup").isEmpty(); }, 120));
+    // The setup is in: its console holds Tone B and no Tone A.
+    const QJsonObject tree = treeWhere([](const QJsonObject& t) {
+        return AccessibilityBus::named(t, "Strip name: Tone B") && !AccessibilityBus::named(t, "Strip name: Tone A");
+    });
+    const auto frame = AccessibilityBus::find(tree, [](const QJsonObject& n) { return n.value("role") == "frame"; });
+    ASSERT_EQ(frame.size(), 1u);
+    EXPECT_TRUE(AccessibilityBus::has(frame.front(), "active")) << "active for the bus too";
+    const std::size_t mark = bus->heard().size();
+    const auto tab = tabOn(mark);
+    ASSERT_TRUE(tab) << "Tab after the panel closed is heard";
+    EXPECT_EQ(bus->heard()[*tab].value("window").toArray(), QJsonArray({"frame", "Quellor"}));
+}
+
+// Ctrl+Tab changes the settings page from the Buffer size picker, a combo box, with one focus event:
+// the new page's tab.
+TEST_F(ScreenReaderListening, CtrlTabFromTheBufferSizePickerChangesThePageWithOneFocusEvent) {
+    app->seedDefaults(consoleDefaults("booth"));
+    start();
+    const auto window = mainWindow();
+    ASSERT_TRUE(window) << app->output().toStdString();
+    ASSERT_TRUE(display.key(*window, "ctrl+comma"));
+    const auto settings = display.waitForWindow(app->pid(), "Settings", 120);
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(bus->act("Audio", "Press"));
+    treeWhere([](const QJsonObject& t) { return AccessibilityBus::named(t, "Buffer size").has_value(); });
+    // Tab goes round the window to the picker.
+    std::optional<std::size_t> at = bus->heard().size();
+    for (int step = 0; step < 20; ++step) {
+        at = tabOn(*at);
+        ASSERT_TRUE(at);
+        if (bus->heard()[*at].value("name") == "Buffer size") break;
+        *at += 1;
+    }
+    ASSERT_EQ(bus->heard()[*at].value("name").toString(), "Buffer size");
+
+    const std::size_t mark = bus->heard().size();
+    ASSERT_TRUE(typeKeys("ctrl+Tab"));
+    const auto page = bus->waitToHear(AccessibilityBus::focusOn("page tab", "iOS"), mark);
+    ASSERT_TRUE(page) << said(focusEvents(mark, SIZE_MAX)).toStdString();
+    const auto after = tabOn(*page + 1);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(said(focusEvents(mark, *after)).toStdString(), "page tab 'iOS'");
+}
+
+// A menu opened from the keyboard announces its first item and is in the tree while it is open; Alt
+// and a menu's letter open that menu and keep it open.
+TEST_F(ScreenReaderListening, MenusOpenedFromTheKeyboardAnnounceTheirFirstItemAndStayOpen) {
+    app->seedDefaults(consoleDefaults("booth"));
+    start();
+    const auto window = mainWindow();
+    ASSERT_TRUE(window) << app->output().toStdString();
+    treeWhere([](const QJsonObject& t) { return AccessibilityBus::named(t, "Strip name: Tone A").has_value(); });
+
+    ASSERT_TRUE(bus->act("Strip name: Tone A", "SetFocus"));
+    const auto name = bus->waitToHear(AccessibilityBus::focusOn("push button", "Strip name: Tone A"));
+    ASSERT_TRUE(name);
+    ASSERT_TRUE(typeKeys("space"));
+    const auto item = bus->waitToHear(AccessibilityBus::focusOn("menu item"), *name + 1);
+    ASSERT_TRUE(item) << said(focusEvents(*name, SIZE_MAX)).toStdString();
+    const QJsonObject tree = treeWhere([](const QJsonObject& t) {
+        const auto block = AccessibilityBus::named(t, "Strip name: Tone A");
+        return block && !AccessibilityBus::find(*block, [](const QJsonObject& n) { return n.value("role") == "menu"; }).empty();
+    });
+    const auto block = AccessibilityBus::named(tree, "Strip name: Tone A");
+    ASSERT_TRUE(block);
+    const auto menus = AccessibilityBus::find(*block, [](const QJsonObject& n) { return n.value("role") == "menu"; });
+    ASSERT_EQ(menus.size(), 1u) << "the open menu hangs from the control that opened it";
+    EXPECT_TRUE(AccessibilityBus::named(menus.front(), bus->heard()[*item].value("name").toString()));
+    ASSERT_TRUE(typeKeys("Escape"));
+    ASSERT_TRUE(bus->waitToHear(AccessibilityBus::focusOn("push button", "Strip name: Tone A"), *item + 1));
+
+    // Alt+Q opens the Quellor menu with its first item chosen, and Down moves in it: it stayed open.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const std::size_t mark = bus->heard().size();
+        ASSERT_TRUE(typeKeys("alt+q"));
+        const auto first = bus->waitToHear(AccessibilityBus::focusOn("menu item"), mark);
+        ASSERT_TRUE(first) << said(focusEvents(mark, SIZE_MAX)).toStdString();
+        ASSERT_TRUE(typeKeys("Down"));
+        const auto second = bus->waitToHear([](const QJsonObject& e) { return e.value("event") == "focus"; }, *first + 1);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(bus->heard()[*second].value("role").toString(), "menu item") << said(focusEvents(mark, SIZE_MAX)).toStdString();
+        EXPECT_NE(bus->heard()[*second].value("name"), bus->heard()[*first].value("name"));
+        ASSERT_TRUE(typeKeys("Escape"));
+        ASSERT_TRUE(bus->waitToHear(AccessibilityBus::focusOn("push button", "Strip name: Tone A"), *second + 1));
+    }
 }
 
 // How a text reads as drawn: against its ground (the commonest colour of its box), the contrast
