@@ -90,13 +90,15 @@ SettingsWindowView::SettingsWindowView(ThemeController& themes, QWidget* parent)
     connect(done, &QPushButton::clicked, this, &SettingsWindowView::closeRequested);
     // Shortcuts of the window, not keys of the focused control: a control that takes Ctrl+Tab for
     // itself (a combo box does) would keep it from the window. Ctrl+Shift+Tab comes as Backtab on
-    // X11, as Shift+Tab elsewhere.
+    // X11, as Shift+Tab elsewhere; where a keyboard map offers a press as both, Qt finds the two
+    // shortcuts ambiguous and hands the press to one of them as such, which steps back all the same.
     const std::pair<QKeySequence, int> steps[] = {{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
                                                   {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
                                                   {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1}};
     for (const auto& [keys, step] : steps) {
         auto* shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, this, [this, step = step] { stepPage(step); });
+        connect(shortcut, &QShortcut::activatedAmbiguously, this, [this, step = step] { stepPage(step); });
     }
     connect(&themes_, &ThemeController::themeChanged, this, &SettingsWindowView::applyTheme);
     applyTheme();
