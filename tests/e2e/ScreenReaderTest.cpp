@@ -351,28 +351,32 @@ TEST_F(ScreenReaderListening, MenusOpenedFromTheKeyboardAnnounceTheirFirstItemAn
     ASSERT_TRUE(item) << said(focusEvents(*name, SIZE_MAX)).toStdString();
     const QJsonObject tree = treeWhere([](const QJsonObject& t) {
         const auto block = AccessibilityBus::named(t, "Strip name: Tone A");
-        return block && !AccessibilityBus::find(*block, [](const QJsonObject& n) { return n.value("role") == "menu"; }).empty();
+        return block && !AccessibilityBus::find(*block, [](const QJsonObject& n) { return n.value("role") == "popup menu"; }).empty();
     });
     const auto block = AccessibilityBus::named(tree, "Strip name: Tone A");
     ASSERT_TRUE(block);
-    const auto menus = AccessibilityBus::find(*block, [](const QJsonObject& n) { return n.value("role") == "menu"; });
+    const auto menus = AccessibilityBus::find(*block, [](const QJsonObject& n) { return n.value("role") == "popup menu"; });
     ASSERT_EQ(menus.size(), 1u) << "the open menu hangs from the control that opened it";
     EXPECT_TRUE(AccessibilityBus::named(menus.front(), bus->heard()[*item].value("name").toString()));
     ASSERT_TRUE(typeKeys("Escape"));
     ASSERT_TRUE(bus->waitToHear(AccessibilityBus::focusOn("push button", "Strip name: Tone A"), *item + 1));
 
-    // Alt+Q opens the Quellor menu with its first item chosen, and Down moves in it: it stayed open.
+    // Alt+Q opens the Quellor menu with its first item (the update check) chosen, and Down goes on
+    // to "Settings…": the menu stayed open.
     for (int attempt = 0; attempt < 4; ++attempt) {
         SCOPED_TRACE(attempt);
         const std::size_t mark = bus->heard().size();
         ASSERT_TRUE(typeKeys("alt+q"));
-        const auto first = bus->waitToHear(AccessibilityBus::focusOn("menu item"), mark);
+        const auto first = bus->waitToHear(
+            [](const QJsonObject& e) {
+                return AccessibilityBus::focusOn("menu item")(e) && e.value("name") != "Quellor";  // not the bar's title
+            },
+            mark);
         ASSERT_TRUE(first) << said(focusEvents(mark, SIZE_MAX)).toStdString();
         ASSERT_TRUE(typeKeys("Down"));
         const auto second = bus->waitToHear([](const QJsonObject& e) { return e.value("event") == "focus"; }, *first + 1);
         ASSERT_TRUE(second);
-        EXPECT_EQ(bus->heard()[*second].value("role").toString(), "menu item") << said(focusEvents(mark, SIZE_MAX)).toStdString();
-        EXPECT_NE(bus->heard()[*second].value("name"), bus->heard()[*first].value("name"));
+        EXPECT_EQ(said({bus->heard()[*second]}).toStdString(), "menu item 'Settings…'") << said(focusEvents(mark, SIZE_MAX)).toStdString();
         ASSERT_TRUE(typeKeys("Escape"));
         ASSERT_TRUE(bus->waitToHear(AccessibilityBus::focusOn("push button", "Strip name: Tone A"), *second + 1));
     }
