@@ -377,6 +377,9 @@ TEST_F(ScreenReaderListening, MenusOpenedFromTheKeyboardAnnounceTheirFirstItemAn
         const auto second = bus->waitToHear([](const QJsonObject& e) { return e.value("event") == "focus"; }, *first + 1);
         ASSERT_TRUE(second);
         EXPECT_EQ(said({bus->heard()[*second]}).toStdString(), "menu item 'Settings…'") << said(focusEvents(mark, SIZE_MAX)).toStdString();
+        // Escape closes the menu, and again leaves the menu bar, back to the strip's name.
+        ASSERT_TRUE(typeKeys("Escape"));
+        ASSERT_TRUE(bus->waitToHear(AccessibilityBus::focusOn("menu item", "Quellor"), *second + 1));
         ASSERT_TRUE(typeKeys("Escape"));
         ASSERT_TRUE(bus->waitToHear(AccessibilityBus::focusOn("push button", "Strip name: Tone A"), *second + 1));
     }
