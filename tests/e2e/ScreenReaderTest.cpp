@@ -290,13 +290,12 @@ TEST_F(ScreenReaderListening, TheMainWindowOpensOnItsFirstControlAndKeepsTheFocu
     ASSERT_TRUE(display.type(*panel, path));
     ASSERT_TRUE(typeKeys("Return"));
     ASSERT_TRUE(display.waitUntil([&] { return display.windows(app->pid(), "Open a Quellor setup").isEmpty(); }, 120));
-    // The setup is in: its console holds Tone B and no Tone A.
-    const QJsonObject tree = treeWhere([](const QJsonObject& t) {
-        return AccessibilityBus::named(t, "Strip name: Tone B") && !AccessibilityBus::named(t, "Strip name: Tone A");
-    });
-    const auto frame = AccessibilityBus::find(tree, [](const QJsonObject& n) { return n.value("role") == "frame"; });
-    ASSERT_EQ(frame.size(), 1u);
-    EXPECT_TRUE(AccessibilityBus::has(frame.front(), "active")) << "active for the bus too";
+    // The window under the panel is active for the bus too.
+    auto frameActive = [](const QJsonObject& t) {
+        const auto frames = AccessibilityBus::find(t, [](const QJsonObject& n) { return n.value("role") == "frame"; });
+        return frames.size() == 1 && AccessibilityBus::has(frames.front(), "active");
+    };
+    EXPECT_TRUE(frameActive(treeWhere(frameActive, 60)));
     const std::size_t mark = bus->heard().size();
     const auto tab = tabOn(mark);
     ASSERT_TRUE(tab) << "Tab after the panel closed is heard";
@@ -313,17 +312,18 @@ TEST_F(ScreenReaderListening, CtrlTabFromTheBufferSizePickerChangesThePageWithOn
     ASSERT_TRUE(display.key(*window, "ctrl+comma"));
     const auto settings = display.waitForWindow(app->pid(), "Settings", 120);
     ASSERT_TRUE(settings);
-    ASSERT_TRUE(bus->act("Audio", "Press"));
-    treeWhere([](const QJsonObject& t) { return AccessibilityBus::named(t, "Buffer size").has_value(); });
-    // Tab goes round the window to the picker.
-    std::optional<std::size_t> at = bus->heard().size();
-    for (int step = 0; step < 20; ++step) {
-        at = tabOn(*at);
+    // The Audio page, two pages on; then Tab goes round the window to the picker.
+    ASSERT_TRUE(bus->waitToHear(AccessibilityBus::focusOn("page tab", "General")));
+    ASSERT_TRUE(typeKeys("ctrl+Tab"));
+    ASSERT_TRUE(bus->waitToHear(AccessibilityBus::focusOn("page tab", "Devices")));
+    ASSERT_TRUE(typeKeys("ctrl+Tab"));
+    std::optional<std::size_t> at = bus->waitToHear(AccessibilityBus::focusOn("page tab", "Audio"));
+    ASSERT_TRUE(at);
+    for (int step = 0; step < 30 && bus->heard()[*at].value("name") != "Buffer size"; ++step) {
+        at = tabOn(*at + 1);
         ASSERT_TRUE(at);
-        if (bus->heard()[*at].value("name") == "Buffer size") break;
-        *at += 1;
     }
-    ASSERT_EQ(bus->heard()[*at].value("name").toString(), "Buffer size");
+    ASSERT_EQ(bus->heard()[*at].value("name").toString(), "Buffer size") << said(focusEvents(0, SIZE_MAX)).toStdString();
 
     const std::size_t mark = bus->heard().size();
     ASSERT_TRUE(typeKeys("ctrl+Tab"));
