@@ -84,24 +84,26 @@ TEST_F(PermissionWindowControllerTest, NotNowKeepsItAwayForTheRun) {
 // A screen reader reads the button that has the focus, and Return presses that one: the window opens
 // on the default button, and a Tab to "Not Now" makes Return "Not Now".
 TEST_F(PermissionWindowControllerTest, ReturnPressesTheFocusedButtonAndTheWindowOpensOnTheDefaultOne) {
-    const QString opened = "No settings page for the audio-capture permission can be opened on this system";
     struct Case {
         const char* focus;  // nothing: as the window opens
-        int openings;
+        const char* pressed;
     };
-    for (const Case& c : {Case{nullptr, 1}, Case{"permission-not-now", 0}, Case{"permission-open-settings", 1}}) {
+    for (const Case& c : {Case{nullptr, "permission-open-settings"}, Case{"permission-not-now", "permission-not-now"},
+                          Case{"permission-open-settings", "permission-open-settings"}}) {
         SCOPED_TRACE(c.focus ? c.focus : "as opened");
-        logs.clear();
         needed = true;
         window = watch();
         QWidget* w = window->window();
         ASSERT_TRUE(w);
         ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QStringList pressed;
+        for (auto* button : w->findChildren<QPushButton*>())
+            QObject::connect(button, &QPushButton::clicked, [&pressed, name = button->objectName()] { pressed << name; });
         if (!c.focus) EXPECT_EQ(QApplication::focusWidget(), w->findChild<QPushButton*>("permission-open-settings"));
         else w->findChild<QPushButton*>(c.focus)->setFocus(Qt::TabFocusReason);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(pressed, QStringList({c.pressed}));
         EXPECT_FALSE(window->window()) << "answered";
-        EXPECT_EQ(logs.count(opened), c.openings);
     }
 }
 

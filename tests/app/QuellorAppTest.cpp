@@ -818,7 +818,8 @@ TEST_F(QuellorAppTest, TheMenuBarOpensFromTheKeyboardAndTabWalksTheWindowInReadi
     ASSERT_TRUE(app->claimSingleInstance());
     app->build();
     std::vector<QWidget*> focused;
-    QObject::connect(qApp, &QApplication::focusChanged, app.get(), [&](QWidget*, QWidget* now) { focused.push_back(now); });
+    const QMetaObject::Connection follow =
+        QObject::connect(qApp, &QApplication::focusChanged, app.get(), [&](QWidget*, QWidget* now) { focused.push_back(now); });
     app->mainWindow().show();
     QMainWindow* window = app->mainWindow().window();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -827,6 +828,7 @@ TEST_F(QuellorAppTest, TheMenuBarOpensFromTheKeyboardAndTabWalksTheWindowInReadi
     QWidget* opening = QApplication::focusWidget();
     ASSERT_TRUE(opening);
     EXPECT_EQ(focused, std::vector<QWidget*>({opening}));
+    QObject::disconnect(follow);
     EXPECT_TRUE(app->mainWindowView()->sourcesContent()->isAncestorOf(opening)) << opening->objectName().toStdString();
     EXPECT_TRUE(opening->focusPolicy() & Qt::TabFocus) << opening->objectName().toStdString();
     QMenuBar* bar = window->menuBar();
