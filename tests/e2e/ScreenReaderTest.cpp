@@ -303,7 +303,9 @@ TEST_F(ScreenReaderListening, TheMainWindowOpensOnItsFirstControlAndKeepsTheFocu
     const std::size_t mark = bus->heard().size();
     const auto tab = tabOn(mark);
     ASSERT_TRUE(tab) << "Tab after the panel closed is heard";
-    EXPECT_EQ(bus->heard()[*tab].value("window").toArray(), QJsonArray({"frame", "Quellor"}));
+    EXPECT_EQ(QJsonDocument(bus->heard()[*tab].value("window").toArray()).toJson(QJsonDocument::Compact).toStdString(),
+              R"(["frame","Quellor"])")
+        << said({bus->heard()[*tab]}).toStdString();
 }
 
 // Ctrl+Tab changes the settings page from the Buffer size picker, a combo box, with one focus event:
