@@ -69,8 +69,13 @@ AccessibilityBus::AccessibilityBus() {
     }
     // In a process group of its own, so that its bus daemon and the registry that bus starts end
     // with it.
+    if (!runtime_.isValid()) {
+        failure_ = QStringLiteral("no runtime folder for the accessibility bus");
+        return;
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DBUS_SESSION_BUS_ADDRESS", address_);
+    env.insert("XDG_RUNTIME_DIR", runtime_.path());
     launcher_.setProcessEnvironment(env);
     launcher_.setChildProcessModifier([] { ::setpgid(0, 0); });
     launcher_.start(kLauncher, {"--launch-immediately"});

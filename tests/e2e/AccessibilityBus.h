@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QString>
+#include <QTemporaryDir>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -60,6 +61,9 @@ public:
 private:
     std::optional<QByteArray> runScript(const QStringList& arguments) const;
 
+    // The launcher puts the accessibility bus's socket in the runtime folder: one of its own, so
+    // that two tests running at once on the machine never share or remove each other's bus.
+    QTemporaryDir runtime_;
     QProcess session_;
     QProcess launcher_;
     QProcess listener_;

@@ -96,11 +96,13 @@ protected:
 };
 
 TEST_F(ScreenReader, TheStartupScreenNamesItsWaysInAndEachRecentSetupAndFollowsTheFocus) {
+    // Recent setups are listed newest first: Gig was changed a minute after Rehearsal.
     std::vector<MixSession> setups;
-    for (const char* name : {"Gig", "Rehearsal"}) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const auto& [name, changed] : {std::pair{"Gig", now}, std::pair{"Rehearsal", now.addSecs(-60)}}) {
         MixSession s;
         s.name = name;
-        s.createdAt = s.modifiedAt = QDateTime::currentDateTimeUtc();
+        s.createdAt = s.modifiedAt = changed;
         setups.push_back(s);
     }
     QDir().mkpath(app->dataPath() + "/Quellor");
@@ -286,7 +288,8 @@ TEST_F(ScreenReaderListening, TheMainWindowOpensOnItsFirstControlAndKeepsTheFocu
     ASSERT_TRUE(next);
     EXPECT_NE(bus->heard()[*next].value("name").toString(), "Mixer");
     EXPECT_EQ(said(focusEvents(*opened + 1, *next + 1)).toStdString(), said({bus->heard()[*next]}).toStdString());
-    EXPECT_NE(bus->heard()[*next].value("name").toString(), first) << "Tab goes on from the first control";
+    EXPECT_NE(bus->heard()[*next].value("name").toString(), first)
+        << "Tab goes on from the first control; heard: " << said(focusEvents(0, SIZE_MAX)).toStdString();
 
     ASSERT_TRUE(display.key(*window, "ctrl+o"));
     const auto panel = display.waitForWindow(app->pid(), "Open a Quellor setup", 120);
@@ -300,8 +303,15 @@ TEST_F(ScreenReaderListening, TheMainWindowOpensOnItsFirstControlAndKeepsTheFocu
         return frames.size() == 1 && AccessibilityBus::has(frames.front(), "active");
     };
     EXPECT_TRUE(frameActive(treeWhere(frameActive, 60)));
+    // The panel's own last focus changes (its list, as its field hides and its title is cleared) may
+    // reach the bus after the panel has gone: the bus is read apart from the window system. What Tab does is heard after it.
     const std::size_t mark = bus->heard().size();
-    const auto tab = tabOn(mark);
+    ASSERT_TRUE(typeKeys("Tab"));
+    const auto tab = bus->waitToHear(
+        [](const QJsonObject& e) {
+            return e.value("event") == "focus" && e.value("window").toArray().at(0).toString() != "dialog";
+        },
+        mark);
     ASSERT_TRUE(tab) << "Tab after the panel closed is heard";
     EXPECT_EQ(QJsonDocument(bus->heard()[*tab].value("window").toArray()).toJson(QJsonDocument::Compact).toStdString(),
               R"(["frame","Quellor"])")
