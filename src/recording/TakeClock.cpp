@@ -12,6 +12,9 @@ constexpr int kCaptureShift = 44;
 // How far back a cycle may begin behind the last frame its clock placed and still be frames placed
 // already (several IO procedures of one clock each running the same span of the device's frames).
 constexpr qint64 kRepeatSpan = qint64(1) << 20;
+// A clock that skips frames skips the frames of a stop of its graph, far longer than its longest
+// cycle: a jump of this much is a stop.
+constexpr double kStopSeconds = 0.25;
 
 }  // namespace
 
@@ -103,10 +106,13 @@ qint64 TakeClock::place(const AudioTimeStamp& heard, int frames, std::uint32_t c
     if (slot) {
         const qint64 offset = slot->offset.load(std::memory_order_relaxed);
         const qint64 end = slot->end.load(std::memory_order_relaxed);
-        if (sample <= end && sample + kRepeatSpan >= end) {
+        // Its clock counts every frame the device played, cycles it fed nothing in too: a cycle
+        // after such cycles, or one woken late, still lands right after the frames before it. Only a
+        // stop (a clock that skipped the frames of a graph that played none) is placed anew, beside
+        // the clocks that ran on meanwhile.
+        if (sample + kRepeatSpan >= end && sample < end + qint64(rate * kStopSeconds)) {
             position = sample + offset;
         } else {
-            // It skipped frames (a stop, or cycles it fed nothing in): placed anew, after its own.
             position = std::max(byWallClock(heard, capture, rate, known ? &ref : nullptr, bounds), end + offset);
             slot->offset.store(position - sample, std::memory_order_relaxed);
         }

@@ -2,12 +2,13 @@
 // Where the frames of a device's IO cycles go in a capture of the recording lane, so that a take
 // holds every frame the device played once, in order, whatever the wall clock does.
 //
-// A cycle's time names its sample clock (AudioTimeStamp). While a clock's cycles follow each other
-// (each begins where the frames it placed end, or repeats frames it placed already: a second
-// producer on the same clock), its frames go where its sample times say, frame for frame: a device
-// clock some hundred parts in a million off the system's, or a data thread woken late, moves
-// nothing. A clock new to the capture, and one whose sample times skip ahead (its graph stopped, or
-// it fed nothing for a while), is placed by the wall clock from the last cycle any clock placed, on
+// A cycle's time names its sample clock (AudioTimeStamp). A clock counts every frame its device
+// played, in cycles that fed the take nothing too, so its frames go where its sample times say,
+// frame for frame: a device clock some hundred parts in a million off the system's, a data thread
+// woken late, or cycles fed nothing (a gap of under a quarter second) move nothing, and a second
+// producer on the same clock repeats the frames of the first. A clock new to the capture, and one
+// whose sample times skip ahead further (the frames of a stop of its graph), is placed by the wall
+// clock from the last cycle any clock placed, on
 // that cycle's grid: the clocks of several mixes of one device meet in the same frames, a new MAIN
 // device carries on where the last one stopped, and a stopped graph leaves the silence of its stop
 // (no more than the caller's `latest` allows). No clock is placed over frames it placed itself. The

@@ -21,7 +21,8 @@ constexpr std::uint64_t kMs = 1'000'000;
 // Three hours of cycles of one mix, the data thread woken when the wall clock says: every frame of
 // the device is in the take once, each cycle right after the one before, whether the device's clock
 // runs 200 ppm fast or slow beside the system's, the graph misses a cycle (an xrun: 21 ms in which
-// the data thread was not woken) every second, or the thread wakes late now and then. The frames
+// the data thread was not woken) every second, the thread wakes late now and then, or the mix feeds
+// the take nothing in a cycle now and then (its taps delivered no frames). The frames
 // themselves are not written: three hours of them would take minutes; where each cycle lands is
 // what decides holes and overlaps.
 class TakeClockTest : public test::QuellorTest {
@@ -52,12 +53,14 @@ TEST_F(TakeClockTest, ThreeHoursOfADeviceAreInTheTakeFrameForFrameWhateverTheWal
         double ppm;            // the device's clock against the system's
         std::uint64_t xrun;    // wall time lost every second (ns)
         std::uint64_t late;    // every seventh wake this late (ns)
+        bool gaps = false;     // every thirteenth cycle feeds the take nothing
     };
     const Case cases[] = {
         {"a device 200 ppm fast", 200, 0, 0},
         {"a device 200 ppm slow", -200, 0, 0},
         {"an xrun of 21 ms every second", 0, 21 * kMs, 0},
         {"all of it, and wakes 15 ms late", 200, 21 * kMs, 15 * kMs},
+        {"all of it, and cycles that feed nothing", -200, 21 * kMs, 15 * kMs, true},
     };
     constexpr std::uint32_t kQuantum = 1024;
     const auto cycles = std::uint64_t(3 * 3600 * kRate / kQuantum);
@@ -79,8 +82,10 @@ TEST_F(TakeClockTest, ThreeHoursOfADeviceAreInTheTakeFrameForFrameWhateverTheWal
             if (k % 7 == 3) wall += c.late;
             const auto t = clock.next(&kQuantum, 1, wall);
             ASSERT_TRUE(t.has_value());
-            const CapturePosition at = lane.place(t->output, int(t->frames));
-            if (at.frame != expected && misplaced++ == 0) firstMisplaced = qint64(k);
+            if (!c.gaps || k % 13 != 5) {
+                const CapturePosition at = lane.place(t->output, int(t->frames));
+                if (at.frame != expected && misplaced++ == 0) firstMisplaced = qint64(k);
+            }
             expected += t->frames;
         }
         EXPECT_EQ(misplaced, 0) << "first at cycle " << firstMisplaced;
