@@ -2020,7 +2020,45 @@ def take_tail(take, faded):
     return block_ms(int(np.sum(block_levels(end, TAKE_STEADY) > 2 * faded)))
 
 
-def takes(program, device, other, work, count, servers, session, control):
+def record_device(device, path):
+    """pw-record of the device's monitor to a file: not through a pipe to this process, which a busy
+    machine may not read in time."""
+    return subprocess.Popen(["pw-record", "--target", device, "-P", "stream.capture.sink=true", "--rate", str(RATE),
+                             "--channels", "2", "--format", "f32", path],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def steady_on(device, level, seconds=10):
+    """Whether the steady tone plays on the device at `level` (over its last half second) within
+    `seconds`."""
+    probe = Probe(device, keep=5)
+    try:
+        def steady():
+            now = probe.frames()
+            levels = probe.short_levels(now - RATE // 2, now, TAKE_STEADY)
+            return bool(levels) and abs(statistics.median(levels) - level) < level / 4
+
+        return until(seconds, steady)
+    finally:
+        probe.close()
+
+
+def begin_take(program, device, control, heard_path, control_path):
+    """The device's recording to `heard_path`, and a second later the take: over OSC, or in the
+    control a second recording of the device to `control_path`. Returns the device's recorder, the
+    control's (None for a take), and about where the take's first sample lies in the device's."""
+    heard = record_device(device, heard_path)
+    started = time.monotonic()
+    time.sleep(1)
+    recorder = None
+    if control:
+        recorder = record_device(device, control_path)
+    else:
+        program.osc.sendto(osc_message(f"/a/{PIN}/record", 1.0), ("127.0.0.1", program.port))
+    return heard, recorder, int((time.monotonic() - started) * RATE)
+
+
+def takes(program, device, other, work, count, minutes, servers, session, control):
     """Takes of the MAIN mix against the device's monitor: each round the program starts with the
     faded application (short copies) and a steady tone of another application both at the fader
     0.5; once the tone plays through its strip a take starts over OSC; for TAKE_SECONDS a short copy
@@ -2029,7 +2067,7 @@ def takes(program, device, other, work, count, servers, session, control):
     take is compared with a recording of the device's monitor: the copies' sounds missing or short,
     their first 10 ms not there sample for sample, holes, quarter seconds that are not the
     device's sound, and its end. Control: a second recording of the device's monitor in the take's
-    place, ended by SIGTERM."""
+    place, ended by SIGTERM. Then a long take of `minutes` (long_take)."""
     tag = "takes-control" if control else "takes"
     r = {"rounds": 0, "sounds": 0, "missing": 0, "short 10": 0, "short 100": 0, "first differ": 0,
          "loud": 0, "holes": 0, "hole blocks": [], "segments": 0, "segments differ": 0, "tail": [], "unplayable": 0,
@@ -2052,12 +2090,6 @@ def takes(program, device, other, work, count, servers, session, control):
     copies = [k for k in kinds if k != "pw-play"]
     players_log = os.path.join(work, f"{tag}-players.log")
 
-    def record(path):
-        # To a file, not through a pipe to this process, which a busy machine may not read in time.
-        return subprocess.Popen(["pw-record", "--target", device, "-P", "stream.capture.sink=true", "--rate",
-                                 str(RATE), "--channels", "2", "--format", "f32", path],
-                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
     for i in range(count):
         if session.dead() and not session.restart():
             r["notes"].append(f"round {i + 1} {clock()}: the session did not start again")
@@ -2069,7 +2101,7 @@ def takes(program, device, other, work, count, servers, session, control):
         with open(players_log, "a") as log:
             tone = subprocess.Popen([tone_bin, "--playback", steady_path], stdin=subprocess.DEVNULL, stdout=log,
                                     stderr=subprocess.STDOUT)
-        recorder, heard_recorder, shorts, path, probe = None, None, [], None, None
+        recorder, heard_recorder, shorts, path = None, None, [], None
         try:
             # Every second round the copies' application is at its defaults: its tap goes between
             # its sounds unless the take keeps it.
@@ -2085,27 +2117,12 @@ def takes(program, device, other, work, count, servers, session, control):
                 program.set_fader(copies_at)  # connect() sent 0
                 program.note(said)
             # The tone through its strip (or, in the control, on the device) before the take starts.
-            probe = Probe(device, keep=5)
             level = faded if faded is not None else 0.25
-
-            def steady():
-                now = probe.frames()
-                levels = probe.short_levels(now - RATE // 2, now, TAKE_STEADY)
-                return bool(levels) and abs(statistics.median(levels) - level) < level / 4
-
-            if not until(10, steady):
+            if not steady_on(device, level):
                 r["notes"].append(f"{said}: the steady tone never played at {level:.3f} on the device")
-            probe.close()
-            probe = None
-            heard_recorder = record(heard_path)
-            heard_started = time.monotonic()
-            time.sleep(1)
             if control:
                 path = os.path.join(work, f"{tag}-{i + 1}.wav")
-                recorder = record(path)
-            else:
-                program.osc.sendto(osc_message(f"/a/{PIN}/record", 1.0), ("127.0.0.1", program.port))
-            guess = int((time.monotonic() - heard_started) * RATE)
+            heard_recorder, recorder, guess = begin_take(program, device, control, heard_path, path)
             started = time.monotonic()
             n = 0
             while time.monotonic() < started + TAKE_SECONDS:
@@ -2169,8 +2186,6 @@ def takes(program, device, other, work, count, servers, session, control):
                               f"device's, holes {[block_ms(b) for b in j['hole blocks']]} ms, tail "
                               f"{r['tail'][-1] if r['tail'] else '-'} ms")
         finally:
-            if probe:
-                probe.close()
             for p in (recorder, heard_recorder):
                 if p and p.poll() is None:
                     p.kill()
@@ -2186,7 +2201,232 @@ def takes(program, device, other, work, count, servers, session, control):
             for p in (path, heard_path):
                 if p and p.startswith(work) and os.path.exists(p):
                     os.remove(p)
+    r["long"] = long_take(program, device, work, minutes, session, control)
     return r
+
+
+VOICE_APP = "soakvoice"  # the long take's voice, an application of its own at the fader VOICE_FADER
+VOICE_FADER = 0.8
+LONG_HOLE = RATE // 200  # a run of exact zeros this long (5 ms) in a take is a hole where the device played sound
+
+
+def podcast_files(work, seconds):
+    """The long take's music and voice (16-bit stereo WAVs of `seconds`), made once: the music a
+    steady TAKE_STEADY tone under a chord that swells and fades every few seconds and a soft noise,
+    never silent and nowhere the same twice (a quarter second of it is found in one place of the
+    device's recording only); the voice phrases of 1.5-5 s of a buzz at 140 Hz shaped into
+    syllables, with pauses of 0.3-1.2 s of exact silence between them."""
+    import numpy as np
+    import wave
+    music_path, voice_path = (os.path.join(work, f"podcast-{name}-{seconds}.wav") for name in ("music", "voice"))
+    rng = np.random.default_rng(7)
+    step = 10 * RATE  # made and written ten seconds at a time
+    for path, make in ((music_path, "music"), (voice_path, "voice")):
+        if os.path.exists(path):
+            continue
+        with wave.open(path + ".part", "wb") as out:
+            out.setnchannels(2)
+            out.setsampwidth(2)
+            out.setframerate(RATE)
+            phrase_left, talking = 0, False
+            for first in range(0, seconds * RATE, step):
+                t = (first + np.arange(min(step, seconds * RATE - first))) / RATE
+                if make == "music":
+                    swell = 0.5 + 0.5 * np.sin(2 * np.pi * t / 7.3)
+                    x = 0.1 * np.sin(2 * np.pi * TAKE_STEADY * t) + 0.01 * rng.standard_normal(len(t))
+                    for f in (262, 330, 392):
+                        x = x + 0.04 * swell * np.sin(2 * np.pi * f * t)
+                else:
+                    x = np.zeros(len(t))
+                    at = 0
+                    while at < len(t):
+                        if phrase_left == 0:
+                            talking = not talking
+                            phrase_left = int(RATE * (rng.uniform(1.5, 5.0) if talking else rng.uniform(0.3, 1.2)))
+                        n = min(phrase_left, len(t) - at)
+                        if talking:
+                            u = t[at:at + n]
+                            buzz = sum(np.sin(2 * np.pi * 140 * h * u) / h for h in (1, 2, 3, 4))
+                            x[at:at + n] = 0.12 * buzz * np.abs(np.sin(2 * np.pi * 4 * u)) ** 0.5
+                        at += n
+                        phrase_left -= n
+                pcm = np.clip(np.round(x * 32767), -32767, 32767).astype("<i2")
+                out.writeframes(np.repeat(pcm, 2).tobytes())
+        os.replace(path + ".part", path)
+    return music_path, voice_path
+
+
+def judge_long(take, device, guess):
+    """A long take against the device's recording, both first channels (numpy arrays) of one rate;
+    `guess` is about where the take's first sample lies in the device's. Each quarter second of the
+    take is found in the device's recording sample for sample near where the one before was: where
+    the place moves on, the take lacks frames the device played (`shorter`); where it moves back, the
+    take has frames the device did not play in that place (`longer`: zeros put in, or frames twice).
+    Also the take's exact zeros at its start and end (`lead`, `trail`), its runs of exact zeros of
+    5 ms and more where the device played sound (`holes`), and how far the take parted from the
+    device from its first quarter second to its last (`drift`); all in frames."""
+    import bisect
+    import numpy as np
+    r = {"lead": None, "trail": None, "holes": [], "shorter": [], "longer": [], "drift": None, "blocks": 0,
+         "differ": 0, "aligned": False}
+    sounding = np.flatnonzero(take)
+    if len(sounding) == 0:
+        return r
+    r["lead"], r["trail"] = int(sounding[0]), int(len(take) - 1 - sounding[-1])
+    quarter = RATE // 4
+    lag = None
+    for at in range(r["lead"], max(len(take) - quarter, r["lead"] + 1), quarter):
+        lag = exact_lag(take, device, at, quarter, guess, 3 * RATE)
+        if lag is not None:
+            break
+    if lag is None:
+        return r
+    r["aligned"] = True
+    first, places = lag, []
+    for at in range(0, len(take) - quarter + 1, quarter):
+        window = take[at:at + quarter]
+        if not np.any(window):
+            continue
+        r["blocks"] += 1
+        # Near where the last one was, else further (a recorder that lost more on a busy machine).
+        found = exact_lag(take, device, at, quarter, lag, TAKE_REACH)
+        if found is None:
+            found = exact_lag(take, device, at, quarter, lag, 5 * RATE)
+        if found is None:
+            r["differ"] += 1
+            continue
+        if found > lag:
+            r["shorter"].append(found - lag)
+        elif found < lag:
+            r["longer"].append(lag - found)
+        lag = found
+        places.append((at, lag))
+    r["drift"] = lag - first
+    # Exact zeros in runs of 5 ms and more, judged against the device where the take was found last.
+    zero = np.concatenate(([0], (take == 0.0).astype(np.int8), [0]))
+    edges = np.flatnonzero(np.diff(zero))
+    starts = [p for p, _ in places]
+    for begin, end in zip(edges[0::2], edges[1::2]):
+        if end - begin < LONG_HOLE or not places:
+            continue
+        i = max(bisect.bisect_right(starts, begin) - 1, 0)
+        lo, hi = begin + places[i][1], end + places[i][1]
+        heard = device[max(lo, 0):max(hi, 0)]
+        if len(heard) and float(np.max(np.abs(heard))) > 1e-4:
+            r["holes"].append(int(end - begin))
+    return r
+
+
+def long_take(program, device, work, minutes, session, control):
+    """A take of `minutes` of a podcast against the device's monitor: music of one application at the
+    fader FADER, a voice of another at VOICE_FADER, and a short sound of the faded application (at
+    the fader FADER) every 1-5 s; once the music plays through its strip the take starts over OSC,
+    and after `minutes` the program quits by SIGTERM with the take running. Control: a second
+    recording of the device's monitor in the take's place, ended by SIGTERM."""
+    tag = "long-control" if control else "long"
+    r = {"done": False, "no take": False, "unplayable": False, "seconds": 0.0, "notes": [], "players": Players(),
+         "start failed": 0, "server deaths": 0}
+    seconds = int(minutes * 60)
+    if seconds <= 0:
+        return r
+    music, voice = podcast_files(work, seconds + 60)
+    binaries = {}
+    for name in (TONE_APP, VOICE_APP):
+        folder = os.path.join(work, name)
+        os.makedirs(folder, exist_ok=True)
+        binaries[name] = os.path.join(folder, name)
+        if not os.path.exists(binaries[name]):
+            shutil.copy(shutil.which("pw-cat"), binaries[name])
+    kinds, _ = player_kinds(work, None, device)
+    copies = [k for k in kinds if k != "pw-play"]
+    takes_folder = os.path.join(program.home, "Music", "Quellor")
+    heard_path = os.path.join(work, f"{tag}-device.wav")
+    take_path, recorder, heard_recorder, players, shorts = None, None, None, [], []
+    if session.dead() and not session.restart():
+        r["notes"].append(f"{clock()}: the session did not start again")
+        return r
+    shutil.rmtree(takes_folder, ignore_errors=True)
+    try:
+        with open(os.path.join(work, f"{tag}-players.log"), "a") as log:
+            for name, path in ((TONE_APP, music), (VOICE_APP, voice)):
+                players.append(subprocess.Popen([binaries[name], "--playback", path], stdin=subprocess.DEVNULL,
+                                                stdout=log, stderr=subprocess.STDOUT))
+        if not control:
+            volumes = {APP: {"volume": FADER}, TONE_APP: {"volume": FADER}, VOICE_APP: {"volume": VOICE_FADER}}
+            encoded = base64.b64encode(json.dumps(volumes).encode()).decode()
+            if not (program.start(more={"appVolumes": {"$data": encoded}}) and program.connect()):
+                r["start failed"] += 1
+                r["notes"].append(f"{clock()}: the program did not start or took no OSC message")
+                return r
+            program.set_fader(FADER)
+            program.note(f"long take of {minutes} min")
+        level = 0.1 * (FADER ** 3 if not control else 1.0)
+        if not steady_on(device, level):
+            r["notes"].append(f"{clock()}: the music never played at {level:.4f} on the device")
+        if control:
+            take_path = os.path.join(work, f"{tag}.wav")
+        heard_recorder, recorder, guess = begin_take(program, device, control, heard_path, take_path)
+        started = time.monotonic()
+        n = 0
+        while time.monotonic() < started + seconds:
+            time.sleep(min(random.uniform(1.0, 5.0), max(started + seconds - time.monotonic(), 0)))
+            kind = random.choice(copies)
+            length = random.choice(TAKE_SHORTS)
+            f = TAKE_TONES[n % len(TAKE_TONES)]
+            n += 1
+            process = subprocess.Popen(kinds[kind](os.path.join(work, f"take-{f}-{length}.wav")),
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            shorts.append((process, kind, length, time.monotonic()))
+        time.sleep(0.6)
+        if control:
+            recorder.terminate()
+            recorder.wait(10)
+        else:
+            if program.stop(signal.SIGTERM, 30)[0] is None:
+                r["notes"].append(f"{clock()}: the program not gone 30 s after SIGTERM")
+            made = glob.glob(os.path.join(takes_folder, "Quellor *.wav"))
+            take_path = made[0] if len(made) == 1 else None
+        r["players"].run(shorts, time.monotonic() + 30)
+        time.sleep(0.5)
+        heard_recorder.terminate()
+        heard_recorder.wait(10)
+        r["done"] = True
+        dead = session.dead()
+        if dead:
+            r["server deaths"] += 1
+            r["notes"].append(f"{', '.join(dead)} gone, seen at {clock()}")
+        if not take_path or not os.path.exists(take_path):
+            r["no take"] = True
+            r["notes"].append("no take")
+            return r
+        if os.environ.get("SOAK_LOGS"):
+            os.makedirs(os.environ["SOAK_LOGS"], exist_ok=True)
+            for path, name in ((take_path, "take"), (heard_path, "device")):
+                shutil.copy(path, os.path.join(os.environ["SOAK_LOGS"], f"{tag}-{name}.wav"))
+        read, heard_read = read_take(take_path), read_take(heard_path)
+        if read is None or not read[1] or not quiet_run(["soxi", take_path]):
+            r["unplayable"] = True
+            r["notes"].append(f"the take {take_path} is not whole")
+        if read is None or heard_read is None:
+            return r
+        r["seconds"] = len(read[0]) / RATE
+        r.update(judge_long(read[0], heard_read[0], guess))
+        if not r["aligned"]:
+            r["notes"].append("the take is nowhere in the device's recording sample for sample")
+        r["notes"].append(f"{len(r['holes'])} holes {[x * 1000 // RATE for x in r['holes']][:20]} ms, shorter "
+                          f"{[x * 1000 // RATE for x in r['shorter']][:20]} ms, longer "
+                          f"{[x * 1000 // RATE for x in r['longer']][:20]} ms")
+        return r
+    finally:
+        for p in [recorder, heard_recorder] + players:
+            if p and p.poll() is None:
+                p.kill()
+                p.wait()
+        if not control and program.process and program.process.poll() is None:
+            program.stop(signal.SIGTERM, 10)
+        for p in (take_path, heard_path):
+            if p and p.startswith(work) and os.path.exists(p):
+                os.remove(p)
 
 
 def state_file(path):
@@ -2218,6 +2458,7 @@ def main():
     ap.add_argument("--sizes", default=",".join(map(str, BUFFER_SIZES)), help="the buffer sizes of phase buffer, by turns")
     ap.add_argument("--events", type=int, default=15, help="links removed or devices destroyed in phases unlinks and devices")
     ap.add_argument("--takes", type=int, default=3, help="rounds of phase takes (and of its control)")
+    ap.add_argument("--take-minutes", type=float, default=10, help="the long take of phase takes (0: none)")
     ap.add_argument("--phases", default=",".join(PHASES), help="the phases to run, of " + ",".join(PHASES))
     ap.add_argument("--device", required=True, help="the default sink")
     ap.add_argument("--other", required=True, help="the other sink")
@@ -2301,8 +2542,8 @@ def main():
                                                             control, "unlinks")),
                        ("devices", lambda control: patchbay(program, a.device, a.other, a.work, a.events, servers,
                                                             control, "devices")),
-                       ("takes", lambda control: takes(program, a.device, a.other, a.work, a.takes, servers, session,
-                                                       control))):
+                       ("takes", lambda control: takes(program, a.device, a.other, a.work, a.takes, a.take_minutes,
+                                                       servers, session, control))):
         if phase not in chosen:
             continue
         paired[phase] = {}
@@ -2570,6 +2811,46 @@ def main():
             ("players crashed, hung", lambda r, c: f"{r['players'].crashed}, {r['players'].hung}"),
             ("program starts that failed", lambda r, c: None if c else r["start failed"]),
         ])
+        if a.take_minutes > 0:
+            for side in (paired.get("takes") or {}).values():
+                side["long"]["notes"] = side["long"]["notes"] + side["long"]["players"].notes
+            paired["long-take"] = {name: side["long"] for name, side in (paired.get("takes") or {}).items()}
+
+            def ms(frames):
+                return None if frames is None else f"{frames * 1000 / RATE:.0f}"
+
+            def spans(key, figure):
+                """A row's cell of the spans `key`: their count, their ms in all or the longest's ms."""
+                def cell(r, c):
+                    found = r.get(key, []) if r.get("aligned") else None
+                    if found is None:
+                        return None
+                    return {"count": len(found), "all": ms(sum(found)), "longest": ms(max(found, default=0))}[figure]
+                return cell
+
+            pair("long-take", f"Long take ({a.take_minutes:g} min of a podcast; control: a recording of the device)", [
+                ("take compared with the device", lambda r, c: "yes" if r.get("aligned") else "NO"),
+                ("take missing, not whole", lambda r, c: f"{'yes' if r['no take'] else 'no'}, "
+                                                         f"{'yes' if r['unplayable'] else 'no'}"),
+                ("seconds in the take", lambda r, c: f"{r['seconds']:.1f}"),
+                ("exact zeros at its start, at its end (ms)", lambda r, c: f"{ms(r['lead'])}, {ms(r['trail'])}"
+                 if r.get("lead") is not None else None),
+                ("holes: 5 ms+ of exact zeros where the device played", spans("holes", "count")),
+                ("  ms in all", spans("holes", "all")),
+                ("  the longest (ms)", spans("holes", "longest")),
+                ("places where the take is longer (zeros, twice)", spans("longer", "count")),
+                ("  ms in all", spans("longer", "all")),
+                ("  the longest (ms)", spans("longer", "longest")),
+                ("places where it is shorter (device frames not in it)", spans("shorter", "count")),
+                ("  ms in all", spans("shorter", "all")),
+                ("  the longest (ms)", spans("shorter", "longest")),
+                ("drift from the device, first to last quarter (ms)", lambda r, c: ms(r.get("drift"))),
+                ("quarter seconds not the device's, sample for sample",
+                 lambda r, c: f"{r['differ']}/{r['blocks']}" if r.get("aligned") else None),
+                ("server deaths", lambda r, c: r["server deaths"]),
+                ("players crashed, hung", lambda r, c: f"{r['players'].crashed}, {r['players'].hung}"),
+                ("program starts that failed", lambda r, c: None if c else r["start failed"]),
+            ])
     lines.append("Session")
     for name, pid in servers.items():
         row(f"{name} (pid {pid})", f"DIED {died[name]}" if name in died else "alive")
@@ -2586,7 +2867,8 @@ def main():
     short = short or any(len(sides) < 2 for sides in paired.values())
     short = short or any(r[size]["rounds"] < a.rounds for r in (paired.get("buffer") or {}).values()
                          for size in sizes)
-    short = short or any(r["rounds"] < a.takes for r in (paired.get("takes") or {}).values())
+    short = short or any(r["rounds"] < a.takes or (a.take_minutes > 0 and not r["long"]["done"])
+                         for r in (paired.get("takes") or {}).values())
     if short or ("quits" in chosen and report is None):
         lines.append("Stopped before the counts were reached (time limit, a server died, or the program did not start).")
     print("\n".join(lines))

@@ -80,7 +80,15 @@
 #   the steady tone, quarter seconds that are not the device's, and the milliseconds at full level
 #   in the take's last second (the applications given their level back before it closed). Control:
 #   a second recording of the device's monitor in the take's place, ended by SIGTERM. Rounds (3
-#   unless given with --takes N) take about 50 s each with the control.
+#   unless given with --takes N) take about 50 s each with the control. Then a long take (10 min
+#   unless given with --take-minutes N; 0 leaves it out) of a podcast: music of one application at
+#   the fader 0.5, a voice of another at 0.8 (phrases with pauses of exact silence) and a short sound
+#   of the first every 1-5 s, ended by the program's SIGTERM, compared with the device's monitor
+#   quarter second by quarter second, sample for sample: its exact zeros at its start and end, its
+#   holes (runs of exact zeros of 5 ms and more where the device played sound), where it is longer
+#   than the device (zeros put in, frames twice) and shorter (frames of the device not in it), and
+#   how far it parted from the device from its start to its end. About twice its length with the
+#   control.
 # It prints, phase beside phase, players hung (alive 5 s after their sound should have ended, with
 # where their streams were) and crashed (killed by a signal), the milliseconds the default device
 # heard of copies that chose the other sink, and for the quits the copies silent after quit and the
@@ -90,7 +98,7 @@
 # restore-stream state file. A soak to run by hand, not a test:
 #   bash scripts/pipewire-soak.sh [--busy N] [--phases control,between,mid,flap,own,quits,moves,kills,buffer,levels,
 #     metamoves,defaults,unlinks,devices,takes] [--moves N] [--cycles N] [--rounds N] [--sizes 64,128,256]
-#     [--events N] [--takes N] [players] [quits]
+#     [--events N] [--takes N] [--take-minutes N] [players] [quits]
 # --busy N runs N busy loops for the whole run (a loaded machine); --phases runs only those (a
 # short run). QUELLOR=<binary> measures that program instead of building this one (another version,
 # say); SOAK_LOGS=<folder> keeps the program's and the servers' logs and the restore-stream file there; SOAK_SEED=<n> repeats a
@@ -112,6 +120,7 @@ rounds=60
 sizes=64,128,256
 events=15
 takes=3
+take_minutes=10
 while [ $# -gt 0 ]; do
   case $1 in
     --busy) busy=$2; shift 2 ;;
@@ -122,6 +131,7 @@ while [ $# -gt 0 ]; do
     --sizes) sizes=$2; shift 2 ;;
     --events) events=$2; shift 2 ;;
     --takes) takes=$2; shift 2 ;;
+    --take-minutes) take_minutes=$2; shift 2 ;;
     *) break ;;
   esac
 done
@@ -262,7 +272,7 @@ fi
 cc -shared -fPIC -O2 -o "$work/requests.so" scripts/pipewire-requests.c $(pkg-config --cflags libpipewire-0.3) -ldl
 export LD_PRELOAD="$work/requests.so" REQUESTS_LOG="$work/requests.log"
 
-echo "Soak of $quellor: $players players a phase, $quits quits, $moves moves, $cycles kills, $rounds rounds a buffer size ($sizes), $takes takes," \
+echo "Soak of $quellor: $players players a phase, $quits quits, $moves moves, $cycles kills, $rounds rounds a buffer size ($sizes), $takes takes and one of $take_minutes min," \
   "phases $phases, $busy busy loops" \
   "(load average $(cut -d' ' -f1-3 /proc/loadavg))"
 bursts=$(tr ',' '\n' <<< "$phases" | grep -c -x -E 'control|between|mid|flap|own' || true)
@@ -274,11 +284,11 @@ if has kills; then budget=$((budget + 120 + cycles * 80)); fi
 if has buffer; then budget=$((budget + 120 + rounds * 2 * $(tr ',' '\n' <<< "$sizes" | grep -c .) * 60)); fi
 for phase in metamoves defaults; do if has $phase; then budget=$((budget + 120 + moves * 30)); fi; done
 for phase in unlinks devices; do if has $phase; then budget=$((budget + 120 + events * 40)); fi; done
-if has takes; then budget=$((budget + 120 + takes * 2 * 90)); fi
+if has takes; then budget=$((budget + 120 + takes * 2 * 90 + 2 * $(awk "BEGIN { print int($take_minutes * 60 + 240) }"))); fi
 if has levels; then budget=$((budget + 900)); fi
 # The measuring side keeps its own limits; the time limit here is for a hang of its own.
 setsid timeout -s INT "$budget" /usr/bin/python3 "$measure" --work "$work" --quellor "$quellor" --players "$players" --quits "$quits" \
-  --moves "$moves" --cycles "$cycles" --rounds "$rounds" --sizes "$sizes" --events "$events" --takes "$takes" \
+  --moves "$moves" --cycles "$cycles" --rounds "$rounds" --sizes "$sizes" --events "$events" --takes "$takes" --take-minutes "$take_minutes" \
   --phases "$phases" --device quellor-soak-default --other quellor-soak-other ${shapes:+--shapes "$shapes"} \
   ${SOAK_SEED:+--seed "$SOAK_SEED"} \
   --server "pipewire=$server" --server "wireplumber=$session_manager" --server "pipewire-pulse=$pulse" &

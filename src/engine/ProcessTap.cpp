@@ -113,10 +113,10 @@ void ProcessTap::start(const std::vector<Output>& outputs, std::optional<BusLayo
                               // Read once: the whole cycle works from one set of settings.
                               const TapSettings settings = state->settings();
                               renderPass(*state, settings, input, output);
-                              // Placed by when this output is heard, so every tap on the MAIN
-                              // device meets the others in the same frames.
+                              // Placed by the device's frames this output is heard in, so every
+                              // tap on the MAIN device meets the others in the same frames.
                               if (MixSink* lane = state->mainLane.load(std::memory_order_acquire))
-                                  feedMainMix(settings, *lane, outputTime.hostTime, input, output);
+                                  feedMainMix(settings, *lane, outputTime, input, output);
                           },
                           proc),
           "create IO proc");

@@ -402,9 +402,17 @@ ChannelSource channelOf(const IOBufferList& streams, long long channel) {
 // Frames go to the lane in chunks of this many, gathered on the stack: no allocation.
 constexpr std::size_t kFeedChunk = 256;
 
-void feedStereo(MixSink& lane, CapturePosition position, ChannelSource left, ChannelSource right) {
-    if (!left.samples || !right.samples) return;
-    const std::size_t frames = std::min(left.frames, right.frames);
+// A stereo pair of the cycle's frames: both channels, for the frames they both hold.
+struct StereoSource {
+    ChannelSource left, right;
+    std::size_t frames() const { return left.samples && right.samples ? std::min(left.frames, right.frames) : 0; }
+};
+
+void feedStereo(MixSink& lane, CapturePosition position, const StereoSource& pair) {
+    const ChannelSource& left = pair.left;
+    const ChannelSource& right = pair.right;
+    const std::size_t frames = pair.frames();
+    if (frames == 0) return;
     if (left.stride == 2 && right.stride == 2 && right.samples == left.samples + 1) {
         lane.addFramesAt(position, left.samples, int(frames));  // already interleaved stereo
         return;
@@ -418,6 +426,29 @@ void feedStereo(MixSink& lane, CapturePosition position, ChannelSource left, Cha
         }
         lane.addFramesAt(position + qint64(done), chunk, int(n));
     }
+}
+
+// The pair of this cycle that goes to the MAIN mix: the tapped input when recordPre is set, else
+// what the render put on the MAIN pair (after the fader).
+StereoSource mainPair(const TapSettings& s, const IOBufferList& input, const IOBufferList& output) {
+    const IOBuffer* tap = input.last();
+    if (s.recordPre) {
+        if (!tap || !tap->data) return {};
+        const IOBufferList tapOnly{const_cast<IOBuffer*>(tap), 1};
+        return {channelOf(tapOnly, 0), channelOf(tapOnly, tap->channels >= 2 ? 1 : 0)};
+    }
+    const BusLayout& layout = s.buses;
+    if (s.pairedBuses && pairedPathApplies(layout, tap, output)) {
+        const long long first = std::max(layout.mainOffset, 0);
+        return {channelOf(output, first), channelOf(output, first + (layout.width >= 2 ? 1 : 0))};
+    }
+    // The general path writes the same mix to every stream; the first one that carries data.
+    for (const IOBuffer& b : output) {
+        if (!b.data) continue;
+        const IOBufferList one{const_cast<IOBuffer*>(&b), 1};
+        return {channelOf(one, 0), channelOf(one, b.channels >= 2 ? 1 : 0)};
+    }
+    return {};
 }
 
 // Every cycle but the commonest: out of line, so that renderPass itself stays small.
@@ -437,32 +468,14 @@ void feedStereo(MixSink& lane, CapturePosition position, ChannelSource left, Cha
 
 }  // namespace
 
-void feedMainMix(const TapSettings& s, MixSink& lane, std::uint64_t hostTime, const IOBufferList& input,
+void feedMainMix(const TapSettings& s, MixSink& lane, const AudioTimeStamp& heard, const IOBufferList& input,
                  const IOBufferList& output) {
     // A device that is not 32-bit float carries bytes the mix cannot read.
     if (!s.recordsToMain || !s.isFloat32 || !lane.isArmed()) return;
-    const CapturePosition position = lane.framePosition(hostTime);
-    const IOBuffer* tap = input.last();
-    if (s.recordPre) {
-        if (!tap || !tap->data) return;
-        const IOBufferList tapOnly{const_cast<IOBuffer*>(tap), 1};
-        feedStereo(lane, position, channelOf(tapOnly, 0), channelOf(tapOnly, tap->channels >= 2 ? 1 : 0));
-        return;
-    }
-    // After the fader: what this cycle's render put on the MAIN pair.
-    const BusLayout& layout = s.buses;
-    if (s.pairedBuses && pairedPathApplies(layout, tap, output)) {
-        const long long first = std::max(layout.mainOffset, 0);
-        feedStereo(lane, position, channelOf(output, first), channelOf(output, first + (layout.width >= 2 ? 1 : 0)));
-        return;
-    }
-    // The general path writes the same mix to every stream; the first one that carries data.
-    for (const IOBuffer& b : output) {
-        if (!b.data) continue;
-        const IOBufferList one{const_cast<IOBuffer*>(&b), 1};
-        feedStereo(lane, position, channelOf(one, 0), channelOf(one, b.channels >= 2 ? 1 : 0));
-        return;
-    }
+    const StereoSource pair = mainPair(s, input, output);
+    const std::size_t frames = pair.frames();
+    if (frames == 0) return;
+    feedStereo(lane, lane.place(heard, int(frames)), pair);
 }
 
 RenderTargets renderTargets(const TapSettings& settings) { return targetsFor(settings); }

@@ -31,10 +31,10 @@ void renderPass(TapRenderState& state, const TapSettings& settings, const IOBuff
                 const IOBufferList& output);
 
 // When the tap plays on the MAIN device (recordsToMain) and a capture runs: adds this cycle's MAIN
-// pair as rendered (after the fader), or the tapped input when recordPre is set, to `lane` at the
-// frame position of `hostTime` (when the output is heard). Nothing for a device that is not
-// 32-bit float.
-void feedMainMix(const TapSettings& settings, MixSink& lane, std::uint64_t hostTime, const IOBufferList& input,
+// pair as rendered (after the fader), or the tapped input when recordPre is set, to `lane` where
+// the lane places the cycle heard at `heard` (the cycle's output time). Nothing for a device that is
+// not 32-bit float.
+void feedMainMix(const TapSettings& settings, MixSink& lane, const AudioTimeStamp& heard, const IOBufferList& input,
                  const IOBufferList& output);
 
 }  // namespace quellor

@@ -1,7 +1,7 @@
 #include "platform/PipeWireCycle.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cmath>
 
 namespace quellor {
 
@@ -15,17 +15,16 @@ std::optional<PipeWireCycle::Timing> PipeWireCycle::next(const std::uint32_t* de
     if (frames == 0) return std::nullopt;
     lastFrames_ = frames;
 
-    std::uint64_t host = anchorHost_ + std::uint64_t(double(sampleTime_ - anchorFrame_) * nanosPerFrame_);
-    const auto apart = std::llabs(std::int64_t(host - wallNanos));
-    if (anchorHost_ == 0 || apart > std::int64_t(kResyncNanos)) {
-        anchorHost_ = host = wallNanos;
-        anchorFrame_ = sampleTime_;
-    }
+    // The graph stopped: the device played none of this clock's frames since the last cycle ended.
+    if (due_ != 0 && wallNanos > due_ + kStopNanos)
+        sampleTime_ += std::uint64_t(std::llround(double(wallNanos - due_) / nanosPerFrame_));
+    const auto length = std::uint64_t(std::llround(double(frames) * nanosPerFrame_));
     Timing t;
     t.frames = frames;
-    t.now = {double(sampleTime_), host};
-    t.output = {double(sampleTime_ + frames), host + std::uint64_t(double(frames) * nanosPerFrame_)};
+    t.now = {double(sampleTime_), wallNanos, clock_};
+    t.output = {double(sampleTime_ + frames), wallNanos + length, clock_};
     sampleTime_ += frames;
+    due_ = wallNanos + length;
     return t;
 }
 

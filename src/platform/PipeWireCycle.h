@@ -7,14 +7,15 @@
 // and before any length is known there is nothing to render. The graph's position is not read: on
 // this PipeWire it can point at memory already given back once the graph is rearranged.
 //
-// Host times follow the sample clock from an anchor, so that consecutive cycles meet exactly: the
-// device plays every frame after the one before it, however late the data thread woke for a cycle
-// (a busy machine wakes it tens of milliseconds late and then runs the cycles it owes at once), and
-// the frames placed by these times must follow each other just so. The anchor moves to the wall
-// clock only when the two part by more than kResyncNanos: the graph stalled or stopped, ran many
-// cycles without this clock (its node still busy with the one before), or runs at another rate.
-// What is written in a cycle is heard once the device has played the cycle before it: the output
-// time is one cycle on.
+// The sample times count the device's frames as the cycles hand them over: each cycle's first frame
+// follows the last of the one before, whatever the wall clock does. A busy machine wakes the data
+// thread tens of milliseconds late (an xrun of the graph), and a device's own clock runs some
+// hundred parts in a million off the system's: neither moves a frame. Only a graph that ran no
+// cycle for more than kStopNanos beyond the last cycle's length (a suspended device, a stopped or
+// rearranged graph) played nothing for that while, and its sample times skip the frames of it. The
+// host times are the wall clock's as the cycle runs, so that clocks of several mixes can be set side
+// by side. What is written in a cycle is heard once the device has played the cycle before it: the
+// output time is one cycle on.
 //
 // Threads: one data thread; no allocation, lock or system call.
 
@@ -29,11 +30,12 @@ namespace quellor {
 class PipeWireCycle {
 public:
     static constexpr std::uint32_t kMaxFrames = 8192;  // the largest quantum PipeWire runs a graph at
-    // Less than half the recording lane's lag (a second): the frames of two clocks, each within this
-    // of the wall clock, still meet in the take.
-    static constexpr std::uint64_t kResyncNanos = 400'000'000;
+    // Far longer than the graph's xruns on a busy machine (tens of milliseconds), and than its
+    // longest quantum.
+    static constexpr std::uint64_t kStopNanos = 400'000'000;
 
-    explicit PipeWireCycle(double rate) : nanosPerFrame_(1e9 / (rate > 0 ? rate : 48000.0)) {}
+    explicit PipeWireCycle(double rate)
+        : nanosPerFrame_(1e9 / (rate > 0 ? rate : 48000.0)), clock_(newSampleClock()) {}
 
     struct Timing {
         std::uint32_t frames = 0;
@@ -46,9 +48,10 @@ public:
 
 private:
     double nanosPerFrame_;
+    std::uint64_t clock_;
     std::uint32_t lastFrames_ = 0;
     std::uint64_t sampleTime_ = 0;
-    std::uint64_t anchorHost_ = 0, anchorFrame_ = 0;
+    std::uint64_t due_ = 0;  // when the next cycle is due by the wall clock (0: no cycle yet)
 };
 
 }  // namespace quellor

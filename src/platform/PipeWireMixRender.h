@@ -103,8 +103,8 @@ struct MixRender {
     // The frames of the last cycle in which a tap delivered: the quantum the graph runs at.
     std::atomic<std::uint32_t> ran{0};
     // When each cycle's frames are heard, for every render of the mix alike (data thread only): they
-    // are heard in the same frames of the devices, and a render that joins later, or was anchored
-    // when the data thread woke late, places its frames where the others place theirs.
+    // are heard in the same frames of the devices, so one sample clock counts them for all, and a
+    // render that joins later places its frames where the others place theirs.
     PipeWireCycle clock;
     CycleGate cycles;
 

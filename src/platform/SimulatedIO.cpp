@@ -559,8 +559,8 @@ void SimulatedIO::mixTappedProcesses(Cycle& c, const QStringList& tapUUIDs, std:
 
 void SimulatedIO::runCycles(std::vector<Cycle>& cycles) const {
     for (Cycle& c : cycles) {
-        const AudioTimeStamp now{double(c.frame), hostTimeOf(c.frame)};
-        const AudioTimeStamp out{double(c.frame + c.frames), hostTimeOf(c.frame + c.frames)};
+        const AudioTimeStamp now{double(c.frame), hostTimeOf(c.frame), clock_};
+        const AudioTimeStamp out{double(c.frame + c.frames), hostTimeOf(c.frame + c.frames), clock_};
         for (std::size_t i = 0; i < c.blocks.size(); ++i) c.blocks[i](now, c.input->list(), now, c.outputs[i]->list(), out);
     }
 }

@@ -15,7 +15,8 @@
 // Drivers: advance(frames) runs cycles in the caller's thread (tests); startVirtualDriver runs them
 // from Scheduler::current() timers, so advancing virtual time plays audio; startRealTimeDriver
 // runs them on a thread of its own at the pace of the wall clock (the application). IO timestamps
-// carry the world's frame and its host time (see hostTimeNow()).
+// carry the world's frame and its host time (see hostTimeNow()): every device of the world plays
+// the world's frames, so every aggregate's cycles count on one sample clock.
 //
 // Faults: capture permission (refused: tap creation fails), stalled IO (an aggregate's procedures
 // are not called, it still reads its taps), killed aggregates (not alive, no IO, taps released).
@@ -143,6 +144,7 @@ private:
     std::atomic<bool> realTimeRunning_{false};
     std::atomic<std::int64_t> hostOrigin_{0};
     std::atomic<double> hostRate_{48000.0};
+    const std::uint64_t clock_ = newSampleClock();  // the world's frames
 };
 
 }  // namespace quellor

@@ -527,6 +527,17 @@ bool RecordingLane::raiseMark(std::atomic<std::uint64_t>& mark, std::uint32_t ca
     }
 }
 
+CapturePosition RecordingLane::place(const AudioTimeStamp& heard, int frames) {
+    const std::uint32_t capture = generation_.load(std::memory_order_acquire);
+    const std::uint64_t mark = highWater_.load(std::memory_order_acquire);
+    const qint64 here = (mark >> kFrameBits) == capture ? std::max<qint64>(frameOf(mark), 0) : 0;
+    const double rate = sampleRate_.load(std::memory_order_relaxed);
+    // Frames a whole ring past the drain are dropped, and the writer stays a second behind the
+    // newest: a clock placed after a stop keeps that second of room.
+    const qint64 latest = drainedUpTo_.load(std::memory_order_acquire) + kRing - qint64(rate) - std::max(frames, 0);
+    return {takeClock_.place(heard, frames, capture, rate, {here, latest}), capture};
+}
+
 CapturePosition RecordingLane::framePosition(std::uint64_t hostTime) const {
     // The capture first: a start stores its start time before it publishes the capture, so the
     // time read here is at least as new as the capture it is tagged with.

@@ -6,9 +6,11 @@
 // Frame positions count from 0 at start() and belong to that capture: a producer that computed its
 // position before a stop and a start adds nothing to the new capture and cannot move its high-water
 // mark (both marks the producers raise carry the capture in their top bits and are raised by a
-// compare-and-swap on the pair). Ordinary drains stay one second behind the highest
-// position produced so far, so that producers whose IO cycles arrive a little apart still meet in
-// the same frames; a final drain (close, opening a take) takes everything. The timer queues a drain
+// compare-and-swap on the pair). A producer's cycle is placed by the frames of the device's sample
+// clock (place(), TakeClock): the take holds every frame the device played once, in order, and
+// begins with the first frame of the first cycle placed. Ordinary drains stay one second behind the
+// highest position produced so far, so that producers whose IO cycles arrive a little apart still
+// meet in the same frames; a final drain (close, opening a take) takes everything. The timer queues a drain
 // only when none is waiting, so a writer stuck on a hung disk does not pile up work, and a write
 // failure is logged once until a write succeeds again. The WAV header of an open take is rewritten
 // after every drain that wrote frames, so that a take cut short by a crash says how long it is.
@@ -28,8 +30,9 @@
 // last attempt. Each outcome is logged and reported to the main thread.
 //
 // Threads:
-// - Realtime producers (any number, any thread): addFrames(), addFramesAt(), framePosition(). They
-//   never lock, allocate or log, and may run only while the lane is armed.
+// - Realtime producers (any number, any thread; the cycles of one sample clock one at a time):
+//   place(), addFrames(), addFramesAt(), framePosition(). They never lock, allocate or log, and may
+//   run only while the lane is armed.
 // - Main thread: everything else. Operations that touch the take wait for the writer queue; the
 //   writer queue never waits for the main thread (the size ceiling is reported through a posted
 //   call), so the lock order is main thread, then writer queue.
@@ -46,6 +49,7 @@
 #include "base/Scheduler.h"
 #include "engine/MixSink.h"
 #include "recording/SerialQueue.h"
+#include "recording/TakeClock.h"
 
 struct sf_private_tag;
 
@@ -154,8 +158,14 @@ public:
     void runOnWriter(std::function<void()> job) { writer_->async(std::move(job)); }
 
     // ---- realtime producers ----
-    // Position of a host time in the current capture (its frame may be negative before the start).
-    CapturePosition framePosition(std::uint64_t hostTime) const override;
+    // Where a cycle's frames heard at `heard` go in the current capture (TakeClock): by the frames of
+    // its sample clock. A clock new to the capture, or back after a skip, is placed by the wall
+    // clock beside the others; a stop is silence for no longer than the ring holds while the writer
+    // stays its second behind.
+    CapturePosition place(const AudioTimeStamp& heard, int frames) override;
+    // Position of a host time in the current capture by the wall clock alone, from the capture's
+    // start time (its frame may be negative before the start).
+    CapturePosition framePosition(std::uint64_t hostTime) const;
     // Adds interleaved stereo frames whose first frame was heard at `hostTime`.
     void addFrames(std::uint64_t hostTime, const float* interleavedStereo, int frames);
     // Adds interleaved stereo frames at a position. Nothing when the position belongs to an earlier
@@ -224,6 +234,7 @@ private:
     std::atomic<std::uint64_t> lastSignalFrame_{stamped(0, -1)};
     std::atomic<bool> heardAnything_{false};
     std::atomic<std::uint32_t> generation_{0};  // the capture; kept within the bits above kFrameBits
+    TakeClock takeClock_;
 
     // Writer queue (or main thread while the writer queue waits).
     std::unique_ptr<sf_private_tag, SfCloser> file_;

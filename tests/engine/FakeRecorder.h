@@ -16,8 +16,9 @@ public:
     static constexpr qint64 kFrames = 20 * 48000;
 
     bool isArmed() const override { return armed; }
-    CapturePosition framePosition(std::uint64_t hostTime) const override {
-        return {std::llround((double(hostTime) - double(startHostTime)) * 1e-9 * rate), 0};
+    // By the host time alone: the world's frames and its host times go together.
+    CapturePosition place(const AudioTimeStamp& heard, int) override {
+        return {std::llround((double(heard.hostTime) - double(startHostTime)) * 1e-9 * rate), 0};
     }
     void addFramesAt(CapturePosition position, const float* interleavedStereo, int frames) override {
         for (int i = 0; i < frames; ++i) {

@@ -133,7 +133,7 @@ TEST(RenderPassAllocation, TheCounterSeesEveryWayIntoTheHeap) {
 class SummingLane : public MixSink {
 public:
     bool isArmed() const override { return true; }
-    CapturePosition framePosition(std::uint64_t hostTime) const override { return {qint64(hostTime), 0}; }
+    CapturePosition place(const AudioTimeStamp& heard, int) override { return {qint64(heard.hostTime), 0}; }
     void addFramesAt(CapturePosition, const float* interleavedStereo, int frames) override {
         for (int i = 0; i < 2 * frames; ++i) sum += interleavedStereo[i];
     }
@@ -166,7 +166,7 @@ TEST(RenderPassAllocation, NoHeapCallOnAnyPath) {
             for (int call = 0; call < 2600; ++call) {
                 renderPass(state, state.settings(), inList, outList);
                 state.recordPre.store(call % 2 == 0);
-                feedMainMix(state.settings(), lane, std::uint64_t(call) * 512, inList, outList);
+                feedMainMix(state.settings(), lane, {double(call) * 512, std::uint64_t(call) * 512, 1}, inList, outList);
             }
         });
         EXPECT_EQ(calls, 0) << "paired " << c.paired << " muted " << c.muted;
