@@ -391,7 +391,8 @@ void UserNotices::recordingsKeptOverCap(const QString& folder, qsizetype takes, 
                                 .arg(where, cap, QString::number(takes)));
     detail << tr("No old recording is deleted until the recording cap is set again.");
     if (settingsStart_ && !settingsStart_->files.path.isEmpty())
-        detail << tr("To set it, change \"recordingCapGB\" in %1 while Quellor is not running.")
+        detail << tr("To set it, change \"recordingCapGB\" in %1 while Quellor is not running, or remove "
+                     "\"recordingCapInDoubt\" there to keep the cap it names.")
                       .arg(QDir::toNativeSeparators(settingsStart_->files.path));
     show({Kind::RecordingsKept, tr("Old recordings were kept"), detail.join(QLatin1Char(' '))});
 }

@@ -506,7 +506,9 @@ TEST_F(QuellorAppTest, ACapInDoubtKeepsEveryTakeAtEveryLaterStartUntilTheCapIsSe
                              " holds more than the 10 GB the recording cap in your settings allows, but that cap may "
                              "not be the one you chose: Quellor kept the old recording it would have deleted. " +
                              promise + " To set it, change \"recordingCapGB\" in " +
-                             QDir::toNativeSeparators(settingsPath) + " while Quellor is not running.";
+                             QDir::toNativeSeparators(settingsPath) +
+                             " while Quellor is not running, or remove \"recordingCapInDoubt\" there to keep the cap it "
+                             "names.";
         for (int run = 1; run <= 2; ++run) {
             SCOPED_TRACE(run);
             UserDefaults settings(settingsPath, QuellorApp::settingsSafeguards(setupsPath));
