@@ -6,7 +6,9 @@
 #include "base/JsonDefaults.h"
 #include "base/UserDefaults.h"
 #include "engine/ConsoleSlots.h"
+#include "engine/RouteID.h"
 #include "engine/VolumeStore.h"
+#include "setups/SessionManager.h"
 
 namespace quellor {
 
@@ -36,13 +38,67 @@ std::optional<Map> completed(const Map& held, const Map& offered, Counts counts,
     return result;
 }
 
+// The settings hold the stamp of a capture of `setup` later than the one the setups file holds.
+bool newerThan(const UserDefaults& settings, const MixSession& setup) {
+    const auto stamp = settings.dictionaryValue(QLatin1String(MixAtStart::kCaptureKey));
+    if (!stamp) return false;
+    const QVariant at = stamp->value(QStringLiteral("modifiedAt"));
+    if (at.typeId() != QMetaType::Double && at.typeId() != QMetaType::LongLong) return false;
+    const auto id = json::fromJson<QUuid>(QJsonValue(stamp->value(QStringLiteral("setup")).toString()));
+    const auto captured = json::fromJson<QDateTime>(QJsonValue(at.toDouble()));
+    return id && captured && *id == setup.id && *captured > setup.modifiedAt;
+}
+
+// What the settings seem to lack of the mix, read from themselves alone (see the header).
+UserNotices::MixTaken lackedWithoutSetups(const UserDefaults& settings) {
+    const QString stylesKey = QStringLiteral("stripStyles"), slotsKey = QStringLiteral("consoleSlots");
+    const QString phonesKey = QLatin1String(PhonesBusVolumeController::kVolumeKey);
+    UserNotices::MixTaken lacking;
+    const AppVolumeMap held = JsonDefaults::load<AppVolumeMap>(VolumeStore::key, settings).value_or(AppVolumeMap{});
+    const StripStyleMap styles = JsonDefaults::load<StripStyleMap>(stylesKey, settings).value_or(StripStyleMap{});
+    auto noRecord = [&](const QString& id) {
+        if (id.isEmpty() || RouteID::parse(id).kind != RouteID::Kind::Application || held.count(id) ||
+            lacking.applications.contains(id))
+            return;
+        lacking.applications << id;
+    };
+    for (const QString& id : settings.stringArrayValue(slotsKey).value_or(QStringList{})) noRecord(id);
+    for (const auto& [id, style] : styles) noRecord(id);
+    const QVariantMap& backupValues = settings.backupValuesAtStart();
+    if (backupValues.isEmpty()) return lacking;
+    UserDefaults backup;  // in memory, to read the backup's values as the settings' are read
+    for (auto it = backupValues.begin(); it != backupValues.end(); ++it) backup.setValue(it.key(), it.value());
+    for (const auto& [id, record] : JsonDefaults::load<AppVolumeMap>(VolumeStore::key, backup).value_or(AppVolumeMap{}))
+        noRecord(id);
+    lacking.phonesLevel = backup.doubleValue(phonesKey) && !settings.doubleValue(phonesKey);
+    for (const auto& [id, style] : JsonDefaults::load<StripStyleMap>(stylesKey, backup).value_or(StripStyleMap{}))
+        lacking.styles = lacking.styles || !styles.count(id);
+    lacking.consoleSlots = backup.contains(slotsKey) && !settings.contains(slotsKey);
+    return lacking;
+}
+
 }  // namespace
 
+void MixAtStart::noteCapture(UserDefaults& settings, const SessionManager& sessions) {
+    const auto& all = sessions.sessions();
+    const auto current = std::find_if(all.begin(), all.end(), [&](const MixSession& s) { return s.id == sessions.currentID(); });
+    if (current == all.end()) return;
+    settings.setDictionary(QLatin1String(kCaptureKey),
+                           {{QStringLiteral("setup"), json::toJson(current->id).toString()},
+                            {QStringLiteral("modifiedAt"), json::toJson(current->modifiedAt).toDouble()}});
+}
+
 MixAtStart MixAtStart::choose(const UserDefaults& settings, const std::optional<MixSession>& current,
-                              bool setupsStartedAfresh) {
+                              bool setupsStartedAfresh, bool setupsLost) {
     MixAtStart result;
+    if (setupsLost && !settings.storedValuesLost()) result.lacking = lackedWithoutSetups(settings);
     if (!current || setupsStartedAfresh) return result;
     const MixSession& setup = *current;
+    // The setups file had not caught up with the settings' last save.
+    if (!settings.storedValuesLost() && newerThan(settings, setup)) {
+        result.settingsNewer = true;
+        return result;
+    }
     MixerEngine::StartingMix mix;
     // Lost or read from the backup: every part of the setup's mix is newer than what was read.
     if (settings.storedValuesLost() || settings.readFromBackup()) {

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QShortcut>
+#include <array>
 
 #include "app/AppActions.h"
 #include "app/AppMenus.h"
@@ -30,6 +31,7 @@
 #include "app/UpdateController.h"
 #include "app/UpdateWording.h"
 #include "app/WindowActivation.h"
+#include "audio/AudioProcessMonitor.h"
 #include "base/Scheduler.h"
 #include "platform/LaunchAtLogin.h"
 #include "platform/LocalFeedUpdater.h"
@@ -43,6 +45,7 @@
 #include "setups/SessionManager.h"
 #include "ui/console/ConsolePaneWidget.h"
 #include "ui/console/ConsoleTopBarWidget.h"
+#include "ui/console/StripModelBuilder.h"
 #include "ui/panels/DevicesPageView.h"
 #include "ui/panels/PanelMetrics.h"
 #include "ui/settings/AudioSettingsView.h"
@@ -60,10 +63,15 @@
 
 namespace quellor {
 
+namespace {
+// What every settings file a run of the program saved holds: the companion's codes.
+constexpr std::array<const char*, 2> kCodeKeys{PairingPIN::kKey, OSCControlPassword::kKey};
+}  // namespace
+
 QuellorApp::QuellorApp(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {}
 
 UserDefaults::Safeguards QuellorApp::settingsSafeguards(const QString& setupsPath) {
-    return {{QLatin1String(PairingPIN::kKey), QLatin1String(OSCControlPassword::kKey)},
+    return {{QLatin1String(kCodeKeys[0]), QLatin1String(kCodeKeys[1])},
             {setupsPath, MixSessionStore(setupsPath).backupPath()},
             MixerEngine::mixKeys() << QLatin1String(RecordingRetention::kCapKey)};
 }
@@ -144,27 +152,57 @@ void QuellorApp::build() {
     // reported mix change. The hook holds the manager weakly.
     sessionEngine_ = std::make_unique<MixerEngineSessionEngine>(*engine_);
     sessions_ = std::make_unique<SessionManager>(*sessionEngine_, MixSessionStore(services_.setupsPath));
-    engine_->onMixChanged = [manager = QPointer<SessionManager>(sessions_.get())] {
-        if (manager) manager->captureCurrent();
+    // Each capture leaves its stamp in the settings, in the save of the change it captured, so that
+    // a start tells settings the setups file had not caught up with from settings that lost the mix.
+    engine_->onMixChanged = [&defaults, manager = QPointer<SessionManager>(sessions_.get())] {
+        if (!manager) return;
+        manager->captureCurrent();
+        MixAtStart::noteCapture(defaults, *manager);
     };
     // The mix comes from the settings, or from the current setup where they lack it; settings that
-    // lack what the setup holds are not the program's, and their cap deletes nothing.
-    mixAtStart_ = MixAtStart::choose(defaults, sessions_->currentSession(), sessions_->startedAfresh());
-    if (mixAtStart_.settingsLackedMix()) {
-        defaults.noteIncomplete();
-        Logger(QStringLiteral("QuellorApp"))
-            .notice("The settings lack part of the mix the current setup holds; taken from the setup: %s",
-                    qPrintable(mixAtStart_.taken.description()));
+    // lack what the setup holds are not the program's, and their cap deletes nothing. Nor is the
+    // cap of settings that seem to lack part of the mix while the setups that could tell were lost:
+    // one was there but did not read, or the settings hold the codes only a run of the program
+    // saves.
+    const bool savedByARun = std::all_of(kCodeKeys.begin(), kCodeKeys.end(), [&](const char* key) {
+        return defaults.contains(QLatin1String(key)) && !defaults.changedSinceLoad(QLatin1String(key));
+    });
+    const bool setupsLost = sessions_->startedAfresh() && (defaults.ranBefore() || !sessions_->setAsideAtStart().empty() ||
+                                                           sessions_->danglingLinkAtStart() || savedByARun);
+    mixAtStart_ = MixAtStart::choose(defaults, sessions_->currentSession(), sessions_->startedAfresh(), setupsLost);
+    const Logger startLog(QStringLiteral("QuellorApp"));
+    if (mixAtStart_.taken.any()) {
+        startLog.notice("The settings lack part of the mix the current setup holds; taken from the setup: %s",
+                        qPrintable(mixAtStart_.taken.description()));
+    } else if (mixAtStart_.lacking.any()) {
+        startLog.notice("The setups were lost and the settings may lack part of the mix: %s",
+                        qPrintable(mixAtStart_.lacking.description()));
+    } else if (mixAtStart_.settingsNewer) {
+        startLog.notice("The settings are newer than the current setup, which had not caught up with their last "
+                        "save; the mix is the settings'");
     } else if (mixAtStart_.mix && (defaults.storedValuesLost() || defaults.readFromBackup())) {
-        Logger(QStringLiteral("QuellorApp")).notice("The settings were lost or read from their backup; the mix is the current setup's");
+        startLog.notice("The settings were lost or read from their backup; the mix is the current setup's");
     }
+    if (mixAtStart_.settingsLackedMix()) defaults.noteIncomplete();
+    // A doubt about the recording cap holds at every start until the user sets the cap.
+    RecordingRetention::holdAtStart(defaults);
+    connect(&defaults, &UserDefaults::changed, this, [&defaults](const QString& key) {
+        if (key == QLatin1String(RecordingRetention::kCapKey)) RecordingRetention::capSetAgain(defaults);
+    });
     // What the user is told about work that could not be kept where it belongs. Codes made new on a
     // first start pair nothing; after an earlier run the companion must be paired again.
     RemoteServices* remote = services_.remote;
     const bool ranBefore = defaults.ranBefore();
     userNotices_ = std::make_unique<UserNotices>();
+    // Applications are named as the console names them, once their names are known.
+    userNotices_->setApplicationNames([engine = QPointer<MixerEngine>(engine_.get()), &defaults](const QString& id) {
+        return engine ? StripModelBuilder(*engine, defaults).model(id).name : id;
+    });
+    connect(&engine_->processMonitor(), &AudioProcessMonitor::appsChanged, userNotices_.get(),
+            &UserNotices::applicationNamesChanged);
+    connect(engine_.get(), &MixerEngine::stripStylesChanged, userNotices_.get(), &UserNotices::applicationNamesChanged);
     userNotices_->follow(defaults, {mixAtStart_.taken, ranBefore && remote && remote->pairingPINMadeAtLoad(),
-                                    ranBefore && remote && remote->controlPasswordMadeAtLoad()});
+                                    ranBefore && remote && remote->controlPasswordMadeAtLoad(), mixAtStart_.lacking});
     userNotices_->follow(*sessions_);
     userNotices_->follow(services_.recorder);
     // The newest recordings, listed now and again whenever a take ends or the folder changes.
@@ -209,6 +247,8 @@ void QuellorApp::build() {
     Scheduler::current().post([this, engine = QPointer<MixerEngine>(engine_.get())] {
         if (!engine) return;
         engine->start(mixAtStart_.mix);
+        // The setups file catches up with the newer settings now, not at the next change.
+        if (mixAtStart_.settingsNewer && engine->onMixChanged) engine->onMixChanged();
         if (RemoteServices* remote = services_.remote) {
             remoteControl_ = std::make_unique<EngineRemoteControl>(*engine, remote->midiMapping());
             remoteControl_->install(remote->oscListener(), &remote->midiManager());

@@ -13,7 +13,7 @@ namespace quellor {
 void UserNotices::follow(SessionManager& sessions) {
     setupsAtStart({sessions.setAsideAtStart(), sessions.emptiedAtStart(), sessions.readFromBackup(),
                    sessions.store().path(), sessions.danglingLinkAtStart()},
-                  sessions.startedAfresh());
+                  sessions.startedAfresh(), sessions.heldNoSetupsAtStart());
     setupsSaveFailing(sessions.saveFailing(), sessions.saveError());
     connect(&sessions, &SessionManager::saveFailingChanged, this,
             [this, &sessions] { setupsSaveFailing(sessions.saveFailing(), sessions.saveError()); });
@@ -50,6 +50,9 @@ void UserNotices::follow(MixRecorder& recorder) {
         if (notices)
             notices->recordingNotStarted(failure.folder, failure.reason, failure.fallbackPath, failure.fallbackFolder,
                                          failure.fallbackReason);
+    });
+    recorder.setKeptOverCapHandler([notices = QPointer<UserNotices>(this)](const MixRecorder::KeptOverCap& kept) {
+        if (notices) notices->recordingsKeptOverCap(kept.folder, kept.takes.size(), kept.capBytes);
     });
 }
 
@@ -88,13 +91,15 @@ bool onlyEmptied(const UserNotices::FilesAtStart& found) {
 
 }  // namespace
 
-QString UserNotices::MixTaken::description() const {
-    // A few applications by name, each on one line and of a readable length (an identifier comes
-    // from a file that anyone may have edited); beyond that how many, so that the sentence stays one.
+QString UserNotices::MixTaken::description(const std::function<QString(const QString&)>& nameOf) const {
+    // A few applications by name, each on one line and of a readable length (an identifier or a
+    // strip's name comes from a file that anyone may have edited); beyond that how many, so that the
+    // sentence stays one.
     constexpr qsizetype kNamed = 3, kLongest = 60;
     QStringList names;
     for (const QString& id : applications.mid(0, kNamed)) {
-        const QString name = id.simplified();
+        QString name = (nameOf ? nameOf(id) : id).simplified();
+        if (name.isEmpty()) name = id.simplified();
         names << (name.size() > kLongest ? name.left(kLongest - 1) + QChar(0x2026) : name);
     }
     QStringList parts;
@@ -132,8 +137,8 @@ void UserNotices::settingsAtStart(const FilesAtStart& found, bool lost, bool inc
     tellStart();
 }
 
-void UserNotices::setupsAtStart(const FilesAtStart& found, bool startedAfresh) {
-    setupsStart_ = SetupsStart{found, startedAfresh};
+void UserNotices::setupsAtStart(const FilesAtStart& found, bool startedAfresh, bool heldNoSetups) {
+    setupsStart_ = SetupsStart{found, startedAfresh, heldNoSetups};
     tellStart();
 }
 
@@ -158,7 +163,8 @@ std::optional<UserNotices::Told> UserNotices::settingsTold(const SettingsStart& 
     const SettingsFindings& more = start.findings;
     const bool fromBackup = found.readFromBackup && !start.lost;
     // The values are not all the user's last: the cap they hold deletes nothing.
-    const bool inDoubt = start.lost || fromBackup || start.incomplete || more.lackedMix.any();
+    const bool inDoubt =
+        start.lost || fromBackup || start.incomplete || more.lackedMix.any() || more.lackedWithoutSetups.any();
     if (!inDoubt && !more.newPairingCode && !more.newControlPassword) return std::nullopt;
     // The mix came from the current setup only when there was one to take it from.
     const bool mixFromSetup = !(setupsStart_ && setupsStart_->startedAfresh);
@@ -197,11 +203,15 @@ std::optional<UserNotices::Told> UserNotices::settingsTold(const SettingsStart& 
     } else if (more.lackedMix.any()) {
         // Only what was taken is named: the rest of the mix is the settings' own.
         const MixTaken& taken = more.lackedMix;
-        const int parts = int(taken.applications.size()) + taken.phonesLevel + taken.styles + taken.consoleSlots;
         told.title = tr("Your settings had lost part of your mix");
-        told.said << (parts == 1 ? tr("Your settings lacked %1; Quellor took it from the current setup.")
-                                 : tr("Your settings lacked %1; Quellor took them from the current setup."))
-                         .arg(taken.description());
+        told.said << (taken.parts() == 1 ? tr("Your settings lacked %1; Quellor took it from the current setup.")
+                                         : tr("Your settings lacked %1; Quellor took them from the current setup."))
+                         .arg(taken.description(nameOf_));
+    } else if (more.lackedWithoutSetups.any()) {
+        told.title = tr("Your mix may be incomplete");
+        // Gone without a trace, the setups have no notice of their own to say so.
+        if (setupsStart_ && !setupsTold(*setupsStart_, false))
+            told.said << tr("Quellor found no setups file and started with a new setup.");
     } else if (more.newPairingCode || more.newControlPassword) {
         told.title = tr("The companion must be paired again");
         told.said << tr("Your settings held no code Quellor could use.");
@@ -209,6 +219,10 @@ std::optional<UserNotices::Told> UserNotices::settingsTold(const SettingsStart& 
         told.title = tr("Your settings had lost values");
         told.said << tr("Your settings file lacks what Quellor saved in it.");
     }
+    if (const MixTaken& lacking = more.lackedWithoutSetups; lacking.any())
+        told.said << (lacking.parts() == 1 ? tr("Your settings may lack %1, and no setup was left to take it from.")
+                                           : tr("Your settings may lack %1, and no setup was left to take them from."))
+                         .arg(lacking.description(nameOf_));
     if (onlyEmptied(found)) told.title = tr("Your settings file was emptied");
     told.kept = whereFilesWent(found);
     if (const QString codes = newCodes(start.lost || more.newPairingCode, start.lost || more.newControlPassword);
@@ -221,11 +235,16 @@ std::optional<UserNotices::Told> UserNotices::settingsTold(const SettingsStart& 
 
 std::optional<UserNotices::Told> UserNotices::setupsTold(const SetupsStart& start, bool combined) const {
     const FilesAtStart& found = start.files;
-    if (found.setAside.empty() && !found.readFromBackup && !found.danglingLink) return std::nullopt;
+    if (found.setAside.empty() && !found.readFromBackup && !found.danglingLink && !start.heldNoSetups)
+        return std::nullopt;
     Told told;
-    told.title = onlyEmptied(found) ? tr("Your setups file was emptied") : tr("Your setups could not be read");
+    // A file that read but held no setups was emptied as much as one kept aside for it.
+    told.title = onlyEmptied(found) || (start.heldNoSetups && found.setAside.empty()) ? tr("Your setups file was emptied")
+                                                                                       : tr("Your setups could not be read");
     told.said = danglingLink(found);
-    if (start.startedAfresh)
+    if (start.heldNoSetups)
+        told.said << tr("%1 held no setups; Quellor started with a new setup.").arg(QDir::toNativeSeparators(found.path));
+    else if (start.startedAfresh)
         told.said << (combined ? tr("Quellor could not read your setups and started with a new setup.")
                                : tr("Quellor started with a new setup."));
     else if (missing(found))
@@ -237,34 +256,54 @@ std::optional<UserNotices::Told> UserNotices::setupsTold(const SetupsStart& star
     return told;
 }
 
-void UserNotices::tellStart() {
-    const bool settingsTrouble = settingsStart_ && settingsTold(*settingsStart_, false);
-    const bool setupsTrouble = setupsStart_ && setupsTold(*setupsStart_, false);
+std::vector<UserNotices::Notice> UserNotices::startNotices() const {
+    const std::optional<Told> settings = settingsStart_ ? settingsTold(*settingsStart_, false) : std::nullopt;
+    const std::optional<Told> setups = setupsStart_ ? setupsTold(*setupsStart_, false) : std::nullopt;
     auto detailOf = [](const Told& told) { return (told.said + told.kept + told.follows).join(QLatin1Char(' ')); };
-    if (!settingsTrouble || !setupsTrouble) {
-        if (settingsTrouble) {
-            const Told told = *settingsTold(*settingsStart_, false);
-            show({Kind::SettingsSetAside, told.title, detailOf(told)});
-        }
-        if (setupsTrouble) {
-            const Told told = *setupsTold(*setupsStart_, false);
-            show({Kind::SetupsSetAside, told.title, detailOf(told)});
-        }
-        return;
+    if (!settings || !setups) {
+        std::vector<Notice> told;
+        if (settings) told.push_back({Kind::SettingsSetAside, settings->title, detailOf(*settings)});
+        if (setups) told.push_back({Kind::SetupsSetAside, setups->title, detailOf(*setups)});
+        return told;
     }
-    // Both files had trouble: one notice says what became of each, then which files were kept aside,
-    // then what follows.
-    remove(Kind::SettingsSetAside);
-    remove(Kind::SetupsSetAside);
-    const Told settings = *settingsTold(*settingsStart_, true);
-    const Told setups = *setupsTold(*setupsStart_, true);
+    // Both files had trouble: one notice says what became of each (the file its title names first),
+    // then which files were kept aside, then what follows. Its title says what could not be read: the
+    // settings only when they were not read (lost, or read from their backup); what settings that
+    // read lacked is said in their sentences.
+    const Told settingsPart = *settingsTold(*settingsStart_, true);
+    const Told setupsPart = *setupsTold(*setupsStart_, true);
     FilesAtStart both = settingsStart_->files;
     both.setAside.insert(both.setAside.end(), setupsStart_->files.setAside.begin(), setupsStart_->files.setAside.end());
     both.emptied << setupsStart_->files.emptied;
-    show({Kind::SettingsAndSetupsSetAside,
-          onlyEmptied(both) ? tr("Your settings and setups files were emptied")
-                            : tr("Your settings and setups could not be read"),
-          (settings.said + setups.said + whereFilesWent(both) + settings.follows).join(QLatin1Char(' '))});
+    const bool settingsUnread = settingsStart_->lost || settingsStart_->files.readFromBackup;
+    const QString title = !settingsUnread     ? setupsPart.title
+                          : onlyEmptied(both) ? tr("Your settings and setups files were emptied")
+                                              : tr("Your settings and setups could not be read");
+    const QStringList said = settingsUnread ? settingsPart.said + setupsPart.said : setupsPart.said + settingsPart.said;
+    return {{Kind::SettingsAndSetupsSetAside, title,
+             (said + whereFilesWent(both) + settingsPart.follows).join(QLatin1Char(' '))}};
+}
+
+void UserNotices::tellStart() {
+    std::vector<Notice> told = startNotices();
+    if (told.size() == 1 && told.front().kind == Kind::SettingsAndSetupsSetAside) {
+        remove(Kind::SettingsSetAside);
+        remove(Kind::SetupsSetAside);
+    }
+    startTold_ = told;
+    for (Notice& notice : told) show(std::move(notice));
+}
+
+void UserNotices::applicationNamesChanged() {
+    // Only a start notice still up as it was told: a dismissed one stays away, and one a later
+    // notice of its kind replaced (a file damaged while running) stays replaced.
+    std::vector<Notice> told = startNotices();
+    for (Notice& notice : told) {
+        const auto shown = std::find_if(notices_.begin(), notices_.end(), [&](auto& n) { return n.kind == notice.kind; });
+        const auto before = std::find_if(startTold_.begin(), startTold_.end(), [&](auto& n) { return n.kind == notice.kind; });
+        if (shown != notices_.end() && before != startTold_.end() && *shown == *before) show(notice);
+    }
+    startTold_ = std::move(told);
 }
 
 void UserNotices::setupsDamagedWhileRunning(const std::pair<QString, QString>& moved, bool saved, bool emptied) {
@@ -338,6 +377,24 @@ void UserNotices::recordingCutShort(const QString& path, double keptSeconds) {
     show({Kind::RecordingCutShort, tr("A recording was cut short"),
           tr("The recording could not be written any further (is the disk full?). Its first %1 were kept in %2.")
               .arg(kept, QDir::toNativeSeparators(path))});
+}
+
+void UserNotices::recordingsKeptOverCap(const QString& folder, qsizetype takes, qint64 capBytes) {
+    constexpr qint64 kGB = 1'000'000'000;
+    const QString where = QDir::toNativeSeparators(folder), cap = QString::number(capBytes / kGB);
+    QStringList detail;
+    detail << (takes == 1 ? tr("%1 holds more than the %2 GB the recording cap in your settings allows, but that cap may "
+                               "not be the one you chose: Quellor kept the old recording it would have deleted.")
+                                .arg(where, cap)
+                          : tr("%1 holds more than the %2 GB the recording cap in your settings allows, but that cap may "
+                               "not be the one you chose: Quellor kept the %3 old recordings it would have deleted.")
+                                .arg(where, cap, QString::number(takes)));
+    detail << tr("No old recording is deleted until the recording cap is set again.");
+    if (settingsStart_ && !settingsStart_->files.path.isEmpty())
+        detail << tr("To set it, change \"recordingCapGB\" in %1 while Quellor is not running, or remove "
+                     "\"recordingCapInDoubt\" there to keep the cap it names.")
+                      .arg(QDir::toNativeSeparators(settingsStart_->files.path));
+    show({Kind::RecordingsKept, tr("Old recordings were kept"), detail.join(QLatin1Char(' '))});
 }
 
 void UserNotices::dismiss(Kind kind) { remove(kind); }

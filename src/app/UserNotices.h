@@ -16,10 +16,15 @@
 // after it was dismissed, until it recovers. A recovered save takes its notice down. A later state of
 // the same recording replaces its notice (found gone, then kept).
 //
+// Applications are named as the window names them (their strip's name), through the naming the
+// application sets; a notice that names some says them again when the names change (an application
+// starts, a strip is renamed).
+//
 // Threads: main thread only.
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -43,7 +48,8 @@ public:
         SettingsAndSetupsSetAside,
         RecordingVanished,
         RecordingNotStarted,
-        RecordingCutShort
+        RecordingCutShort,
+        RecordingsKept
     };
     struct Notice {
         Kind kind;
@@ -73,17 +79,20 @@ public:
         bool consoleSlots = false;
         bool all = false;
         bool any() const { return !applications.isEmpty() || phonesLevel || styles || consoleSlots; }
-        // "the mix of A, the PHONES level and the strips' names and colours": what was taken.
-        QString description() const;
+        int parts() const { return int(applications.size()) + phonesLevel + styles + consoleSlots; }
+        // "the mix of A, the PHONES level and the strips' names and colours": what was taken, the
+        // applications named by `nameOf` (by identifier without it).
+        QString description(const std::function<QString(const QString&)>& nameOf = {}) const;
     };
 
     // What the start found of the settings beyond their files: the mix they lacked (taken from the
-    // current setup instead), and which of the companion's codes were made new although the program
-    // ran before.
+    // current setup instead), which of the companion's codes were made new although the program ran
+    // before, and what they seem to lack of the mix while the setups were lost (nothing gave it back).
     struct SettingsFindings {
         MixTaken lackedMix;
         bool newPairingCode = false;
         bool newControlPassword = false;
+        MixTaken lackedWithoutSetups = {};
     };
 
     using QObject::QObject;
@@ -97,13 +106,19 @@ public:
     // whose writes failed.
     void follow(MixRecorder& recorder);
 
+    // How the window names the application of a bundle identifier; the notices that name
+    // applications say them again at applicationNamesChanged().
+    void setApplicationNames(std::function<QString(const QString&)> nameOf) { nameOf_ = std::move(nameOf); }
+    void applicationNamesChanged();
+
     // The notices to show, oldest first.
     const std::vector<Notice>& notices() const { return notices_; }
     void dismiss(Kind kind);
 
     // The decisions, fed by follow() and by tests.
-    // The setups at start. `startedAfresh`: no setups file read, so a new setup was made.
-    void setupsAtStart(const FilesAtStart& found, bool startedAfresh);
+    // The setups at start. `startedAfresh`: no setups file read (or it held no setups,
+    // `heldNoSetups`), so a new setup was made.
+    void setupsAtStart(const FilesAtStart& found, bool startedAfresh, bool heldNoSetups = false);
     // The settings at start: the files set aside, whether the backup was read (the settings file
     // damaged, emptied or missing), every value was lost or the values read lack some the program
     // saved, and what else was found. Either way the mix came from the current setup (when the
@@ -122,6 +137,9 @@ public:
     void recordingNotStarted(const QString& folder, const QString& reason, const QString& fallbackPath,
                              const QString& fallbackFolder = {}, const QString& fallbackReason = {});
     void recordingCutShort(const QString& path, double keptSeconds);
+    // A prune kept `takes` old recordings in `folder` that the cap (in bytes) would have deleted,
+    // because it may not be the user's.
+    void recordingsKeptOverCap(const QString& folder, qsizetype takes, qint64 capBytes);
 
 signals:
     void changed();
@@ -136,6 +154,7 @@ private:
     struct SetupsStart {
         FilesAtStart files;
         bool startedAfresh = false;
+        bool heldNoSetups = false;
     };
     // What a notice about a file at start says: its title, what was done, which files were kept
     // aside, and what follows (new codes, no pruning).
@@ -149,7 +168,9 @@ private:
     // its own file where the notice alone says "their".
     std::optional<Told> settingsTold(const SettingsStart& start, bool combined) const;
     std::optional<Told> setupsTold(const SetupsStart& start, bool combined) const;
-    // Tells what the start found of the settings and the setups, in one notice when both had trouble.
+    // What the start found of the settings and the setups: one notice, or one each, or none.
+    std::vector<Notice> startNotices() const;
+    // Tells them, in one notice when both had trouble.
     void tellStart();
 
     void show(Notice notice);
@@ -163,6 +184,8 @@ private:
     std::vector<Notice> notices_;
     std::optional<SettingsStart> settingsStart_;
     std::optional<SetupsStart> setupsStart_;
+    std::vector<Notice> startTold_;  // as last told
+    std::function<QString(const QString&)> nameOf_;
     bool saveFailing_ = false;
     bool settingsSaveFailing_ = false;
 };

@@ -263,12 +263,18 @@ void UserDefaults::load() {
                         qPrintable(earlierRun));
         }
     }
-    for (auto it = chosen.object->begin(); it != chosen.object->end(); ++it) {
-        // A null is kept as what it is: a value of no type, which every typed reader finds of
-        // another type and logs, rather than an absent key that would silently take the default.
-        QVariant v = it.value().isNull() ? QVariant::fromValue(nullptr) : fromJson(it.value());
-        if (v.isValid()) values_.insert(it.key(), v);
-    }
+    // A null is kept as what it is: a value of no type, which every typed reader finds of another
+    // type and logs, rather than an absent key that would silently take the default.
+    auto valuesOf = [](const QJsonObject& object) {
+        QVariantMap values;
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            QVariant v = it.value().isNull() ? QVariant::fromValue(nullptr) : fromJson(it.value());
+            if (v.isValid()) values.insert(it.key(), v);
+        }
+        return values;
+    };
+    values_ = valuesOf(*chosen.object);
+    if (!readFromBackup_ && readable.size() == 2) backupValues_ = valuesOf(*readable[1].object);
 }
 
 bool UserDefaults::contains(const QString& key) const { return values_.contains(key); }

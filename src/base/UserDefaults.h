@@ -108,6 +108,9 @@ public:
     const QStringList& emptiedAtStart() const { return emptied_; }
     // The file the settings file links to, when that file does not exist (read at start).
     const std::optional<QString>& danglingLinkAtStart() const { return danglingLink_; }
+    // The values of the backup as read at start, when the file itself was read beside it (the save
+    // before the last); empty otherwise. What the file lacks of them may have been lost with it.
+    const QVariantMap& backupValuesAtStart() const { return backupValues_; }
     // True from a failed save (or a start that found the file cannot be saved: a dangling link, a
     // read-only folder) until a save succeeds; saveError() says why the first failed.
     // saveFailingChanged() marks the start and the end of such an episode.
@@ -185,6 +188,7 @@ private:
     QString filePath_;
     Safeguards safeguards_;
     QVariantMap values_;
+    QVariantMap backupValues_;
     bool dirty_ = false;
     bool storedValuesLost_ = false;
     bool readFromBackup_ = false;

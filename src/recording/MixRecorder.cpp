@@ -133,7 +133,8 @@ void MixRecorder::pruneRecordings(const QString& folder) {
     // A take made in the rescue folder is no reason to delete what the user keeps there.
     if (sameFolder(folder, rescueFolder()) && !sameFolder(folder, RecordingFolder::current())) return;
     // The take whose stop asks for this is the newest the user has: however large, it stays.
-    RecordingRetention::prune(folder, recordingFile_.value_or(QString()));
+    const auto pruned = RecordingRetention::prune(folder, recordingFile_.value_or(QString()));
+    if (!pruned.kept.isEmpty() && keptOverCapHandler_) keptOverCapHandler_({folder, pruned.kept, pruned.capBytes});
 }
 
 void MixRecorder::closeTake(qint64 endFrame, bool keepAll) {

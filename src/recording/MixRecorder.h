@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -105,6 +106,17 @@ public:
     void setOpenFailureHandler(std::function<void(const OpenFailure&)> handler) {
         openFailureHandler_ = std::move(handler);
     }
+    // Takes the recording cap would have deleted, kept because the cap is in doubt (RecordingRetention):
+    // the folder, their names and the cap in bytes.
+    struct KeptOverCap {
+        QString folder;
+        QStringList takes;
+        qint64 capBytes = 0;
+    };
+    // Told on the main thread each time a prune keeps takes that way.
+    void setKeptOverCapHandler(std::function<void(const KeptOverCap&)> handler) {
+        keptOverCapHandler_ = std::move(handler);
+    }
     // Retention of the recordings folder; the last take (recordingFile()) is kept whatever its size.
     // The rescue folder, where a take went that its own folder could not take, is never pruned.
     void pruneRecordings(const QString& folder) override;
@@ -137,6 +149,7 @@ private:
     std::function<void(const RecordingLane::Rescue&)> rescueHandler_;
     std::function<void(const CutShort&)> cutShortHandler_;
     std::function<void(const OpenFailure&)> openFailureHandler_;
+    std::function<void(const KeptOverCap&)> keptOverCapHandler_;
     bool autoTake_ = false;
     qint64 signalSeenUpTo_ = -1;
     qint64 autoRetryAtFrame_ = 0;

@@ -40,49 +40,117 @@ std::vector<RecordingRetention::Recording> RecordingRetention::list(const QStrin
     return result;
 }
 
-qint64 RecordingRetention::capBytes() {
-    constexpr qint64 kGB = 1'000'000'000;
-    const UserDefaults& defaults = UserDefaults::standard();
-    // Deleting is for good: a cap that was stored but cannot be read (text, a Boolean, a fraction),
-    // one lost with the settings, or one read from their backup (a save behind: the user may have
-    // raised it since) deletes nothing rather than taking the default or an older value for the
-    // user's, until the cap is chosen again in this run.
-    if (defaults.contains(kCapKey) && !defaults.integerValue(kCapKey)) {
-        defaults.noteValueOfAnotherType(kCapKey, "a whole number");
-        return 0;
-    }
-    if (!defaults.changedSinceLoad(kCapKey) && defaults.valuesInDoubt()) {
-        static const Logger log("Retention");
-        log.notice(defaults.storedValuesLost() ? "Keeping every recording: the recording cap was lost with the settings"
-                   : defaults.readFromBackup()
-                       ? "Keeping every recording: the recording cap was read from the settings' backup, which may be older"
-                       : "Keeping every recording: the settings had lost values the program saved, and may have lost "
-                         "the recording cap with them");
-        return 0;
-    }
-    const qint64 gb = defaults.integerOr(kCapKey, kDefaultCapGB);
-    if (gb > std::numeric_limits<qint64>::max() / kGB) return std::numeric_limits<qint64>::max();
-    if (gb < std::numeric_limits<qint64>::min() / kGB) return 0;
-    return gb * kGB;
+namespace {
+
+const Logger& retentionLog() {
+    static const Logger log("Retention");
+    return log;
 }
 
-void RecordingRetention::prune(const QString& folder, const QString& keep) {
-    const qint64 cap = capBytes();
-    if (cap <= 0) return;
+// The cap the settings name, in bytes (0 or less: none), and whether it deletes nothing now because
+// it may not be the user's.
+struct CapReading {
+    qint64 bytes = 0;
+    bool inDoubt = false;
+};
+
+CapReading readCap() {
+    constexpr qint64 kGB = 1'000'000'000;
+    const UserDefaults& defaults = UserDefaults::standard();
+    // Deleting is for good: a cap that was stored but cannot be read (text, a Boolean, a fraction)
+    // deletes nothing rather than taking the default for the user's.
+    if (defaults.contains(RecordingRetention::kCapKey) && !defaults.integerValue(RecordingRetention::kCapKey)) {
+        defaults.noteValueOfAnotherType(RecordingRetention::kCapKey, "a whole number");
+        return {};
+    }
+    const qint64 gb = defaults.integerOr(RecordingRetention::kCapKey, RecordingRetention::kDefaultCapGB);
+    CapReading cap;
+    if (gb > std::numeric_limits<qint64>::max() / kGB) cap.bytes = std::numeric_limits<qint64>::max();
+    else if (gb > 0) cap.bytes = gb * kGB;
+    // A cap lost with the settings, read from their backup (a save behind: the user may have raised it
+    // since), or held by settings in doubt at an earlier start, may not be the user's until it is
+    // chosen again.
+    if (defaults.changedSinceLoad(RecordingRetention::kCapKey)) return cap;
+    if (defaults.valuesInDoubt()) {
+        retentionLog().notice(
+            defaults.storedValuesLost() ? "Keeping every recording: the recording cap was lost with the settings"
+            : defaults.readFromBackup()
+                ? "Keeping every recording: the recording cap was read from the settings' backup, which may be older"
+                : "Keeping every recording: the settings had lost values the program saved, and may have lost "
+                  "the recording cap with them");
+        cap.inDoubt = true;
+    } else if (defaults.dictionaryValue(RecordingRetention::kCapInDoubtKey)) {
+        retentionLog().notice("Keeping every recording: the recording cap has not been set again since the settings "
+                              "were found in doubt");
+        cap.inDoubt = true;
+    }
+    return cap;
+}
+
+}  // namespace
+
+qint64 RecordingRetention::capBytes() {
+    const CapReading cap = readCap();
+    return cap.inDoubt ? 0 : std::max<qint64>(cap.bytes, 0);
+}
+
+bool RecordingRetention::holdAtStart(UserDefaults& settings) {
+    // The cap as it stands, as the settings keep it with the doubt.
+    QVariantMap now;
+    if (settings.contains(kCapKey)) now.insert(QStringLiteral("cap"), settings.value(kCapKey));
+    if (settings.changedSinceLoad(kCapKey)) {
+        capSetAgain(settings);
+        return false;
+    }
+    if (settings.valuesInDoubt()) {
+        settings.setDictionary(kCapInDoubtKey, now);
+        return true;
+    }
+    if (!settings.contains(kCapInDoubtKey)) return false;
+    const auto kept = settings.dictionaryValue(kCapInDoubtKey);
+    if (kept && kept->value(QStringLiteral("cap")) == now.value(QStringLiteral("cap"))) return true;
+    // Another cap than the one kept (or the doubt edited by hand): the user set it between two runs.
+    const auto gb = settings.integerValue(kCapKey);
+    retentionLog().notice("The recording cap was set again (%s): old recordings are deleted beyond it again",
+                          qPrintable(gb                          ? QStringLiteral("%1 GB").arg(*gb)
+                                     : settings.contains(kCapKey) ? settings.kindOf(kCapKey)
+                                                                  : QStringLiteral("removed")));
+    settings.remove(kCapInDoubtKey);
+    return false;
+}
+
+void RecordingRetention::capSetAgain(UserDefaults& settings) {
+    if (settings.contains(kCapInDoubtKey)) settings.remove(kCapInDoubtKey);
+}
+
+RecordingRetention::Pruned RecordingRetention::prune(const QString& folder, const QString& keep) {
+    const CapReading cap = readCap();
+    Pruned pruned;
+    pruned.capBytes = cap.bytes;
+    if (cap.bytes <= 0) return pruned;
     // Only the program's own takes count and go: a file of the user's beside them (an edit, an
     // export, another program's recording) is neither deleted nor made to push a take out.
     std::vector<RetentionPolicy::Take> takes;
     for (const Recording& r : list(folder, TakeFile::hasTakeName))
         if (TakeFile::isOwnTake(r.path)) takes.push_back({QFileInfo(r.path).fileName(), r.bytes, r.date});
-    static const Logger log("Retention");
     const QString kept = keep.isEmpty() ? QString() : QFileInfo(keep).fileName();
     const bool keepIsHere = !keep.isEmpty() && QFileInfo(QFileInfo(keep).absolutePath()) == QFileInfo(folder);
-    for (const QString& id : RetentionPolicy::takesToDelete(std::move(takes), cap, keepIsHere ? kept : QString())) {
+    const QStringList over = RetentionPolicy::takesToDelete(std::move(takes), cap.bytes, keepIsHere ? kept : QString());
+    if (cap.inDoubt) {
+        pruned.kept = over;
+        if (!over.isEmpty())
+            retentionLog().notice("Kept old recordings that the recording cap would have deleted: %s",
+                                  qPrintable(over.join(QStringLiteral(", "))));
+        return pruned;
+    }
+    for (const QString& id : over) {
         const QString path = QDir(folder).filePath(id);
         QFile::remove(path);
         QFile::remove(WaveformPeakCache::cachePath(path));  // its waveform goes with it
-        log.notice("Pruned old recording: %s", qPrintable(id));
+        retentionLog().notice("Pruned old recording: %s", qPrintable(id));
+        pruned.deleted << id;
     }
+    return pruned;
 }
 
 }  // namespace quellor

@@ -6,6 +6,12 @@
 // again (logged): a misread cap never deletes a recording. Each pruned take is logged at the default
 // level, which the terminal always shows: a deleted recording is never silent.
 //
+// The doubt outlives the start that found it: the settings are saved whole again at once, so the
+// next start could not tell their cap from the user's. holdAtStart() keeps it in the settings
+// themselves, under "recordingCapInDoubt" with the cap as it stood then ({"cap": 50}; {} when there
+// was none), and every later start keeps every take until the cap is set again: in this run, or in
+// the file between two runs, where a cap other than the one kept means the user chose it.
+//
 // Recordings are the regular, not hidden files directly in the folder whose name begins with
 // "Quellor " and whose extension is "wav" in any case; the hidden waveform caches beside them are
 // never listed. Of these, pruning weighs and deletes only the program's own takes (TakeFile).
@@ -15,14 +21,18 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
 namespace quellor {
 
+class UserDefaults;
+
 class RecordingRetention {
 public:
     static constexpr const char* kCapKey = "recordingCapGB";
+    static constexpr const char* kCapInDoubtKey = "recordingCapInDoubt";
     static constexpr qint64 kDefaultCapGB = 10;
 
     struct Recording {
@@ -39,13 +49,28 @@ public:
     // the directory's order.
     using NameRule = bool (*)(const QString& fileName);
     static std::vector<Recording> list(const QString& folder, NameRule isListed = isRecordingName);
+    // What a prune did: the takes it deleted (file names), or, while the cap is in doubt, those the
+    // cap the settings name would have deleted and that were kept; and that cap in bytes.
+    struct Pruned {
+        QStringList deleted;
+        QStringList kept;
+        qint64 capBytes = 0;
+    };
     // Deletes the oldest of the program's own takes (TakeFile::isOwnTake) while their total is above
     // the cap, logging "Pruned old recording: <name>" for each; no other file counts or goes. A
     // deleted take's waveform cache goes with it. `keep` (the take whose stop runs the pruning)
     // counts but never goes, however large it is.
-    static void prune(const QString& folder, const QString& keep = {});
-    // The cap in bytes from the user defaults; a cap too large for 64 bits is clamped.
+    static Pruned prune(const QString& folder, const QString& keep = {});
+    // The cap in bytes from the user defaults; a cap too large for 64 bits is clamped; 0 while the
+    // cap cannot be read or is in doubt.
     static qint64 capBytes();
+
+    // Run once at start, after the settings were judged (UserDefaults::valuesInDoubt): keeps the
+    // doubt in `settings` when they are in doubt, ends one kept by an earlier start when the cap
+    // was set since, and tells whether the cap is in doubt now.
+    static bool holdAtStart(UserDefaults& settings);
+    // The user set the cap: whatever doubt was kept ends.
+    static void capSetAgain(UserDefaults& settings);
 };
 
 }  // namespace quellor

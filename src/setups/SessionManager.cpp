@@ -66,7 +66,8 @@ void SessionManager::loadAtStart() {
         saveError_ = *why;
         saveFailures_.failed(*why);
     }
-    startedAfresh_ = !loaded.file;
+    heldNoSetups_ = loaded.file && loaded.file->sessions.empty();
+    startedAfresh_ = !loaded.file || heldNoSetups_;
     noSetupsRead_->store(loaded.file && loaded.file->sessions.empty() && loaded.path == store_.path());
     MixSessionFile file = loaded.file.value_or(MixSessionFile{});
     sessions_ = std::move(file.sessions);

@@ -116,8 +116,11 @@ public:
     const std::vector<std::pair<QString, QString>>& setAsideAtStart() const { return setAside_; }
     // Of those, the ones that read but had been emptied (their old paths).
     const QStringList& emptiedAtStart() const { return emptiedAtStart_; }
-    // True when start-up found no setups file that read, so the setups began with a fresh "Setup 1".
+    // True when start-up found no setups file that read, or one that held no setups (which only an
+    // edit of another program's makes), so the setups began with a fresh "Setup 1".
     bool startedAfresh() const { return startedAfresh_; }
+    // Of those starts, one whose setups file read but held no setups.
+    bool heldNoSetupsAtStart() const { return heldNoSetups_; }
     // True when the setups came from the backup (the file missing, unreadable or emptied).
     bool readFromBackup() const { return readFromBackup_; }
     // The file the setups file links to, when that file does not exist (read at start).
@@ -158,6 +161,7 @@ private:
     QStringList emptiedAtStart_;
     std::optional<QString> danglingLinkAtStart_;
     bool startedAfresh_ = false;
+    bool heldNoSetups_ = false;
     bool readFromBackup_ = false;
     bool unsaved_ = false;
     // A capture waits for the rest of its burst, but never longer than kCaptureSaveDelay.

@@ -27,6 +27,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../recording/WavFiles.h"
 #include "EngineFixture.h"
 #include "FakeUpdateBackend.h"
 #include "app/PermissionWindowController.h"
@@ -42,6 +43,7 @@
 #include "recording/MixRecorder.h"
 #include "recording/RecordingFolder.h"
 #include "recording/RecordingRetention.h"
+#include "recording/TakeFile.h"
 #include "app/UserNotices.h"
 #include "base/AtomicFile.h"
 #include "base/JsonCoding.h"
@@ -423,6 +425,256 @@ TEST_F(QuellorAppTest, SettingsHoldingPartOfTheMixTakeTheRestFromTheSetupRecordB
         // the settings held it.
         expectEveryCopyHolds(settingsPath, setupsPath, toneB, c.live.at(toneB));
         if (c.live.count(toneC)) expectEveryCopyHolds(settingsPath, setupsPath, toneC, c.live.at(toneC));
+    }
+}
+
+namespace {
+
+constexpr qint64 kGB = 1'000'000'000;
+
+// Four takes of 3 GB (sparse past their headers) in `folder`, a day apart, oldest first: 12 GB, over
+// the default cap of 10 GB by one take.
+QStringList fourTakes(const QString& folder) {
+    QStringList names;
+    for (int day = 1; day <= 4; ++day) {
+        const QString name = QString("Quellor 2025-01-0%1 20-00-00.wav").arg(day);
+        const QString path = QDir(folder).filePath(name);
+        EXPECT_TRUE(test::writeWav(path, std::vector<float>(8, 0.5f), 2, 48000, TakeFile::kSoftwareMark, SF_FORMAT_FLOAT,
+                                   TakeFile::titleFor(name)));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite) && file.resize(3 * kGB));
+        EXPECT_TRUE(file.setFileTime(QDateTime(QDate(2025, 1, day), QTime(21, 0), Qt::UTC), QFileDevice::FileModificationTime));
+        names << name;
+    }
+    return names;
+}
+
+// Names, in a form a failed expectation prints.
+std::string joined(const QStringList& names) { return names.join(", ").toStdString(); }
+std::string takesIn(const QString& folder) { return joined(QDir(folder).entryList({"*.wav"}, QDir::Files, QDir::Name)); }
+
+// Sets `key` of the settings file at `path` to `value`, as the user edits it between two runs.
+void editSettings(const QString& path, const QString& key, const QJsonValue& value) {
+    QJsonObject object = QJsonDocument::fromJson(MixSessionStore::readAll(path).value_or("")).object();
+    object.insert(key, value);
+    ASSERT_TRUE(writeFileAtomically(path, QJsonDocument(object).toJson()));
+}
+
+const UserNotices::Notice* noticeOf(QuellorApp& app, UserNotices::Kind kind) {
+    const auto& notices = app.notices().notices();
+    const auto found = std::find_if(notices.begin(), notices.end(), [&](const UserNotices::Notice& n) { return n.kind == kind; });
+    return found == notices.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+// The user's cap of 50 GB lost with the settings (an older copy restored, or the file emptied or
+// damaged beside an older backup): the first start keeps every take and says so, and so does every
+// later start, though the settings are whole again and name no cap (the default 10 GB would delete
+// the oldest take): the window says so again when a take ends. The cap the user sets between two
+// runs ends the doubt.
+TEST_F(QuellorAppTest, ACapInDoubtKeepsEveryTakeAtEveryLaterStartUntilTheCapIsSetAgain) {
+    addOutputDevice("interface", 4);
+    const QString toneA = "com.example.tone-a", toneB = "com.example.tone-b";
+    addApp(101, toneA);
+    addApp(102, toneB);
+    MixSession setup;
+    setup.name = "Show";
+    setup.createdAt = setup.modifiedAt = QDateTime::currentDateTimeUtc();
+    setup.volumes = {{toneA, AppVolume{0.3f, false, {}, false, 1.0f}}, {toneB, AppVolume{0.7f, false, {}, false, 1.0f}}};
+    setup.stripSlots = defaultConsoleSlots();
+    setup.phonesLevel = 0.85f;
+    // A copy from before the cap was raised to 50 GB and before tone-b was mixed.
+    const QByteArray older = savedSettings({{toneA, AppVolume{0.5f, false, {}, false, 1.0f}}}, setup.stripSlots, 0.85);
+    struct Case {
+        const char* name;
+        QByteArray file, backup;  // null: none
+    };
+    const Case cases[] = {
+        {"an older copy restored", older, {}},
+        {"emptied, an older backup", "{}", older},
+        {"damaged, an older backup", "{ cut", older},
+    };
+    const QString promise = "No old recording is deleted until the recording cap is set again.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder, recordings;
+        const QString settingsPath = folder.filePath("defaults.json"), setupsPath = dir.filePath("sessions.json");
+        ASSERT_NO_FATAL_FAILURE(seedStart(setup, settingsPath, c.file, c.backup));
+        const QStringList takes = fourTakes(recordings.path());
+        const QString kept = QDir::toNativeSeparators(recordings.path()) +
+                             " holds more than the 10 GB the recording cap in your settings allows, but that cap may "
+                             "not be the one you chose: Quellor kept the old recording it would have deleted. " +
+                             promise + " To set it, change \"recordingCapGB\" in " +
+                             QDir::toNativeSeparators(settingsPath) +
+                             " while Quellor is not running, or remove \"recordingCapInDoubt\" there to keep the cap it "
+                             "names.";
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            UserDefaults settings(settingsPath, QuellorApp::settingsSafeguards(setupsPath));
+            runStarted(settings, setupsPath, [&](QuellorApp& app, RemoteServices&) {
+                // The promise is made at the first start, whose settings were in doubt; the second
+                // start's settings are whole and say nothing.
+                const UserNotices::Notice* start = noticeOf(app, UserNotices::Kind::SettingsSetAside);
+                EXPECT_EQ(start && start->detail.endsWith(promise), run == 1);
+                recorder.pruneRecordings(recordings.path());  // a take ends
+                EXPECT_EQ(takesIn(recordings.path()), joined(takes));
+                const UserNotices::Notice* told = noticeOf(app, UserNotices::Kind::RecordingsKept);
+                ASSERT_NE(told, nullptr);
+                EXPECT_EQ(told->title, "Old recordings were kept");
+                EXPECT_EQ(told->detail, kept);
+            });
+        }
+        // The user sets the cap while the program is not running: the next take's end prunes by it.
+        ASSERT_NO_FATAL_FAILURE(editSettings(settingsPath, "recordingCapGB", 7));
+        UserDefaults settings(settingsPath, QuellorApp::settingsSafeguards(setupsPath));
+        runStarted(settings, setupsPath, [&](QuellorApp& app, RemoteServices&) {
+            recorder.pruneRecordings(recordings.path());
+            EXPECT_EQ(takesIn(recordings.path()), joined(takes.mid(2)));
+            EXPECT_EQ(noticeOf(app, UserNotices::Kind::RecordingsKept), nullptr);
+        });
+        EXPECT_FALSE(UserDefaults(settingsPath).contains(RecordingRetention::kCapInDoubtKey));
+    }
+}
+
+// Settings that hold part of the mix beside setups that are lost (damaged with no good backup,
+// emptied, or gone although the settings are a saved run's): nothing can give back what they lack, but what they
+// hold shows it (a strip names an application they hold no record of, or their backup holds a record
+// the file lacks). Such a start keeps every take and says the mix may be incomplete, naming the
+// application as the console does. Settings that show nothing missing, and a first start on settings
+// written by hand, trust their cap.
+TEST_F(QuellorAppTest, SettingsHoldingPartOfTheMixBesideLostSetupsKeepEveryTakeAndSaySo) {
+    addOutputDevice("interface", 4);
+    const QString toneA = "com.example.tone-a", toneB = "com.example.tone-b";
+    addApp(101, toneA);
+    addApp(102, toneB, true, "Tone B");
+    QStringList strips = defaultConsoleSlots();
+    strips[2] = toneA;
+    strips[3] = toneB;
+    const AppVolume a{0.5f, false, {}, false, 1.0f}, b{0.6f, false, {}, false, 1.0f};
+    const QByteArray partOnStrips = savedSettings({{toneA, a}}, strips, 0.85);
+    QStringList stripA = defaultConsoleSlots();
+    stripA[2] = toneA;
+    const QByteArray partOfBackup = savedSettings({{toneA, a}}, stripA, 0.85);
+    const QByteArray whole = savedSettings({{toneA, a}, {toneB, b}}, strips, 0.85);
+    const QByteArray byHand = "{\"consoleSlots\": " + QJsonDocument(QJsonArray::fromStringList(strips)).toJson() + "}";
+    const QString kept = QDir::toNativeSeparators(dir.filePath("sessions.json.unreadable")) + " and " +
+                         QDir::toNativeSeparators(dir.filePath("sessions.json.bak.unreadable"));
+    const QString mayLack = "Your settings may lack the mix of Tone B, and no setup was left to take it from.";
+    const QString promise = "No old recording is deleted until the recording cap is set again.";
+    const QByteArray noSetups = R"({"sessions": []})";
+    struct Case {
+        const char* name;
+        QByteArray settings, settingsBackup, setups, setupsBackup;  // null: none
+        UserNotices::Kind kind = UserNotices::Kind::SettingsSetAside;
+        QString title = {}, detail = {};  // none told when empty
+    };
+    const Case cases[] = {
+        {"a strip names an application the settings hold no record of, the setups damaged", partOnStrips, {}, "{ cut",
+         "[", UserNotices::Kind::SettingsAndSetupsSetAside, "Your setups could not be read",
+         "Quellor could not read your setups and started with a new setup. " + mayLack + " The unreadable files were "
+         "kept as " + kept + ". " + promise},
+        {"a strip names an application the settings hold no record of, the setups emptied", partOnStrips, {}, noSetups,
+         {}, UserNotices::Kind::SettingsAndSetupsSetAside, "Your setups file was emptied",
+         QDir::toNativeSeparators(dir.filePath("sessions.json")) + " held no setups; Quellor started with a new setup. " +
+             mayLack + " " + promise},
+        {"a strip names an application the settings hold no record of, the setups gone", partOnStrips, {}, {}, {},
+         UserNotices::Kind::SettingsSetAside, "Your mix may be incomplete",
+         "Quellor found no setups file and started with a new setup. " + mayLack + " " + promise},
+        {"the settings' backup holds a record the file lacks, the setups gone", partOfBackup, whole, {}, {},
+         UserNotices::Kind::SettingsSetAside, "Your mix may be incomplete",
+         "Quellor found no setups file and started with a new setup. " + mayLack + " " + promise},
+        {"whole settings, the setups gone", whole, partOfBackup, {}, {}},
+        {"a first start on settings written by hand", byHand, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString settingsPath = folder.filePath("defaults.json"), setupsPath = dir.filePath("sessions.json");
+        for (const QString& file : QDir(dir.path()).entryList({"sessions.json*"}, QDir::Files)) QFile::remove(dir.filePath(file));
+        if (!c.setups.isNull()) {
+            ASSERT_TRUE(writeFileAtomically(setupsPath, c.setups));
+        }
+        if (!c.setupsBackup.isNull()) {
+            ASSERT_TRUE(writeFileAtomically(setupsPath + ".bak", c.setupsBackup));
+        }
+        ASSERT_TRUE(writeFileAtomically(settingsPath, c.settings));
+        if (!c.settingsBackup.isNull()) {
+            ASSERT_TRUE(writeFileAtomically(settingsPath + ".bak", c.settingsBackup));
+        }
+        UserDefaults settings(settingsPath, QuellorApp::settingsSafeguards(setupsPath));
+        runStarted(settings, setupsPath, [&](QuellorApp& app, RemoteServices&) {
+            ASSERT_TRUE(app.sessions().startedAfresh());
+            const UserNotices::Notice* told = noticeOf(app, c.kind);
+            if (c.title.isEmpty()) {
+                EXPECT_EQ(told, nullptr) << told->detail.toStdString();
+                EXPECT_EQ(RecordingRetention::capBytes(), 10 * kGB);
+                return;
+            }
+            ASSERT_NE(told, nullptr);
+            EXPECT_EQ(told->title, c.title);
+            EXPECT_EQ(told->detail, c.detail);
+            EXPECT_EQ(RecordingRetention::capBytes(), 0) << "no take is pruned until the cap is set again";
+        });
+        // ...nor at the next start, whose setups are whole again.
+        UserDefaults next(settingsPath, QuellorApp::settingsSafeguards(setupsPath));
+        runStarted(next, setupsPath, [&](QuellorApp&, RemoteServices&) {
+            EXPECT_EQ(RecordingRetention::capBytes(), c.title.isEmpty() ? 10 * kGB : 0);
+        });
+    }
+}
+
+// A level the user set reaches the settings a moment before the setups file; a kill in between
+// leaves settings that lack a record the older setup holds: the application moved to 100 % (which
+// the settings do not store) or reset. The next start keeps the user's last move and tells nothing,
+// and the setups file catches up at once.
+TEST_F(QuellorAppTest, AMoveTheSetupsFileHadNotCaughtUpWithIsKeptAtTheNextStart) {
+    addOutputDevice("interface", 4);
+    const QString tone = "com.example.tone";
+    addApp(101, tone);
+    struct Case {
+        const char* name;
+        std::function<void(MixerEngine&, const AudioApp&)> move;
+        double settingsWritten;  // seconds after the move; the setups file follows 0.3 s later
+    };
+    const Case cases[] = {
+        {"a move to 100 %", [](MixerEngine& engine, const AudioApp& app) { engine.setVolume(1.0f, app); },
+         MixerEngine::kSaveDelay + 0.01},
+        {"a reset", [](MixerEngine& engine, const AudioApp& app) { engine.resetToDefaults(app); }, 0.01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder, killed;
+        const QString settingsPath = folder.filePath("defaults.json"), setupsPath = folder.filePath("sessions.json");
+        {
+            UserDefaults settings(settingsPath, QuellorApp::settingsSafeguards(setupsPath));
+            runStarted(settings, setupsPath, [&](QuellorApp& app, RemoteServices&) {
+                moveFader(app, tone, {0.7f});  // in both homes
+                // Captures are dated to the millisecond: the next one is told from this one.
+                const QDateTime captured = app.sessions().currentSession()->modifiedAt;
+                while (QDateTime::currentDateTimeUtc() <= captured) QThread::yieldCurrentThread();
+                const auto apps = app.engine().processMonitor().apps();
+                c.move(app.engine(), *std::find_if(apps.begin(), apps.end(), [&](auto& a) { return a.bundleID == tone; }));
+                // The settings are written, and the setups file would be a moment later: a kill now.
+                advance(c.settingsWritten);
+                for (const QString& name : QDir(folder.path()).entryList(QDir::Files))
+                    ASSERT_TRUE(QFile::copy(folder.filePath(name), killed.filePath(name)));
+            });
+        }
+        const QString keptSetups = killed.filePath("sessions.json");
+        ASSERT_EQ(MixSessionStore(keptSetups).load().file->sessions.front().volumes.at(tone).volume, 0.7f)
+            << "the setups file had not caught up";
+        UserDefaults settings(killed.filePath("defaults.json"), QuellorApp::settingsSafeguards(keptSetups));
+        runStarted(settings, keptSetups, [&](QuellorApp& app, RemoteServices&) {
+            const AppVolumeMap& live = app.engine().volumes();
+            EXPECT_TRUE(!live.count(tone) || live.at(tone).isDefault());
+            ProcessTap* tap = app.engine().taps().find(tone);
+            EXPECT_TRUE(!tap || tap->volume() == 1.0f);
+            EXPECT_TRUE(app.notices().notices().empty()) << app.notices().notices().front().title.toStdString();
+            EXPECT_GT(RecordingRetention::capBytes(), 0);
+        });
+        const AppVolumeMap caught = MixSessionStore(keptSetups).load().file->sessions.front().volumes;
+        EXPECT_TRUE(!caught.count(tone) || caught.at(tone).isDefault()) << "the setups file caught up";
     }
 }
 

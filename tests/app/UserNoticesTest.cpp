@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <map>
 
 #include "FakeSessionEngine.h"
 #include "TestEnvironment.h"
@@ -166,7 +167,9 @@ TEST_F(UserNoticesTest, WhatTheStartFoundIsToldWithoutContradiction) {
         UserNotices::SettingsFindings findings;
         Kind kind;
         QString title, detail;
+        QByteArray setupsBackup = {};
     };
+    const QString keptSetups = QDir::toNativeSeparators(path() + ".unreadable");
     const Case cases[] = {
         {"no settings file, the setups file unreadable", {}, {}, "{ cut", {}, Kind::SettingsAndSetupsSetAside,
          "Your settings and setups could not be read",
@@ -194,8 +197,15 @@ TEST_F(UserNoticesTest, WhatTheStartFoundIsToldWithoutContradiction) {
         {"the settings lacked one application's mix and the PHONES level", paired, {}, readable,
          {{{"com.example.tone-b"}, true, false, false, false}, false, false}, Kind::SettingsSetAside,
          "Your settings had lost part of your mix",
-         "Your settings lacked the mix of com.example.tone-b and the PHONES level; Quellor took them from the "
-         "current setup. No old recording is deleted until the recording cap is set again."},
+         "Your settings lacked the mix of Tone B and the PHONES level; Quellor took them from the current setup. No "
+         "old recording is deleted until the recording cap is set again."},
+        // Titles say what could not be read: here the setups alone, read from their backup.
+        {"the setups read from their backup, the settings lacked one application's mix", paired, {}, "{ cut",
+         {{{"com.example.tone-b"}, false, false, false, false}, false, false}, Kind::SettingsAndSetupsSetAside,
+         "Your setups could not be read",
+         "Quellor opened the backup copy of your setups. Your settings lacked the mix of Tone B; Quellor took it from "
+         "the current setup. The unreadable file was kept as " + keptSetups + ". No old recording is deleted until the "
+         "recording cap is set again.", readable},
         {"the settings lacked the PHONES level", paired, {}, readable, {{{}, true, false, false, false}, false, false},
          Kind::SettingsSetAside, "Your settings had lost part of your mix",
          "Your settings lacked the PHONES level; Quellor took it from the current setup. No old recording is "
@@ -216,10 +226,12 @@ TEST_F(UserNoticesTest, WhatTheStartFoundIsToldWithoutContradiction) {
         if (!c.settingsFile.isNull()) write(settings, c.settingsFile);
         if (!c.settingsBackup.isNull()) write(settings + ".bak", c.settingsBackup);
         if (!c.setupsFile.isNull()) write(path(), c.setupsFile);
+        if (!c.setupsBackup.isNull()) write(path() + ".bak", c.setupsBackup);
         UserDefaults stored(settings, {{"companionPairingPIN", "oscControlPassword"}, {path()}});
         auto sessions = start();
         sessions->waitForWrites();
         UserNotices told;
+        told.setApplicationNames([](const QString& id) { return id == "com.example.tone-b" ? "Tone B" : id; });
         told.follow(stored, c.findings);
         told.follow(*sessions);
         ASSERT_EQ(told.notices().size(), 1u);
@@ -227,6 +239,29 @@ TEST_F(UserNoticesTest, WhatTheStartFoundIsToldWithoutContradiction) {
         EXPECT_EQ(told.notices()[0].title, c.title);
         EXPECT_EQ(told.notices()[0].detail, c.detail);
     }
+}
+
+// Applications are named as the window names them, and named again once their names are known (the
+// application starts after the notice was told, a strip is renamed): a notice still up says the new
+// names; a dismissed one stays away.
+TEST_F(UserNoticesTest, ApplicationsAreNamedAsTheWindowNamesThem) {
+    std::map<QString, QString> names;
+    notices.setApplicationNames([&](const QString& id) { return names.count(id) ? names.at(id) : "Tone-b"; });
+    notices.settingsAtStart({}, false, false, {{{"com.example.tone-b"}, false, false, false, false}, false, false});
+    ASSERT_EQ(notices.notices().size(), 1u);
+    EXPECT_TRUE(notices.notices()[0].detail.startsWith("Your settings lacked the mix of Tone-b;"));
+    QSignalSpy changed(&notices, &UserNotices::changed);
+    names["com.example.tone-b"] = "Tone B";
+    notices.applicationNamesChanged();
+    EXPECT_TRUE(notices.notices()[0].detail.startsWith("Your settings lacked the mix of Tone B;"));
+    EXPECT_EQ(changed.size(), 1);
+    notices.applicationNamesChanged();  // nothing new
+    EXPECT_EQ(changed.size(), 1);
+
+    notices.dismiss(Kind::SettingsSetAside);
+    names["com.example.tone-b"] = "Synth";
+    notices.applicationNamesChanged();
+    EXPECT_TRUE(notices.notices().empty());
 }
 
 // A settings or setups file that cannot be saved (a link to a folder that is gone, a folder that is

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <csignal>
@@ -200,6 +201,57 @@ TEST_F(SetupsFiles, ADamagedSettingsFileIsReadFromItsBackupAndTheUsersSetupSurvi
         EXPECT_EQ(saved.styles, setup.styles) << file.toStdString();
     }
     EXPECT_EQ(MixSessionStore::readAll(settings + ".unreadable"), damaged) << "kept for the user";
+}
+
+// A fader moved to 100 % reaches the settings a moment before the setups file catches up. A kill in
+// between (here the setups file cannot catch up: its folder may not be written) brings the move back
+// at the next start, with no word of a lost mix, and the setups file catches up at once.
+TEST_F(SetupsFiles, AKillBeforeTheSetupsFileCaughtUpWithAMoveTo100PercentKeepsTheMove) {
+    const QString tone = "org.quellor.sim.tone-b";  // of the built-in world
+    const QString settings = app.configPath() + "/Quellor/defaults.json";
+    // The tone's record in the settings file ("appVolumes" keeps only records off the defaults).
+    auto stored = [&]() -> std::optional<AppVolume> {
+        const QJsonObject root = QJsonDocument::fromJson(MixSessionStore::readAll(settings).value_or("")).object();
+        const QByteArray data = QByteArray::fromBase64(root.value("appVolumes").toObject().value("$data").toString().toLatin1());
+        const auto volumes = json::decode<AppVolumeMap>(data);
+        if (!volumes || !volumes->count(tone)) return std::nullopt;
+        return volumes->at(tone);
+    };
+    auto inSetup = [&]() -> std::optional<AppVolume> {
+        const auto setup = currentSetup(MixSessionStore(path()));
+        if (!setup || !setup->volumes.count(tone)) return std::nullopt;
+        return setup->volumes.at(tone);
+    };
+    auto setLevel = [&](double level, const std::function<bool()>& done) {
+        for (int attempt = 0; attempt < 20 && !done(); ++attempt) {
+            QProcess::execute("oscsend", {"127.0.0.1", QString::number(port), QString("/a/%1/volume/%2").arg(pin, tone),
+                                          "f", QString::number(level)});
+            app.waitUntil(done, 1.0);
+        }
+        return done();
+    };
+    startAsAnOrdinaryUser();
+    ASSERT_TRUE(setLevel(0.7, [&] {
+        const auto s = stored(), u = inSetup();
+        return s && s->volume == 0.7f && u && u->volume == 0.7f;
+    })) << app.output().toStdString();
+
+    ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner));
+    ASSERT_TRUE(setLevel(1.0, [&] { return !stored(); })) << app.output().toStdString();
+    ASSERT_TRUE(app.waitForLog("Cannot save the setups file")) << app.output().toStdString();
+    ASSERT_EQ(inSetup()->volume, 0.7f) << "the setups file had not caught up";
+    app.stop(SIGKILL);
+    ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    app.start();
+    ASSERT_TRUE(app.waitForLog("Quellor started")) << app.output().toStdString();
+    EXPECT_TRUE(app.waitUntil([&] {
+        const auto u = inSetup();
+        return !u || u->isDefault();
+    })) << app.output().toStdString();
+    EXPECT_FALSE(stored().has_value()) << "the tone plays at 100 %";
+    EXPECT_FALSE(app.output().contains("lack part of the mix")) << app.output().toStdString();
+    EXPECT_EQ(app.stop(SIGTERM), 0) << app.output().toStdString();
 }
 
 }  // namespace

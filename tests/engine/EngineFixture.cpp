@@ -40,17 +40,17 @@ AudioObjectID EngineFixture::addOutputDevice(const QString& uid, int channels, d
     return hardware.addDevice(device);
 }
 
-AudioObjectID EngineFixture::addApp(std::int32_t pid, const QString& bundleID, bool playing) {
+AudioObjectID EngineFixture::addApp(std::int32_t pid, const QString& bundleID, bool playing, const QString& name) {
     RunningApplication app;
     app.processIdentifier = pid;
     app.bundleIdentifier = bundleID;
-    app.localizedName = bundleID;
+    app.localizedName = name.isEmpty() ? bundleID : name;
     app.activationPolicy = ActivationPolicy::Regular;
     running.launch(app);
     SimulatedProcess process;
     process.pid = pid;
     process.bundleID = bundleID;
-    process.name = bundleID;
+    process.name = *app.localizedName;
     process.runningOutput = playing;
     return hardware.addProcess(process);
 }

@@ -30,7 +30,8 @@ protected:
     AudioObjectID addOutputDevice(const QString& uid, int channels, double rate = 48000.0,
                                   std::uint32_t transport = hal::kTransportUSB);
     // A running application with one process object; returns the process object.
-    AudioObjectID addApp(std::int32_t pid, const QString& bundleID, bool playing = true);
+    // Named `name` (by default its bundle identifier).
+    AudioObjectID addApp(std::int32_t pid, const QString& bundleID, bool playing = true, const QString& name = {});
     void quitApp(std::int32_t pid, AudioObjectID process);
 
     MixerEngine& engine();  // created on first use

@@ -267,5 +267,72 @@ TEST_F(RecordingRetentionTest, ACapThatCannotBeReadOrWasLostWithTheSettingsDelet
     UserDefaults::installStandard(&defaults());
 }
 
+// A doubt about the cap kept in the settings by an earlier start holds at every later start while the
+// cap stands as it was kept, and ends when the user has set it (in the file between two runs, or in
+// this run) or edited the doubt away; a start whose settings are in doubt keeps it with the cap as it
+// stands. A prune held by it keeps what the cap would have deleted, and says which.
+TEST_F(RecordingRetentionTest, ADoubtKeptInTheSettingsHoldsUntilTheCapIsSetAgain) {
+    make(kTakeA, 4 * kGB, 1);
+    make(kTakeB, 4 * kGB, 2);
+    make(kTakeC, 4 * kGB, 3);
+    struct Case {
+        const char* name;
+        QByteArray file;
+        bool held;
+        qint64 capGB;  // the settings name
+    };
+    const Case cases[] = {
+        {"no cap, as kept", R"({"recordingCapInDoubt": {}})", true, 10},
+        {"a cap, as kept", R"({"recordingCapGB": 20, "recordingCapInDoubt": {"cap": 20}})", true, 20},
+        {"a cap set where none was", R"({"recordingCapGB": 50, "recordingCapInDoubt": {}})", false, 50},
+        {"another cap", R"({"recordingCapGB": 5, "recordingCapInDoubt": {"cap": 20}})", false, 5},
+        {"the cap removed", R"({"recordingCapInDoubt": {"cap": 20}})", false, 10},
+        {"the doubt edited", R"({"recordingCapGB": 20, "recordingCapInDoubt": true})", false, 20},
+        {"no doubt", R"({"recordingCapGB": 20})", false, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir settingsDir;
+        const QString settingsPath = settingsDir.filePath("defaults.json");
+        writeFile(settingsPath, c.file);
+        {
+            UserDefaults settings(settingsPath);
+            UserDefaults::installStandard(&settings);
+            EXPECT_EQ(RecordingRetention::holdAtStart(settings), c.held);
+            EXPECT_EQ(RecordingRetention::capBytes(), c.held ? 0 : c.capGB * kGB);
+            EXPECT_EQ(settings.contains(RecordingRetention::kCapInDoubtKey), c.held);
+            if (c.held) {
+                const auto pruned = RecordingRetention::prune(dir.path());
+                // 12 GB of takes: the default cap would have deleted the oldest, 20 GB nothing.
+                EXPECT_EQ(pruned.kept, c.capGB == 10 ? QStringList{kTakeA} : QStringList{});
+                EXPECT_EQ(pruned.capBytes, c.capGB * kGB);
+                EXPECT_EQ(remaining().size(), 3);
+                // Set in this run: it holds at once.
+                settings.setInteger(RecordingRetention::kCapKey, 9);
+                RecordingRetention::capSetAgain(settings);
+                EXPECT_EQ(RecordingRetention::capBytes(), 9 * kGB);
+                EXPECT_FALSE(settings.contains(RecordingRetention::kCapInDoubtKey));
+            }
+            UserDefaults::installStandard(&defaults());
+        }
+        // The next start keeps what this one decided.
+        UserDefaults next(settingsPath);
+        EXPECT_FALSE(RecordingRetention::holdAtStart(next));
+    }
+
+    // Settings in doubt keep the doubt with the cap as it stands.
+    QTemporaryDir settingsDir;
+    const QString settingsPath = settingsDir.filePath("defaults.json");
+    writeFile(settingsPath, R"({"recordingCapGB": 20})");
+    {
+        UserDefaults settings(settingsPath);
+        settings.noteIncomplete();
+        EXPECT_TRUE(RecordingRetention::holdAtStart(settings));
+    }
+    UserDefaults next(settingsPath);
+    EXPECT_EQ(next.dictionaryValue(RecordingRetention::kCapInDoubtKey), (QVariantMap{{"cap", qint64(20)}}));
+    EXPECT_TRUE(RecordingRetention::holdAtStart(next));
+}
+
 }  // namespace
 }  // namespace quellor
