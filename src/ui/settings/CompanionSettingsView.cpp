@@ -17,15 +17,13 @@
 #include "ui/settings/SettingsMetrics.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/style/Fonts.h"
+#include "ui/style/StandardColors.h"
 #include "ui/style/SymbolIcons.h"
 #include "ui/style/ThemeController.h"
 
 namespace quellor {
 
 namespace {
-
-// The system's red, the colour of a warning.
-const QColor kWarningRed(255, 59, 48);
 
 QVBoxLayout* group(QVBoxLayout* column) {
     auto* g = new QVBoxLayout;
@@ -116,11 +114,7 @@ CompanionSettingsView::CompanionSettingsView(MixerEngine& engine, UserDefaults& 
     openWarning_->setObjectName(QStringLiteral("companion-open-warning"));
     openWarning_->setWordWrap(true);
     openWarning_->setFont(systemFont(11, QFont::DemiBold));
-    {
-        QPalette p = openWarning_->palette();
-        p.setColor(QPalette::WindowText, kWarningRed);
-        openWarning_->setPalette(p);
-    }
+    followThemeColor(openWarning_, themes, QPalette::WindowText, &redText);
     passwordGroup->addWidget(openWarning_);
     openNote_ = makeNote(
         themes, CompanionSettings::kOpenNote,
