@@ -38,7 +38,8 @@ DeviceRow DeviceRow::of(MixerEngine& engine, const AudioDevice& device, const Au
                         hovering, suppressHover, dragging, keyboardFocus);
     if (!isInput)
         for (const AudioApp& app : engine.processMonitor().apps())
-            if (!spec.playing.contains(app.name) && engine.outputDeviceUIDs(app).contains(device.uid))
+            if (!app.name.isEmpty() && !spec.playing.contains(app.name) &&
+                engine.outputDeviceUIDs(app).contains(device.uid))
                 spec.playing << app.name;
     return spec;
 }
