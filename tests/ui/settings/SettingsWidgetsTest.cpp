@@ -143,6 +143,8 @@ TEST_F(SettingsWidgetsTest, DoneAndEscapeBothAskToClose) {
 // end, as in Qt's tab widgets, and the focus moves once, to the new page's tab: from a combo box
 // (which takes Ctrl+Tab for itself) and a field as from a tab.
 TEST_F(SettingsWidgetsTest, CtrlTabAndCtrlShiftTabSwitchPagesRoundTheEnd) {
+    // Outlives the window, whose closing moves the focus once more.
+    std::vector<QWidget*> focused;
     SettingsWindowView window(themes);
     auto* general = new QWidget;
     auto* picker = new QComboBox(general);
@@ -153,7 +155,6 @@ TEST_F(SettingsWidgetsTest, CtrlTabAndCtrlShiftTabSwitchPagesRoundTheEnd) {
     window.present();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    std::vector<QWidget*> focused;
     QObject::connect(qApp, &QApplication::focusChanged, &window, [&](QWidget*, QWidget* now) { focused.push_back(now); });
     for (QWidget* from : {static_cast<QWidget*>(picker), static_cast<QWidget*>(port)}) {
         SCOPED_TRACE(from->metaObject()->className());
