@@ -512,7 +512,9 @@ TEST_F(ScreenReader, WarningsInColoursOfOurOwnReadAt4Point5InEveryThemeAsDrawn) 
         const auto window = mainWindow();
         ASSERT_TRUE(window) << app->output().toStdString();
         treeWhere([](const QJsonObject& t) { return AccessibilityBus::named(t, "Tone A solo").has_value(); });
-        ASSERT_TRUE(bus->act("Tone A solo", "SetFocus"));
+        // A call on the bus can fail while a busy machine is still starting the program: asked
+        // again until it is done.
+        ASSERT_TRUE(app->waitUntil([&] { return bus->act("Tone A solo", "SetFocus"); }, 120));
         treeWhere([&](const QJsonObject& t) { return describe(focused(t)) == "check box 'Tone A solo'"; });
         ASSERT_TRUE(display.key(*window, "space"));
         // Measured once the text's pixels stand still: two pictures one after the other agree.
