@@ -543,7 +543,15 @@ TEST_F(ScreenReader, WarningsInColoursOfOurOwnReadAt4Point5InEveryThemeAsDrawn) 
         ASSERT_TRUE(display.key(*window, "ctrl+comma"));
         const auto settings = display.waitForWindow(app->pid(), "Settings");
         ASSERT_TRUE(settings) << app->output().toStdString();
-        for (int i = 0; i < 3; ++i) ASSERT_TRUE(display.key(*settings, "Right"));
+        // Each Right once the tab before it has the focus: a busy machine shows the window late.
+        for (const QString tab : {"General", "Devices", "Audio", "iOS"}) {
+            const QString wanted = "page tab '" + tab + "'";
+            ASSERT_EQ(describe(focused(treeWhere([&](const QJsonObject& t) { return describe(focused(t)) == wanted; }))),
+                      wanted);
+            if (tab != "iOS") {
+                ASSERT_TRUE(display.key(*settings, "Right"));
+            }
+        }
         measure("the open network's warning", warning);
     }
 }
