@@ -105,8 +105,9 @@ for theme in booth studio daylight; do
   mkdir -p "$home/config/Quellor" "$home/data" "$home/runtime"
   chmod 700 "$home/runtime"
   strip_defaults "$theme" > "$home/config/Quellor/defaults.json"
-  # The companion's commands start and stop a recording for the tray's pictures.
-  sed -i "s/\"oscEnabled\": false/\"oscEnabled\": true, \"oscPort\": $port, \"companionPairingPIN\": \"$pin\"/" \
+  # The companion's commands start and stop a recording for the tray's pictures; with no password
+  # required, the iOS page shows its warning that anyone on the network can control the program.
+  sed -i "s/\"oscEnabled\": false/\"oscEnabled\": true, \"oscPinRequired\": false, \"oscPort\": $port, \"companionPairingPIN\": \"$pin\"/" \
     "$home/config/Quellor/defaults.json"
   # A tray panel: dark and 22 high, dark and 16 high, light and 24 high.
   case $theme in

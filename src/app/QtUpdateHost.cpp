@@ -2,9 +2,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
+#include <algorithm>
+
+#include "app/ShellMetrics.h"
 
 namespace quellor {
 
@@ -25,6 +29,20 @@ bool isUsersWindow(const QWidget* w) {
     if (!w || !w->isWindow() || !w->isVisible()) return false;
     if (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog) return false;
     return !(w->windowFlags() & Qt::BypassWindowManagerHint);
+}
+
+// Qt sizes a message box by its text and lets the informative text below wrap at any width: a
+// short title gives a narrow box, and "You have the newest version." broke over two lines. The
+// informative text is given the width of its longest line, up to the one an alert's lines wrap at.
+void fitInformativeText(QMessageBox& box) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (!label) return;
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    // Measured as the label lays its text out, glyphs' overhangs and all.
+    for (const QString& line : label->text().split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.boundingRect(QRect(0, 0, 4000, 4000), Qt::TextWordWrap, line).width());
+    label->setMinimumWidth(std::min(widest, ShellMetrics::Alert::kLineWidth));
 }
 
 }  // namespace
@@ -59,6 +77,7 @@ void QtUpdateHost::presentAlert(const Alert& alert, std::function<void(int)> ans
     box->setWindowTitle(QStringLiteral("Quellor"));
     box->setText(alert.message);
     box->setInformativeText(alert.informativeText);
+    fitInformativeText(*box);
     QList<QAbstractButton*> buttons;
     for (int i = 0; i < alert.buttons.size(); ++i) {
         QPushButton* b = box->addButton(alert.buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);

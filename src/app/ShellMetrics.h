@@ -52,6 +52,11 @@ struct ShellMetrics {
         static constexpr int kMinWidth = 760;
     };
 
+    // An alert's sentences stand on one line each up to this width, and wrap beyond it.
+    struct Alert {
+        static constexpr int kLineWidth = 380;
+    };
+
     // The permission window: a fixed width, its column padded on every side.
     struct PermissionWindow {
         static constexpr int kWidth = 420;

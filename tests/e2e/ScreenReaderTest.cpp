@@ -505,5 +505,66 @@ TEST_F(ScreenReader, TheSmallestTextsOfTheConsoleReadAt4Point5InEveryThemeAsDraw
     }
 }
 
+// Texts whose colour is a word ("red", "yellow") and so a shade of our own choosing: the iOS
+// page's warning that the network is open, and CLEAR SOLO over the console, measured as drawn.
+TEST_F(ScreenReader, WarningsInColoursOfOurOwnReadAt4Point5InEveryThemeAsDrawn) {
+    const QString warning = "Anyone on your network can control Quellor. Use only on closed networks.";
+    for (const QString theme : {"booth", "studio", "daylight"}) {
+        SCOPED_TRACE(theme.toStdString());
+        if (app->process().state() != QProcess::NotRunning) {
+            ASSERT_EQ(app->stop(SIGTERM, 60), 0) << app->output().toStdString();
+        }
+        app = std::make_unique<QuellorProcess>();
+        QJsonObject defaults = consoleDefaults(theme);
+        defaults.insert("oscPinRequired", false);
+        app->seedDefaults(defaults);
+        start();
+        const auto window = mainWindow();
+        ASSERT_TRUE(window) << app->output().toStdString();
+        treeWhere([](const QJsonObject& t) { return AccessibilityBus::named(t, "Tone A solo").has_value(); });
+        // A call on the bus can fail while a busy machine is still starting the program: asked
+        // again until it is done.
+        ASSERT_TRUE(app->waitUntil([&] { return bus->act("Tone A solo", "SetFocus"); }, 120));
+        treeWhere([&](const QJsonObject& t) { return describe(focused(t)) == "check box 'Tone A solo'"; });
+        ASSERT_TRUE(display.key(*window, "space"));
+        // Measured once the text's pixels stand still: two pictures one after the other agree.
+        auto measure = [&](const QString& what, const QString& name) {
+            const QJsonObject tree = treeWhere([&](const QJsonObject& t) { return AccessibilityBus::named(t, name).has_value(); });
+            const auto node = AccessibilityBus::named(tree, name);
+            ASSERT_TRUE(node) << name.toStdString();
+            const QRect box = AccessibilityBus::extents(*node);
+            ASSERT_FALSE(box.isEmpty()) << name.toStdString();
+            QImage shot = display.screenshot();
+            ASSERT_TRUE(display.waitUntil([&] {
+                const QImage next = display.screenshot();
+                const bool still = !shot.isNull() && shot.copy(box) == next.copy(box);
+                shot = next;
+                return still;
+            }, 60));
+            QColor ground;
+            const double contrast = drawnContrast(shot, box, &ground);
+            EXPECT_GE(contrast, kTextContrast) << what.toStdString() << " on " << ground.name().toStdString() << " reads at "
+                                               << contrast;
+            std::cout << theme.toStdString() << ": " << what.toStdString() << " " << contrast << " on "
+                      << ground.name().toStdString() << "\n";
+        };
+        measure("CLEAR SOLO", "CLEAR SOLO");
+        // The settings open on their first tab, its tab focused; the iOS page is the fourth.
+        ASSERT_TRUE(display.key(*window, "ctrl+comma"));
+        const auto settings = display.waitForWindow(app->pid(), "Settings");
+        ASSERT_TRUE(settings) << app->output().toStdString();
+        // Each Right once the tab before it has the focus: a busy machine shows the window late.
+        for (const QString tab : {"General", "Devices", "Audio", "iOS"}) {
+            const QString wanted = "page tab '" + tab + "'";
+            ASSERT_EQ(describe(focused(treeWhere([&](const QJsonObject& t) { return describe(focused(t)) == wanted; }))),
+                      wanted);
+            if (tab != "iOS") {
+                ASSERT_TRUE(display.key(*settings, "Right"));
+            }
+        }
+        measure("the open network's warning", warning);
+    }
+}
+
 }  // namespace
 }  // namespace quellor::test

@@ -34,6 +34,7 @@
 #include "ui/style/Fonts.h"
 #include "ui/style/KeyboardFocus.h"
 #include "ui/style/MenuModel.h"
+#include "ui/style/PhraseWrap.h"
 #include "ui/style/PromptSheetView.h"
 #include "ui/style/SymbolIcons.h"
 #include "ui/style/ThemeController.h"
@@ -61,8 +62,12 @@ protected:
         const QFont titleFont = monoFont(E::kTitleFontSize, QFont::Bold);
         const QFont hintFont = systemFont(E::kHintFontSize);
         const double hintWidth = std::max(0.0, width() - 2.0 * E::kTextPadding);
-        const QRectF hintBounds = QFontMetricsF(hintFont).boundingRect(QRectF(0, 0, hintWidth, 1e6),
-                                                                       Qt::AlignHCenter | Qt::TextWordWrap, EmptySlotLook::kHint);
+        const QFontMetricsF hintMetrics(hintFont);
+        const QString hint =
+            phraseLines(EmptySlotLook::kHint, hintWidth, [&](const QString& line) { return hintMetrics.horizontalAdvance(line); })
+                .join(QLatin1Char('\n'));
+        const QRectF hintBounds =
+            hintMetrics.boundingRect(QRectF(0, 0, hintWidth, 1e6), Qt::AlignHCenter | Qt::TextWordWrap, hint);
         const EmptySlotGeometry g =
             EmptySlotGeometry::of(QSizeF(size()), QFontMetricsF(titleFont).height(), hintBounds.height(), look.symbolSide);
 
@@ -78,7 +83,7 @@ protected:
         painter.setFont(titleFont);
         painter.drawText(g.title, Qt::AlignCenter, EmptySlotLook::kTitle);
         painter.setFont(hintFont);
-        painter.drawText(g.hint, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, EmptySlotLook::kHint);
+        painter.drawText(g.hint, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, hint);
         if (showsFocusRing(*this)) paintFocusRing(painter, rect(), E::kCornerRadius, focusRing(themes_.current()));
     }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The Bluetooth row of the device page, as logic: it shows one paired Bluetooth device that is not
 // an output; the whole row is a button that connects it, disabled while a connection or
-// disconnection of that device runs.
+// disconnection of that device runs. It says "Connect" under the pointer, and while it has the
+// keyboard focus too.
 //
 // Threads: main thread only.
 
@@ -26,8 +27,10 @@ struct BluetoothRow {
     bool isHighlighted = false;
     Trailing trailing = Trailing::None;
 
-    static BluetoothRow of(const BluetoothAudioDevice& device, bool isBusy, bool hovering);
-    static BluetoothRow of(const BluetoothAudioMonitor& monitor, const BluetoothAudioDevice& device, bool hovering);
+    // `keyboardFocus`: the row has the focus, and it came by key.
+    static BluetoothRow of(const BluetoothAudioDevice& device, bool isBusy, bool hovering, bool keyboardFocus = false);
+    static BluetoothRow of(const BluetoothAudioMonitor& monitor, const BluetoothAudioDevice& device, bool hovering,
+                           bool keyboardFocus);
 };
 
 }  // namespace quellor

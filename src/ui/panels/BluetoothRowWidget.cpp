@@ -10,6 +10,7 @@
 #include "ui/panels/PanelMetrics.h"
 #include "ui/panels/PanelParts.h"
 #include "ui/style/Fonts.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/SymbolIcons.h"
 #include "ui/style/ThemeController.h"
 
@@ -42,7 +43,7 @@ void BluetoothRowWidget::setDevice(const BluetoothAudioDevice& device) {
 }
 
 BluetoothRow BluetoothRowWidget::spec() const {
-    return BluetoothRow::of(engine_.bluetooth(), device_, isHovering());
+    return BluetoothRow::of(engine_.bluetooth(), device_, isHovering(), showsFocusRing(*this));
 }
 
 QSize BluetoothRowWidget::sizeHint() const {

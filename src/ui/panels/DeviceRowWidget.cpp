@@ -5,18 +5,28 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <cmath>
 
 #include "audio/AudioDeviceMonitor.h"
+#include "audio/AudioProcessMonitor.h"
 #include "audio/BluetoothAudioMonitor.h"
 #include "engine/MixerEngine.h"
 #include "ui/panels/DropZoneBoard.h"
 #include "ui/panels/PanelMetrics.h"
 #include "ui/panels/PanelParts.h"
 #include "ui/style/Fonts.h"
+#include "ui/style/KeyboardFocus.h"
 #include "ui/style/SymbolIcons.h"
 #include "ui/style/ThemeController.h"
 
 namespace quellor {
+
+namespace {
+
+// The share of the row's room a long name keeps beside what plays on its device.
+constexpr double kNameShare = 0.55;
+
+}  // namespace
 
 DeviceRowWidget::DeviceRowWidget(MixerEngine& engine, AudioDeviceMonitor& monitor, ThemeController& themes,
                                  AudioDevice device, Reorder reorder, QWidget* parent)
@@ -34,10 +44,13 @@ DeviceRowWidget::DeviceRowWidget(MixerEngine& engine, AudioDeviceMonitor& monito
     describe();
     connect(&themes_, &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
     connect(&monitor_, &AudioDeviceMonitor::defaultDeviceIDChanged, this, qOverload<>(&QWidget::update));
+    // The Bluetooth match and the applications routed to the device.
     connect(&engine_.bluetooth(), &BluetoothAudioMonitor::pairedChanged, this, [this] {
         describe();
-        update();
+        update();  // the match's name and class choose the symbol
     });
+    connect(&engine_, &MixerEngine::volumesChanged, this, &DeviceRowWidget::refresh);
+    connect(&engine_.processMonitor(), &AudioProcessMonitor::appsChanged, this, &DeviceRowWidget::refresh);
     updateCursor();
 }
 
@@ -49,11 +62,21 @@ void DeviceRowWidget::setDevice(const AudioDevice& device) {
     update();
 }
 
-void DeviceRowWidget::describe() {
-    QString text = monitor_.direction() == AudioDirection::input ? QStringLiteral("Space makes it the default input")
-                                                                 : QStringLiteral("Space makes it the default output");
-    if (engine_.bluetoothDevice(device_)) text += QStringLiteral("; Delete disconnects it");
+void DeviceRowWidget::refresh() {
+    // The mix changes with every fader move: only a change of what the row says repaints it.
+    if (describe()) update();
+}
+
+bool DeviceRowWidget::describe() {
+    QStringList parts;
+    if (const QString playing = spec().playingText(); !playing.isEmpty()) parts << playing;
+    parts << (monitor_.direction() == AudioDirection::input ? QStringLiteral("Space makes it the default input")
+                                                            : QStringLiteral("Space makes it the default output"));
+    if (engine_.bluetoothDevice(device_)) parts << QStringLiteral("Delete disconnects it");
+    const QString text = parts.join(QStringLiteral("; "));
+    if (text == accessibleDescription()) return false;
     setAccessibleDescription(text);
+    return true;
 }
 
 QStringList DeviceRowWidget::accessibleActions() const {
@@ -92,7 +115,8 @@ void DeviceRowWidget::addAccessibleStates(QAccessible::State& state) const {
 }
 
 DeviceRow DeviceRowWidget::spec() const {
-    return DeviceRow::of(engine_, device_, monitor_, isHovering(), suppressHover_, gesture_.isDraggingRow());
+    return DeviceRow::of(engine_, device_, monitor_, isHovering(), suppressHover_, gesture_.isDraggingRow(),
+                         showsFocusRing(*this));
 }
 
 QSize DeviceRowWidget::sizeHint() const {
@@ -101,8 +125,19 @@ QSize DeviceRowWidget::sizeHint() const {
 
 QRectF DeviceRowWidget::disconnectRect() const {
     using Row = PanelMetrics::DeviceRow;
+    const double right = width() - Row::kHorizontalPadding;
+    if (spec().trailing == DeviceRow::Trailing::DisconnectKey) {
+        const double side = Row::kDisconnectKeySize;
+        const double text = QFontMetricsF(systemFont(Row::kDisconnectKeyFontSize)).horizontalAdvance(DeviceRow::kDisconnectKeyText);
+        const double wide = side + Row::kDisconnectKeySpacing + std::ceil(text);
+        return {right - wide, (height() - side) / 2, wide, side};
+    }
     const double side = Row::kDisconnectSize + 2 * Row::kDisconnectInset;
-    return {width() - Row::kHorizontalPadding - side, (height() - side) / 2, side, side};
+    return {right - side, (height() - side) / 2, side, side};
+}
+
+bool DeviceRowWidget::showsDisconnect(const DeviceRow& s) {
+    return s.trailing == DeviceRow::Trailing::Disconnect || s.trailing == DeviceRow::Trailing::DisconnectKey;
 }
 
 void DeviceRowWidget::paintEvent(QPaintEvent*) {
@@ -129,6 +164,18 @@ void DeviceRowWidget::paintEvent(QPaintEvent*) {
         paintSymbol(painter, button.adjusted(inset, inset, -inset, -inset), QStringLiteral("xmark.circle.fill"),
                     colors.textMuted);
         right = button.left() - Row::kSpacing;
+    } else if (s.trailing == DeviceRow::Trailing::DisconnectKey) {
+        // For the keyboard: the button at a size that reads, and the key that presses it.
+        const QRectF button = disconnectRect();
+        const double side = Row::kDisconnectKeySize;
+        paintSymbol(painter, QRectF(button.left(), button.top(), side, side), QStringLiteral("xmark.circle.fill"),
+                    colors.textSecondary);
+        painter.setFont(systemFont(Row::kDisconnectKeyFontSize));
+        painter.setPen(colors.textSecondary);
+        painter.drawText(QRectF(button.left() + side + Row::kDisconnectKeySpacing, 0,
+                                button.width() - side - Row::kDisconnectKeySpacing, h),
+                         Qt::AlignVCenter | Qt::AlignLeft, DeviceRow::kDisconnectKeyText);
+        right = button.left() - Row::kSpacing;
     } else if (s.trailing == DeviceRow::Trailing::Checkmark) {
         const double side = Row::kCheckSize;
         paintSymbol(painter, QRectF(right - side, (h - side) / 2, side, side), QStringLiteral("checkmark"), colors.brand);
@@ -137,16 +184,32 @@ void DeviceRowWidget::paintEvent(QPaintEvent*) {
     const double sealRoom = s.isVerified ? Row::kSealSize + Row::kSpacing : 0;
     const QFont font = systemFont(DeviceRow::kNamePointSize, s.isDefault ? QFont::DemiBold : QFont::Normal);
     const QFontMetricsF metrics(font);
-    const double nameWidth = std::max(0.0, right - x - sealRoom);
+    const double room = std::max(0.0, right - x - sealRoom);
+    // What plays there follows the name, in the room the name leaves it; a long name leaves it at
+    // least part of the row.
+    const QString playing = s.playingText();
+    const QFont playingFont = systemFont(Row::kPlayingFontSize);
+    const QFontMetricsF playingMetrics(playingFont);
+    double nameWidth = room;
+    if (!playing.isEmpty())
+        nameWidth = std::max(room - Row::kSpacing - playingMetrics.horizontalAdvance(playing),
+                             std::min(metrics.horizontalAdvance(s.name), room * kNameShare));
     const QString name = metrics.elidedText(s.name, Qt::ElideRight, nameWidth);
     painter.setFont(font);
     painter.setPen(colors.textPrimary);
     painter.drawText(QRectF(x, 0, nameWidth, h), Qt::AlignVCenter | Qt::AlignLeft, name);
+    double after = x + metrics.horizontalAdvance(name) + Row::kSpacing;
     sealRect_ = QRectF();
     if (s.isVerified) {
-        const double sealX = x + metrics.horizontalAdvance(name) + Row::kSpacing;
-        sealRect_ = QRectF(sealX, (h - Row::kSealSize) / 2, Row::kSealSize, Row::kSealSize);
+        sealRect_ = QRectF(after, (h - Row::kSealSize) / 2, Row::kSealSize, Row::kSealSize);
         paintSymbol(painter, sealRect_, QStringLiteral("checkmark.seal.fill"), colors.textSecondary);
+        after += Row::kSealSize + Row::kSpacing;
+    }
+    if (!playing.isEmpty() && right > after) {
+        painter.setFont(playingFont);
+        painter.setPen(colors.textSecondary);
+        painter.drawText(QRectF(after, 0, right - after, h), Qt::AlignVCenter | Qt::AlignLeft,
+                         playingMetrics.elidedText(playing, Qt::ElideRight, right - after));
     }
     paintFocus(painter, mode, Row::kCornerRadius);
 }
@@ -157,8 +220,7 @@ QPointF DeviceRowWidget::windowPoint(const QMouseEvent& event) const {
 
 void DeviceRowWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-    const bool onButton =
-        spec().trailing == DeviceRow::Trailing::Disconnect && disconnectRect().contains(event->position());
+    const bool onButton = showsDisconnect(spec()) && disconnectRect().contains(event->position());
     gesture_.pressed(windowPoint(*event), onButton);
     event->accept();
 }
@@ -220,7 +282,7 @@ bool DeviceRowWidget::event(QEvent* event) {
         const QRectF seal = sealRect_.adjusted(-Row::kSealSlopX, -Row::kSealSlopY, Row::kSealSlopX, Row::kSealSlopY);
         if (s.isVerified && seal.contains(help->pos()))
             QToolTip::showText(help->globalPos(), QString::fromUtf8(DeviceRow::kSealHelp), this);
-        else if (s.trailing == DeviceRow::Trailing::Disconnect && disconnectRect().contains(help->pos()))
+        else if (showsDisconnect(s) && disconnectRect().contains(help->pos()))
             QToolTip::showText(help->globalPos(), QStringLiteral("Disconnect"), this);
         else QToolTip::hideText();
         return true;

@@ -3,7 +3,7 @@
 // click makes its device the default of its monitor's direction; its drags go to the owner (the
 // device list) as moves and a finish, with positions in the window's coordinates. The row of a
 // Bluetooth device is disconnected from the keyboard too: Delete, or a screen reader's Disconnect
-// action, does what its disconnect button does.
+// action, does what its disconnect button does, and the button shows while the focus is on the row.
 //
 // Threads: main thread only.
 
@@ -39,7 +39,8 @@ public:
     // What the row shows now.
     DeviceRow spec() const;
     bool isDraggingRow() const { return gesture_.isDraggingRow(); }
-    // The disconnect button's square, in the row's coordinates.
+    // The disconnect button, in the row's coordinates: its square, or under the keyboard focus
+    // its larger symbol and its key.
     QRectF disconnectRect() const;
 
     QSize sizeHint() const override;
@@ -66,8 +67,11 @@ private:
     bool canReorder() const { return reorder_.moved && reorder_.finished; }
     QPointF windowPoint(const QMouseEvent& event) const;
     void updateCursor();
-    // What the row says it does, with the disconnect of a Bluetooth device.
-    void describe();
+    static bool showsDisconnect(const DeviceRow& s);
+    // What the row says it does, with what plays on the device and the disconnect of a Bluetooth
+    // device; whether that changed.
+    bool describe();
+    void refresh();
     void disconnectBluetooth();
 
     MixerEngine& engine_;

@@ -42,7 +42,7 @@ void PanelMIDIBadgeWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool learning = badge_.state == MIDIStatusBadge::State::Learn;
-    const QColor color = learning ? standardOrange(theme_) : quellor::palette(theme_).brand;
+    const QColor color = badge_.color(theme_, /*onDark*/ false);
     if (!learning) fillRounded(painter, rect(), PanelMetrics::MIDIBadge::kRadius, withOpacity(color, 0.15));
     painter.setFont(font());
     painter.setPen(color);

@@ -140,6 +140,12 @@ struct PanelMetrics {
         // The disconnect button: its symbol, inset in the button by as much on each side.
         static constexpr int kDisconnectSize = 12;
         static constexpr int kDisconnectInset = 2;
+        // Under the keyboard focus: the symbol larger than the device's, then its key in words.
+        static constexpr int kDisconnectKeySize = 16;
+        static constexpr int kDisconnectKeyFontSize = 11;
+        static constexpr int kDisconnectKeySpacing = 4;
+        // What plays on the device, after its name.
+        static constexpr int kPlayingFontSize = 11;
         // The seal's tool tip answers this far around the seal.
         static constexpr int kSealSlopX = 2;
         static constexpr int kSealSlopY = 4;

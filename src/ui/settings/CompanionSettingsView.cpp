@@ -17,15 +17,13 @@
 #include "ui/settings/SettingsMetrics.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/style/Fonts.h"
+#include "ui/style/StandardColors.h"
 #include "ui/style/SymbolIcons.h"
 #include "ui/style/ThemeController.h"
 
 namespace quellor {
 
 namespace {
-
-// The system's red, the colour of a warning.
-const QColor kWarningRed(255, 59, 48);
 
 QVBoxLayout* group(QVBoxLayout* column) {
     auto* g = new QVBoxLayout;
@@ -65,9 +63,10 @@ CompanionSettingsView::CompanionSettingsView(MixerEngine& engine, UserDefaults& 
     pinGroup->addWidget(makeSectionTitle(themes, CompanionSettings::kPINTitle, this));
     pinGroup->addWidget(secretRow(
         pin_, QStringLiteral("pairing PIN"), "companion-copy-pin", "companion-reveal-pin",
-        [this] { settings_.copyPIN(); }, [this] { settings_.toggleRevealed(); }, revealPIN_,
-        renewButton(CompanionSettings::kNewPINButton, CompanionSettings::kNewPINHelp, "companion-new-pin",
-                    [this] { settings_.issueNewPIN(); })));
+        [this] { settings_.copyPIN(); }, [this] { settings_.toggleRevealed(); }, revealPIN_, [this] {
+            return renewButton(CompanionSettings::kNewPINButton, CompanionSettings::kNewPINHelp, "companion-new-pin",
+                               [this] { settings_.issueNewPIN(); });
+        }));
     pin_->setObjectName(QStringLiteral("companion-pin"));
     pinGroup->addWidget(makeNote(
         themes, CompanionSettings::kPINNote,
@@ -101,9 +100,10 @@ CompanionSettingsView::CompanionSettingsView(MixerEngine& engine, UserDefaults& 
     passwordGroup->addWidget(makeSectionTitle(themes, CompanionSettings::kPasswordTitle, this));
     passwordGroup->addWidget(secretRow(
         password_, QStringLiteral("control password"), "companion-copy-password", "companion-reveal-password",
-        [this] { settings_.copyPassword(); }, [this] { settings_.togglePasswordRevealed(); }, revealPassword_,
-        renewButton(CompanionSettings::kRegenerateButton, CompanionSettings::kRegenerateHelp,
-                    "companion-regenerate-password", [this] { settings_.regeneratePassword(); })));
+        [this] { settings_.copyPassword(); }, [this] { settings_.togglePasswordRevealed(); }, revealPassword_, [this] {
+            return renewButton(CompanionSettings::kRegenerateButton, CompanionSettings::kRegenerateHelp,
+                               "companion-regenerate-password", [this] { settings_.regeneratePassword(); });
+        }));
     password_->setObjectName(QStringLiteral("companion-password"));
     passwordGroup->addWidget(makeNote(
         themes,
@@ -116,11 +116,7 @@ CompanionSettingsView::CompanionSettingsView(MixerEngine& engine, UserDefaults& 
     openWarning_->setObjectName(QStringLiteral("companion-open-warning"));
     openWarning_->setWordWrap(true);
     openWarning_->setFont(systemFont(11, QFont::DemiBold));
-    {
-        QPalette p = openWarning_->palette();
-        p.setColor(QPalette::WindowText, kWarningRed);
-        openWarning_->setPalette(p);
-    }
+    followThemeColor(openWarning_, themes, QPalette::WindowText, &redText);
     passwordGroup->addWidget(openWarning_);
     openNote_ = makeNote(
         themes, CompanionSettings::kOpenNote,
@@ -175,7 +171,7 @@ QPushButton* CompanionSettingsView::renewButton(const QString& title, const QStr
 QWidget* CompanionSettingsView::secretRow(QLabel*& value, const QString& what, const char* copyName,
                                           const char* revealName, std::function<void()> copy,
                                           std::function<void()> reveal, QPushButton*& revealButton,
-                                          QPushButton* renew) {
+                                          const std::function<QPushButton*()>& makeRenew) {
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -193,6 +189,8 @@ QWidget* CompanionSettingsView::secretRow(QLabel*& value, const QString& what, c
     connect(revealButton, &QPushButton::clicked, this, [reveal = std::move(reveal)] { reveal(); });
     layout->addWidget(copyButton, 0, Qt::AlignVCenter);
     layout->addWidget(revealButton, 0, Qt::AlignVCenter);
+    // Made after the other two, so that Tab goes along the row as the eye does.
+    QPushButton* renew = makeRenew();
     renew->setParent(row);
     layout->addWidget(renew, 0, Qt::AlignVCenter);
     return row;

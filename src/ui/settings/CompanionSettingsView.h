@@ -48,11 +48,11 @@ protected:
 
 private:
     void refresh();
-    // A code, masked or shown, with its Copy, Show and `renew` buttons after it; `what` names the
-    // code to a screen reader.
+    // A code, masked or shown, with its Copy, Show and renew buttons after it (the last made by
+    // `makeRenew`); `what` names the code to a screen reader.
     QWidget* secretRow(QLabel*& value, const QString& what, const char* copyName, const char* revealName,
                        std::function<void()> copy, std::function<void()> reveal, QPushButton*& revealButton,
-                       QPushButton* renew);
+                       const std::function<QPushButton*()>& makeRenew);
     // The button that issues a new code, with its arrow.
     QPushButton* renewButton(const QString& title, const QString& help, const char* name, std::function<void()> action);
 

@@ -24,6 +24,16 @@ void followThemeColor(QWidget* widget, ThemeController& themes, QPalette::ColorR
     QObject::connect(&themes, &ThemeController::themeChanged, widget, apply);
 }
 
+void followThemeColor(QWidget* widget, ThemeController& themes, QPalette::ColorRole role, QColor (*colour)(ThemeMode)) {
+    auto apply = [widget, role, colour](ThemeMode mode) {
+        QPalette p = widget->palette();
+        p.setColor(role, colour(mode));
+        widget->setPalette(p);
+    };
+    apply(themes.current());
+    QObject::connect(&themes, &ThemeController::themeChanged, widget, apply);
+}
+
 QFont sectionTitleFont() {
     QFont font = monoFont(10, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);

@@ -26,6 +26,8 @@ class ThemeController;
 // change of theme.
 void followThemeColor(QWidget* widget, ThemeController& themes, QPalette::ColorRole role, QColor Palette::*colour,
                       double opacity = 1.0);
+// Keeps `role` at the colour `colour` gives for the theme in force (a standard colour's text shade).
+void followThemeColor(QWidget* widget, ThemeController& themes, QPalette::ColorRole role, QColor (*colour)(ThemeMode));
 
 QFont sectionTitleFont();
 // A section title: `text` in upper case in the section-title font, in the theme's muted text.

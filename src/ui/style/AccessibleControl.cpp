@@ -20,6 +20,11 @@ public:
         // A button that paints itself is still named by its text, as Qt's own are.
         if (type == QAccessible::Name && t.isEmpty())
             if (auto* button = qobject_cast<QAbstractButton*>(widget())) t = button->text().remove(QLatin1Char('&'));
+        // Qt describes a widget by its tool tip when it has no description; a tip that only says
+        // again what the name says ("Daylight" of "Theme: Daylight") is read twice for nothing.
+        if (type == QAccessible::Description && widget()->accessibleDescription().isEmpty() &&
+            text(QAccessible::Name).contains(t, Qt::CaseInsensitive))
+            return {};
         return t;
     }
     QAccessible::State state() const override {

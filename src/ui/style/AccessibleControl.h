@@ -6,7 +6,8 @@
 //
 // A widget derives from AccessibleControl beside QWidget and calls installAccessibleControls() once
 // (its constructor may); its name and description stay Qt's accessibleName and accessibleDescription
-// (a button without an accessible name is named by its text).
+// (a button without an accessible name is named by its text; a tool tip stands for a missing
+// description unless the name already says all it says).
 //
 // Threads: main thread only.
 #include <QAccessible>

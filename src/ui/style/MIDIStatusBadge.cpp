@@ -21,7 +21,7 @@ QString MIDIStatusBadge::text() const {
 }
 
 QColor MIDIStatusBadge::color(ThemeMode theme, bool onDark) const {
-    if (state == State::Learn) return standardOrange(theme);
+    if (state == State::Learn) return onDark ? standardOrange(theme) : orangeText(theme);
     return onDark ? brandOnDark() : palette(theme).brand;
 }
 

@@ -26,8 +26,9 @@ struct MIDIStatusBadge {
     bool isShown() const { return state != State::None; }
     QString text() const;  // "", "LEARN" or "CC7"
     bool isBold() const { return state == State::Learn; }  // else medium weight
-    // Orange while learning; a mapping in the brand colour, its dark-surface shade on a surface
-    // that is dark whatever the theme (the readout's LCD).
+    // Orange while learning, as a text colour of the theme's grounds; a mapping in the brand colour.
+    // On a surface that is dark whatever the theme (the readout's LCD), the standard orange and the
+    // brand's dark-surface shade.
     QColor color(ThemeMode theme, bool onDark) const;
 };
 

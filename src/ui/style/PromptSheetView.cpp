@@ -28,6 +28,7 @@ PromptSheetView::PromptSheetView(QWidget* parent) : QDialog(parent) {
     title_->setFont(monoFont(13, QFont::DemiBold));
     field_ = new QLineEdit(this);
     field_->setObjectName(QStringLiteral("prompt-field"));
+    title_->setBuddy(field_);
     auto* buttons = new QHBoxLayout;
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->setObjectName(QStringLiteral("prompt-cancel"));
@@ -49,8 +50,10 @@ PromptSheetView::PromptSheetView(QWidget* parent) : QDialog(parent) {
 void PromptSheetView::present(Request request) {
     title_->setText(request.title);
     field_->setPlaceholderText(request.placeholder);
-    // A screen reader names the field by what it asks for, which the placeholder says.
-    field_->setAccessibleName(request.placeholder.isEmpty() ? request.title : request.placeholder);
+    // A screen reader names the field by its label, the heading above it; the placeholder (what an
+    // empty field stands for, "Automatic name") is no name but a word about it.
+    field_->setAccessibleName(request.title);
+    field_->setAccessibleDescription(request.placeholder);
     field_->setText(request.initial);
     onDone_ = std::move(request.onDone);
     setWindowTitle(request.title);

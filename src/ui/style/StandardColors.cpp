@@ -24,6 +24,14 @@ QColor yellowText(ThemeMode mode) {
     return colorScheme(mode) == ColorScheme::Light ? colorFromHex(0x5C4A00) : standardYellow(mode);
 }
 
+QColor redText(ThemeMode mode) {
+    return colorScheme(mode) == ColorScheme::Light ? colorFromHex(0x8A1010) : colorFromHex(0xFF6961);
+}
+
+QColor orangeText(ThemeMode mode) {
+    return colorScheme(mode) == ColorScheme::Light ? colorFromHex(0x753500) : standardOrange(mode);
+}
+
 QColor quaternaryFill(ColorScheme scheme) {
     return scheme == ColorScheme::Dark ? QColor(118, 118, 128, 46) : QColor(116, 116, 128, 20);
 }

@@ -22,9 +22,16 @@ QColor standardOrange(ThemeMode mode);
 // which reads on every lit colour of the theme (`void` on the dark themes, `textPrimary` on daylight,
 // whose `void` is light).
 QColor inkOnLit(ThemeMode mode);
-// Yellow as a text colour on the theme's grounds (CLEAR SOLO): the standard yellow on the dark
-// themes, a dark gold on daylight, where the standard yellow does not read on its light greys.
+// The standard colours as text colours on the theme's grounds, each reading at 4.5:1 on every one
+// of them as drawn. The standard shades do not all: red and orange hardly read on daylight's light
+// greys (under 2:1), and red falls under 4.5:1 on the dark themes' lighter grounds, where small
+// type loses more to its antialiased edges.
+// Yellow (CLEAR SOLO): the standard yellow on the dark themes, a dark gold on daylight.
 QColor yellowText(ThemeMode mode);
+// Red (a warning): a lighter red on the dark themes, a deep red on daylight.
+QColor redText(ThemeMode mode);
+// Orange (a control being learnt): the standard orange on the dark themes, a deep amber on daylight.
+QColor orangeText(ThemeMode mode);
 
 // The desktop's quaternary fill (tracks, chosen segments, row highlights), by appearance.
 QColor quaternaryFill(ColorScheme scheme);

@@ -6,17 +6,19 @@
 namespace quellor::test {
 namespace {
 
-TEST(BluetoothRow, BusyShowsProgressAndTakesNoClickHoverOffersConnect) {
+TEST(BluetoothRow, BusyShowsProgressAndTakesNoClickHoverAndTheKeyboardsFocusOfferConnect) {
     const BluetoothAudioDevice speaker{"aa", "Boom", false, 5};
     using T = BluetoothRow::Trailing;
-    const std::tuple<bool, bool, T, bool> cases[] = {
-        {false, false, T::None, true},
-        {false, true, T::Connect, true},
-        {true, false, T::Progress, false},
-        {true, true, T::Progress, false},
+    const std::tuple<bool, bool, bool, T, bool> cases[] = {
+        {false, false, false, T::None, true},
+        {false, true, false, T::Connect, true},
+        {false, false, true, T::Connect, true},  // the keyboard's focus says it too
+        {true, false, false, T::Progress, false},
+        {true, true, false, T::Progress, false},
+        {true, false, true, T::Progress, false},
     };
-    for (const auto& [busy, hovering, trailing, enabled] : cases) {
-        const BluetoothRow spec = BluetoothRow::of(speaker, busy, hovering);
+    for (const auto& [busy, hovering, keyboardFocus, trailing, enabled] : cases) {
+        const BluetoothRow spec = BluetoothRow::of(speaker, busy, hovering, keyboardFocus);
         EXPECT_EQ(spec.trailing, trailing);
         EXPECT_EQ(spec.isEnabled, enabled);
         EXPECT_EQ(spec.isHighlighted, hovering);

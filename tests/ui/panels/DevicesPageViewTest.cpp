@@ -14,6 +14,7 @@
 #include "ui/panels/DeviceRowWidget.h"
 #include "ui/panels/DevicesPageView.h"
 #include "ui/panels/DropZoneBoard.h"
+#include "ui/panels/PanelMetrics.h"
 #include "ui/panels/InputStripWidget.h"
 #include "ui/panels/MixerSourcesPageView.h"
 #include "ui/style/ThemeController.h"
@@ -212,6 +213,63 @@ TEST_F(DevicesPageViewTest, TheSourcesModeListsTheApplicationsInPlaceOfTheDevice
     EXPECT_FALSE(v.inputStrip().isVisible());
     // Each row publishes its zone on the view's board, for a dragged device to find.
     EXPECT_EQ(v.dropZones().appZones().zones().size(), page->rows().size());
+}
+
+// A keyboard user meets the headset's disconnect as a mouse user does, and larger: on Tab its row
+// shows the button with the key that presses it; the row says, to the eye and to a screen
+// reader, which applications play on the headset, and follows when that changes.
+TEST_F(DevicesPageViewTest, TheFocusedRowOfAHeadsetShowsItsDisconnectAndSaysWhatPlaysThere) {
+    const QString address = "00-1a-7d-da-71-13";
+    bluetooth.pair({address, 4, 6, QString("Headset"), true});
+    addOutputDevice(address + ":output", 2, 48000.0, hal::kTransportBluetooth);
+    settle();
+    engine().addOutput(outputDevice(address + ":output"), app(kPlayer));
+    auto v = view();
+    v->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v.get()));
+    DeviceRowWidget* row = nullptr;
+    for (DeviceRowWidget* r : v->outputList().rows())
+        if (r->device().uid == address + ":output") row = r;
+    ASSERT_TRUE(row);
+    const QString player = app(kPlayer).name;
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(row);
+    EXPECT_EQ(row->spec().playingText(), player + " plays here");
+    EXPECT_TRUE(face->text(QAccessible::Description).startsWith(player + " plays here; "))
+        << face->text(QAccessible::Description).toStdString();
+
+    // Under the pointer: the small button the pointer finds.
+    QEnterEvent enter(QPointF(30, 14), row->mapToGlobal(QPointF(30, 14)), row->mapToGlobal(QPointF(30, 14)));
+    QCoreApplication::sendEvent(row, &enter);
+    ASSERT_EQ(row->spec().trailing, DeviceRow::Trailing::Disconnect);
+    const double inset = PanelMetrics::DeviceRow::kDisconnectInset;
+    const QRectF pointer = row->disconnectRect().adjusted(inset, inset, -inset, -inset);  // its symbol
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(row, &leave);
+    // Focused by a click: no ring, and nothing more.
+    row->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(row->spec().trailing, DeviceRow::Trailing::None);
+    // Focused by Tab (here back from the next stop): the button, larger, and its key in words.
+    QTest::keyClick(row, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), row);
+    ASSERT_EQ(row->spec().trailing, DeviceRow::Trailing::DisconnectKey);
+    const QRectF keyed = row->disconnectRect();
+    EXPECT_GT(keyed.height(), pointer.height());
+    EXPECT_GT(keyed.width(), 3 * pointer.width()) << "the symbol and its key";
+
+    // A second application sent there: the row follows.
+    engine().addOutput(outputDevice(address + ":output"), app(kRadio));
+    settle();
+    const QString both = player + " and " + app(kRadio).name + " play here";
+    EXPECT_EQ(row->spec().playingText(), both);
+    EXPECT_TRUE(face->text(QAccessible::Description).startsWith(both + "; "));
+
+    // The button the keyboard shows is the one the pointer presses there.
+    QTest::mouseClick(row, Qt::LeftButton, {}, keyed.topLeft().toPoint() + QPoint(4, 4));
+    EXPECT_TRUE(engine().bluetooth().busy().contains(address));
+    settle();
+    EXPECT_FALSE(engine().bluetooth().paired().front().isConnected);
+    EXPECT_EQ(hardware.defaultOutputDevice(), interface) << "a disconnect, not a click on the row";
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ TEST_F(SettingsWidgetsTest, DoneAndEscapeBothAskToClose) {
 // end, as in Qt's tab widgets, and the focus moves once, to the new page's tab: from a combo box
 // (which takes Ctrl+Tab for itself) and a field as from a tab.
 TEST_F(SettingsWidgetsTest, CtrlTabAndCtrlShiftTabSwitchPagesRoundTheEnd) {
-    // Outlives the window: closing it moves the focus once more.
+    // Outlives the window, whose closing moves the focus once more.
     std::vector<QWidget*> focused;
     SettingsWindowView window(themes);
     auto* general = new QWidget;
@@ -220,6 +220,35 @@ TEST_F(SettingsWidgetsTest, ThePortFieldStoresOnReturnAndLeavingItShowsTheStored
     EXPECT_EQ(defaults().boolValue("oscEnabled"), false);
     EXPECT_EQ(restarts(), 3);
     EXPECT_FALSE(port->isEnabled());
+}
+
+// Tab goes through the iOS page as the eye reads it: each code's buttons from left to right (Copy,
+// Show, then the one that makes a new code), then on down the page.
+TEST_F(SettingsWidgetsTest, TabGoesThroughTheIOSPageAsItsControlsStand) {
+    QWidget top;
+    auto* section = new CompanionSettingsView(engine(), defaults(), themes, {}, &top);
+    top.show();
+    top.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
+    const QStringList expected = {"companion-copy-pin",           "companion-reveal-pin",      "companion-new-pin",
+                                  "companion-osc-enabled",        "companion-osc-port",        "companion-copy-password",
+                                  "companion-reveal-password",    "companion-regenerate-password",
+                                  "companion-require-password",   "companion-download"};
+    child<QWidget>(*section, "companion-copy-pin")->setFocus(Qt::TabFocusReason);
+    QStringList walked;
+    for (int i = 0; i < expected.size(); ++i) {
+        walked << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(walked, expected);
+    // And each row's buttons stand left to right in that order.
+    for (const char* row : {"pin", "password"}) {
+        const QString copy = QString("companion-copy-%1").arg(row), reveal = QString("companion-reveal-%1").arg(row);
+        const QString renew = QString(row) == "pin" ? "companion-new-pin" : "companion-regenerate-password";
+        auto x = [&](const QString& name) { return child<QWidget>(*section, qPrintable(name))->geometry().x(); };
+        EXPECT_LT(x(copy), x(reveal));
+        EXPECT_LT(x(reveal), x(renew));
+    }
 }
 
 TEST_F(SettingsWidgetsTest, CodesCopyTheirDigitsAndTheOpenWarningFollowsTheRequirement) {

@@ -1,6 +1,7 @@
 // The naming sheet hands back exactly what was typed, or nothing when cancelled.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -39,7 +40,11 @@ TEST(PromptSheetView, ConfirmHandsBackTheFieldUntouched) {
         p.present(c.initial);
         EXPECT_EQ(p.sheet->title(), "New setup");
         EXPECT_EQ(p.sheet->field()->placeholderText(), "Setup name");
-        EXPECT_EQ(p.sheet->field()->accessibleName(), "Setup name");
+        // A screen reader names the field by the heading that labels it, and hears the
+        // placeholder as a word about it.
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(p.sheet->field());
+        EXPECT_EQ(field->text(QAccessible::Name), "New setup");
+        EXPECT_EQ(field->text(QAccessible::Description), "Setup name");
         if (!c.typed.isEmpty()) {
             p.sheet->field()->clear();
             QTest::keyClicks(p.sheet->field(), c.typed);

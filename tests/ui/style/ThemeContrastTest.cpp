@@ -13,6 +13,7 @@
 #include "ui/settings/MainRecordingCard.h"
 #include "ui/settings/SlideSwitch.h"
 #include "ui/style/KeyboardFocus.h"
+#include "ui/style/MIDIStatusBadge.h"
 #include "ui/style/StandardColors.h"
 #include "ui/style/ThemeContrast.h"
 
@@ -116,6 +117,23 @@ TEST(ThemeContrast, TheConsoleReadsInEveryTheme) {
         // CLEAR SOLO and the locked lock on the top bar.
         uses.push_back({"CLEAR SOLO", yellowText(theme), p.panel, kTextContrast});
         uses.push_back({"LOCKED", p.brand, over(withOpacity(p.brand, 0.15), p.panel), kTextContrast});
+        expectReadable(uses, theme);
+    }
+}
+
+// Text in a colour named only by a word (red, orange, yellow) takes a shade of ours in each theme,
+// and every one reads on every ground the windows draw text on.
+TEST(ThemeContrast, TextInAColourNamedByAWordReadsInEveryTheme) {
+    const MIDIStatusBadge learning{MIDIStatusBadge::State::Learn, 0};
+    for (ThemeMode theme : kAllThemes) {
+        const Palette p = palette(theme);
+        std::vector<Use> uses;
+        for (const QColor& ground : {p.void_, p.panel, p.elevated, p.rowHover}) {
+            uses.push_back({"the open network's warning (red)", redText(theme), ground, kTextContrast});
+            uses.push_back({"a control being learnt (orange)", learning.color(theme, false), ground, kTextContrast});
+            uses.push_back({"CLEAR SOLO (yellow)", yellowText(theme), ground, kTextContrast});
+        }
+        uses.push_back({"a readout being learnt (orange)", learning.color(theme, true), p.lcd, kTextContrast});
         expectReadable(uses, theme);
     }
 }

@@ -42,6 +42,9 @@ TEST_F(ThemeSwitchWidgetTest, SegmentsFollowTheThemeAndAClickChoosesAndStores) {
     // To a screen reader the segments are radio buttons, the theme in force checked.
     QAccessibleInterface* boothButton = QAccessible::queryAccessibleInterface(booth);
     EXPECT_EQ(boothButton->role(), QAccessible::RadioButton);
+    // Its tool tip says only what its name says: nothing is read after the name.
+    EXPECT_EQ(boothButton->text(QAccessible::Name), "Theme: Booth");
+    EXPECT_EQ(boothButton->text(QAccessible::Description), "");
     EXPECT_FALSE(boothButton->state().checked);
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(daylight)->state().checked);
     boothButton->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
