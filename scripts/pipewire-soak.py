@@ -41,6 +41,8 @@ BURST_PHASES = ("control", "between", "mid", "flap", "own")
 # Then the phases that each run beside a control of their own: a user's moves, starts and kills,
 # a chosen buffer size, the levels of each layout on each device, takes of the MAIN mix, and what
 # other programs do to the graph.
+# The fewest frames the program asks PipeWire for, whatever buffer size the user chose.
+SMALLEST_ASKED_FRAMES = 256
 PHASES = BURST_PHASES + ("quits", "moves", "kills", "buffer", "levels", "takes", "metamoves", "defaults", "unlinks",
                          "devices")
 FLAP_SECONDS = 0.04
@@ -1621,9 +1623,12 @@ def buffer(program, device, other, work, count, sizes, servers, session, control
                     s["long crashed"] += code < 0
                     r["notes"].append(f"before round {i + 1} {clock()}: {p.label} {exit_text(code)}; started again")
                     players[j] = LongPlayer(work, p.kind, p.freq, players_log, p.extra)
-            said = f"round {i + 1} ({size} frames) at {clock()}"
+            # The program asks PipeWire for no fewer than 256 frames whatever is chosen; its control
+            # asks what the program asks, so that a round of 64 or 128 frames compares like with like.
+            asked = max(size, SMALLEST_ASKED_FRAMES)
+            said = f"round {i + 1} ({size} frames chosen, {asked} asked) at {clock()}"
             if control:
-                joiner = subprocess.Popen(["pw-cat", "--playback", "--latency", str(size), quiet],
+                joiner = subprocess.Popen(["pw-cat", "--playback", "--latency", str(asked), quiet],
                                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             else:
                 program.start(volume=FADER, more={"ioBufferFrames": size}, wait=False)

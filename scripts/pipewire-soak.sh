@@ -41,9 +41,10 @@
 #   session started again (three times at the most).
 # - buffer: a pw-cat (--latency 4800) and a paplay (--latency-msec=200) of that application and a
 #   pw-play (--latency 9600) play all through; each round the program starts with "ioBufferFrames"
-#   64, 128 or 256 (by turns; --sizes chooses others) and the fader 0.5 while bursts of short copies
-#   start, then ends by SIGTERM; per round, a server gone (counted, its kernel trap lines kept, the
-#   session started again) and players crashed. Control: a plain pw-cat --latency of the same size
+#   64, 128 or 256 (by turns; --sizes chooses others; it asks PipeWire for 256 frames where 64 or
+#   128 are chosen) and the fader 0.5 while bursts of short copies start, then ends by SIGTERM; per
+#   round, a server gone (counted, its kernel trap lines kept, the session started again) and
+#   players crashed. Control: a plain pw-cat --latency of the size the program asks PipeWire for,
 #   in the program's place. Rounds (60 of each size unless given with --rounds N) take about 8 s a
 #   size with the control.
 # - levels: mono, stereo and 5.1 players (a tone of its own on each channel; copies of pw-cat and of

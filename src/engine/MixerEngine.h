@@ -225,7 +225,9 @@ public:
     void setPanic(bool on);
     void applySolo(bool on, const QString& stripID);
     // True while every playing application gets a tap and no tap is dropped for being at defaults:
-    // something is soloed, cued, panicked, recording or auto-recording, or the output has PHONES.
+    // something is soloed, panicked, recording or auto-recording, or the output has PHONES. A cue
+    // keeps the taps there are (the coverage drop waits), but builds none for the others: on a
+    // device without a PHONES pair there is nothing for them to be silent on.
     bool needsFullCoverage() const override;
 
     // --- Route actions -----------------------------------------------------------------------

@@ -191,8 +191,7 @@ std::optional<AudioApp> MixerEngine::tapTarget(const QString& bundleID) const {
 // --- Panic and solo ------------------------------------------------------------------------------
 
 bool MixerEngine::needsFullCoverage() const {
-    return hasPhonesBus() || isPanicked_ || isRecording_ || isAutoRec_ || !soloed_.empty() ||
-           isAnyAppCued();
+    return hasPhonesBus() || isPanicked_ || isRecording_ || isAutoRec_ || !soloed_.empty();
 }
 
 bool MixerEngine::isSilenced(const QString& bundleID) const {

@@ -504,7 +504,7 @@ void TapSet::permissionRetryAttempt(int attempt) {
 void TapSet::scheduleCoverageDrop() {
     coverageDropTask_.set(Scheduler::current().after(kCoverageDropDelay, alive_.guard([this] {
         coverageDropTask_.clear();
-        if (isClosed_ || host_.needsFullCoverage()) return;
+        if (isClosed_ || host_.needsFullCoverage() || host_.isAnyAppCued()) return;
         std::vector<QString> drop;
         for (const auto& [bundleID, tap] : taps_)
             if (entryOf(bundleID).isDefault()) drop.push_back(bundleID);

@@ -48,7 +48,8 @@ public:
         virtual ~Host() = default;
         // The per-application mix records, by bundle identifier.
         virtual const AppVolumeMap& volumes() const = 0;
-        // Every playing application gets a tap, and none is released for being at its defaults.
+        // Every playing application gets a tap, and none is released for being at its defaults
+        // (neither is one while an application is cued).
         virtual bool needsFullCoverage() const = 0;
         // The MAIN mix is being recorded (a take, or auto-record listening for one).
         virtual bool recordsTheMix() const = 0;

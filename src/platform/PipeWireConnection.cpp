@@ -568,7 +568,7 @@ std::unique_ptr<PipeWireConnection> PipeWireConnection::connect(Events events, G
 
 bool PipeWireConnection::setNodeProps(std::uint64_t serial, std::optional<std::vector<float>> channelVolumes,
                                       std::optional<bool> mute) {
-    pw_thread_loop_lock(impl_->loop);
+    PipeWireLoop::lock(impl_->loop);
     auto id = impl_->nodeWithSerial(serial);
     if (id) {
         const Impl::Node& node = *impl_->nodes[*id];
@@ -582,7 +582,7 @@ bool PipeWireConnection::setNodeProps(std::uint64_t serial, std::optional<std::v
                               reinterpret_cast<const spa_pod*>(pod.data()));
         }
     }
-    pw_thread_loop_unlock(impl_->loop);
+    PipeWireLoop::unlock(impl_->loop);
     return id.has_value();
 }
 
@@ -594,11 +594,11 @@ bool PipeWireConnection::setConfiguredDefault(bool sink, const std::string& node
         quoted += c;
     }
     const std::string value = "{ \"name\": \"" + quoted + "\" }";
-    pw_thread_loop_lock(impl_->loop);
+    PipeWireLoop::lock(impl_->loop);
     const bool set = setDefaultMetadata(PW_ID_CORE,
                                         sink ? "default.configured.audio.sink" : "default.configured.audio.source",
                                         "Spa:String:JSON", value.c_str());
-    pw_thread_loop_unlock(impl_->loop);
+    PipeWireLoop::unlock(impl_->loop);
     return set;
 }
 

@@ -18,6 +18,24 @@ namespace quellor {
 
 namespace {
 
+// How many loop locks the thread holds through PipeWireLoop::lock(), and whether it is a loop's
+// thread between two polls.
+thread_local int tLocksHeld = 0;
+thread_local bool tRunsLoopEvents = false;
+
+// On the loop's thread, around its poll: the thread loop lets its lock go just before and takes it
+// again just after (its own hooks run outside ours).
+const spa_loop_control_hooks& loopThreadHooks() {
+    static const spa_loop_control_hooks hooks = [] {
+        spa_loop_control_hooks h{};
+        h.version = SPA_VERSION_LOOP_CONTROL_HOOKS;
+        h.before = [](void*) { tRunsLoopEvents = false; };
+        h.after = [](void*) { tRunsLoopEvents = true; };
+        return h;
+    }();
+    return hooks;
+}
+
 // RTKit, the desktop's broker of thread priorities, where the process may not raise its own: a
 // blocking call on the system bus, half a second at the most.
 bool raiseThroughRealtimeKit(pid_t thread, int niceLevel) {
@@ -55,7 +73,8 @@ bool PipeWireLoop::open(const char* threadName, const Handlers& handlers, void* 
         Logger(QStringLiteral("PipeWire"))
             .error("The system refused realtime priority to PipeWire's data thread: Quellor's mix runs as an "
                    "ordinary thread and may drop out under load (allow RLIMIT_RTPRIO or run RTKit)");
-    pw_thread_loop_lock(loop);
+    pw_loop_add_hook(pw_thread_loop_get_loop(loop), &controlHook, &loopThreadHooks(), nullptr);
+    lock(loop);
     core = pw_context_connect(context, nullptr, 0);
     if (core) {
         pw_core_add_listener(core, &coreListener, &coreEvents, data);
@@ -64,7 +83,7 @@ bool PipeWireLoop::open(const char* threadName, const Handlers& handlers, void* 
     }
     const bool running = core && pw_thread_loop_start(loop) == 0;
     if (running && started) started();
-    pw_thread_loop_unlock(loop);
+    unlock(loop);
     if (running) raiseLoopPriority();
     return running;
 }
@@ -81,7 +100,7 @@ void PipeWireLoop::raiseLoopPriority() {
         bool raised = false, done = false;
     } attempt{loop};
     // An event of the loop runs on its thread; this one waits for it a second at the most.
-    pw_thread_loop_lock(loop);
+    lock(loop);
     spa_source* event = pw_loop_add_event(
         pw_thread_loop_get_loop(loop),
         [](void* data, std::uint64_t) {
@@ -100,7 +119,7 @@ void PipeWireLoop::raiseLoopPriority() {
             if (pw_thread_loop_timed_wait_full(loop, &deadline) != 0) break;
         pw_loop_destroy_source(pw_thread_loop_get_loop(loop), event);
     }
-    pw_thread_loop_unlock(loop);
+    unlock(loop);
     if (attempt.raised || (attempt.thread > 0 && raiseThroughRealtimeKit(attempt.thread, kNiceLevel))) return;
     static std::atomic<bool> refusalLogged{false};
     if (!refusalLogged.exchange(true))
@@ -127,10 +146,24 @@ void PipeWireLoop::stopListening() {
     coreListener = {};
 }
 
+void PipeWireLoop::lock(pw_thread_loop* loop) {
+    pw_thread_loop_lock(loop);
+    ++tLocksHeld;
+}
+
+void PipeWireLoop::unlock(pw_thread_loop* loop) {
+    --tLocksHeld;
+    pw_thread_loop_unlock(loop);
+}
+
+bool PipeWireLoop::lockHeldHere() { return tLocksHeld > 0 || tRunsLoopEvents; }
+
 void PipeWireLoop::close() {
     if (!loop) return;
     pw_thread_loop_stop(loop);
     stopListening();
+    if (controlHook.link.next) spa_hook_remove(&controlHook);
+    controlHook = {};
     if (registry) pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
     if (core) pw_core_disconnect(core);
     if (context) pw_context_destroy(context);

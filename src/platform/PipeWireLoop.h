@@ -12,6 +12,10 @@
 // -11), or else runs as an ordinary thread; that is logged once for the program.
 //
 // Threads: open() and close() from one non-loop thread; the events run on the loop thread.
+//
+// Whoever takes the lock of a loop from another thread does it through lock() and unlock(), so that
+// code which must only run under it can ask whether the calling thread holds it (lockHeldHere()):
+// what PipeWire's data thread reads is changed by the holder of the loop's lock alone.
 
 #include <pipewire/pipewire.h>
 
@@ -26,6 +30,7 @@ struct PipeWireLoop {
     pw_core* core = nullptr;
     pw_registry* registry = nullptr;
     spa_hook coreListener{}, registryListener{};
+    spa_hook controlHook{};  // marks the loop's thread as the lock's holder while it runs events
     pw_core_events coreEvents{};
     pw_registry_events registryEvents{};
 
@@ -58,6 +63,15 @@ struct PipeWireLoop {
     // Raises the loop thread's priority to the servers' own (nice -11), or logs once that the
     // system refused it.
     void raiseLoopPriority();
+
+    // Takes and lets go of `loop`'s lock from a thread other than the loop's, recursively as
+    // pw_thread_loop_lock() does; the calling thread counts as its holder in between (also while it
+    // waits on the loop, which lets the lock go: the thread runs nothing meanwhile).
+    static void lock(pw_thread_loop* loop);
+    static void unlock(pw_thread_loop* loop);
+    // Whether the calling thread holds the lock of a loop: it runs that loop's events (the loop's
+    // thread holds its lock whenever it is not polling), or it is between lock() and unlock().
+    static bool lockHeldHere();
 
     // Stops the loop (nothing runs on it from then on), then removes the listeners and lets go of
     // the registry, the core, the context and the loop. The owner lets go of its own proxies

@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <thread>
 #include <utility>
 
+#include "base/Logger.h"
 #include "platform/PipeWireFormat.h"
 #include "platform/PipeWireGraph.h"
+#include "platform/PipeWireLoop.h"
 
 namespace quellor {
 
@@ -33,7 +36,21 @@ void CycleGate::drain() const {
         std::this_thread::sleep_for(tries < 20 ? 50us : 1ms);
 }
 
+namespace {
+
+// What the cycles read is changed by the holder of the loop's lock alone: two writers at once
+// would each free what the other's hand-over still lets a cycle read. A writer without it is a
+// fault of the program, stopped here before it frees anything.
+void requireWritersLock(const char* writer) {
+    if (PipeWireLoop::lockHeldHere()) return;
+    Logger(QStringLiteral("PipeWireTaps")).error("%s without the loop's lock: what the mix's cycles read would be changed under them", writer);
+    std::abort();
+}
+
+}  // namespace
+
 void MixRender::publish(std::vector<Render*> renders) {
+    requireWritersLock("A list of renders published");
     std::unique_ptr<const std::vector<Render*>> before =
         std::exchange(published_, std::make_unique<const std::vector<Render*>>(std::move(renders)));
     current_.store(published_.get(), std::memory_order_release);
@@ -41,6 +58,7 @@ void MixRender::publish(std::vector<Render*> renders) {
 }
 
 void stopSlots(MixRender& m, Render& r, Render::Slot* only) {
+    requireWritersLock("IO procedures stopped");
     for (auto& s : r.procs)
         if (!only || &s == only) s.running.store(false, std::memory_order_relaxed);
     m.cycles.drain();
@@ -51,8 +69,8 @@ namespace {
 constexpr std::size_t kMaxSinkChannels = pwformat::kMaxChannels;
 static_assert(std::atomic<float>::is_always_lock_free);
 
-// One port's buffer for this cycle: its samples, and for an input the frames it carries.
-float* portSamples(void* port, std::uint32_t& frames, bool output) {
+// A filter port's buffer for this cycle (PortBuffers).
+float* filterPortBuffers(void* port, std::uint32_t& frames, bool output) {
     pw_buffer* b = pw_filter_dequeue_buffer(port);
     if (!b) return nullptr;
     spa_data& d = b->buffer->datas[0];
@@ -75,11 +93,11 @@ float* portSamples(void* port, std::uint32_t& frames, bool output) {
 }
 
 // Reads an aggregate's tap ports, every cycle, so that their buffers go back.
-void readTap(Render& r) {
+void readTap(Render& r, PortBuffers buffers) {
     const std::size_t read = std::min<std::size_t>(r.inPorts.size(), kMaxSinkChannels);
     r.fed = false;
     for (std::size_t c = 0; c < read; ++c) {
-        r.in[c] = portSamples(r.inPorts[c], r.delivered[c], false);
+        r.in[c] = buffers(r.inPorts[c], r.delivered[c], false);
         if (!r.in[c]) r.delivered[c] = 0;
         if (r.delivered[c] == 0) r.in[c] = nullptr;  // a peer that delivered nothing this cycle
         r.fed = r.fed || r.in[c];
@@ -153,12 +171,13 @@ void renderTap(Render& r, const std::vector<std::uint32_t>& outChannels, bool su
 // What several aggregates wrote for a device is summed, as a device sums what several clients play.
 // Every output port gets a buffer every cycle: on one where no render delivered frames, a zeroed one
 // of the graph's quantum, or the device would play the last buffer again.
-void mixCycle(void* data, spa_io_position*) {
-    auto& m = *static_cast<MixRender*>(data);
+void mixCycle(void* data, spa_io_position*) { runMixCycle(*static_cast<MixRender*>(data), &filterPortBuffers); }
+
+void runMixCycle(MixRender& m, PortBuffers buffers) {
     m.cycles.enter();
     const std::vector<Render*>& renders = m.renders();
     std::uint32_t frames = 0;
-    for (Render* r : renders) readTap(*r);
+    for (Render* r : renders) readTap(*r, buffers);
     // A render whose own links do not carry yet (a tap just made to replace one of its sink) reads
     // what an older render of its sink was handed: the same monitor's frames. A link's first buffer
     // is not to be trusted either: it comes whole (the most frames a buffer holds) and silent.
@@ -194,7 +213,7 @@ void mixCycle(void* data, spa_io_position*) {
         const std::uint32_t channels = m.outChannels[s];
         for (std::uint32_t c = 0; c < channels && port < m.outPorts.size(); ++c, ++port) {
             std::uint32_t n = frames;
-            float* dst = portSamples(m.outPorts[port], n, true);
+            float* dst = buffers(m.outPorts[port], n, true);
             if (!dst) continue;
             std::fill(dst, dst + n, 0.0f);
             for (const Render* r : renders) {

@@ -109,7 +109,8 @@ struct MixRender {
     CycleGate cycles;
 
     // The cycles read `renders` from the next one on; returns once none reads the list before it,
-    // so that a render no longer in `renders` may be freed. Lock held.
+    // so that a render no longer in `renders` may be freed. The loop's lock held (a caller without
+    // it stops the program: PipeWireLoop::lockHeldHere()).
     void publish(std::vector<Render*> renders);
     // The list a cycle reads; data thread.
     const std::vector<Render*>& renders() const { return *current_.load(std::memory_order_acquire); }
@@ -120,7 +121,7 @@ private:
 };
 
 // Stops the slots of `r`, a render of `m` (all of them without `only`), and returns once no cycle
-// is calling them. Lock held.
+// is calling them. The loop's lock held, as for publish().
 void stopSlots(MixRender& m, Render& r, Render::Slot* only);
 
 // A cycle of a mix filter (its process callback, `data` its MixRender): every aggregate reading
@@ -128,5 +129,13 @@ void stopSlots(MixRender& m, Render& r, Render::Slot* only);
 // The position the filter is handed is never read: on this PipeWire it can point at memory already
 // given back once the graph is rearranged.
 void mixCycle(void* data, spa_io_position* position);
+
+// Where a cycle finds the buffer of one of its ports (the `inPorts` and `outPorts` above): its
+// samples, or null when it has none this cycle; for an input `frames` becomes the frames it
+// carries, for an output it is the frames asked and becomes those the buffer holds.
+using PortBuffers = float* (*)(void* port, std::uint32_t& frames, bool output);
+// The cycle of mixCycle() on ports whose buffers come from `buffers` (mixCycle() hands it the
+// filter's own).
+void runMixCycle(MixRender& m, PortBuffers buffers);
 
 }  // namespace quellor

@@ -447,9 +447,12 @@ void PipeWireMixes::destroyMix(Mix& m) {
     m.links.clear();
     m.active.clear();
     if (m.filter) {
-        spa_hook_remove(&m.filterListener);
+        // The filter removes its listeners itself, once its node is off the data thread. Removed
+        // before, while the filter runs, the listener that carries the cycles takes their callback
+        // away under the data thread, which can then call mixCycle with no data at all.
         pw_filter_destroy(m.filter);
         m.filter = nullptr;
+        m.filterListener = {};
     }
 }
 

@@ -371,10 +371,10 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         pw_thread_loop* loop;
         explicit Lock(const Impl& d)
             : session(d.sessionMutex), loop(d.session.pw ? d.session.pw->loop : nullptr) {
-            if (loop) pw_thread_loop_lock(loop);
+            if (loop) PipeWireLoop::lock(loop);
         }
         ~Lock() {
-            if (loop) pw_thread_loop_unlock(loop);
+            if (loop) PipeWireLoop::unlock(loop);
         }
     };
 };

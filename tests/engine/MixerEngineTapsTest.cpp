@@ -241,6 +241,34 @@ TEST_F(MixerEngineTapsTest, TapsAtDefaultsAreReleasedOnlyWhenNothingNeedsEverySo
     EXPECT_EQ(tappedApps(), QStringList{kRadio});
 }
 
+// A cue stored for an application that is not running (cued on an interface, then the speakers
+// came back) taps no other application on a device without a PHONES pair: nothing plays on PHONES
+// there. What needs every source taps every playing application, and while the cue stands the
+// coverage drop leaves the taps be.
+TEST_F(MixerEngineTapsTest, ACueOfAnAbsentApplicationTapsNoOtherApplicationOnADeviceWithoutPhones) {
+    defaults().setData("appVolumes", R"({"com.example.absent":{"cueVolume":1,"isCued":true,"isMuted":false,)"
+                                     R"("outputDeviceUIDs":[],"volume":1}})");
+    addOutputDevice("speakers", 2);
+    addApp(100, kPlayer);
+    startEngine();
+    settle();
+    ASSERT_TRUE(engine().isAnyAppCued());
+    EXPECT_FALSE(engine().hasPhonesBus());
+    EXPECT_FALSE(tappedApps().contains(kPlayer));
+    addApp(200, kRadio);  // a rebuild
+    settle();
+    EXPECT_FALSE(tappedApps().contains(kPlayer));
+    EXPECT_FALSE(tappedApps().contains(kRadio));
+
+    engine().setPanic(true);
+    EXPECT_TRUE(tappedApps().contains(kPlayer));
+    EXPECT_TRUE(tappedApps().contains(kRadio));
+    engine().setPanic(false);
+    advance(1.0);
+    EXPECT_TRUE(tappedApps().contains(kPlayer));
+    EXPECT_TRUE(tappedApps().contains(kRadio));
+}
+
 TEST_F(MixerEngineTapsTest, SwitchingTheDefaultOutputRebuildsTapsOnTheNewDevice) {
     addOutputDevice("speakers", 2);
     const AudioObjectID iface = addOutputDevice("iface", 8);

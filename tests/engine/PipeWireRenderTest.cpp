@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <thread>
@@ -393,9 +394,11 @@ TEST_F(PipeWireRenderTest, EveryLayoutPlaysOnEveryDeviceAtItsFadersLevelOnMainAn
         int channels;
         SinkProbe* probe;
     };
-    const Device devices[] = {{PrivatePipeWire::kStereoSink, 2, &probe(PrivatePipeWire::kStereoSink, 2)},
-                              {PrivatePipeWire::kQuadSink, 4, &probe(PrivatePipeWire::kQuadSink, 4)},
-                              {PrivatePipeWire::kSurroundSink, 6, &probe(PrivatePipeWire::kSurroundSink, 6)}};
+    // Levels, not moments: the graphs run at the desktop's usual quantum.
+    constexpr int kQuantum = SinkProbe::kDesktopQuantum;
+    const Device devices[] = {{PrivatePipeWire::kStereoSink, 2, &probe(PrivatePipeWire::kStereoSink, 2, kQuantum)},
+                              {PrivatePipeWire::kQuadSink, 4, &probe(PrivatePipeWire::kQuadSink, 4, kQuantum)},
+                              {PrivatePipeWire::kSurroundSink, 6, &probe(PrivatePipeWire::kSurroundSink, 6, kQuantum)}};
     const SinkProbe& stereo = *devices[0].probe;
     constexpr float kMain = 0.125f, kCue = 0.5f;
     const Layout layouts[] = {{"mono", "MONO", 1}, {"stereo", "FL,FR", 2}, {"5.1", "FL,FR,FC,LFE,RL,RR", 6}};
@@ -607,11 +610,20 @@ TEST_F(PipeWireRenderTest, RefusedCreationsBufferSizesAndAGoneDeviceAnswerAsTheE
     EXPECT_EQ(hw.destroyProcessTap(tap), hal::kStatusBadObject);
 }
 
+// An IO procedure of the hand-over test below, and what it knows of its stop. Asked to `hold`, it
+// stays in its call (a while at the most) until its stop has begun and then until that stop
+// returns, so that the stop meets a cycle that is calling it.
+struct HeldProcedure {
+    std::atomic<bool> hold{false}, inside{false}, stopping{false}, stopped{false};
+};
+
 // Every hand-over to the mix's cycles, from both threads at once: the main thread makes, starts,
 // re-buffers, stops and destroys IO procedures of a strip's reader while the loop thread takes the
 // strip's older reader off the cycles (a reader of the other shape, lingering, goes as soon as the
 // new one reads). Thousands of hand-overs; the sanitized build stops at the first cycle that reads
-// what was freed.
+// what was freed. Each procedure does a tap's work and notes a call that comes once its stop has
+// returned; once a round, a procedure is stopped while a cycle is calling it, so that a stop that
+// does not wait for that cycle is seen there at the latest.
 TEST_F(PipeWireRenderTest, IOProceduresStartAndStopWhileTheLoopThreadTakesRendersOffTheCycles) {
     QProcess& player = play(PrivatePipeWire::kStereoSink);
     const AudioObjectID process = processOf(player.processId());
@@ -625,6 +637,32 @@ TEST_F(PipeWireRenderTest, IOProceduresStartAndStopWhileTheLoopThreadTakesRender
     AudioObjectID stereoTap = 0, monoTap = 0;
     ASSERT_EQ(hw.createProcessTap(tapOn({process}, "stereo"), stereoTap), hal::kStatusOK);
     ASSERT_EQ(hw.createProcessTap(mono, monoTap), hal::kStatusOK);
+
+    std::deque<HeldProcedure> procedures;  // each lives to the end of the test
+    std::atomic<int> late{0};
+    const auto procedure = [&late](HeldProcedure& p, std::atomic<int>& calls) {
+        return [&p, &calls, &late](const AudioTimeStamp&, const IOBufferList& in, const AudioTimeStamp&,
+                                   const IOBufferList& out, const AudioTimeStamp&) {
+            calls.fetch_add(1);
+            // A tap's work: its frames, at its gain, into the MAIN pair of every sub-device.
+            if (const IOBuffer* tap = in.last(); tap && tap->channels > 0)
+                for (const IOBuffer& b : out)
+                    for (std::size_t f = 0; b.channels >= tap->channels && f < tap->sampleCount() / tap->channels; ++f)
+                        for (std::uint32_t c = 0; c < tap->channels; ++c)
+                            b.samples()[f * b.channels + c] += 0.5f * tap->samples()[f * tap->channels + c];
+            if (p.hold.load()) {
+                p.inside.store(true);
+                const auto waitFor = [](const std::atomic<bool>& flag, std::chrono::milliseconds most) {
+                    const auto until = std::chrono::steady_clock::now() + most;
+                    while (!flag.load() && std::chrono::steady_clock::now() < until)
+                        std::this_thread::sleep_for(std::chrono::microseconds(50));
+                };
+                waitFor(p.stopping, std::chrono::milliseconds(200));
+                waitFor(p.stopped, std::chrono::milliseconds(20));
+            }
+            if (p.stopped.load()) late.fetch_add(1);
+        };
+    };
 
     int handOvers = 0;
     for (int round = 0; round < 150; ++round) {
@@ -641,12 +679,19 @@ TEST_F(PipeWireRenderTest, IOProceduresStartAndStopWhileTheLoopThreadTakesRender
         for (int after = 0; after < 30;) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the reader's procedure never ran";
             if (calls.load() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            HeldProcedure& p = procedures.emplace_back();
+            p.hold.store(calls.load() > 0 && after == 0);
             IOProcID proc = 0;
-            ASSERT_EQ(hw.createIOProc(aggregate, [&calls](auto&&...) { calls.fetch_add(1); }, proc), hal::kStatusOK);
+            ASSERT_EQ(hw.createIOProc(aggregate, procedure(p, calls), proc), hal::kStatusOK);
             ASSERT_EQ(hw.startDevice(aggregate, proc), hal::kStatusOK);
             const std::uint32_t frames = handOvers % 4 ? 256 : 512;
             ASSERT_EQ(hw.setPropertyData(aggregate, {hal::kBufferFrameSize}, 4, &frames), hal::kStatusOK);
+            if (p.hold.load()) {
+                ASSERT_TRUE(eventually([&] { return p.inside.load(); })) << "the started procedure is not called";
+            }
+            p.stopping.store(true);
             ASSERT_EQ(hw.stopDevice(aggregate, proc), hal::kStatusOK);
+            p.stopped.store(true);
             ASSERT_EQ(hw.destroyIOProc(aggregate, proc), hal::kStatusOK);
             handOvers += 2;
             if (calls.load() > 0) ++after;
@@ -654,6 +699,7 @@ TEST_F(PipeWireRenderTest, IOProceduresStartAndStopWhileTheLoopThreadTakesRender
         ASSERT_EQ(hw.destroyAggregateDevice(aggregate), hal::kStatusOK);  // lingers: the strip holds the player
     }
     EXPECT_GE(handOvers, 150 * 60);
+    EXPECT_EQ(late.load(), 0) << "calls of a procedure after its stop returned";
     EXPECT_EQ(hw.destroyProcessTap(stereoTap), hal::kStatusOK);
     EXPECT_EQ(hw.destroyProcessTap(monoTap), hal::kStatusOK);
 }

@@ -41,8 +41,8 @@ protected:
         for (auto& p : probes_) p->poll();
     }
 
-    SinkProbe& probe(const char* sink, int channels) {
-        probes_.push_back(std::make_unique<SinkProbe>(pipewire_->environment(), sink, channels));
+    SinkProbe& probe(const char* sink, int channels, int quantum = SinkProbe::kFineQuantum) {
+        probes_.push_back(std::make_unique<SinkProbe>(pipewire_->environment(), sink, channels, quantum));
         return *probes_.back();
     }
 

@@ -7,11 +7,14 @@
 
 namespace quellor::test {
 
-SinkProbe::SinkProbe(const QProcessEnvironment& environment, const QString& sink, int channels) : channels_(channels) {
+SinkProbe::SinkProbe(const QProcessEnvironment& environment, const QString& sink, int channels, int quantum)
+    : channels_(channels) {
+    heard_.setFileName(folder_.filePath("heard.f32"));
     process_.setProcessEnvironment(environment);
     process_.setStandardErrorFile(QProcess::nullDevice());
+    process_.setStandardOutputFile(heard_.fileName());
     process_.start("pw-record", {"--target", sink, "-P", "stream.capture.sink=true", "--rate", "48000", "--channels",
-                                 QString::number(channels), "--format", "f32", "--latency", "256", "-"});
+                                 QString::number(channels), "--format", "f32", "--latency", QString::number(quantum), "-"});
     process_.waitForStarted(5000);
 }
 
@@ -21,8 +24,8 @@ SinkProbe::~SinkProbe() {
 }
 
 void SinkProbe::poll() {
-    process_.waitForReadyRead(10);
-    pending_ += process_.readAllStandardOutput();
+    if (!heard_.isOpen() && !heard_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return;
+    pending_ += heard_.readAll();
     const std::size_t frameBytes = std::size_t(channels_) * 4;
     const std::size_t whole = std::size_t(pending_.size()) / frameBytes * frameBytes;
     if (whole == 0) return;
