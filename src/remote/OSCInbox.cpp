@@ -13,10 +13,14 @@ OSCInbox::Pushed OSCInbox::push(OSCMessage message, const NetworkEndpoint& sende
         if (waiting != settings_.end()) {
             // The newer value waits where it arrived: after whatever came between the two, so that a
             // button pressed meanwhile (a cue toggled, a strip given another source) acts before it.
-            entries_.erase(*waiting);
-            *waiting = entries_.insert(entries_.end(), {std::move(message), sender});
+            entries_.splice(entries_.end(), entries_, *waiting);
+            Entry& entry = entries_.back();
+            entry.message.value = message.value;
+            entry.sender = sender;
             outcome = Outcome::Replaced;
-        } else if (entries_.size() >= kCapacity || settingLength_ + length > kAddressBudget) {
+        } else if (settingLength_ + length > kAddressBudget) {
+            // Bounded by the controls there are, not by how often they move: only a flood of
+            // addresses no control has runs into it.
             return {Outcome::Dropped, false};
         } else {
             settingLength_ += length;
@@ -24,7 +28,7 @@ OSCInbox::Pushed OSCInbox::push(OSCMessage message, const NetworkEndpoint& sende
             settings_.insert(address, entries_.insert(entries_.end(), {std::move(message), sender}));
         }
     } else {
-        if (entries_.size() >= kCapacity || actionLength_ + length > kAddressBudget) return {Outcome::Dropped, false};
+        if (actions_ >= kCapacity || actionLength_ + length > kAddressBudget) return {Outcome::Dropped, false};
         ++actions_;
         actionLength_ += length;
         entries_.push_back({std::move(message), sender});
