@@ -216,7 +216,14 @@ std::vector<StillOpen> closeOpenPermissions(const QString& file, const Logger& l
         if (folder.isEmpty() || ::lstat(nativeFolder.constData(), &info) != 0) return stillOpen;
     }
     if (!S_ISDIR(info.st_mode)) return stillOpen;
-    if (info.st_mode & kOpen) narrow(nativeFolder, info, true);
+    if (info.st_mode & kOpen) {
+        narrow(nativeFolder, info, true);
+    } else if (info.st_uid != user) {
+        // Closed to others, but its owner may still read and replace whatever is kept in it.
+        log.error("The folder %s belongs to another user (mode %04o)", nativeFolder.constData(),
+                  unsigned(info.st_mode & 07777));
+        stillOpen.push_back({folder, true, unsigned(info.st_mode & 07777), true, reason(EPERM)});
+    }
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& entry : names) {
         if (entry != name && !entry.startsWith(name + QLatin1Char('.'))) continue;

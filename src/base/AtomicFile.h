@@ -107,8 +107,8 @@ bool makePrivateFolder(const QString& folder);
 // only `file` itself is followed when it is a link, and only when the user owns both the link and
 // the file it names (a settings file kept elsewhere); every other link is left as it is, and so
 // are the user's other files and folders.
-// What stays open (another user's folder, which only its owner may change; the user's folder or
-// file on a read-only mount) is returned, so that the user can be told; another user's file in the
+// What stays open (another user's folder, open or not, which only its owner may change and whose
+// owner may replace what is in it; the user's folder or file on a read-only mount) is returned, so that the user can be told; another user's file in the
 // folder is only logged, as its reader keeps it aside unread.
 struct StillOpen {
     QString path;             // the folder or file as found (for a linked folder, where it leads)

@@ -271,7 +271,7 @@ TEST_F(UserDefaultsTest, ALinkedSettingsFolderIsClosedAtStartAndWhatStaysOpenIsK
     ASSERT_EQ(::chown(QFile::encodeName(dotfiles).constData(), 4321, 4321), 0) << "the test runs as root, as CI does";
     ASSERT_EQ(::chmod(QFile::encodeName(dotfiles).constData(), 0777), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0755), 0);  // reached by that user
-    const uid_t previous = ::setfsuid(65534);
+    uid_t previous = ::setfsuid(65534);
     std::vector<StillOpen> open;
     {
         UserDefaults d(path);
@@ -280,6 +280,16 @@ TEST_F(UserDefaultsTest, ALinkedSettingsFolderIsClosedAtStartAndWhatStaysOpenIsK
     ::setfsuid(previous);
     EXPECT_EQ(mode(dotfiles), 0777);
     EXPECT_EQ(open, (std::vector<StillOpen>{{QDir(dotfiles).canonicalPath(), true, 0777, true,
+                                             QString::fromLocal8Bit(std::strerror(EPERM))}}));
+    // Closed to others, it is still its owner's, who may replace what is in it: told all the same.
+    ASSERT_EQ(::chmod(QFile::encodeName(dotfiles).constData(), 0755), 0);
+    previous = ::setfsuid(65534);
+    {
+        UserDefaults d(path);
+        open = d.openToOthersAtStart();
+    }
+    ::setfsuid(previous);
+    EXPECT_EQ(open, (std::vector<StillOpen>{{QDir(dotfiles).canonicalPath(), true, 0755, true,
                                              QString::fromLocal8Bit(std::strerror(EPERM))}}));
 }
 
