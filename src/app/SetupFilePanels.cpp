@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QStandardPaths>
 #include <QTreeView>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "app/ShellMetrics.h"
 #include "base/UserDefaults.h"
@@ -36,13 +38,20 @@ std::optional<QString> run(QFileDialog& panel, UserDefaults& defaults) {
     return path;
 }
 
+// A folder the panel can show: one the user may list and enter (a folder made unreadable, or
+// another user's, would open as an empty list).
+bool canShow(const QString& folder) {
+    return !folder.isEmpty() && QFileInfo(folder).isDir() &&
+           ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), R_OK | X_OK, AT_EACCESS) == 0;
+}
+
 }  // namespace
 
 QString setupPanelFolder(const UserDefaults& defaults) {
     const QString last = defaults.stringOr(QLatin1String(kSetupFolderKey), QString());
-    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+    if (canShow(last)) return last;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    if (canShow(documents)) return documents;
     return QDir::homePath();
 }
 

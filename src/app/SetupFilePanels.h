@@ -1,10 +1,10 @@
 #pragma once
 // The file panels of the setup commands, shared by the main window and the startup screen. Both
 // open where setups are kept: the folder of the setup file last opened or exported, while it is
-// still there, else the documents folder (the home folder where there is none); the folder of a
-// chosen file is stored for the next panel, this run and later ones. Where Qt draws the panel
-// itself (no desktop file dialog), every column of its list shows whole: the name column takes
-// what the size, type and date columns leave.
+// still there and the user may read it, else the documents folder (the home folder where there is
+// none that can be read); the folder of a chosen file is stored for the next panel, this run and
+// later ones. Where Qt draws the panel itself (no desktop file dialog), every column of its list
+// shows whole: the name column takes what the size, type and date columns leave.
 //
 // Threads: main thread only (they run a modal panel).
 #include <QString>

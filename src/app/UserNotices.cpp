@@ -21,6 +21,10 @@ void UserNotices::follow(SessionManager& sessions) {
             [this](const std::pair<QString, QString>& moved, bool saved, bool emptied) {
                 setupsDamagedWhileRunning(moved, saved, emptied);
             });
+    setupsOpenToOthers(sessions.openToOthersAtStart());
+    setupsBackupFailing(sessions.backupFailing(), sessions.backupError());
+    connect(&sessions, &SessionManager::backupFailingChanged, this,
+            [this, &sessions] { setupsBackupFailing(sessions.backupFailing(), sessions.backupError()); });
 }
 
 void UserNotices::follow(UserDefaults& settings) { follow(settings, SettingsFindings{}); }
@@ -36,6 +40,10 @@ void UserNotices::follow(UserDefaults& settings, SettingsFindings findings) {
             [this](const std::pair<QString, QString>& moved, bool saved, bool emptied) {
                 settingsDamagedWhileRunning(moved, saved, emptied);
             });
+    settingsOpenToOthers(settings.openToOthersAtStart());
+    settingsBackupFailing(settings.backupFailing(), settings.backupError());
+    connect(&settings, &UserDefaults::backupFailingChanged, this,
+            [this, &settings] { settingsBackupFailing(settings.backupFailing(), settings.backupError()); });
 }
 
 void UserNotices::follow(MixRecorder& recorder) {
@@ -395,6 +403,78 @@ void UserNotices::recordingsKeptOverCap(const QString& folder, qsizetype takes, 
                      "\"recordingCapInDoubt\" there to keep the cap it names.")
                       .arg(QDir::toNativeSeparators(settingsStart_->files.path));
     show({Kind::RecordingsKept, tr("Old recordings were kept"), detail.join(QLatin1Char(' '))});
+}
+
+void UserNotices::settingsOpenToOthers(const std::vector<StillOpen>& found) {
+    settingsOpen_ = found;
+    tellOpenToOthers();
+}
+
+void UserNotices::setupsOpenToOthers(const std::vector<StillOpen>& found) {
+    setupsOpen_ = found;
+    tellOpenToOthers();
+}
+
+namespace {
+
+// What one folder or file that stays open to others is, and what the user can do about it.
+QString stillOpen(const StillOpen& open) {
+    const QString path = QDir::toNativeSeparators(open.path);
+    if (open.anotherUser)
+        return UserNotices::tr("The folder %1 belongs to another user, who can read and replace what Quellor keeps "
+                               "in it: move it away and Quellor makes one of your own at its next start, or have its "
+                               "owner give it to you.")
+            .arg(path);
+    const QString mode = QStringLiteral("%1").arg(open.mode, 4, 8, QLatin1Char('0'));
+    if (open.folder)
+        return UserNotices::tr("The folder %1 is open to other users (mode %2) and could not be made private (%3): "
+                               "make it yours alone with chmod 700 where it can be changed (on a writable mount), "
+                               "then start Quellor again.")
+            .arg(path, mode, open.reason);
+    return UserNotices::tr("The file %1 is open to other users (mode %2) and could not be made private (%3): make it "
+                           "yours alone with chmod 600 where it can be changed (on a writable mount).")
+        .arg(path, mode, open.reason);
+}
+
+}  // namespace
+
+void UserNotices::tellOpenToOthers() {
+    if (settingsOpen_.empty() && setupsOpen_.empty()) return remove(Kind::OpenToOthers);
+    const QString title = setupsOpen_.empty()   ? tr("Your settings are open to other users")
+                          : settingsOpen_.empty() ? tr("Your setups are open to other users")
+                                                  : tr("Your settings and setups are open to other users");
+    QStringList said;
+    // One folder may hold both (both folders lead to one in a dotfiles folder): told once.
+    for (const auto* found : {&settingsOpen_, &setupsOpen_})
+        for (const StillOpen& open : *found)
+            if (const QString sentence = stillOpen(open); !said.contains(sentence)) said << sentence;
+    // What is at stake in the settings.
+    if (!settingsOpen_.empty())
+        said << tr("Your settings hold the companion's pairing code and the control password.");
+    show({Kind::OpenToOthers, title, said.join(QLatin1Char(' '))});
+}
+
+void UserNotices::settingsBackupFailing(bool failing, const QString& error) {
+    backupFailingNotice(settingsBackupFailing_, failing,
+                        {Kind::SettingsBackupNotSaved, tr("The backup copy of your settings cannot be saved"),
+                         tr("%1. Your settings are saved; their backup copy keeps an older version until Quellor can "
+                            "write it.")
+                             .arg(error)});
+}
+
+void UserNotices::setupsBackupFailing(bool failing, const QString& error) {
+    backupFailingNotice(setupsBackupFailing_, failing,
+                        {Kind::SetupsBackupNotSaved, tr("The backup copy of your setups cannot be saved"),
+                         tr("%1. Your setups are saved; their backup copy keeps an older version until Quellor can "
+                            "write it.")
+                             .arg(error)});
+}
+
+void UserNotices::backupFailingNotice(bool& told, bool failing, Notice notice) {
+    if (failing == told) return;
+    told = failing;
+    if (failing) show(std::move(notice));
+    else remove(notice.kind);
 }
 
 void UserNotices::dismiss(Kind kind) { remove(kind); }

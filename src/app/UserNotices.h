@@ -14,7 +14,9 @@
 // Each failure is told once: a notice stays until the user dismisses it, and a failure that repeats
 // (a save failing on every change while the disk is full) adds nothing while its notice is up or
 // after it was dismissed, until it recovers. A recovered save takes its notice down. A later state of
-// the same recording replaces its notice (found gone, then kept).
+// the same recording replaces its notice (found gone, then kept). A backup copy that cannot be
+// written is told the same way. A settings or setups folder that stays open to other users is told
+// with what to do about it.
 //
 // Applications are named as the window names them (their strip's name), through the naming the
 // application sets; a notice that names some says them again when the names change (an application
@@ -29,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/AtomicFile.h"
 #include "recording/RecordingLane.h"
 
 namespace quellor {
@@ -49,7 +52,10 @@ public:
         RecordingVanished,
         RecordingNotStarted,
         RecordingCutShort,
-        RecordingsKept
+        RecordingsKept,
+        OpenToOthers,
+        SettingsBackupNotSaved,
+        SetupsBackupNotSaved
     };
     struct Notice {
         Kind kind;
@@ -140,6 +146,14 @@ public:
     // A prune kept `takes` old recordings in `folder` that the cap (in bytes) would have deleted,
     // because it may not be the user's.
     void recordingsKeptOverCap(const QString& folder, qsizetype takes, qint64 capBytes);
+    // The settings or setups folder and files the start found open to other users and could not
+    // make private (another user's, a read-only mount): what each is and what to do, in one notice
+    // for both.
+    void settingsOpenToOthers(const std::vector<StillOpen>& found);
+    void setupsOpenToOthers(const std::vector<StillOpen>& found);
+    // A save whose backup copy could not be written: told once, taken down when one is written.
+    void settingsBackupFailing(bool failing, const QString& error);
+    void setupsBackupFailing(bool failing, const QString& error);
 
 signals:
     void changed();
@@ -181,7 +195,14 @@ private:
     // Shows `notice` (its detail the reason) when a save starts failing, removes it when it recovers.
     void saveFailingNotice(bool& told, bool failing, Notice notice);
 
+    void tellOpenToOthers();
+    void backupFailingNotice(bool& told, bool failing, Notice notice);
+
     std::vector<Notice> notices_;
+    std::vector<StillOpen> settingsOpen_;
+    std::vector<StillOpen> setupsOpen_;
+    bool settingsBackupFailing_ = false;
+    bool setupsBackupFailing_ = false;
     std::optional<SettingsStart> settingsStart_;
     std::optional<SetupsStart> setupsStart_;
     std::vector<Notice> startTold_;  // as last told

@@ -62,8 +62,8 @@ bool isTemporaryName(const QString& name, const QString& targetName) {
 
 }  // namespace
 
-int removeStaleTemporaries(const QString& requested) {
-    const QFileInfo target(resolvedTarget(requested));
+int removeStaleTemporaries(const QString& requested, LinkAtPath links) {
+    const QFileInfo target(links == LinkAtPath::Follow ? resolvedTarget(requested) : requested);
     const QDir folder = target.absoluteDir();
     const QString targetName = target.fileName();
     int removed = 0;
@@ -85,15 +85,24 @@ int removeStaleTemporaries(const QString& requested) {
     return removed;
 }
 
-bool writeFileAtomically(const QString& requested, const QByteArray& data, QString* error, FileAccess access) {
+bool writeFileAtomically(const QString& requested, const QByteArray& data, QString* error, FileAccess access,
+                         LinkAtPath links) {
     const bool isPrivate = access == FileAccess::Private;
-    const QString path = resolvedTarget(requested);
+    const bool follow = links == LinkAtPath::Follow;
+    const QString path = follow ? resolvedTarget(requested) : requested;
     const QByteArray native = QFile::encodeName(path);
 
     struct stat existing {};
-    const bool exists = ::stat(native.constData(), &existing) == 0;
-    if (exists && ::access(native.constData(), W_OK) != 0) return fail(error, path, reason(errno));
-    removeStaleTemporaries(path);
+    bool exists = false;
+    if (follow) {
+        exists = ::stat(native.constData(), &existing) == 0;
+        if (exists && ::access(native.constData(), W_OK) != 0) return fail(error, path, reason(errno));
+    } else {
+        // The name gets a new file whatever holds it now: a link is replaced, never written
+        // through, and only a regular file's permissions are kept.
+        exists = ::lstat(native.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+    }
+    removeStaleTemporaries(path, LinkAtPath::Replace);
 
     QByteArray temporary;
     int fd = -1;
@@ -172,35 +181,66 @@ bool makePrivateFolder(const QString& requested) {
     return QFileInfo(folder).isDir();
 }
 
-void closeOpenPermissions(const QString& file, const Logger& log) {
+std::vector<StillOpen> closeOpenPermissions(const QString& file, const Logger& log) {
     const QFileInfo target(QDir::cleanPath(QDir::current().absoluteFilePath(file)));
-    const QString folder = target.absolutePath();
+    QString folder = target.absolutePath();
     const QString name = target.fileName();
     constexpr mode_t kOpen = S_IRWXG | S_IRWXO;
+    const uid_t user = ::geteuid();
+    std::vector<StillOpen> stillOpen;
     // The owner's own bits are kept (a file the user made read-only stays so); logged whether or
     // not it could be done.
-    auto narrow = [&log](const QByteArray& native, const struct stat& info, const char* what) {
+    auto narrow = [&](const QByteArray& native, const struct stat& info, bool isFolder) {
+        const char* what = isFolder ? "folder" : "file";
         const unsigned before = unsigned(info.st_mode & 07777);
         const mode_t wanted = info.st_mode & S_IRWXU;
         if (::chmod(native.constData(), wanted) == 0) {
             log.notice("The %s %s was open to other users (mode %04o); made it %04o", what, native.constData(), before,
                        unsigned(wanted));
-        } else {
-            log.error("The %s %s is open to other users (mode %04o) and could not be made private: %s", what,
-                      native.constData(), before, std::strerror(errno));
+            return;
         }
+        const int error = errno;
+        log.error("The %s %s is open to other users (mode %04o) and could not be made private: %s", what,
+                  native.constData(), before, std::strerror(error));
+        // Another user's file in the folder is none of the user's: its reader keeps it aside unread.
+        if (isFolder || info.st_uid == user)
+            stillOpen.push_back({QFile::decodeName(native), isFolder, before, info.st_uid != user, reason(error)});
     };
-    const QByteArray nativeFolder = QFile::encodeName(folder);
+    QByteArray nativeFolder = QFile::encodeName(folder);
     struct stat info {};
-    if (::lstat(nativeFolder.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
-    if (info.st_mode & kOpen) narrow(nativeFolder, info, "folder");
+    if (::lstat(nativeFolder.constData(), &info) != 0) return stillOpen;
+    if (S_ISLNK(info.st_mode)) {
+        // A folder kept elsewhere (a dotfiles folder) holds the same files: it is the one to close.
+        folder = QFileInfo(folder).canonicalFilePath();
+        nativeFolder = QFile::encodeName(folder);
+        if (folder.isEmpty() || ::lstat(nativeFolder.constData(), &info) != 0) return stillOpen;
+    }
+    if (!S_ISDIR(info.st_mode)) return stillOpen;
+    if (info.st_mode & kOpen) {
+        narrow(nativeFolder, info, true);
+    } else if (info.st_uid != user) {
+        // Closed to others, but its owner may still read and replace whatever is kept in it.
+        log.error("The folder %s belongs to another user (mode %04o)", nativeFolder.constData(),
+                  unsigned(info.st_mode & 07777));
+        stillOpen.push_back({folder, true, unsigned(info.st_mode & 07777), true, reason(EPERM)});
+    }
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& entry : names) {
         if (entry != name && !entry.startsWith(name + QLatin1Char('.'))) continue;
-        const QByteArray native = QFile::encodeName(QDir(folder).filePath(entry));
-        if (::lstat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        if (info.st_mode & kOpen) narrow(native, info, "file");
+        QByteArray native = QFile::encodeName(QDir(folder).filePath(entry));
+        if (::lstat(native.constData(), &info) != 0) continue;
+        if (S_ISLNK(info.st_mode)) {
+            // The file itself may live elsewhere (a dotfiles folder) when the user put the link
+            // there and owns what it names; any other link is not the program's to follow.
+            if (entry != name || info.st_uid != user) continue;
+            const QString linked = QFileInfo(QFile::decodeName(native)).canonicalFilePath();
+            native = QFile::encodeName(linked);
+            if (linked.isEmpty() || ::lstat(native.constData(), &info) != 0 || info.st_uid != user) continue;
+        }
+        if (!S_ISREG(info.st_mode)) continue;
+        if (info.st_mode & kOpen) narrow(native, info, false);
     }
+    return stillOpen;
 }
 
 bool ownedByAnotherUser(const QString& path) {
@@ -251,7 +291,10 @@ BackedUpSave saveWithBackup(const QString& path, const QString& backupPath, cons
         }
     }
     result.ok = writeFileAtomically(path, data, &result.error, access);
-    if (result.ok && hadPrevious) writeFileAtomically(backupPath, previous, nullptr, access);
+    // The backup is the program's own copy: it replaces whatever has its name, never what a link
+    // there points to.
+    if (result.ok && hadPrevious)
+        result.backedUp = writeFileAtomically(backupPath, previous, &result.backupError, access, LinkAtPath::Replace);
     return result;
 }
 

@@ -14,10 +14,13 @@
 // own.
 //
 // A target that exists but may not be written by this user is refused, as its owner made it so
-// (for example a file left by a run as another user). A symbolic link is followed: the file it
-// points to is replaced and the link stays. A replaced file keeps its permission bits, unless it is
-// written as private (FileAccess::Private): then it, its temporary and what replaces it are readable
-// and writable by the owner alone (mode 0600), whatever they were before.
+// (for example a file left by a run as another user). A symbolic link is followed by default: the
+// file it points to is replaced and the link stays (a settings file kept in a dotfiles folder). A
+// copy the program keeps for itself (a backup, a cache) is written with LinkAtPath::Replace
+// instead: whatever has its name (a link, a file of any mode) is replaced by a new file of that
+// name, and nothing a link points to is ever written. A replaced file keeps its permission bits,
+// unless it is written as private (FileAccess::Private): then it, its temporary and what replaces
+// it are readable and writable by the owner alone (mode 0600), whatever they were before.
 //
 // FailureEpisode turns a failure that repeats on every attempt into one log line: the first failure
 // after a success is logged, the following ones are only counted, and the next success ends the
@@ -31,17 +34,19 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "base/Logger.h"
 
 namespace quellor {
 
 enum class FileAccess { Keep, Private };
+enum class LinkAtPath { Follow, Replace };
 
 // True when `data` is now the whole content of `path`. On failure `error` (when given) receives
 // "<path>: <reason>".
 bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr,
-                         FileAccess access = FileAccess::Keep);
+                         FileAccess access = FileAccess::Keep, LinkAtPath links = LinkAtPath::Follow);
 
 // What the bytes a save is about to replace are: a version the program wrote (or one the user made
 // with more in it), bytes that no longer read, or a file that reads but lost what the program last
@@ -53,10 +58,15 @@ enum class PreviousFile { Valid, Unreadable, Emptied };
 // finds them valid: a file damaged or emptied since it was read never replaces a good backup. Such a
 // file is moved aside first (keepFileAside) so that the save does not destroy what the user may
 // still recover from it. A failed save leaves the file and its backup as they were (a damaged file
-// keeps its new name).
+// keeps its new name). The backup replaces only itself: a new file takes the backup's name
+// (LinkAtPath::Replace), so a backup that is a link leaves what it points to untouched. A backup
+// that cannot be written (its name taken by a folder, a folder that refuses the new file while the
+// file itself is a link elsewhere) leaves the save done and says why.
 struct BackedUpSave {
     bool ok = false;
     QString error;         // why the save failed: "<path>: <reason>"
+    bool backedUp = false; // the bytes replaced became the backup
+    QString backupError;   // why the backup could not be written, when it was due and was not
     QString damaged;       // the damaged file found in the way, when there was one
     QString keptAside;     // where it was moved; empty when it could not be moved (it was then replaced)
     bool emptied = false;  // the damaged file read, but had lost what the program wrote
@@ -67,8 +77,10 @@ BackedUpSave saveWithBackup(const QString& path, const QString& backupPath, cons
 
 // Removes the temporary files that interrupted writes of `path` left beside it: regular files
 // named "<name>.tmp-" followed by the hexadecimal digits the writer uses, whose writer is gone (no
-// lock held on them). Nothing else in the folder is touched. Returns how many were removed.
-int removeStaleTemporaries(const QString& path);
+// lock held on them). Nothing else in the folder is touched. Returns how many were removed. A link
+// at `path` is followed to the file it names (whose writes leave their temporaries beside it),
+// unless the file is written with LinkAtPath::Replace.
+int removeStaleTemporaries(const QString& path, LinkAtPath links = LinkAtPath::Follow);
 
 // Why a save of `path` would fail before any byte is written, found by trying what the save does
 // first: a link is followed to the file it names, the folder must take a new file (a read-only
@@ -90,9 +102,23 @@ bool makePrivateFolder(const QString& folder);
 // whose name is the file's or begins with it and a dot) the owner's alone when they are found open
 // to others (any group or other permission bit): those bits are cleared, so 0777 becomes 0700 and
 // 0666 becomes 0600, while a file its owner made read-only stays read-only. Each change is logged
-// with the mode it replaced, as is a folder or file that stays open (another user's, which only its
-// owner may change). Links are not followed; the user's other files and folders are not touched.
-void closeOpenPermissions(const QString& file, const Logger& log);
+// with the mode it replaced, as is a folder or file that stays open.
+// A folder that is a link (a dotfiles folder) is judged by the folder it leads to. Of the files,
+// only `file` itself is followed when it is a link, and only when the user owns both the link and
+// the file it names (a settings file kept elsewhere); every other link is left as it is, and so
+// are the user's other files and folders.
+// What stays open (another user's folder, open or not, which only its owner may change and whose
+// owner may replace what is in it; the user's folder or file on a read-only mount) is returned, so that the user can be told; another user's file in the
+// folder is only logged, as its reader keeps it aside unread.
+struct StillOpen {
+    QString path;             // the folder or file as found (for a linked folder, where it leads)
+    bool folder = false;
+    unsigned mode = 0;        // its permission bits
+    bool anotherUser = false; // it belongs to another user
+    QString reason;           // why it could not be changed ("Read-only file system")
+    friend bool operator==(const StillOpen&, const StillOpen&) = default;
+};
+std::vector<StillOpen> closeOpenPermissions(const QString& file, const Logger& log);
 
 // True when `path` belongs to another user (for a link: the link, or the file it names): not a
 // file the program keeps for the user who runs it, whoever put it there.

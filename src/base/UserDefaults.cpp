@@ -189,8 +189,9 @@ PreviousFile UserDefaults::checkPrevious(const QByteArray& bytes) const {
 void UserDefaults::load() {
     // A folder an earlier version left open (made under a umask of 000) is the user's alone again
     // before anything in it is read.
-    closeOpenPermissions(filePath_, log());
-    for (const QString& candidate : {filePath_, backupFilePath()}) removeStaleTemporaries(candidate);
+    openToOthers_ = closeOpenPermissions(filePath_, log());
+    removeStaleTemporaries(filePath_);
+    removeStaleTemporaries(backupFilePath(), LinkAtPath::Replace);
     // Both copies are read first: whether the file lost what every saved file holds shows only
     // against its backup.
     struct Candidate {
@@ -412,6 +413,17 @@ void UserDefaults::saveFailed(const QString& error) {
     if (!wasFailing) emit saveFailingChanged();
 }
 
+void UserDefaults::noteBackup(const BackedUpSave& saved) {
+    const bool wasFailing = backupFailures_.failing();
+    if (!saved.backupError.isEmpty()) {
+        if (!wasFailing) backupError_ = saved.backupError;
+        backupFailures_.failed(saved.backupError);
+    } else if (saved.backedUp) {
+        backupFailures_.succeeded();
+    }
+    if (backupFailures_.failing() != wasFailing) emit backupFailingChanged();
+}
+
 void UserDefaults::noteDamagedWhileRunning(const BackedUpSave& saved) {
     log().error(saved.emptied ? "Ignoring emptied defaults file %s; %s" : "Ignoring unreadable defaults file %s; %s",
                 qPrintable(saved.damaged),
@@ -448,6 +460,7 @@ bool UserDefaults::flush() {
         return false;
     }
     retryTask_.cancel();
+    noteBackup(saved);
     vitalOnDisk_ = vitalKeysIn(o);
     const bool wasFailing = saveFailures_.failing();
     saveFailures_.succeeded();

@@ -27,8 +27,14 @@
 //
 // The folder the file is written into is made the owner's alone (0700) when it is made, whatever the
 // umask, as the files in it are. One found open to others at start (an earlier version's, made under
-// a umask of 000) is closed again, with the files the program keeps in it, and logged; a settings
-// file in it that belongs to another user is not read (it is kept aside as an unreadable one is).
+// a umask of 000) is closed again, with the files the program keeps in it, and logged; a folder that
+// is a link is judged by the folder it leads to. What cannot be closed (another user's, a read-only
+// mount) is kept for the user to be told (openToOthersAtStart). A settings file in the folder that
+// belongs to another user is not read (it is kept aside as an unreadable one is).
+//
+// The backup is written as a new file of its name, never through a link there. A backup that
+// cannot be written while the file itself is saved is logged once until one is written again
+// (backupFailing).
 //
 // Threads: main thread only (the file write is posted through the Scheduler).
 
@@ -116,6 +122,12 @@ public:
     // saveFailingChanged() marks the start and the end of such an episode.
     bool saveFailing() const { return saveFailures_.failing(); }
     const QString& saveError() const { return saveError_; }
+    // True from a save whose backup could not be written until a backup is written again;
+    // backupError() says why the first failed. backupFailingChanged() marks the start and the end.
+    bool backupFailing() const { return backupFailures_.failing(); }
+    const QString& backupError() const { return backupError_; }
+    // The settings folder and files the start found open to other users and could not close.
+    const std::vector<StillOpen>& openToOthersAtStart() const { return openToOthers_; }
 
     bool contains(const QString& key) const;
     QVariant value(const QString& key) const;  // invalid QVariant when absent
@@ -163,6 +175,7 @@ public:
 signals:
     void changed(const QString& key);
     void saveFailingChanged();
+    void backupFailingChanged();
     // A save found the file damaged (changed by something else since it was written) and kept it
     // aside before writing: (its path, where it was kept; empty when it could not be kept), whether
     // the values were then saved in its place, and whether it read but had been emptied.
@@ -184,6 +197,7 @@ private:
     void scheduleWrite();
     void noteDamagedWhileRunning(const BackedUpSave& saved);
     void saveFailed(const QString& error);
+    void noteBackup(const BackedUpSave& saved);
 
     QString filePath_;
     Safeguards safeguards_;
@@ -202,6 +216,10 @@ private:
     mutable QSet<QString> reportedOfAnotherType_;
     QSet<QString> changedSinceLoad_;
     FailureEpisode saveFailures_{Logger(QStringLiteral("UserDefaults")), QStringLiteral("the user defaults")};
+    QString backupError_;
+    FailureEpisode backupFailures_{Logger(QStringLiteral("UserDefaults")),
+                                   QStringLiteral("the backup of the user defaults")};
+    std::vector<StillOpen> openToOthers_;
     TaskSlot writeTask_;
     TaskSlot retryTask_;  // while saves fail
     Liveness alive_;

@@ -54,43 +54,80 @@ QString LatestRecording::durationText(double seconds) {
     return QString::asprintf("%lld:%02lld", total / 60, total % 60);
 }
 
-std::vector<std::uint8_t> LatestRecording::peaks(const QString& file, int bins, bool average, std::stop_token stop) {
-    constexpr sf_count_t kChunkFrames = 65536;
-    if (bins < 1) return {};
-    SoundFile sound(file);
-    if (!sound.file || sound.info.frames <= 0 || sound.info.channels <= 0) return {};
-    const sf_count_t total = sound.info.frames;
-    const int channels = sound.info.channels;
-    std::vector<float> buffer(size_t(kChunkFrames * channels));
-    std::vector<float> maximum(size_t(bins), 0.0f);
-    std::vector<double> sum(size_t(bins), 0.0);
-    std::vector<qint64> count(size_t(bins), 0);
-
-    sf_count_t position = 0;
-    while (position < total) {
-        if (stop.stop_requested()) return {};
-        const sf_count_t got = sf_readf_float(sound.file, buffer.data(), kChunkFrames);
-        if (got <= 0) break;
-        for (sf_count_t i = 0; i < got; ++i) {
-            float level = 0;
-            for (int ch = 0; ch < channels; ++ch) level = std::max(level, std::fabs(buffer[size_t(i * channels + ch)]));
-            const auto bin = std::min(qint64(double(position + i) / double(total) * bins), qint64(bins - 1));
-            maximum[size_t(bin)] = std::max(maximum[size_t(bin)], level);
-            sum[size_t(bin)] += level;
-            ++count[size_t(bin)];
-        }
-        position += got;
+struct LatestRecording::PeakScan::State {
+    State(const QString& path, int bins, bool average) : sound(path), average(average) {
+        if (bins < 1 || !sound.file || sound.info.frames <= 0 || sound.info.channels <= 0) return;
+        readable = true;
+        maximum.assign(size_t(bins), 0.0f);
+        sum.assign(size_t(bins), 0.0);
+        count.assign(size_t(bins), 0);
     }
+    SoundFile sound;
+    bool average;
+    bool readable = false;
+    bool ended = false;
+    sf_count_t position = 0;
+    std::vector<float> maximum;
+    std::vector<double> sum;
+    std::vector<qint64> count;
+};
 
-    std::vector<std::uint8_t> result(static_cast<size_t>(bins));
+LatestRecording::PeakScan::PeakScan(const QString& file, int bins, bool average)
+    : state_(std::make_unique<State>(file, bins, average)) {}
+LatestRecording::PeakScan::~PeakScan() = default;
+LatestRecording::PeakScan::PeakScan(PeakScan&&) noexcept = default;
+LatestRecording::PeakScan& LatestRecording::PeakScan::operator=(PeakScan&&) noexcept = default;
+
+bool LatestRecording::PeakScan::readBlock() {
+    constexpr sf_count_t kBlockFrames = 65536;
+    State& s = *state_;
+    if (!s.readable || s.ended) return true;
+    const sf_count_t total = s.sound.info.frames;
+    const int channels = s.sound.info.channels;
+    const qint64 bins = qint64(s.maximum.size());
+    // Allocated for each block rather than held: a scan put aside keeps no buffer.
+    std::vector<float> buffer(size_t(kBlockFrames * channels));
+    const sf_count_t got = s.position < total ? sf_readf_float(s.sound.file, buffer.data(), kBlockFrames) : 0;
+    for (sf_count_t i = 0; i < got; ++i) {
+        float level = 0;
+        for (int ch = 0; ch < channels; ++ch) level = std::max(level, std::fabs(buffer[size_t(i * channels + ch)]));
+        const auto bin = std::min(qint64(double(s.position + i) / double(total) * double(bins)), bins - 1);
+        s.maximum[size_t(bin)] = std::max(s.maximum[size_t(bin)], level);
+        s.sum[size_t(bin)] += level;
+        ++s.count[size_t(bin)];
+    }
+    s.position += std::max<sf_count_t>(got, 0);
+    // A read error part-way ends the scan with what was read.
+    s.ended = got <= 0 || s.position >= total;
+    return s.ended;
+}
+
+bool LatestRecording::PeakScan::read(std::stop_token stop) {
+    for (;;) {
+        if (!state_->readable || state_->ended) return true;
+        if (stop.stop_requested()) return false;
+        readBlock();
+    }
+}
+
+std::vector<std::uint8_t> LatestRecording::PeakScan::result() const {
+    const State& s = *state_;
+    if (!s.readable) return {};
+    std::vector<std::uint8_t> result(s.maximum.size());
     for (size_t b = 0; b < result.size(); ++b) {
-        if (average) {
-            result[b] = count[b] > 0 ? byteLevel(sum[b] / double(count[b]) * 255.0) : 0;
+        if (s.average) {
+            result[b] = s.count[b] > 0 ? byteLevel(s.sum[b] / double(s.count[b]) * 255.0) : 0;
         } else {
-            result[b] = byteLevel(maximum[b] * 255.0f);
+            result[b] = byteLevel(s.maximum[b] * 255.0f);
         }
     }
     return result;
+}
+
+std::vector<std::uint8_t> LatestRecording::peaks(const QString& file, int bins, bool average, std::stop_token stop) {
+    PeakScan scan(file, bins, average);
+    if (!scan.read(stop)) return {};
+    return scan.result();
 }
 
 std::vector<double> LatestRecording::waveformEnvelope(const std::vector<std::uint8_t>& peaks, int bins) {

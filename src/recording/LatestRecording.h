@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <stop_token>
 #include <vector>
 
@@ -46,6 +47,29 @@ public:
     // is asked before each block of frames, and once it is requested the read ends there and gives
     // nothing (never the peaks of a part, which would be taken for the whole).
     static std::vector<std::uint8_t> peaks(const QString& file, int bins, bool average, std::stop_token stop = {});
+
+    // The read behind peaks(), block by block, so that a read stopped part-way can go on later
+    // from where it stopped (a take of hours put aside for a newer take is not read again from its
+    // start). It holds the file open while it lives.
+    class PeakScan {
+    public:
+        PeakScan(const QString& file, int bins, bool average);
+        ~PeakScan();
+        PeakScan(PeakScan&&) noexcept;
+        PeakScan& operator=(PeakScan&&) noexcept;
+        // Reads the next block of frames; true once the whole file is read (or it cannot be).
+        bool readBlock();
+        // Reads blocks until the end (true) or until `stop` is requested before one (false: a
+        // later call goes on from there).
+        bool read(std::stop_token stop = {});
+        // The peaks of what was read (of the whole file once read() gave true); empty when the file
+        // cannot be read.
+        std::vector<std::uint8_t> result() const;
+
+    private:
+        struct State;
+        std::unique_ptr<State> state_;
+    };
     // `bins` drawing values in 0...1 from stored peaks: bin means, smoothed with weights 1, 2, 1, then
     // divided by the largest value (all zeros stay zeros). Empty for no peaks or bins < 1.
     static std::vector<double> waveformEnvelope(const std::vector<std::uint8_t>& peaks, int bins);

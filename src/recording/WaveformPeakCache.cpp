@@ -9,7 +9,9 @@
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <optional>
 
 #include "base/AtomicFile.h"
 #include "recording/LatestRecording.h"
@@ -52,12 +54,37 @@ public:
         }
     }
 
+    // A read stopped part-way (for a newer take, or a quit) is kept, so that the next read of the
+    // same version goes on from there; a few at most, each holding its file open.
+    std::optional<LatestRecording::PeakScan> resume(const QString& path, const Version& version) {
+        const auto it = paused_.find(path);
+        if (it == paused_.end()) return std::nullopt;
+        Paused found = std::move(it->second);
+        paused_.erase(it);
+        pausedOrder_.removeOne(path);
+        if (!(found.version == version)) return std::nullopt;
+        return std::move(found.scan);
+    }
+    void pause(const QString& path, const Version& version, LatestRecording::PeakScan scan) {
+        pausedOrder_.removeOne(path);
+        pausedOrder_.push_back(path);
+        paused_.insert_or_assign(path, Paused{version, std::move(scan)});
+        while (pausedOrder_.size() > kPaused) paused_.erase(pausedOrder_.takeFirst());
+    }
+
     std::mutex mutex;
     std::condition_variable_any readEnded;
     QSet<QString> reading;
 
 private:
     static constexpr std::size_t kRemembered = 1024;
+    static constexpr qsizetype kPaused = 4;
+    struct Paused {
+        Version version;
+        LatestRecording::PeakScan scan;
+    };
+    std::map<QString, Paused> paused_;
+    QStringList pausedOrder_;  // oldest first
     struct Known {
         Version version;
         std::vector<std::uint8_t> peaks;
@@ -94,17 +121,29 @@ bool WaveformPeakCache::store(const QString& recording, const std::vector<std::u
     // cache is left behind for a file that is gone.
     if (!QFileInfo::exists(recording)) return false;
     const QString cache = cachePath(recording);
-    if (!writeFileAtomically(cache, QByteArray(reinterpret_cast<const char*>(peaks.data()), qsizetype(peaks.size()))))
+    // The cache is the program's own file: whatever has its name is replaced, never a file a link
+    // there points to.
+    if (!writeFileAtomically(cache, QByteArray(reinterpret_cast<const char*>(peaks.data()), qsizetype(peaks.size())),
+                             nullptr, FileAccess::Keep, LinkAtPath::Replace))
         return false;
     if (QFileInfo::exists(recording)) return true;
     QFile::remove(cache);
     return false;
 }
 
+std::optional<std::vector<std::uint8_t>> WaveformPeakCache::known(const QString& recording) {
+    const QString path = QFileInfo(recording).absoluteFilePath();
+    if (auto cached = load(path)) return cached;
+    TakeReads& reads = TakeReads::shared();
+    std::lock_guard lock(reads.mutex);
+    return reads.known(path, TakeReads::versionOf(path));
+}
+
 std::vector<std::uint8_t> WaveformPeakCache::peaks(const QString& recording, std::stop_token stop) {
     TakeReads& reads = TakeReads::shared();
     const QString path = QFileInfo(recording).absoluteFilePath();
     TakeReads::Version version;
+    std::optional<LatestRecording::PeakScan> scan;
     {
         std::unique_lock lock(reads.mutex);
         // Another thread reading this take finishes it for both (or gives it up, and this one reads).
@@ -116,11 +155,15 @@ std::vector<std::uint8_t> WaveformPeakCache::peaks(const QString& recording, std
             return *peaks;
         }
         reads.reading.insert(path);
+        scan = reads.resume(path, version);
     }
-    auto computed = LatestRecording::peaks(path, kBins, true, stop);
+    if (!scan) scan.emplace(path, kBins, true);
+    const bool whole = scan->read(stop);
+    const auto computed = whole ? scan->result() : std::vector<std::uint8_t>();
     if (!computed.empty()) store(path, computed);
     std::lock_guard lock(reads.mutex);
     reads.reading.remove(path);
+    if (!whole) reads.pause(path, version, std::move(*scan));
     // Known only for the version it was read from: a take still being written is read again.
     if (!computed.empty() && TakeReads::versionOf(path) == version) reads.remember(path, version, computed);
     reads.readEnded.notify_all();

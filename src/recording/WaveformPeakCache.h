@@ -10,8 +10,9 @@
 // life of the process (for as long as the take keeps its size and date), so that a take whose cache
 // cannot be written (a read-only folder) is not read at every listing, and a take being read by one
 // thread is waited for by any other that asks for it, never read twice at once. A read can be
-// abandoned at once through its stop token (the program quits): it then gives nothing, and nothing
-// is cached.
+// stopped at once through its stop token (a newer take is to be read first, or the program quits):
+// it then gives nothing, and nothing is cached; the next read of the same take (while it keeps its
+// size and date) goes on from where it stopped.
 //
 // Threads: any (file work; keep it off the main thread).
 
@@ -33,6 +34,8 @@ public:
     static std::optional<std::vector<std::uint8_t>> load(const QString& recording);
     // Writes the cache; false when it could not be written.
     static bool store(const QString& recording, const std::vector<std::uint8_t>& peaks);
+    // The peaks known without reading the take: from a valid cache, or read earlier in this run.
+    static std::optional<std::vector<std::uint8_t>> known(const QString& recording);
     // The peaks known from this run or the cache, or freshly computed ones (then cached when not
     // empty). Empty when the take cannot be read or `stop` was requested before its peaks were known.
     static std::vector<std::uint8_t> peaks(const QString& recording, std::stop_token stop = {});

@@ -371,8 +371,8 @@ void OSCListener::receiveDatagram(const QByteArray& datagram, const NetworkEndpo
     in.flows.touch(flow, t);
 
     OSCMessage admitted{*address, message->value};
-    const bool level = isLevel(admitted);
-    const OSCInbox::Pushed pushed = inbox_.push(std::move(admitted), sender, level);
+    const OSCInbox::Kind kind = waitingKind(admitted);
+    const OSCInbox::Pushed pushed = inbox_.push(std::move(admitted), sender, kind);
     if (pushed.outcome == OSCInbox::Outcome::Dropped) in.dropped.add(t);
     if (pushed.wake) scheduler_->post(liveness_.guard([this] { deliverWaiting(); }));
 }
@@ -389,12 +389,17 @@ void OSCListener::holdDelivery(bool hold) {
     if (!hold) scheduler_->post(liveness_.guard([this] { deliverWaiting(); }));
 }
 
-bool OSCListener::isLevel(const OSCMessage& admitted) {
-    if (!admitted.value) return false;
+OSCInbox::Kind OSCListener::waitingKind(const OSCMessage& admitted) {
+    using Kind = OSCInbox::Kind;
+    if (!admitted.value) return Kind::Action;
     const QString& address = admitted.address;
-    if (address.startsWith(u"/volume/") || address.startsWith(u"/cuevolume/")) return true;
-    if (auto command = OSCCommand::parse(address)) return command->kind() == OSCCommand::Kind::StripFader;
-    return address.startsWith(u"/quellor/") && parseDecimalInt(QStringView(address).mid(9)).has_value();
+    // A cue message says on or off (the strip's CUE command toggles, and acts once).
+    if (address.startsWith(u"/volume/") || address.startsWith(u"/cuevolume/") || address.startsWith(u"/cue/"))
+        return Kind::Setting;
+    if (auto command = OSCCommand::parse(address))
+        return command->kind() == OSCCommand::Kind::StripFader ? Kind::Setting : Kind::Action;
+    const bool numbered = address.startsWith(u"/quellor/") && parseDecimalInt(QStringView(address).mid(9)).has_value();
+    return numbered ? Kind::Setting : Kind::Action;
 }
 
 void OSCListener::route(const OSCMessage& admitted, const NetworkEndpoint& sender) {

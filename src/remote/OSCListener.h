@@ -4,7 +4,8 @@
 // the pairing PIN, the control password and the lockout policy, and hands the admitted messages to
 // the main thread through a bounded inbox, where each becomes a command or a value address
 // delivered through a callback. A sender faster than the main thread loses the intermediate values
-// of a fader and, beyond the inbox's bound, whole messages: counted, and logged once a second.
+// of a fader and, beyond the inbox's bound for messages that act once, whole messages: counted, and
+// logged once a second.
 //
 // Threads: construct, start, stop, the setters and the callbacks belong to the main thread; the
 // callbacks are called there. Receiving, decoding and admission run on the listener's own thread;
@@ -99,14 +100,16 @@ public:
     std::optional<double> housekeeping();
     // Admitted messages waiting for the main thread.
     std::size_t waitingCount() const { return inbox_.size(); }
-    // While held, admitted messages wait in the inbox (bounded, a level's latest value standing for
-    // the rest) rather than going to callbacks that are not installed yet: what a companion sends
-    // while the program starts is answered once it has. Releasing delivers what waits, on a later
-    // turn of the main thread.
+    // While held, admitted messages wait in the inbox (bounded: the latest value of each control,
+    // and every command that acts once in order) rather than going to callbacks that are not
+    // installed yet: what a companion sends while the program starts is answered once it has, a
+    // record command behind any number of level moves included. Releasing delivers what waits, on a
+    // later turn of the main thread.
     void holdDelivery(bool hold);
-    // Whether the latest value of an admitted message stands for every earlier one of its address
-    // (volumes, fader positions, numbered controls), so that only the latest need be delivered.
-    static bool isLevel(const OSCMessage& admitted);
+    // How an admitted message waits: a setting when its latest value stands for every earlier one of
+    // its address (volumes, fader positions, numbered controls, a cue turned on or off), so that only
+    // the latest need be delivered; an action otherwise (toggles, steps, record, panic, slots, setups).
+    static OSCInbox::Kind waitingKind(const OSCMessage& admitted);
 
     // Installed by the application's wiring to the engine (EngineRemoteControl); called on the main
     // thread after admission, values in 0...1. One not installed drops its messages.

@@ -65,25 +65,30 @@ std::optional<QByteArray> MixSessionStore::readAll(const QString& path) {
 
 bool MixSessionStore::save(const MixSessionFile& file, QString* error, std::pair<QString, QString>* damaged,
                            bool* emptied, bool mayReplaceNoSetups) const {
+    const BackedUpSave saved = saveWithOutcome(file, mayReplaceNoSetups);
+    if (error) *error = saved.error;
+    if (damaged && !saved.damaged.isEmpty()) *damaged = {saved.damaged, saved.keptAside};
+    if (emptied) *emptied = saved.emptied;
+    return saved.ok;
+}
+
+BackedUpSave MixSessionStore::saveWithOutcome(const MixSessionFile& file, bool mayReplaceNoSetups) const {
     makePrivateFolder(QFileInfo(path_).absolutePath());
     auto data = encode(file);
     if (!data) {
-        if (error) *error = path_ + QStringLiteral(": the setups cannot be encoded");
-        return false;
+        BackedUpSave failed;
+        failed.error = path_ + QStringLiteral(": the setups cannot be encoded");
+        return failed;
     }
     // A file damaged while the program ran is kept aside rather than made the backup, so that the
     // backup stays the last version that reads.
     // A file with no setups is none the program wrote (it always keeps one): emptied by something
     // else, it is kept aside like a damaged one.
-    BackedUpSave saved = saveWithBackup(path_, backupPath(), *data, [mayReplaceNoSetups](const QByteArray& bytes) {
+    return saveWithBackup(path_, backupPath(), *data, [mayReplaceNoSetups](const QByteArray& bytes) {
         const auto previous = json::decode<MixSessionFile>(bytes);
         if (!previous) return PreviousFile::Unreadable;
         return previous->sessions.empty() && !mayReplaceNoSetups ? PreviousFile::Emptied : PreviousFile::Valid;
     }, FileAccess::Private);
-    if (error) *error = saved.error;
-    if (damaged && !saved.damaged.isEmpty()) *damaged = {saved.damaged, saved.keptAside};
-    if (emptied) *emptied = saved.emptied;
-    return saved.ok;
 }
 
 MixSessionStore::Loaded MixSessionStore::load() const {
@@ -91,8 +96,9 @@ MixSessionStore::Loaded MixSessionStore::load() const {
     // A folder an earlier version left open (made under a umask of 000) is the user's alone again
     // before anything in it is read.
     const Logger log(QStringLiteral("SessionManager"));
-    closeOpenPermissions(path_, log);
-    for (const QString& candidate : {path_, backupPath()}) removeStaleTemporaries(candidate);
+    loaded.openToOthers = closeOpenPermissions(path_, log);
+    removeStaleTemporaries(path_);
+    removeStaleTemporaries(backupPath(), LinkAtPath::Replace);
     for (const QString& candidate : {path_, backupPath()}) {
         if (!QFileInfo::exists(candidate)) continue;
         // A file another user put in the folder while it was open is none of the user's setups.

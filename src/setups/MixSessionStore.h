@@ -12,7 +12,8 @@
 // The setups file, its backup and the copies kept aside are the user's alone (0600), and a folder
 // made for them is too (0700), whatever the umask: nobody else may replace a setup. A folder found
 // open to others at start (an earlier version's under a umask of 000) is closed again with its
-// files, and a file in it that belongs to another user is not read.
+// files (a folder that is a link: the folder it leads to), what cannot be closed is listed for the
+// user, and a file in it that belongs to another user is not read.
 //
 // save() rewrites the whole file: it makes the folder, encodes (a value that cannot be encoded
 // leaves everything on disk as it was), writes the new bytes aside and renames them into place, so
@@ -40,6 +41,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/AtomicFile.h"
 #include "setups/MixSessionFile.h"
 
 namespace quellor {
@@ -59,12 +61,16 @@ public:
     // any), not one emptied since.
     bool save(const MixSessionFile& file, QString* error = nullptr, std::pair<QString, QString>* damaged = nullptr,
               bool* emptied = nullptr, bool mayReplaceNoSetups = false) const;
+    // The same save, with all it found: also whether the backup was written (as a new file of its
+    // name, never through a link there) or why it could not be.
+    BackedUpSave saveWithOutcome(const MixSessionFile& file, bool mayReplaceNoSetups = false) const;
 
     struct Loaded {
         std::optional<MixSessionFile> file;  // nothing when no candidate decoded
         QString path;                        // the candidate it came from
         QStringList unreadable;              // candidates that exist but did not read or decode
         QStringList emptied;                 // the file, when it read with no setups and the backup had some
+        std::vector<StillOpen> openToOthers; // the folder and files found open to others that stay so
     };
     Loaded load() const;
 

@@ -28,12 +28,17 @@ SessionManager::SessionManager(SessionEngine& engine, MixSessionStore store, Clo
       store_(std::move(store)),
       clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
       scheduler_(Scheduler::current()),
-      writer_([store = store_, noSetupsRead = noSetupsRead_](const MixSessionFile& file, QString* error,
-                                                             std::pair<QString, QString>* damaged, bool* emptied) {
+      writer_([store = store_, noSetupsRead = noSetupsRead_](const MixSessionFile& file,
+                                                             SetupsFileWriter::Outcome& outcome) {
                   // Until the first save lands, a file without setups is the one read at start.
-                  const bool ok = store.save(file, error, damaged, emptied, noSetupsRead->load());
-                  if (ok) noSetupsRead->store(false);
-                  return ok;
+                  const BackedUpSave saved = store.saveWithOutcome(file, noSetupsRead->load());
+                  if (saved.ok) noSetupsRead->store(false);
+                  outcome.error = saved.error;
+                  if (!saved.damaged.isEmpty()) outcome.damaged = {saved.damaged, saved.keptAside};
+                  outcome.emptied = saved.emptied;
+                  outcome.backedUp = saved.backedUp;
+                  outcome.backupError = saved.backupError;
+                  return saved.ok;
               },
               [this, alive = alive_.weak()] {
           // On the writer thread: the outcome is taken on the main thread.
@@ -48,6 +53,7 @@ SessionManager::~SessionManager() { flush(); }
 
 void SessionManager::loadAtStart() {
     auto loaded = store_.load();
+    openToOthers_ = loaded.openToOthers;
     // A file that cannot be read, or that was emptied, is kept aside even when its backup loaded:
     // the first save would otherwise replace it, and with it whatever the user can still recover
     // from it (and an emptied file would become the backup).
@@ -129,11 +135,18 @@ void SessionManager::persist() {
 
 void SessionManager::collectWrites() {
     const bool wasFailing = saveFailures_.failing();
+    const bool backupWasFailing = backupFailures_.failing();
     bool failedNow = false;
     for (const SetupsFileWriter::Outcome& outcome : writer_.takeOutcomes()) {
         if (!outcome.damaged.first.isEmpty()) {
             logSetAside(outcome.damaged, outcome.emptied);
             emit fileSetAside(outcome.damaged, outcome.ok, outcome.emptied);
+        }
+        if (!outcome.backupError.isEmpty()) {
+            if (!backupFailures_.failing()) backupError_ = outcome.backupError;
+            backupFailures_.failed(outcome.backupError);
+        } else if (outcome.backedUp) {
+            backupFailures_.succeeded();
         }
         if (outcome.ok) {
             unsaved_ = false;
@@ -157,6 +170,7 @@ void SessionManager::collectWrites() {
         retrySave_.cancel();
     }
     if (saveFailures_.failing() != wasFailing) emit saveFailingChanged();
+    if (backupFailures_.failing() != backupWasFailing) emit backupFailingChanged();
 }
 
 void SessionManager::waitForWrites() {

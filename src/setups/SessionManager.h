@@ -111,6 +111,12 @@ public:
     // saveFailingChanged() marks the start and the end of such an episode, not each failure.
     bool saveFailing() const { return saveFailures_.failing(); }
     const QString& saveError() const { return saveError_; }
+    // True from a save whose backup could not be written until a backup is written again (logged
+    // once); backupError() says why the first failed. backupFailingChanged() marks the start and the end.
+    bool backupFailing() const { return backupFailures_.failing(); }
+    const QString& backupError() const { return backupError_; }
+    // The setups folder and files the start found open to other users and could not close.
+    const std::vector<StillOpen>& openToOthersAtStart() const { return openToOthers_; }
     // The setups files that could not be read at start and were set aside (old path, new path; the
     // new path is empty when the rename failed), so that the user can be told where they are.
     const std::vector<std::pair<QString, QString>>& setAsideAtStart() const { return setAside_; }
@@ -134,6 +140,7 @@ signals:
     void sessionsChanged();
     void currentIDChanged();
     void saveFailingChanged();
+    void backupFailingChanged();
     // A save found the setups file damaged (changed by something else since it was written) and
     // kept it aside before writing: (its path, where it was kept; empty when it could not be kept),
     // whether the setups were then saved in its place, and whether it read but held no setups.
@@ -157,6 +164,9 @@ private:
     Logger log_{QStringLiteral("SessionManager")};
     FailureEpisode saveFailures_{log_, QStringLiteral("the setups file")};
     QString saveError_;
+    FailureEpisode backupFailures_{log_, QStringLiteral("the backup of the setups file")};
+    QString backupError_;
+    std::vector<StillOpen> openToOthers_;
     std::vector<std::pair<QString, QString>> setAside_;
     QStringList emptiedAtStart_;
     std::optional<QString> danglingLinkAtStart_;

@@ -52,10 +52,10 @@ void SetupsFileWriter::run() {
         if (!waiting_) return;
         MixSessionFile file = std::move(*waiting_);
         waiting_.reset();
-        Outcome outcome{waitingGeneration_, false, {}, {}, false};
+        Outcome outcome{waitingGeneration_, false, {}, {}, false, false, {}};
         writing_ = true;
         lock.unlock();
-        outcome.ok = save_(file, &outcome.error, &outcome.damaged, &outcome.emptied);
+        outcome.ok = save_(file, outcome);
         file = {};  // freed here rather than under the lock
         lock.lock();
         writing_ = false;

@@ -35,12 +35,13 @@ public:
         // could not be kept); an empty path when there was none.
         std::pair<QString, QString> damaged;
         bool emptied = false;  // the damaged file read, but held no setups
+        bool backedUp = false; // the bytes the write replaced became the backup
+        QString backupError;   // why the backup could not be written after the file was
     };
 
-    // How one content is written: true when it is on disk, otherwise `error` says why; `damaged` and
-    // `emptied` as in Outcome.
-    using Save = std::function<bool(const MixSessionFile& file, QString* error, std::pair<QString, QString>* damaged,
-                                    bool* emptied)>;
+    // How one content is written: true when it is on disk, otherwise the outcome's error says why;
+    // it fills in the rest of the outcome (what it found damaged, a backup it could not write).
+    using Save = std::function<bool(const MixSessionFile& file, Outcome& outcome)>;
 
     SetupsFileWriter(Save save, std::function<void()> onWritten);
     ~SetupsFileWriter();

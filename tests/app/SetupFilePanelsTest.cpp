@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
 
 #include "TestEnvironment.h"
 #include "app/SetupFilePanels.h"
@@ -76,6 +78,22 @@ TEST_F(SetupFilePanelsTest, BothPanelsOpenInTheDocumentsFolderThenWhereTheLastSe
     EXPECT_EQ(setupPanelFolder(defaults()), documents());
     ASSERT_TRUE(QDir(documents()).removeRecursively());
     EXPECT_EQ(setupPanelFolder(defaults()), QDir::homePath());
+}
+
+// A remembered folder the user may not read (made 0000, or another user's) would open as an empty
+// list: the documents folder is offered instead. The check runs with the file-system identity of an
+// ordinary user (this thread's alone), since root reads every folder.
+TEST_F(SetupFilePanelsTest, AFolderTheUserCannotReadGivesWayToTheDocumentsFolder) {
+    const QString closed = home.filePath("Closed");
+    ASSERT_TRUE(QDir().mkpath(closed));
+    for (const auto& [folder, mode] : {std::pair{home.path(), 0755}, {documents(), 0755}, {closed, 0}})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0) << folder.toStdString();
+    defaults().setString(kSetupFolderKey, closed);
+    const uid_t previous = ::setfsuid(65534);  // "nobody", where the tests run as root
+    const QString folder = setupPanelFolder(defaults());
+    ::setfsuid(previous);
+    ::chmod(QFile::encodeName(closed).constData(), 0700);
+    EXPECT_EQ(folder, documents());
 }
 
 TEST_F(SetupFilePanelsTest, EveryColumnOfTheListShowsWhole) {

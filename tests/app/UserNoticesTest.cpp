@@ -11,6 +11,7 @@
 #include "FakeSessionEngine.h"
 #include "TestEnvironment.h"
 #include "app/UserNotices.h"
+#include "base/UserDefaults.h"
 #include "setups/SessionManager.h"
 
 namespace quellor {
@@ -350,6 +351,110 @@ TEST_F(UserNoticesTest, ASaveFailingOnEveryChangeIsToldOnceUntilItRecovers) {
     ASSERT_TRUE(QFile::remove(folder()));
     saveMany();
     EXPECT_TRUE(notices.notices().empty());  // recovered: the notice goes by itself
+}
+
+// A backup copy that cannot be written (a folder holds its name) is told once for each file, however
+// many saves find it so; its notice goes once a backup is written again, and a new failure is told
+// again.
+TEST_F(UserNoticesTest, ABackupThatCannotBeWrittenIsToldOnceUntilOneIsWritten) {
+    const QString settingsPath = folder() + "/defaults.json";
+    UserDefaults settings(settingsPath);
+    settings.setInteger("oscPort", 9100);
+    ASSERT_TRUE(settings.flush());
+    auto sessions = start();
+    sessions->waitForWrites();
+    notices.follow(settings);
+    notices.follow(*sessions);
+    ASSERT_TRUE(notices.notices().empty());
+    const QStringList backups = {settingsPath + ".bak", path() + ".bak"};
+    auto block = [&] {
+        for (const QString& backup : backups) {
+            QFile::remove(backup);
+            ASSERT_TRUE(QDir().mkpath(backup + "/in the way"));
+        }
+    };
+    auto saveBoth = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            settings.setInteger("oscPort", 9101 + i);
+            ASSERT_TRUE(settings.flush());
+            sessions->captureCurrent();
+            advance(SessionManager::kCaptureSaveDelay + 0.1);
+            sessions->waitForWrites();
+        }
+    };
+
+    block();
+    saveBoth(3);
+    ASSERT_EQ(notices.notices().size(), 2u);
+    EXPECT_EQ(notices.notices()[0].kind, Kind::SettingsBackupNotSaved);
+    EXPECT_EQ(notices.notices()[0].title, "The backup copy of your settings cannot be saved");
+    EXPECT_EQ(notices.notices()[0].detail, backups[0] + ": Is a directory. Your settings are saved; their backup copy "
+                                                        "keeps an older version until Quellor can write it.");
+    EXPECT_EQ(notices.notices()[1].kind, Kind::SetupsBackupNotSaved);
+    EXPECT_EQ(notices.notices()[1].title, "The backup copy of your setups cannot be saved");
+    EXPECT_EQ(notices.notices()[1].detail, backups[1] + ": Is a directory. Your setups are saved; their backup copy "
+                                                        "keeps an older version until Quellor can write it.");
+    EXPECT_EQ(logs.count("Cannot save the backup of the user defaults: " + backups[0] + ": Is a directory"), 1);
+    EXPECT_EQ(logs.count("Cannot save the backup of the setups file: " + backups[1] + ": Is a directory"), 1);
+    EXPECT_FALSE(settings.saveFailing());
+    EXPECT_FALSE(sessions->saveFailing());
+
+    notices.dismiss(Kind::SettingsBackupNotSaved);
+    notices.dismiss(Kind::SetupsBackupNotSaved);
+    saveBoth(2);
+    EXPECT_TRUE(notices.notices().empty()) << "told once";
+
+    for (const QString& backup : backups) ASSERT_TRUE(QDir(backup).removeRecursively());
+    saveBoth(1);
+    EXPECT_FALSE(settings.backupFailing());
+    EXPECT_FALSE(sessions->backupFailing());
+    EXPECT_TRUE(logs.containsText("Saved the backup of the user defaults again"));
+    EXPECT_TRUE(logs.containsText("Saved the backup of the setups file again"));
+    block();
+    saveBoth(1);
+    EXPECT_EQ(notices.notices().size(), 2u) << "a new failure is told again";
+    for (const QString& backup : backups) ASSERT_TRUE(QDir(backup).removeRecursively());
+    saveBoth(1);
+    EXPECT_TRUE(notices.notices().empty()) << "written again: the notices go by themselves";
+}
+
+// A settings or setups folder that stays open to other users is told in the window, with what the
+// user can do about it: another user's, or one on a read-only mount.
+TEST_F(UserNoticesTest, AFolderThatStaysOpenToOthersIsToldWithWhatToDo) {
+    const StillOpen theirs{"/home/ann/.config/Quellor", true, 0777, true, "Operation not permitted"};
+    const StillOpen readOnly{"/mnt/dotfiles/quellor", true, 0775, false, "Read-only file system"};
+    const StillOpen file{"/mnt/dotfiles/quellor/sessions.json", false, 0666, false, "Read-only file system"};
+    const QString theirsSaid = "The folder /home/ann/.config/Quellor belongs to another user, who can read and replace "
+                               "what Quellor keeps in it: move it away and Quellor makes one of your own at its next "
+                               "start, or have its owner give it to you.";
+    const QString stake = "Your settings hold the companion's pairing code and the control password.";
+    notices.settingsOpenToOthers({theirs});
+    ASSERT_EQ(notices.notices().size(), 1u);
+    EXPECT_EQ(notices.notices()[0].kind, Kind::OpenToOthers);
+    EXPECT_EQ(notices.notices()[0].title, "Your settings are open to other users");
+    EXPECT_EQ(notices.notices()[0].detail, theirsSaid + " " + stake);
+
+    notices.setupsOpenToOthers({readOnly, file});
+    ASSERT_EQ(notices.notices().size(), 1u);
+    EXPECT_EQ(notices.notices()[0].title, "Your settings and setups are open to other users");
+    EXPECT_EQ(notices.notices()[0].detail,
+              theirsSaid +
+                  " The folder /mnt/dotfiles/quellor is open to other users (mode 0775) and could not be made private "
+                  "(Read-only file system): make it yours alone with chmod 700 where it can be changed (on a writable "
+                  "mount), then start Quellor again. The file /mnt/dotfiles/quellor/sessions.json is open to other "
+                  "users (mode 0666) and could not be made private (Read-only file system): make it yours alone with "
+                  "chmod 600 where it can be changed (on a writable mount). " + stake);
+
+    // Both folders lead to one: it is told once.
+    notices.settingsOpenToOthers({readOnly});
+    EXPECT_EQ(notices.notices()[0].detail.count("The folder /mnt/dotfiles/quellor "), 1);
+
+    notices.settingsOpenToOthers({});
+    ASSERT_EQ(notices.notices().size(), 1u);
+    EXPECT_EQ(notices.notices()[0].title, "Your setups are open to other users");
+    EXPECT_FALSE(notices.notices()[0].detail.contains(stake));
+    notices.setupsOpenToOthers({});
+    EXPECT_TRUE(notices.notices().empty());
 }
 
 TEST_F(UserNoticesTest, ARecordingWhoseFolderVanishedIsToldWhereItWasKeptOrThatItWasLost) {

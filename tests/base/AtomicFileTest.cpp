@@ -8,7 +8,10 @@
 #include "TestEnvironment.h"
 #include "base/AtomicFile.h"
 
+#include <functional>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quellor {
 namespace {
@@ -58,6 +61,63 @@ TEST(AtomicFile, AReplacedFileKeepsItsPermissionsAndALinkStaysALink) {
     const auto modeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                           QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     EXPECT_EQ(QFile::permissions(target) & modeBits, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// The backup is the program's own copy: whatever holds its name is replaced by a new file of that
+// name (the user's own link to another of their files, a backup made read-only, another user's),
+// and what a link there points to stays byte for byte as it was. A backup that cannot be written
+// (a folder in its place) leaves the save done and says why.
+TEST(AtomicFile, ABackupReplacesOnlyItselfAndSaysWhenItCannotBeWritten) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& backup, const QString& notes)> make;
+        bool written;
+    };
+    const Case cases[] = {
+        {"a link to the user's notes", [](const QString& backup, const QString& notes) { ASSERT_TRUE(QFile::link(notes, backup)); }, true},
+        {"a link to a file that is gone", [](const QString& backup, const QString& notes) {
+             ASSERT_TRUE(QFile::link(notes + ".gone", backup));
+         }, true},
+        {"made read-only", [](const QString& backup, const QString&) {
+             write(backup, "older");
+             ASSERT_EQ(::chmod(QFile::encodeName(backup).constData(), 0400), 0);
+         }, true},
+        {"another user's", [](const QString& backup, const QString&) {
+             write(backup, "older");
+             ASSERT_EQ(::chown(QFile::encodeName(backup).constData(), 4321, 4321), 0) << "the test runs as root, as CI does";
+         }, true},
+        {"a folder in its place", [](const QString& backup, const QString&) { ASSERT_TRUE(QDir().mkpath(backup + "/x")); }, false},
+    };
+    const auto valid = [](const QByteArray&) { return PreviousFile::Valid; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("sessions.json"), backup = path + ".bak", notes = dir.filePath("notes.txt");
+        write(notes, "the user's notes");
+        ASSERT_EQ(::chmod(QFile::encodeName(notes).constData(), 0644), 0);
+        write(path, "first");
+        c.make(backup, notes);
+
+        const BackedUpSave saved = saveWithBackup(path, backup, "second", valid, FileAccess::Private);
+        EXPECT_TRUE(saved.ok);
+        EXPECT_EQ(contents(path), "second");
+        EXPECT_EQ(contents(notes), "the user's notes");
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(notes).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0644u) << "what a link points to is not made private";
+        EXPECT_FALSE(QFile::exists(notes + ".gone"));
+        EXPECT_EQ(saved.backedUp, c.written);
+        if (c.written) {
+            EXPECT_TRUE(saved.backupError.isEmpty()) << saved.backupError.toStdString();
+            ASSERT_EQ(::lstat(QFile::encodeName(backup).constData(), &info), 0);
+            EXPECT_TRUE(S_ISREG(info.st_mode));
+            EXPECT_EQ(info.st_mode & 07777, 0600u);
+            EXPECT_EQ(info.st_uid, ::geteuid());
+            EXPECT_EQ(contents(backup), "first");
+        } else {
+            EXPECT_TRUE(saved.backupError.startsWith(backup + ": ")) << saved.backupError.toStdString();
+        }
+    }
 }
 
 TEST(AtomicFile, AFileKeptAsideMovesOutOfTheWayUnderAFreeName) {

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <functional>
+#include <cstring>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -219,6 +221,76 @@ TEST_F(UserDefaultsTest, AFolderFoundOpenIsClosedAtStartAndAnotherUsersFileIsNot
     ASSERT_EQ(intruded.setAsideAtStart().size(), 1u);
     EXPECT_EQ(intruded.setAsideAtStart()[0].second, path + ".unreadable");
     EXPECT_TRUE(logs.containsText(path + ": it belongs to another user"));
+}
+
+// A settings folder kept among the user's dotfiles (the program's folder is a link) is judged by the
+// folder it leads to: found open, it is made the user's alone with the program's files in it, and a
+// settings file that is itself the user's link to their own file elsewhere is closed too. No other
+// link is followed. A folder that cannot be closed (only its owner may change it) is kept for the
+// window to tell.
+TEST_F(UserDefaultsTest, ALinkedSettingsFolderIsClosedAtStartAndWhatStaysOpenIsKeptToBeTold) {
+    QTemporaryDir home;
+    const QString dotfiles = home.filePath("dotfiles/quellor"), shared = home.filePath("dotfiles/shared");
+    const QString config = home.filePath("config"), path = config + "/Quellor/defaults.json";
+    for (const QString& folder : {dotfiles, shared, config}) ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(dotfiles, config + "/Quellor"));
+    const auto writeFile = [](const QString& file, const QByteArray& data, mode_t mode) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(data);
+        f.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), mode), 0);
+    };
+    const auto mode = [](const QString& file) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    writeFile(shared + "/defaults.json", R"({"companionPairingPIN": "482913"})", 0644);
+    ASSERT_TRUE(QFile::link(shared + "/defaults.json", dotfiles + "/defaults.json"));
+    writeFile(dotfiles + "/defaults.json.bak", R"({"companionPairingPIN": "482913"})", 0666);
+    writeFile(home.filePath("notes.txt"), "the user's", 0666);
+    ASSERT_TRUE(QFile::link(home.filePath("notes.txt"), dotfiles + "/defaults.json.unreadable"));
+    ASSERT_EQ(::chmod(QFile::encodeName(dotfiles).constData(), 0777), 0);
+    {
+        UserDefaults d(path);
+        EXPECT_EQ(d.stringValue("companionPairingPIN"), "482913");
+        EXPECT_TRUE(d.openToOthersAtStart().empty());
+    }
+    EXPECT_TRUE(QFileInfo(config + "/Quellor").isSymLink());
+    EXPECT_EQ(mode(dotfiles), 0700);
+    EXPECT_EQ(mode(dotfiles + "/defaults.json.bak"), 0600);
+    EXPECT_EQ(mode(shared + "/defaults.json"), 0600) << "the settings file itself, where it lives";
+    EXPECT_EQ(mode(shared), 0755) << "the user's own folder";
+    EXPECT_EQ(mode(home.filePath("notes.txt")), 0666) << "not followed: no file of the program's";
+    EXPECT_TRUE(logs.contains("UserDefaults", LogLevel::Default,
+                              "The folder " + QDir(dotfiles).canonicalPath() +
+                                  " was open to other users (mode 0777); made it 0700"));
+
+    // A folder of another user's: only its owner may change it (the start runs with an ordinary
+    // user's identity for files here, as root may change any).
+    ASSERT_EQ(::chown(QFile::encodeName(dotfiles).constData(), 4321, 4321), 0) << "the test runs as root, as CI does";
+    ASSERT_EQ(::chmod(QFile::encodeName(dotfiles).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0755), 0);  // reached by that user
+    uid_t previous = ::setfsuid(65534);
+    std::vector<StillOpen> open;
+    {
+        UserDefaults d(path);
+        open = d.openToOthersAtStart();
+    }
+    ::setfsuid(previous);
+    EXPECT_EQ(mode(dotfiles), 0777);
+    EXPECT_EQ(open, (std::vector<StillOpen>{{QDir(dotfiles).canonicalPath(), true, 0777, true,
+                                             QString::fromLocal8Bit(std::strerror(EPERM))}}));
+    // Closed to others, it is still its owner's, who may replace what is in it: told all the same.
+    ASSERT_EQ(::chmod(QFile::encodeName(dotfiles).constData(), 0755), 0);
+    previous = ::setfsuid(65534);
+    {
+        UserDefaults d(path);
+        open = d.openToOthersAtStart();
+    }
+    ::setfsuid(previous);
+    EXPECT_EQ(open, (std::vector<StillOpen>{{QDir(dotfiles).canonicalPath(), true, 0755, true,
+                                             QString::fromLocal8Bit(std::strerror(EPERM))}}));
 }
 
 TEST_F(UserDefaultsTest, AfterAFullDiskTheValuesAreSavedByThemselvesOnceThereIsRoom) {

@@ -4,12 +4,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
 #include <QUdpSocket>
 #include <csignal>
+#include <sys/stat.h>
 #include <functional>
 #include <optional>
 
 #include "QuellorProcess.h"
+#include "remote/OSCSender.h"
 
 namespace quellor::test {
 namespace {
@@ -149,6 +155,90 @@ TEST_F(Companion, AWrongPinIsRefusedWithTheLoggedBackoff) {
     oscsend(oscPort, {"/a/000000/record", "f", "0"});
     EXPECT_TRUE(app.waitForLog("OSCListener default: Bad PIN/password from 127.0.0.1; ignoring it for"))
         << app.output().toStdString();
+}
+
+// The bytes waiting in the receive queue of the UDP socket bound to `port` on this machine (IPv4 or
+// IPv6), and the datagrams it dropped for want of room; nothing when no such socket is found.
+struct ReceiveQueue {
+    qint64 waiting = 0;
+    qint64 dropped = 0;
+};
+std::optional<ReceiveQueue> receiveQueue(quint16 port) {
+    const QString suffix = QStringLiteral(":%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    for (const char* table : {"/proc/net/udp6", "/proc/net/udp"}) {
+        QFile file(table);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() < 13 || !fields[1].toUpper().endsWith(suffix.toLatin1())) continue;
+            const QList<QByteArray> queues = fields[4].split(':');
+            if (queues.size() != 2) continue;
+            return ReceiveQueue{queues[1].toLongLong(nullptr, 16), fields.back().toLongLong()};
+        }
+    }
+    return std::nullopt;
+}
+
+// A companion that sends while the program starts slowly (here: the setups file is a pipe that the
+// test fills only later, so the start waits on it for as long as the test likes) has everything it
+// sent carried out once the start is over: a record command behind 300 fader moves of as many
+// controls makes a take.
+TEST(CompanionDuringAStart, ARecordCommandBehindAFloodOfLevelsDuringASlowStartMakesATake) {
+    QuellorProcess app;
+    const quint16 oscPort = QuellorProcess::freeUdpPort();
+    app.seedDefaults({{"companionPairingPIN", kPIN},
+                      {"oscControlPassword", kPassword},
+                      {"oscEnabled", true},
+                      {"oscPort", oscPort}});
+    const QString setups = app.dataPath() + "/Quellor/sessions.json";
+    ASSERT_TRUE(QDir().mkpath(app.dataPath() + "/Quellor"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(setups).constData(), 0600), 0);
+    app.start();
+    ASSERT_TRUE(app.waitForLog(QString("OSC Listener ready on port %1").arg(oscPort))) << app.output().toStdString();
+
+    QUdpSocket companion;
+    ASSERT_TRUE(companion.bind(QHostAddress::LocalHost, 0));
+    auto send = [&](const QString& address, float value) {
+        ASSERT_EQ(companion.writeDatagram(OSCSender::message(address, value), QHostAddress::LocalHost, oscPort),
+                  OSCSender::message(address, value).size());
+    };
+    // Paced by what the listener has read, so that the kernel drops none of them.
+    auto waitUntilRead = [&] {
+        QDeadlineTimer deadline(20000);
+        std::optional<ReceiveQueue> queue;
+        while ((!(queue = receiveQueue(oscPort)) || queue->waiting > 0) && !deadline.hasExpired()) QThread::msleep(2);
+        ASSERT_TRUE(queue && queue->waiting == 0);
+        EXPECT_EQ(queue->dropped, 0);
+    };
+    for (int control = 1; control <= 300; ++control) {
+        send(QStringLiteral("/a/%1/volume/org.example.app%2").arg(kPIN).arg(control), 0.5f);
+        if (control % 25 == 0) waitUntilRead();
+    }
+    send("/a/" + kPIN + "/record", 1.0f);
+    // A wrong code comes last: once the listener has logged it, it has taken in all that came before.
+    send("/a/000000/record", 1.0f);
+    ASSERT_TRUE(app.waitForLog("Bad PIN/password from 127.0.0.1")) << app.output().toStdString();
+    const QString takes = app.homePath() + "/Music/Quellor";
+    EXPECT_TRUE(QDir(takes).entryList({"*.wav"}, QDir::Files).isEmpty()) << "no take before the start is over";
+
+    QFile pipe(setups);
+    ASSERT_TRUE(pipe.open(QIODevice::WriteOnly));
+    pipe.write(R"({"sessions": []})");
+    pipe.close();
+    // A take that has run for half a second of the tones the built-in world plays.
+    ASSERT_TRUE(app.waitForLog("Tap active for processes [5]", 60)) << app.output().toStdString();
+    EXPECT_TRUE(app.waitUntil(
+        [&] {
+            const QStringList found = QDir(takes).entryList({"Quellor *.wav"}, QDir::Files);
+            return found.size() == 1 && QFileInfo(takes + "/" + found.front()).size() > 48000 * 8 / 2;
+        },
+        60))
+        << app.output().toStdString();
+    EXPECT_FALSE(app.output().contains("OSC: dropped"));
+    EXPECT_EQ(app.stop(SIGTERM), 0);
+    const QStringList kept = QDir(takes).entryList({"Quellor *.wav"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1u) << app.output().toStdString();
+    EXPECT_GT(QFileInfo(takes + "/" + kept.front()).size(), 128);
 }
 
 }  // namespace

@@ -88,6 +88,30 @@ TEST_F(LatestRecordingTest, PeaksSummariseEachBin) {
     EXPECT_TRUE(LatestRecording::peaks(dir.filePath("missing.wav"), 80, true).empty());
 }
 
+// A read put aside part-way (a newer take to be read first) goes on later from where it stopped and
+// gives the peaks of the whole take, as a read in one go does.
+TEST_F(LatestRecordingTest, AReadStoppedPartWayGoesOnToTheWholeTakesPeaks) {
+    constexpr int kFrames = 3 * 65536 + 1000;  // blocks of 65536 frames
+    std::vector<float> samples(2 * kFrames);
+    for (int i = 0; i < kFrames; ++i) samples[size_t(2 * i + i % 2)] = float(i % 997) / 997.0f;
+    const QString take = recording("Quellor long.wav", samples);
+    const Peaks whole = LatestRecording::peaks(take, 80, true);
+    ASSERT_EQ(whole.size(), 80u);
+    std::stop_source stopped;
+    stopped.request_stop();
+    for (int blocks : {0, 1, 3, 4}) {
+        SCOPED_TRACE(blocks);
+        LatestRecording::PeakScan scan(take, 80, true);
+        bool done = false;
+        for (int b = 0; b < blocks; ++b) done = scan.readBlock();
+        EXPECT_EQ(done, blocks == 4);
+        EXPECT_EQ(scan.read(stopped.get_token()), done) << "a stop before a block reads nothing more";
+        LatestRecording::PeakScan later = std::move(scan);
+        EXPECT_TRUE(later.read());
+        EXPECT_EQ(later.result(), whole);
+    }
+}
+
 TEST_F(LatestRecordingTest, RecentRecordingsAreTheNewestPlayableOnes) {
     for (int i = 0; i < 50; ++i) recording(QString("Quellor %1.wav").arg(i, 2, 10, QChar('0')), std::vector<float>(2 * 4800, 0.1f), i);
     recording("Quellor empty.wav", {}, 100);  // a header only: 128 bytes or less

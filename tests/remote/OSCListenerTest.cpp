@@ -239,45 +239,87 @@ TEST_F(OSCListenerTest, AFloodWaitsBoundedForTheMainThreadWithFadersAtTheirLates
                                  companion);
     };
 
-    // Faders, volumes and numbered controls keep their first place and take the latest value;
-    // toggles and slot assignments all wait in arrival order.
+    // Faders, volumes, numbered controls and cues set on or off wait once each, with their latest
+    // value in the place it arrived; toggles and slot assignments all wait in arrival order.
     for (int i = 1; i <= 20000; ++i) {
         receive("/a/123456/volume/com.example.a", float(i) / 20000);
         if (i % 5000 == 0) receive("/a/654321/quellor/strip/2/mute");
         receive("/a/654321/quellor/strip/1/fader", float(20000 - i) / 20000);
         receive("/a/123456/quellor/7", 0.5f);
+        receive("/a/123456/cue/com.example.a", float(i % 2));
     }
     receive("/a/123456/slot/1/com.example.a", 1.0f);
     receive("/a/123456/slot/1/com.example.b", 1.0f);
     receive("/a/123456/slot/1/com.example.a", 1.0f);
-    EXPECT_EQ(listener.waitingCount(), 10u);
+    EXPECT_EQ(listener.waitingCount(), 11u);
     EXPECT_EQ(scheduler().pendingCount(), 1u) << "one hop to the main thread for the whole flood";
     scheduler().runPending();
     EXPECT_EQ(calls.lines, (std::vector<std::string>{
-                               "phone 192.0.2.7", "volume com.example.a 1", "command 0/1 0", "phone 192.0.2.7",
-                               "quellor 7 0.5", "command 1/2 none", "command 1/2 none", "command 1/2 none",
-                               "command 1/2 none", "phone 192.0.2.7", "slot 1 [com.example.a]", "phone 192.0.2.7",
-                               "slot 1 [com.example.b]", "phone 192.0.2.7", "slot 1 [com.example.a]"}));
+                               "command 1/2 none", "command 1/2 none", "command 1/2 none", "phone 192.0.2.7",
+                               "volume com.example.a 1", "command 1/2 none", "command 0/1 0", "phone 192.0.2.7",
+                               "quellor 7 0.5", "phone 192.0.2.7", "cue com.example.a 0", "phone 192.0.2.7",
+                               "slot 1 [com.example.a]", "phone 192.0.2.7", "slot 1 [com.example.b]", "phone 192.0.2.7",
+                               "slot 1 [com.example.a]"}));
     EXPECT_EQ(listener.waitingCount(), 0u);
 
-    // Beyond the bound, messages are dropped and counted in one line a second.
+    // Beyond the bound, buttons are dropped and counted in one line a second; a level still finds
+    // its place behind them.
     for (int i = 0; i < 20000; ++i) receive("/a/654321/quellor/strip/3/mute");
     receive("/a/123456/volume/com.example.b", 0.5f);
-    EXPECT_EQ(listener.waitingCount(), OSCInbox::kCapacity);
+    EXPECT_EQ(listener.waitingCount(), OSCInbox::kCapacity + 1);
     // One hop to the main thread, and the timer of the count of the lines the first pass left out.
     EXPECT_EQ(scheduler().pendingCount(), 2u);
     calls.lines.clear();
     scheduler().runPending();
-    EXPECT_EQ(calls.lines, std::vector<std::string>(OSCInbox::kCapacity, "command 1/3 none"));
+    std::vector<std::string> expected(OSCInbox::kCapacity, "command 1/3 none");
+    expected.insert(expected.end(), {"phone 192.0.2.7", "volume com.example.b 0.5"});
+    EXPECT_EQ(calls.lines, expected);
     EXPECT_FALSE(logs.containsText("OSC: dropped")) << "not before the second is over";
     advance(1);
     listener.housekeeping();
     EXPECT_EQ(logs.count(QStringLiteral("OSC: dropped %1 messages while the main thread was busy")
-                             .arg(20001 - OSCInbox::kCapacity)), 1);
+                             .arg(20000 - OSCInbox::kCapacity)), 1);
     calls.lines.clear();
     receive("/a/123456/volume/com.example.b", 0.25f);
     scheduler().runPending();
     EXPECT_EQ(calls.lines, (std::vector<std::string>{"phone 192.0.2.7", "volume com.example.b 0.25"}));
+}
+
+// While the program starts, delivery is held: a companion's record command behind a flood of level
+// moves over many controls still waits, in order with the other commands, and acts once the start
+// is over; what waits stays bounded by the number of controls.
+TEST_F(OSCListenerTest, ACommandSentWhileTheStartHoldsDeliveryWaitsBehindAnyFloodOfLevels) {
+    Calls calls;
+    OSCListener listener(QHostAddress::LocalHost);
+    listener.setPairingPIN("123456");
+    listener.setControlPassword("654321");
+    calls.install(listener);
+    listener.holdDelivery(true);
+    auto receive = [&](const QString& address, float value) {
+        listener.receiveDatagram(OSCSender::message(address, value), companion);
+    };
+    receive("/a/654321/quellor/scene/2", 1.0f);
+    for (int round = 0; round < 50; ++round)
+        for (int control = 1; control <= 300; ++control) receive(QStringLiteral("/a/123456/quellor/%1").arg(control), round / 64.0f);
+    receive("/a/123456/record", 1.0f);
+    for (int control = 1; control <= 300; ++control) receive(QStringLiteral("/a/123456/volume/app.%1").arg(control), 0.5f);
+    receive("/a/654321/quellor/panic", 1.0f);
+    EXPECT_EQ(listener.waitingCount(), 603u) << "one of each control, and every command";
+    scheduler().runPending();
+    EXPECT_TRUE(calls.lines.empty()) << "nothing reaches callbacks before the start is over";
+
+    listener.holdDelivery(false);
+    scheduler().runPending();
+    std::vector<std::string> commands;
+    for (const std::string& line : calls.lines)
+        if (line.rfind("phone", 0) != 0 && line.rfind("quellor ", 0) != 0 && line.rfind("volume ", 0) != 0)
+            commands.push_back(line);
+    EXPECT_EQ(commands, (std::vector<std::string>{"command 4/2 1", "record 1", "command 6/0 1"}));
+    EXPECT_EQ(std::count(calls.lines.begin(), calls.lines.end(), "quellor 300 0.765625"), 1) << "its latest value";
+    EXPECT_EQ(listener.waitingCount(), 0u);
+    advance(1);
+    listener.housekeeping();
+    EXPECT_FALSE(logs.containsText("OSC: dropped"));
 }
 
 TEST_F(OSCListenerTest, SendersWithoutAValidCodeLeaveOnlyACount) {

@@ -30,11 +30,11 @@ TEST(SetupsFileWriterTest, WritesOffTheCallersThreadAndTheNewestContentWinsOnDis
     std::atomic<int> reports = 0;
     {
         SetupsFileWriter writer(
-            [&](const MixSessionFile& file, QString* error, std::pair<QString, QString>*, bool*) {
+            [&](const MixSessionFile& file, SetupsFileWriter::Outcome& outcome) {
                 writerThread = std::this_thread::get_id();
                 if (written.empty()) firstWrite.enterAndWait();
                 written.push_back(nameOf(file));
-                return store.save(file, error);
+                return store.save(file, &outcome.error);
             },
             [&] { ++reports; });
         EXPECT_EQ(writer.write(named("A")), 1u);
@@ -65,8 +65,8 @@ TEST(SetupsFileWriterTest, WritesOffTheCallersThreadAndTheNewestContentWinsOnDis
 
 TEST(SetupsFileWriterTest, AFailedWriteIsReportedWithItsReason) {
     SetupsFileWriter writer(
-        [](const MixSessionFile&, QString* error, std::pair<QString, QString>*, bool*) {
-            *error = "disk full";
+        [](const MixSessionFile&, SetupsFileWriter::Outcome& outcome) {
+            outcome.error = "disk full";
             return false;
         },
         {});

@@ -36,13 +36,25 @@ LatestRecordingModel::~LatestRecordingModel() {
     if (scoped_) folders_.endAccess(scoped_);
 }
 
-std::vector<LatestRecordingModel::Entry> LatestRecordingModel::list(const QString& folder, std::stop_token stop) {
+std::vector<LatestRecordingModel::Entry> LatestRecordingModel::list(const QString& folder, std::stop_token stop,
+                                                                    const Shown& shown) {
     std::vector<Entry> entries;
+    std::vector<std::size_t> unread;
     for (auto& info : LatestRecording::recordings(folder, kLimit)) {
-        if (stop.stop_requested()) break;
-        auto peaks = WaveformPeakCache::peaks(info.file, stop);
-        entries.push_back({std::move(info), std::move(peaks)});
+        auto known = WaveformPeakCache::known(info.file);
+        if (!known) unread.push_back(entries.size());
+        entries.push_back({std::move(info), known.value_or(std::vector<std::uint8_t>())});
     }
+    // The newest take (one just ended) is read first and shown before any older take is read: a
+    // take of hours read for the first time takes seconds.
+    auto next = unread.begin();
+    if (next != unread.end() && *next == 0 && !stop.stop_requested()) {
+        entries[0].peaks = WaveformPeakCache::peaks(entries[0].info.file, stop);
+        ++next;
+    }
+    if (next != unread.end() && shown && !stop.stop_requested()) shown(entries);
+    for (; next != unread.end() && !stop.stop_requested(); ++next)
+        entries[*next].peaks = WaveformPeakCache::peaks(entries[*next].info.file, stop);
     return entries;
 }
 
@@ -56,11 +68,11 @@ void LatestRecordingModel::refresh() {
     folder_ = scoped_.value_or(folders_.container());
     watch(folder_, entries_.empty() ? QString() : entries_.front().info.file);
     if (!running_) return startListing();
-    // The listing running now is dropped when it reports; one more follows it. One of a folder no
-    // longer shown is of no use: it ends at once. One of this folder goes on, so that the next
-    // finds the waveforms it read cached rather than reading the same takes again.
+    // The listing running now is dropped when it reports; one more follows it at once, so that a
+    // take just ended is not shown only after old takes of hours have been read. A take it was
+    // reading is read on from there by the next listing of its folder.
     listAgain_ = true;
-    if (running_->folder != folder_) running_->stop.request_stop();
+    running_->stop.request_stop();
 }
 
 void LatestRecordingModel::startListing() {
@@ -68,7 +80,11 @@ void LatestRecordingModel::startListing() {
     running_ = Running{folder_, {}};
     background_([this, generation = generation_, folder = folder_, stop = running_->stop.get_token(),
                  lister = lister_, scheduler = scheduler_, alive = alive_.weak()] {
-        auto entries = lister(folder, stop);
+        auto entries = lister(folder, stop, [&](const std::vector<Entry>& shown) {
+            scheduler->post([this, generation, alive, shown] {
+                if (alive.lock()) apply(generation, shown);
+            });
+        });
         scheduler->post([this, generation, alive, entries = std::move(entries)]() mutable {
             if (alive.lock()) listingEnded(generation, std::move(entries));
         });

@@ -8,11 +8,14 @@
 // newest recording. Every refresh carries a number; a listing that finishes after a newer refresh
 // began is dropped.
 //
-// One listing runs at a time, so no take is ever read by two listings at once: a refresh while one
-// runs lets it finish (the next listing then finds its waveforms cached) and lists once more after
-// it, however many refreshes came meanwhile; a listing of a folder no longer shown is abandoned. A
-// listing still running when the model goes (the program quits) is abandoned at once: a take of
-// hours is not read to its end first.
+// One listing runs at a time, so no take is ever read by two listings at once. A listing first
+// takes every waveform that needs no take read (cached beside its take, or read earlier in the run),
+// then reads the newest take's and shows it, and only then reads the older ones: a take just ended
+// is shown while old takes of hours are still being read. A refresh while a listing runs stops it
+// at once (the take it was reading is read on from there by the next listing, WaveformPeakCache)
+// and lists once more after it, however many refreshes came meanwhile, so that a new take never
+// waits for old ones. A listing still running when the model goes (the program quits) is abandoned
+// at once: a take of hours is not read to its end first.
 //
 // Refresh moments: whoever shows the model calls refresh() once at start and after a folder choice;
 // follow() adds the end of each recording the engine makes, a change of the chosen folder, and
@@ -68,9 +71,12 @@ public:
     };
     using BackgroundRunner = std::function<void(std::function<void()> job)>;
     static BackgroundRunner threadPool();
+    // What a listing shows before it has read every take: the entries in their order, the newest's
+    // waveform among them (the older ones' when they needed no take read). Called on its thread.
+    using Shown = std::function<void(const std::vector<Entry>& entries)>;
     // The listing of a folder (list(), unless a test gives another), to end early once `stop` is
     // requested.
-    using Lister = std::function<std::vector<Entry>(const QString& folder, std::stop_token stop)>;
+    using Lister = std::function<std::vector<Entry>(const QString& folder, std::stop_token stop, const Shown& shown)>;
 
     explicit LatestRecordingModel(Folders folders = Folders::standard(), BackgroundRunner background = threadPool(),
                                   Lister lister = &LatestRecordingModel::list, QObject* parent = nullptr);
@@ -98,8 +104,9 @@ public:
     void folderContentsChanged();
 
     // The listing itself, in the order it gives (newest first). Any thread; reads and writes files.
-    // Once `stop` is requested it reads no further take and gives what it has.
-    static std::vector<Entry> list(const QString& folder, std::stop_token stop = {});
+    // Once `stop` is requested it reads no further take and gives what it has. When older takes
+    // remain to be read once the newest's waveform is known, `shown` is given the entries first.
+    static std::vector<Entry> list(const QString& folder, std::stop_token stop = {}, const Shown& shown = {});
     // True while a listing is running in the background.
     bool isListing() const { return running_.has_value(); }
 

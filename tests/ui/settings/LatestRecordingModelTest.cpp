@@ -157,8 +157,7 @@ TEST_F(LatestRecordingModelTest, AListingThatOutlivesItsModelChangesNothing) {
 }
 
 // The quit never waits on a take being read: a listing still running when the model goes is told
-// to stop, and a refresh of the folder it lists lets it go on (the next listing finds what it read
-// cached) while one of another folder stops it.
+// to stop, and so is one that a refresh overtakes (the next listing reads on from where it stopped).
 TEST_F(LatestRecordingModelTest, AListingStillRunningIsAbandonedWhenTheModelGoes) {
     std::thread worker;
     int listings = 0;
@@ -173,7 +172,7 @@ TEST_F(LatestRecordingModelTest, AListingStillRunningIsAbandonedWhenTheModelGoes
             if (worker.joinable()) worker.join();
             worker = std::thread(std::move(job));
         },
-        [&](const QString&, std::stop_token stop) {
+        [&](const QString&, std::stop_token stop, const LatestRecordingModel::Shown&) {
             running = stop;
             // A take of hours: read until told to stop (or the test gives up).
             gate.enterAndWaitUntil([&] { return stop.stop_requested() || std::chrono::steady_clock::now() > patience; });
@@ -181,14 +180,57 @@ TEST_F(LatestRecordingModelTest, AListingStillRunningIsAbandonedWhenTheModelGoes
         });
     held->refresh();
     ASSERT_TRUE(gate.waitUntilEntered());
-    held->refresh();
-    EXPECT_FALSE(running.stop_requested()) << "the same folder: the listing goes on";
-    EXPECT_EQ(listings, 1);
     held.reset();
     worker.join();
     EXPECT_TRUE(running.stop_requested());
     EXPECT_LT(std::chrono::steady_clock::now(), patience) << "abandoned, not read to its end";
     EXPECT_EQ(listings, 1);
+}
+
+// A take just ended is shown while old takes are still to be read for the first time (a quit
+// abandoned their reading, their folder takes no cache): the listing that runs when the take ends
+// is stopped, and the next shows the new take's waveform before it reads any old one.
+TEST_F(LatestRecordingModelTest, ANewTakesWaveformIsShownBeforeOldTakesAreRead) {
+    const QStringList old = {recording(container.path(), "old 1.wav", 1, 0.25f),
+                             recording(container.path(), "old 2.wav", 2, 0.25f)};
+    std::thread worker;
+    std::vector<std::stop_token> stops;
+    test::Gate shownEarly;
+    LatestRecordingModel latest(
+        LatestRecordingModel::Folders{[this] { return chosen; }, [this] { return container.path(); },
+                                      [](const std::optional<QString>&) {}},
+        [&](std::function<void()> job) { jobs.push_back(std::move(job)); },
+        [&](const QString& folder, std::stop_token stop, const LatestRecordingModel::Shown& shown) {
+            stops.push_back(stop);
+            return LatestRecordingModel::list(folder, stop, [&](const std::vector<LatestRecordingModel::Entry>& entries) {
+                shown(entries);
+                shownEarly.enterAndWait();  // the test looks before any old take is read
+            });
+        });
+    latest.refresh();  // listing the old takes, when the new take ends
+    const QString fresh = recording(container.path(), "new.wav", 3);
+    latest.refresh();
+    ASSERT_EQ(stops.size(), 0u);
+    ASSERT_EQ(jobs.size(), 1u);
+    finish();  // the first listing was told to stop: it reads nothing, and the next follows at once
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_TRUE(stops[0].stop_requested());
+    ASSERT_EQ(jobs.size(), 1u);
+    auto next = std::move(jobs.front());
+    jobs.clear();
+    worker = std::thread(std::move(next));
+    ASSERT_TRUE(shownEarly.waitUntilEntered());
+    scheduler().runPending();
+    ASSERT_TRUE(latest.info());
+    EXPECT_EQ(latest.info()->file, fresh);
+    EXPECT_EQ(latest.peaks(), Peaks(80, 128));
+    for (const QString& take : old) EXPECT_FALSE(QFile::exists(WaveformPeakCache::cachePath(take))) << "not read yet";
+    shownEarly.release();
+    worker.join();
+    scheduler().runPending();
+    EXPECT_EQ(latest.entries().size(), 3u);
+    EXPECT_EQ(latest.entries().back().peaks, Peaks(80, 64));
+    EXPECT_FALSE(latest.isListing());
 }
 
 TEST_F(LatestRecordingModelTest, RefreshesWhenATakeEndsAndWhenTheFolderChanges) {
