@@ -357,7 +357,7 @@ void PipeWireAppSinks::decideUnused(const MixView& mixes, std::uint64_t now) {
             return o.first != name && o.second.identity == s.identity && o.second.users > 0;
         });
         const bool claims = !s.pids.empty() || !s.identities.empty();
-        const bool lingers = mixes.lingeringRead.count(name) != 0;
+        const bool lingers = mixes.lingering.count(name) != 0;
         if (superseded) {
             s.parked = false;
             if (!holds(name)) retiring.push_back(name);

@@ -48,7 +48,7 @@ public:
     // What the mixes found this turn (PipeWireMixes::Findings), as the sinks need it.
     struct MixView {
         std::set<std::string> read;           // sinks a live aggregate reads, every link carrying audio
-        std::set<std::string> lingeringRead;  // sinks a lingering aggregate reads so
+        std::set<std::string> lingering;      // sinks a lingering aggregate still reads (its links made again)
         std::set<std::string> refused;        // sinks a link of whose reader the server refused
         std::set<std::string> asking;         // sinks whose reader asks the graph for a quantum
         bool quantumMoving = false;           // a graph's quantum is changing: no stream is put back now

@@ -118,7 +118,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         });
         for (AudioObjectID object : found.died) reportDead(object);
         const PipeWireAppSinks::Outcome out = sinks.reconcile(
-            {found.read, found.lingeringRead, found.refused, found.asking, found.quantumMoving}, monotonicNanoseconds(), final, closing,
+            {found.read, found.lingering, found.refused, found.asking, found.quantumMoving}, monotonicNanoseconds(), final, closing,
             [this](std::uint32_t stream) {
                 if (session.connection) session.connection->reportStream(stream);
             });

@@ -1,8 +1,12 @@
 // Copies of one application and floods of short sounds on a real PipeWire server of the test's own:
 // a tap takes every copy from its first sample, and short players end on time while tapped.
 #include <QElapsedTimer>
-#include <algorithm>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <map>
 
 #include "PipeWireTapFixture.h"
 
@@ -37,6 +41,14 @@ protected:
         timer.start();
         const bool ended = eventually([&] { return player.state() == QProcess::NotRunning || player.waitForFinished(20); }, 30.0);
         return ended ? double(timer.elapsed()) / 1000.0 : -1.0;
+    }
+
+    // A player of the tone on the stereo sink (`player`), tapped at half gain and heard so on the
+    // stereo sink (`stereo`); nothing when it never is.
+    std::unique_ptr<ProcessTap> tappedAtHalf(SinkProbe& stereo, QProcess*& player) {
+        auto tap = tappedPlayer(false, player);
+        if (!tap || !eventually([&] { return near(stereo.peak(0), 0.25f); })) return nullptr;
+        return tap;
     }
 
     // The sink the application of the test's players (pw-play runs pw-cat) gets for the stereo sink.
@@ -175,9 +187,8 @@ TEST_F(PipeWireCopiesTest, AnApplicationBackAtItsDefaultsKeepsItsSinkAndItsStrea
     const QString sinkName = playersSinkOnStereo();
     SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
     QProcess* first = nullptr;
-    auto tap = tappedPlayer(false, first);
-    ASSERT_TRUE(tap);
-    ASSERT_TRUE(eventually([&] { return near(stereo.peak(0), 0.25f); })) << stereo.peak(0);
+    auto tap = tappedAtHalf(stereo, first);
+    ASSERT_TRUE(tap) << stereo.peak(0);
     const QStringList links = pipewire_->linksFrom(first->processId());
     ASSERT_EQ(links.size(), 2) << links.join(", ").toStdString();
     ASSERT_TRUE(links.front().endsWith(sinkName)) << links.join(", ").toStdString();
@@ -210,6 +221,53 @@ TEST_F(PipeWireCopiesTest, AnApplicationBackAtItsDefaultsKeepsItsSinkAndItsStrea
     EXPECT_FALSE(pipewire_->run("pw-metadata", {"-n", "default"}).contains("quellor."));
 }
 
+// The links from the monitor ports of the node `from` to the mix filters, as (registry id, object
+// serial) by the port's name ("monitor_FL"): a removed link made again is one of a new serial.
+std::map<QString, std::pair<int, qint64>> linksToMixes(PrivatePipeWire& pipewire, const QString& from) {
+    const QJsonArray objects = QJsonDocument::fromJson(pipewire.run("pw-dump", {}).toUtf8()).array();
+    std::map<int, QString> nodes, ports;
+    for (const QJsonValue& o : objects) {
+        const QJsonObject props = o["info"]["props"].toObject();
+        if (o["type"].toString().endsWith(":Node")) nodes[o["id"].toInt()] = props["node.name"].toString();
+        if (o["type"].toString().endsWith(":Port")) ports[o["id"].toInt()] = props["port.name"].toString();
+    }
+    std::map<QString, std::pair<int, qint64>> links;
+    for (const QJsonValue& o : objects) {
+        const QJsonObject info = o["info"].toObject();
+        if (o["type"].toString().endsWith(":Link") && nodes[info["output-node-id"].toInt()] == from &&
+            nodes[info["input-node-id"].toInt()].startsWith("quellor.mix."))
+            links[ports[info["output-port-id"].toInt()]] = {o["id"].toInt(), info["props"]["object.serial"].toVariant().toLongLong()};
+    }
+    return links;
+}
+
+// An application back at its defaults plays through its parked strip at unity while it plays: a
+// link of that strip that a patchbay removes (pw-link -d) is made again as a live strip's is, so
+// that its channel is not left silent until the strip has rested.
+TEST_F(PipeWireCopiesTest, ALinkOfAParkedStripThatAPatchbayRemovesIsMadeAgain) {
+    const QString sinkName = playersSinkOnStereo();
+    SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
+    QProcess* player = nullptr;
+    auto tap = tappedAtHalf(stereo, player);
+    ASSERT_TRUE(tap) << stereo.peak(0);
+    tap.reset();
+    ASSERT_TRUE(eventually([&] { return near(stereo.peak(0), 0.5f) && near(stereo.peak(1), 0.5f); }))
+        << stereo.peak(0) << " " << stereo.peak(1);
+
+    const auto before = linksToMixes(*pipewire_, sinkName);
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_TRUE(before.count("monitor_FL"));
+    pipewire_->run("pw-link", {"-d", QString::number(before.at("monitor_FL").first)});
+    EXPECT_TRUE(eventually([&] {
+        const auto now = linksToMixes(*pipewire_, sinkName);
+        return now.size() == 2 && now.count("monitor_FL") && now.at("monitor_FL").second != before.at("monitor_FL").second;
+    })) << "the left link was not made again:\n" << pipewire_->run("pw-link", {"-l", "-I"}).toStdString();
+    const std::size_t mark = stereo.frames();
+    EXPECT_TRUE(eventually([&] {
+        return stereo.frames() > mark + 9600 && near(stereo.peak(0), 0.5f) && near(stereo.peak(1), 0.5f);
+    })) << stereo.peak(0) << " " << stereo.peak(1);
+}
+
 // A parked sink falls due once nothing of it has played for a few seconds; a copy of its application
 // that shows just then (a notification's sound) is decided about with the sink in one turn: it either
 // joins the sink before it is let go or plays on its device, and it ends on time either way (the
@@ -217,9 +275,8 @@ TEST_F(PipeWireCopiesTest, AnApplicationBackAtItsDefaultsKeepsItsSinkAndItsStrea
 TEST_F(PipeWireCopiesTest, CopiesThatShowAsTheParkedSinkFallsDueEndOnTimeAndAreHeard) {
     SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
     QProcess* first = nullptr;
-    auto tap = tappedPlayer(false, first);
-    ASSERT_TRUE(tap);
-    ASSERT_TRUE(eventually([&] { return near(stereo.peak(0), 0.25f); })) << stereo.peak(0);
+    auto tap = tappedAtHalf(stereo, first);
+    ASSERT_TRUE(tap) << stereo.peak(0);
     tap.reset();  // back at its defaults: the sink is parked while the copy plays on
     first->kill();
     first->waitForFinished();
