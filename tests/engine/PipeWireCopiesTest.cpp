@@ -221,6 +221,39 @@ TEST_F(PipeWireCopiesTest, AnApplicationBackAtItsDefaultsKeepsItsSinkAndItsStrea
     EXPECT_FALSE(pipewire_->run("pw-metadata", {"-n", "default"}).contains("quellor."));
 }
 
+// A tap rebuilt on another device (as the engine rebuilds it when its application is moved there,
+// the old tap first) leaves the strip it had read, with its mix, for as long as the application has
+// a tap: moved back, the application finds them as they were, and its stream only relinks into them.
+TEST_F(PipeWireCopiesTest, AStripItsApplicationLeftForAnotherDeviceIsKeptReadForAMoveBack) {
+    SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
+    QProcess* player = nullptr;
+    auto tap = tappedAtHalf(stereo, player);
+    ASSERT_TRUE(tap) << stereo.peak(0);
+    const QStringList strip = pipewire_->nodesNamed(playersSinkOnStereo()), mixes = pipewire_->nodesNamed("quellor.mix.");
+    ASSERT_EQ(strip.size(), 1);
+    ASSERT_EQ(mixes.size(), 1);
+    const AudioObjectID process = processOf(player->processId());
+    // In one turn of the main loop, routed in the mix (the tap keeps no chosen device): every
+    // stream of it goes into its strip.
+    auto moveTo = [&](const char* device) {
+        const ProcessTap::Output to = output(device);
+        tap.reset();
+        tap = std::make_unique<ProcessTap>(kHalfGainFader, 1.0f, std::vector<AudioObjectID>{process}, false);
+        tap->start({to});
+        const QString sink = QStringLiteral("quellor.strip.pw-cat.") + device;
+        return eventually([&] {
+            const QStringList links = pipewire_->linksFrom(player->processId());
+            return !links.isEmpty() && std::all_of(links.begin(), links.end(), [&](const QString& l) { return l.endsWith(sink); });
+        });
+    };
+    ASSERT_TRUE(moveTo(PrivatePipeWire::kQuadSink)) << pipewire_->linksFrom(player->processId()).join(", ").toStdString();
+    ASSERT_TRUE(moveTo(PrivatePipeWire::kStereoSink)) << pipewire_->linksFrom(player->processId()).join(", ").toStdString();
+    EXPECT_TRUE(eventually([&] { return near(stereo.peak(0), 0.25f); })) << stereo.peak(0);
+    EXPECT_EQ(pipewire_->nodesNamed(playersSinkOnStereo()).join(", ").toStdString(), strip.join(", ").toStdString());
+    EXPECT_TRUE(pipewire_->nodesNamed("quellor.mix.").contains(mixes.front()))
+        << pipewire_->nodesNamed("quellor.mix.").join(", ").toStdString();
+}
+
 // The links from the monitor ports of the node `from` to the mix filters, as (registry id, object
 // serial) by the port's name ("monitor_FL"): a removed link made again is one of a new serial.
 std::map<QString, std::pair<int, qint64>> linksToMixes(PrivatePipeWire& pipewire, const QString& from) {
