@@ -3,6 +3,7 @@
 
     /usr/bin/python3 scripts/atspi-tree.py [--json] [--all] [application name, default Quellor]
     /usr/bin/python3 scripts/atspi-tree.py --act NAME ACTION [application name]
+    /usr/bin/python3 scripts/atspi-tree.py --listen [application name]
 
 Each line is one object: its role, its name in quotes, then its description, its value (sliders
 and the like), its states of interest and the actions it offers. Objects that are not shown are
@@ -10,6 +11,11 @@ left out unless --all is given. With --json it prints one JSON object per applic
 children nested, with each object's place on the screen, which the whole-program tests read.
 With --act it runs the action ACTION (Press, SetFocus...) of the first shown object named NAME, as
 a screen reader does when the user asks for it, and fails when there is none.
+With --listen it listens as a screen reader does, until it is ended: once its listeners are in
+place it prints "listening", then one JSON object a line for each focus and window event of the
+program, in the order the bus delivers them: the event ("focus" when an object gains the focus,
+"activate" and "deactivate" for a window, "active" and "inactive" when its state changes), the
+object's role and name, and the role and name of the window it stands in.
 
 It reads the bus that the session bus in DBUS_SESSION_BUS_ADDRESS names (at-spi-bus-launcher runs
 it), and needs Debian's python3-pyatspi: hence /usr/bin/python3, not a python of another origin.
@@ -131,6 +137,59 @@ def act(app, name, action_name):
     return 1
 
 
+# A screen reader's events of interest, and the word each is printed as.
+EVENTS = {
+    "object:state-changed:focused": "focus",
+    "window:activate": "activate",
+    "window:deactivate": "deactivate",
+    "object:state-changed:active": "active",
+}
+
+
+def window_of(obj):
+    """The object's window: its farthest ancestor below the application."""
+    try:
+        while obj is not None:
+            parent = obj.parent
+            if parent is None or parent.getRoleName() == "application":
+                return obj
+            obj = parent
+    except Exception:
+        pass
+    return None
+
+
+def listen(wanted):
+    def heard(event):
+        try:
+            source = event.source
+            app = source.getApplication()
+            if app is None or app.name != wanted:
+                return
+            kind = EVENTS.get(event.type)
+            if kind is None:
+                return
+            if kind == "focus" and not event.detail1:
+                return
+            if kind == "active" and not event.detail1:
+                kind = "inactive"
+            window = window_of(source)
+            line = {
+                "event": kind,
+                "role": source.getRoleName(),
+                "name": source.name or "",
+                "window": [window.getRoleName(), window.name or ""] if window is not None else [],
+            }
+        except Exception:
+            return
+        print(json.dumps(line), flush=True)
+
+    pyatspi.Registry.registerEventListener(heard, *EVENTS.keys())
+    print("listening", flush=True)
+    pyatspi.Registry.start()
+    return 0
+
+
 def main():
     argv = sys.argv[1:]
     action = None
@@ -142,6 +201,8 @@ def main():
     as_json = "--json" in argv
     everything = "--all" in argv
     wanted = args[0] if args else "Quellor"
+    if "--listen" in argv:
+        return listen(wanted)
     desktop = pyatspi.Registry.getDesktop(0)
     found = False
     for i in range(desktop.childCount):

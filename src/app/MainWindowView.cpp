@@ -159,6 +159,17 @@ bool MainWindowView::focusNextPrevChild(bool next) {
     return moveFocusAlong(tabOrder(), next) || QWidget::focusNextPrevChild(next);
 }
 
+bool MainWindowView::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        QWidget* current = window()->focusWidget();
+        if (!current || current == this) {
+            const std::vector<QWidget*> order = tabOrder();
+            if (!order.empty()) order.front()->setFocus(Qt::ActiveWindowFocusReason);
+        }
+    }
+    return QWidget::event(event);
+}
+
 void MainWindowView::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     // Only the focus of the view itself: a control's stays where it is.

@@ -72,8 +72,12 @@ protected:
     // Tab and Shift+Tab read the window as a user does: the notices, the sources column, the
     // console's top bar, then the strips.
     bool focusNextPrevChild(bool next) override;
-    // The window opens with the focus on its first control, where Tab would go first: the focus
-    // given to the view itself goes on to that control.
+    // The window opens with the focus on its first control, where Tab would go first. The window
+    // gives the view its activation before it gives its focus widget the focus: while that is the
+    // view itself (as it is until a control has had the focus) or nothing, the focus goes to the
+    // first control then, the one focus change a screen reader hears. The focus given to the view
+    // itself later goes on to that control too.
+    bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
 private:

@@ -46,12 +46,15 @@ PermissionWindowView::PermissionWindowView(ThemeController& themes, std::functio
     explanation_ = makeText(permission::kExplanation, systemFont(12), "permission-explanation", this);
     instruction_ = makeText(permission::kInstruction, systemFont(11), "permission-instruction", this);
     auto* buttons = new QHBoxLayout;
+    // Return presses the button that has the focus, the one a screen reader has just read; the
+    // window opens with the focus on the default button.
     auto* notNow = new QPushButton(permission::kNotNow, this);
     notNow->setObjectName(QStringLiteral("permission-not-now"));
-    notNow->setAutoDefault(false);
+    notNow->setAutoDefault(true);
     auto* open = new QPushButton(permission::kOpenSettings, this);
     open->setObjectName(QStringLiteral("permission-open-settings"));
     open->setDefault(true);
+    open->setFocus(Qt::OtherFocusReason);
     buttons->addStretch(1);
     buttons->addWidget(notNow);
     buttons->addWidget(open);
@@ -74,7 +77,8 @@ PermissionWindowView::PermissionWindowView(ThemeController& themes, std::functio
 }
 
 void PermissionWindowView::keyPressEvent(QKeyEvent* event) {
-    // Return is the default action and Escape the other, as in a dialog.
+    // Return is the default action and Escape the other, as in a dialog (a focused button takes
+    // Return itself).
     if (event->modifiers() & ~Qt::KeypadModifier) return QWidget::keyPressEvent(event);
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return open_->click();
     if (event->key() == Qt::Key_Escape) return notNow_->click();

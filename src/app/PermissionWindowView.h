@@ -1,7 +1,7 @@
 #pragma once
 // The permission window's content, painted in the theme's colours; PermissionWindowController shows it and
-// closes it. Return is the default action ("Open Privacy Settings") and Escape "Not Now", as in a
-// dialog.
+// closes it. It opens with the focus on the default action ("Open Privacy Settings"); Return presses
+// the button that has the focus, and Escape is "Not Now", as in a dialog.
 //
 // Threads: main thread only.
 #include <QWidget>

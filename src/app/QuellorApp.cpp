@@ -29,6 +29,7 @@
 #include "app/UpdateBannerWidget.h"
 #include "app/UpdateController.h"
 #include "app/UpdateWording.h"
+#include "app/WindowActivation.h"
 #include "base/Scheduler.h"
 #include "platform/LaunchAtLogin.h"
 #include "platform/LocalFeedUpdater.h"
@@ -213,6 +214,9 @@ void QuellorApp::build() {
             remoteControl_->install(remote->oscListener(), &remote->midiManager());
         }
     });
+    // Whatever closes over a window (a file panel, a menu), that window is left active with its
+    // focus.
+    new WindowActivation(this);
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         app->setQuitOnLastWindowClosed(false);
         connect(app, &QCoreApplication::aboutToQuit, this, &QuellorApp::shutdown);
@@ -330,6 +334,7 @@ void QuellorApp::installMenus(QMenuBar& bar) {
     QMenu* fileMenuWidget = bar.addMenu(QStringLiteral("&File"));
     fileMenuWidget->setObjectName(QStringLiteral("menu-file"));
     bindMenu(*fileMenuWidget, [context] { return fileMenu(*context); });
+    keepMenusOpenThroughTheirAlt(bar);
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), &bar);
     f10->setObjectName(QStringLiteral("menu-bar-shortcut"));
     connect(f10, &QShortcut::activated, &bar, [&bar, appMenu] { bar.setActiveAction(appMenu->menuAction()); });

@@ -2,6 +2,7 @@
 // is there; the banner only reports.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -78,6 +79,32 @@ TEST_F(PermissionWindowControllerTest, NotNowKeepsItAwayForTheRun) {
     advance(0);
     EXPECT_FALSE(window->window());
     EXPECT_TRUE(window->shownThisLaunch());
+}
+
+// A screen reader reads the button that has the focus, and Return presses that one: the window opens
+// on the default button, and a Tab to "Not Now" makes Return "Not Now".
+TEST_F(PermissionWindowControllerTest, ReturnPressesTheFocusedButtonAndTheWindowOpensOnTheDefaultOne) {
+    struct Case {
+        const char* focus;  // nothing: as the window opens
+        const char* pressed;
+    };
+    for (const Case& c : {Case{nullptr, "permission-open-settings"}, Case{"permission-not-now", "permission-not-now"},
+                          Case{"permission-open-settings", "permission-open-settings"}}) {
+        SCOPED_TRACE(c.focus ? c.focus : "as opened");
+        needed = true;
+        window = watch();
+        QWidget* w = window->window();
+        ASSERT_TRUE(w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QStringList pressed;
+        for (auto* button : w->findChildren<QPushButton*>())
+            QObject::connect(button, &QPushButton::clicked, [&pressed, name = button->objectName()] { pressed << name; });
+        if (!c.focus) EXPECT_EQ(QApplication::focusWidget(), w->findChild<QPushButton*>("permission-open-settings"));
+        else w->findChild<QPushButton*>(c.focus)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(pressed, QStringList({c.pressed}));
+        EXPECT_FALSE(window->window()) << "answered";
+    }
 }
 
 TEST_F(PermissionWindowControllerTest, QuickChangesEndInTheLastValue) {

@@ -817,12 +817,18 @@ TEST_F(QuellorAppTest, TheMenuBarOpensFromTheKeyboardAndTabWalksTheWindowInReadi
     auto app = make();
     ASSERT_TRUE(app->claimSingleInstance());
     app->build();
+    std::vector<QWidget*> focused;
+    const QMetaObject::Connection follow =
+        QObject::connect(qApp, &QApplication::focusChanged, app.get(), [&](QWidget*, QWidget* now) { focused.push_back(now); });
     app->mainWindow().show();
     QMainWindow* window = app->mainWindow().window();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    // The window opens with the focus on its first control, the first stop of Tab's walk below.
+    // The window opens with the focus on its first control, the first stop of Tab's walk below,
+    // and on nothing before it: a screen reader hears that control once, and last.
     QWidget* opening = QApplication::focusWidget();
     ASSERT_TRUE(opening);
+    EXPECT_EQ(focused, std::vector<QWidget*>({opening}));
+    QObject::disconnect(follow);
     EXPECT_TRUE(app->mainWindowView()->sourcesContent()->isAncestorOf(opening)) << opening->objectName().toStdString();
     EXPECT_TRUE(opening->focusPolicy() & Qt::TabFocus) << opening->objectName().toStdString();
     QMenuBar* bar = window->menuBar();

@@ -93,6 +93,11 @@ AccessibilityBus::AccessibilityBus() {
 }
 
 AccessibilityBus::~AccessibilityBus() {
+    if (listener_.state() != QProcess::NotRunning) {
+        listener_.terminate();
+        if (!listener_.waitForFinished(5000)) listener_.kill();
+        listener_.waitForFinished(5000);
+    }
     if (launcher_.state() != QProcess::NotRunning) {
         ::kill(-pid_t(launcher_.processId()), SIGTERM);
         if (!launcher_.waitForFinished(5000)) ::kill(-pid_t(launcher_.processId()), SIGKILL);
@@ -108,6 +113,55 @@ AccessibilityBus::~AccessibilityBus() {
 void AccessibilityBus::prepare(QuellorProcess& app) const {
     app.environment().insert("DBUS_SESSION_BUS_ADDRESS", address_);
     app.environment().insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+}
+
+bool AccessibilityBus::listen() {
+    if (!failure_.isEmpty()) return false;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DBUS_SESSION_BUS_ADDRESS", address_);
+    listener_.setProcessEnvironment(env);
+    listener_.setProcessChannelMode(QProcess::SeparateChannels);
+    listener_.start(kPython, {script_, QStringLiteral("--listen")});
+    if (!listener_.waitForStarted(10000)) return false;
+    // In place once it says so.
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && listener_.state() == QProcess::Running) {
+        if (listener_.canReadLine()) {
+            const QByteArray line = listener_.readLine().trimmed();
+            if (line == "listening") return true;
+        } else {
+            listener_.waitForReadyRead(200);
+        }
+    }
+    return false;
+}
+
+std::vector<QJsonObject> AccessibilityBus::heard() {
+    unread_ += listener_.readAllStandardOutput();
+    for (qsizetype end = unread_.indexOf('\n'); end >= 0; end = unread_.indexOf('\n')) {
+        const QJsonDocument line = QJsonDocument::fromJson(unread_.left(end));
+        unread_.remove(0, end + 1);
+        if (line.isObject()) heard_.push_back(line.object());
+    }
+    return heard_;
+}
+
+std::optional<std::size_t> AccessibilityBus::waitToHear(const std::function<bool(const QJsonObject&)>& match, std::size_t from,
+                                                       double seconds) {
+    QDeadlineTimer deadline(qint64(seconds * 1000));
+    while (true) {
+        const std::vector<QJsonObject> events = heard();
+        for (std::size_t i = from; i < events.size(); ++i)
+            if (match(events[i])) return i;
+        if (deadline.hasExpired() || listener_.state() != QProcess::Running) return std::nullopt;
+        listener_.waitForReadyRead(200);
+    }
+}
+
+std::function<bool(const QJsonObject&)> AccessibilityBus::focusOn(const QString& role, const QString& name) {
+    return [role, name](const QJsonObject& e) {
+        return e.value("event") == "focus" && e.value("role") == role && (name.isEmpty() || e.value("name") == name);
+    };
 }
 
 std::optional<QByteArray> AccessibilityBus::runScript(const QStringList& arguments) const {

@@ -36,6 +36,19 @@ public:
     // Runs the action `action` ("Press", "SetFocus") of the first shown object named `name`.
     bool act(const QString& name, const QString& action) const;
 
+    // Listens to the program's focus and window events as a screen reader does, from now on (before
+    // the program starts, or at any time after); false when the listener could not be put in place.
+    bool listen();
+    // What was heard since listen(), in order: each event as "event" ("focus", "activate",
+    // "deactivate", "active", "inactive"), the object's "role" and "name", and the "window" it stands
+    // in as [role, name].
+    std::vector<QJsonObject> heard();
+    // Waits until an event after the first `from` heard satisfies `match`; its index.
+    std::optional<std::size_t> waitToHear(const std::function<bool(const QJsonObject&)>& match, std::size_t from = 0,
+                                          double seconds = 120);
+    // Matches a focus event on an object of `role` named `name` (any name when empty).
+    static std::function<bool(const QJsonObject&)> focusOn(const QString& role, const QString& name = {});
+
     // The objects of `tree` (depth first) for which `match` holds.
     static std::vector<QJsonObject> find(const QJsonObject& tree, const std::function<bool(const QJsonObject&)>& match);
     static std::optional<QJsonObject> named(const QJsonObject& tree, const QString& name);
@@ -49,6 +62,9 @@ private:
 
     QProcess session_;
     QProcess launcher_;
+    QProcess listener_;
+    QByteArray unread_;
+    std::vector<QJsonObject> heard_;
     QString address_;
     QString script_;
     QString failure_;

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 
 #include "AccessibilityBus.h"
 #include "QuellorProcess.h"
@@ -222,6 +223,173 @@ TEST_F(ScreenReader, TheMainWindowOpensOnItsFirstControlAndEveryNameAndChoiceIsR
     ASSERT_TRUE(bus->act("Meter source PRE", "Press"));
     tree = treeWhere([&](const QJsonObject& t) { return choices(t)[2] == on; });
     EXPECT_EQ(choices(tree), QStringList({on, off, on, off}));
+}
+
+// What a screen reader hears as the keyboard goes through the windows, listened to on the bus: each
+// focus change once, on a control the user can act on, in a window that is active.
+class ScreenReaderListening : public ScreenReader {
+protected:
+    void SetUp() override {
+        ScreenReader::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(bus->listen());
+        // While a screen reader listens, Qt's bridge to the bus keeps a copy of every key until the
+        // bus answers, and never frees one whose window closed meanwhile (Return in a file panel):
+        // a leak of Qt's, not the program's, which would fail the program's exit.
+        app->environment().insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":detect_leaks=0");
+    }
+    // Types keys to whatever window has the focus, as a user does: giving a window the focus first
+    // would hide a window that the window system shows active but the program does not.
+    bool typeKeys(const QString& keys) { return display.run("xdotool", {"key", "--clearmodifiers", keys}).has_value(); }
+    // The focus events heard in [from, to).
+    std::vector<QJsonObject> focusEvents(std::size_t from, std::size_t to) {
+        const std::vector<QJsonObject> events = bus->heard();
+        std::vector<QJsonObject> out;
+        for (std::size_t i = from; i < std::min(to, events.size()); ++i)
+            if (events[i].value("event") == "focus") out.push_back(events[i]);
+        return out;
+    }
+    static QString said(const std::vector<QJsonObject>& events) {
+        QStringList words;
+        for (const QJsonObject& e : events) words << e.value("role").toString() + " '" + e.value("name").toString() + "'";
+        return words.join(", ");
+    }
+    // Presses Tab and waits to hear the control it goes to; that event's index.
+    std::optional<std::size_t> tabOn(std::size_t from) {
+        if (!typeKeys("Tab")) return std::nullopt;
+        return bus->waitToHear([](const QJsonObject& e) { return e.value("event") == "focus"; }, from);
+    }
+};
+
+// The main window opens with its first control announced last; after Ctrl+O has opened a setup
+// from its file panel, the window is active and Tab is heard.
+TEST_F(ScreenReaderListening, TheMainWindowOpensOnItsFirstControlAndKeepsTheFocusAfterCtrlO) {
+    app->seedDefaults(consoleDefaults("booth"));
+    MixSession gig;
+    gig.name = "Gig";
+    gig.createdAt = gig.modifiedAt = QDateTime::currentDateTimeUtc();
+    gig.stripSlots = QStringList{"org.quellor.sim.tone-b", "bus:main", "bus:phones"};
+    const QString path = app->homePath() + "/gig.quellorsetup";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(*MixSessionStore::encode(gig));
+    file.close();
+    start();
+    const auto window = mainWindow();
+    ASSERT_TRUE(window) << app->output().toStdString();
+
+    const QString first = "Source Tone A, strip 1";
+    const auto opened = bus->waitToHear(AccessibilityBus::focusOn("push button", first));
+    ASSERT_TRUE(opened) << said(focusEvents(0, SIZE_MAX)).toStdString();
+    // Nothing is announced after it: the next focus event heard is the one Tab causes.
+    const auto next = tabOn(*opened + 1);
+    ASSERT_TRUE(next);
+    EXPECT_NE(bus->heard()[*next].value("name").toString(), "Mixer");
+    EXPECT_EQ(said(focusEvents(*opened + 1, *next + 1)).toStdString(), said({bus->heard()[*next]}).toStdString());
+    EXPECT_NE(bus->heard()[*next].value("name").toString(), first) << "Tab goes on from the first control";
+
+    ASSERT_TRUE(display.key(*window, "ctrl+o"));
+    const auto panel = display.waitForWindow(app->pid(), "Open a Quellor setup", 120);
+    ASSERT_TRUE(panel) << app->output().toStdString();
+    ASSERT_TRUE(display.type(*panel, path));
+    ASSERT_TRUE(typeKeys("Return"));
+    ASSERT_TRUE(display.waitUntil([&] { return display.windows(app->pid(), "Open a Quellor setup").isEmpty(); }, 120));
+    // The window under the panel is active for the bus too.
+    auto frameActive = [](const QJsonObject& t) {
+        const auto frames = AccessibilityBus::find(t, [](const QJsonObject& n) { return n.value("role") == "frame"; });
+        return frames.size() == 1 && AccessibilityBus::has(frames.front(), "active");
+    };
+    EXPECT_TRUE(frameActive(treeWhere(frameActive, 60)));
+    const std::size_t mark = bus->heard().size();
+    const auto tab = tabOn(mark);
+    ASSERT_TRUE(tab) << "Tab after the panel closed is heard";
+    EXPECT_EQ(QJsonDocument(bus->heard()[*tab].value("window").toArray()).toJson(QJsonDocument::Compact).toStdString(),
+              R"(["frame","Quellor"])")
+        << said({bus->heard()[*tab]}).toStdString();
+}
+
+// Ctrl+Tab changes the settings page from the Buffer size picker, a combo box, with one focus event:
+// the new page's tab.
+TEST_F(ScreenReaderListening, CtrlTabFromTheBufferSizePickerChangesThePageWithOneFocusEvent) {
+    app->seedDefaults(consoleDefaults("booth"));
+    start();
+    const auto window = mainWindow();
+    ASSERT_TRUE(window) << app->output().toStdString();
+    ASSERT_TRUE(display.key(*window, "ctrl+comma"));
+    const auto settings = display.waitForWindow(app->pid(), "Settings", 120);
+    ASSERT_TRUE(settings);
+    // The Audio page, two pages on; then Tab goes round the window to the picker.
+    ASSERT_TRUE(bus->waitToHear(AccessibilityBus::focusOn("page tab", "General")));
+    ASSERT_TRUE(typeKeys("ctrl+Tab"));
+    ASSERT_TRUE(bus->waitToHear(AccessibilityBus::focusOn("page tab", "Devices")));
+    ASSERT_TRUE(typeKeys("ctrl+Tab"));
+    std::optional<std::size_t> at = bus->waitToHear(AccessibilityBus::focusOn("page tab", "Audio"));
+    ASSERT_TRUE(at);
+    // On Linux Qt names a combo box by its current choice ("Automatic") and its label by relation.
+    for (int step = 0; step < 30 && bus->heard()[*at].value("role") != "combo box"; ++step) {
+        at = tabOn(*at + 1);
+        ASSERT_TRUE(at);
+    }
+    ASSERT_EQ(bus->heard()[*at].value("role").toString(), "combo box") << said(focusEvents(0, SIZE_MAX)).toStdString();
+
+    const std::size_t mark = bus->heard().size();
+    ASSERT_TRUE(typeKeys("ctrl+Tab"));
+    const auto page = bus->waitToHear(AccessibilityBus::focusOn("page tab", "iOS"), mark);
+    ASSERT_TRUE(page) << said(focusEvents(mark, SIZE_MAX)).toStdString();
+    const auto after = tabOn(*page + 1);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(said(focusEvents(mark, *after)).toStdString(), "page tab 'iOS'");
+}
+
+// A menu opened from the keyboard announces its first item and is in the tree while it is open; Alt
+// and a menu's letter open that menu and keep it open.
+TEST_F(ScreenReaderListening, MenusOpenedFromTheKeyboardAnnounceTheirFirstItemAndStayOpen) {
+    app->seedDefaults(consoleDefaults("booth"));
+    start();
+    const auto window = mainWindow();
+    ASSERT_TRUE(window) << app->output().toStdString();
+    treeWhere([](const QJsonObject& t) { return AccessibilityBus::named(t, "Strip name: Tone A").has_value(); });
+
+    ASSERT_TRUE(bus->act("Strip name: Tone A", "SetFocus"));
+    const auto name = bus->waitToHear(AccessibilityBus::focusOn("push button", "Strip name: Tone A"));
+    ASSERT_TRUE(name);
+    ASSERT_TRUE(typeKeys("space"));
+    const auto item = bus->waitToHear(AccessibilityBus::focusOn("menu item"), *name + 1);
+    ASSERT_TRUE(item) << said(focusEvents(*name, SIZE_MAX)).toStdString();
+    const QJsonObject tree = treeWhere([](const QJsonObject& t) {
+        const auto block = AccessibilityBus::named(t, "Strip name: Tone A");
+        return block && !AccessibilityBus::find(*block, [](const QJsonObject& n) { return n.value("role") == "popup menu"; }).empty();
+    });
+    const auto block = AccessibilityBus::named(tree, "Strip name: Tone A");
+    ASSERT_TRUE(block);
+    const auto menus = AccessibilityBus::find(*block, [](const QJsonObject& n) { return n.value("role") == "popup menu"; });
+    ASSERT_EQ(menus.size(), 1u) << "the open menu hangs from the control that opened it";
+    EXPECT_TRUE(AccessibilityBus::named(menus.front(), bus->heard()[*item].value("name").toString()));
+    ASSERT_TRUE(typeKeys("Escape"));
+    ASSERT_TRUE(bus->waitToHear(AccessibilityBus::focusOn("push button", "Strip name: Tone A"), *item + 1));
+
+    // Alt+Q opens the Quellor menu with its first item (the update check) chosen, and Down goes on
+    // to "Settings…": the menu stayed open.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const std::size_t mark = bus->heard().size();
+        ASSERT_TRUE(typeKeys("alt+q"));
+        const auto first = bus->waitToHear(
+            [](const QJsonObject& e) {
+                return AccessibilityBus::focusOn("menu item")(e) && e.value("name") != "Quellor";  // not the bar's title
+            },
+            mark);
+        ASSERT_TRUE(first) << said(focusEvents(mark, SIZE_MAX)).toStdString();
+        ASSERT_TRUE(typeKeys("Down"));
+        const auto second = bus->waitToHear([](const QJsonObject& e) { return e.value("event") == "focus"; }, *first + 1);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(said({bus->heard()[*second]}).toStdString(), "menu item 'Settings…'") << said(focusEvents(mark, SIZE_MAX)).toStdString();
+        // Escape closes the menu, and again leaves the menu bar, back to the strip's name.
+        ASSERT_TRUE(typeKeys("Escape"));
+        ASSERT_TRUE(bus->waitToHear(AccessibilityBus::focusOn("menu item", "Quellor"), *second + 1));
+        ASSERT_TRUE(typeKeys("Escape"));
+        ASSERT_TRUE(bus->waitToHear(AccessibilityBus::focusOn("push button", "Strip name: Tone A"), *second + 1));
+    }
 }
 
 // How a text reads as drawn: against its ground (the commonest colour of its box), the contrast

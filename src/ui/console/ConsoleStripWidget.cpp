@@ -142,7 +142,7 @@ MenuModel ConsoleStripWidget::contextMenu() const {
 
 void ConsoleStripWidget::contextMenuEvent(QContextMenuEvent* event) {
     const MenuModel menu = contextMenu();
-    if (!menu.empty()) execMenu(menu, this, event->globalPos());
+    if (!menu.empty()) execMenu(menu, this, event->globalPos(), menuOpening(*event));
     event->accept();
 }
 

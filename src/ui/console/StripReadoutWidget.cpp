@@ -38,7 +38,7 @@ QStringList StripReadoutWidget::accessibleActions() const {
 
 void StripReadoutWidget::doAccessibleAction(const QString& name) {
     if (name == QAccessibleActionInterface::pressAction() && onClick) onClick();
-    if (name == QAccessibleActionInterface::showMenuAction()) openFadeMenu(mapToGlobal(rect().bottomLeft()));
+    if (name == QAccessibleActionInterface::showMenuAction()) openFadeMenu(mapToGlobal(rect().bottomLeft()), MenuOpening::Keyboard);
 }
 
 void StripReadoutWidget::set(const QString& text, const StripLook& look, std::optional<MIDIStatusBadge> badge) {
@@ -62,12 +62,12 @@ void StripReadoutWidget::keyPressEvent(QKeyEvent* event) {
 
 
 void StripReadoutWidget::contextMenuEvent(QContextMenuEvent* event) {
-    openFadeMenu(event->globalPos());
+    openFadeMenu(event->globalPos(), menuOpening(*event));
     event->accept();
 }
 
-void StripReadoutWidget::openFadeMenu(QPoint globalPos) {
-    if (fadeMenu) execMenu(fadeMenu(), this, globalPos);
+void StripReadoutWidget::openFadeMenu(QPoint globalPos, MenuOpening opening) {
+    if (fadeMenu) execMenu(fadeMenu(), this, globalPos, opening);
 }
 
 void StripReadoutWidget::paintEvent(QPaintEvent*) {

@@ -45,7 +45,7 @@ protected:
 
 private:
     void relayout();
-    void openFadeMenu(QPoint globalPos);
+    void openFadeMenu(QPoint globalPos, MenuOpening opening);
 
     ThemeController& themes_;
     MIDIStatusBadgeWidget* badge_;

@@ -48,7 +48,8 @@ QStringList StripTitleBlockWidget::accessibleActions() const {
 
 void StripTitleBlockWidget::doAccessibleAction(const QString& name) {
     if (name == QAccessibleActionInterface::pressAction()) press();
-    if (name == QAccessibleActionInterface::showMenuAction()) openContextMenu(mapToGlobal(rect().bottomLeft()));
+    if (name == QAccessibleActionInterface::showMenuAction())
+        openContextMenu(mapToGlobal(rect().bottomLeft()), MenuOpening::Keyboard);
 }
 
 bool StripTitleBlockWidget::hidesAccessibleChild(const QWidget& child) const { return &child == name_; }
@@ -92,21 +93,23 @@ int StripTitleBlockWidget::headerTop() const { return (height() - contentHeight(
 void StripTitleBlockWidget::resizeEvent(QResizeEvent*) { relayout(); }
 
 void StripTitleBlockWidget::contextMenuEvent(QContextMenuEvent* event) {
-    openContextMenu(event->globalPos());
+    openContextMenu(event->globalPos(), menuOpening(*event));
     event->accept();
 }
 
-void StripTitleBlockWidget::openContextMenu(QPoint globalPos) {
-    if (contextMenu) execMenu(contextMenu(), this, globalPos);
+void StripTitleBlockWidget::openContextMenu(QPoint globalPos, MenuOpening opening) {
+    if (contextMenu) execMenu(contextMenu(), this, globalPos, opening);
 }
 
-void StripTitleBlockWidget::openRouteMenu() {
-    if (routeMenu && block_.routeLabel) execMenu(routeMenu(), this, route_->mapToGlobal(QPoint(0, route_->height())));
+void StripTitleBlockWidget::openRouteMenu(MenuOpening opening) {
+    if (routeMenu && block_.routeLabel)
+        execMenu(routeMenu(), this, route_->mapToGlobal(QPoint(0, route_->height())), opening);
 }
 
 void StripTitleBlockWidget::press() {
-    if (block_.routeLabel) openRouteMenu();
-    else openContextMenu(mapToGlobal(rect().bottomLeft()));
+    // Space, Return and a screen reader's press: the keyboard's ways in.
+    if (block_.routeLabel) openRouteMenu(MenuOpening::Keyboard);
+    else openContextMenu(mapToGlobal(rect().bottomLeft()), MenuOpening::Keyboard);
 }
 
 void StripTitleBlockWidget::mousePressEvent(QMouseEvent* event) {

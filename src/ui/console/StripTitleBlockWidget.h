@@ -63,10 +63,10 @@ private:
     int headerTop() const;
     void relayout();
     void startDrag();
-    void openRouteMenu();
+    void openRouteMenu(MenuOpening opening);
     // What Space and a screen reader's press open: the route menu, or the block's own without one.
     void press();
-    void openContextMenu(QPoint globalPos);
+    void openContextMenu(QPoint globalPos, MenuOpening opening);
 
     ThemeController& themes_;
     StripTextWidget* name_;

@@ -249,7 +249,7 @@ void AppRowWidget::paintEvent(QPaintEvent*) {
 }
 
 void AppRowWidget::contextMenuEvent(QContextMenuEvent* event) {
-    openPanelMenu(contextMenu(), this, event->globalPos());
+    openPanelMenu(contextMenu(), this, *event);
     event->accept();
 }
 

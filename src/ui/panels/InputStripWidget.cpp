@@ -75,7 +75,7 @@ void InputStripWidget::elideDeviceName() {
 }
 
 void InputStripWidget::contextMenuEvent(QContextMenuEvent* event) {
-    openPanelMenu(contextMenu(), this, event->globalPos());
+    openPanelMenu(contextMenu(), this, *event);
     event->accept();
 }
 

@@ -111,7 +111,7 @@ void MainBusCardWidget::paintEvent(QPaintEvent*) { paintBusCard(*this, themes_.p
 void MainBusCardWidget::resizeEvent(QResizeEvent*) { hint_->setGeometry(rect()); }
 
 void MainBusCardWidget::contextMenuEvent(QContextMenuEvent* event) {
-    openPanelMenu(contextMenu(), this, event->globalPos());
+    openPanelMenu(contextMenu(), this, *event);
     event->accept();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/panels/PanelParts.h"
 
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,8 +30,8 @@ void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QCo
     painter.fillPath(path, color);
 }
 
-void openPanelMenu(const MenuModel& model, QWidget* over, QPoint globalPos) {
-    if (!model.empty()) execMenu(model, over, globalPos);
+void openPanelMenu(const MenuModel& model, QWidget* over, const QContextMenuEvent& event) {
+    if (!model.empty()) execMenu(model, over, event.globalPos(), menuOpening(event));
 }
 
 }  // namespace quellor

@@ -21,7 +21,8 @@ void setTextColor(QWidget& widget, const QColor& color);
 // A rounded rectangle of `radius` filled with `color`, the shape of every card and panel fill.
 void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& color);
 
-// Opens `model` as a context menu at `globalPos`; an empty model opens nothing.
-void openPanelMenu(const MenuModel& model, QWidget* over, QPoint globalPos);
+// Opens `model` as the context menu that `event` asks for, where it asks (from the keyboard, with its
+// first item chosen); an empty model opens nothing.
+void openPanelMenu(const MenuModel& model, QWidget* over, const QContextMenuEvent& event);
 
 }  // namespace quellor

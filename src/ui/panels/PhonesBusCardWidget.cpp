@@ -153,7 +153,7 @@ MenuModel PhonesBusCardWidget::contextMenu() const { return busCardMenu(OutputBu
 void PhonesBusCardWidget::paintEvent(QPaintEvent*) { paintBusCard(*this, themes_.palette()); }
 
 void PhonesBusCardWidget::contextMenuEvent(QContextMenuEvent* event) {
-    openPanelMenu(contextMenu(), this, event->globalPos());
+    openPanelMenu(contextMenu(), this, *event);
     event->accept();
 }
 

@@ -4,11 +4,11 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -88,6 +88,18 @@ SettingsWindowView::SettingsWindowView(ThemeController& themes, QWidget* parent)
         if (id >= 0 && id < int(kAllSettingsTabs.size())) selectTab(kAllSettingsTabs[std::size_t(id)]);
     });
     connect(done, &QPushButton::clicked, this, &SettingsWindowView::closeRequested);
+    // Shortcuts of the window, not keys of the focused control: a control that takes Ctrl+Tab for
+    // itself (a combo box does) would keep it from the window. Ctrl+Shift+Tab comes as Backtab on
+    // X11, as Shift+Tab elsewhere; where a keyboard map offers a press as both, Qt finds the two
+    // shortcuts ambiguous and hands the press to one of them as such, which steps back all the same.
+    const std::pair<QKeySequence, int> steps[] = {{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+                                                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+                                                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1}};
+    for (const auto& [keys, step] : steps) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] { stepPage(step); });
+        connect(shortcut, &QShortcut::activatedAmbiguously, this, [this, step = step] { stepPage(step); });
+    }
     connect(&themes_, &ThemeController::themeChanged, this, &SettingsWindowView::applyTheme);
     applyTheme();
     selectTab(SettingsTab::General);
@@ -141,16 +153,14 @@ void SettingsWindowView::hideEvent(QHideEvent* event) {
 
 void SettingsWindowView::reject() { emit closeRequested(); }
 
-void SettingsWindowView::keyPressEvent(QKeyEvent* event) {
-    const bool tabKey = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
-    if (!tabKey || !(event->modifiers() & Qt::ControlModifier)) return QDialog::keyPressEvent(event);
-    // Shift+Tab comes as Backtab, with or without Shift among the modifiers.
-    const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+void SettingsWindowView::stepPage(int step) {
     const int count = int(kAllSettingsTabs.size());
-    const SettingsTab tab = kAllSettingsTabs[std::size_t((tabIndex(current_) + (back ? count - 1 : 1)) % count)];
-    selectTab(tab);
-    // The focus goes with the page, to its tab, which a screen reader then announces.
+    const SettingsTab tab = kAllSettingsTabs[std::size_t((tabIndex(current_) + count + step) % count)];
+    // The focus goes to the new page's tab before the old page hides: hiding the control that has
+    // the focus would hand it on to a control of its own choosing first, and a screen reader would
+    // announce that one, then the tab.
     tabButton(tab)->setFocus(Qt::TabFocusReason);
+    selectTab(tab);
 }
 
 void SettingsWindowView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), themes_.palette().void_); }

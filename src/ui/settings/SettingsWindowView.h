@@ -6,8 +6,8 @@
 //
 // The pages come from their owners through setPage(); until a page is given its tab shows an empty
 // placeholder. Each presentation starts on General, where the panel last stood. Ctrl+Tab and
-// Ctrl+Shift+Tab go to the next and the previous page, round the end, as in Qt's tab widgets, with
-// the focus on the page's tab. "Done" and Escape ask the presenter to close the panel through
+// Ctrl+Shift+Tab go to the next and the previous page, round the end, as in Qt's tab widgets, from
+// whichever control has the focus, and the focus moves once, to the page's tab. "Done" and Escape ask the presenter to close the panel through
 // closeRequested; the presenter owns the panel and hides it.
 //
 // Threads: main thread only.
@@ -50,12 +50,13 @@ signals:
 
 protected:
     void reject() override;
-    void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent*) override;
 
 private:
     void applyTheme();
+    // To the next page (1) or the previous one (-1), round the end, with the focus on its tab.
+    void stepPage(int step);
 
     ThemeController& themes_;
     SettingsTab current_ = SettingsTab::General;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QMenu>
 #include <QWidget>
 
 namespace quellor {
@@ -56,7 +57,10 @@ public:
     QVariant minimumStepSize() const override { return control_->accessibleValue().value_or(AccessibleControl::Value{}).step; }
 
 private:
-    // Qt's children of the widget, less those the control leaves out.
+    // Qt's children of the widget, less those the control leaves out, and then the menu it has
+    // open. Qt leaves windows out of a widget's children and popups out of the application's, so
+    // a menu the control opened would hang from it (its parent) without being one of its children:
+    // a screen reader walking the tree would not find it.
     QList<QAccessibleInterface*> readChildren() const {
         QList<QAccessibleInterface*> children;
         const int count = QAccessibleWidget::childCount();
@@ -67,6 +71,11 @@ private:
             const bool widget = object && object->isWidgetType();
             if (widget && control_->hidesAccessibleChild(*static_cast<const QWidget*>(object))) continue;
             children.append(child);
+        }
+        for (QObject* object : widget()->children()) {
+            auto* menu = qobject_cast<QMenu*>(object);
+            if (!menu || !menu->isVisible()) continue;
+            if (QAccessibleInterface* open = QAccessible::queryAccessibleInterface(menu)) children.append(open);
         }
         return children;
     }

@@ -1,20 +1,75 @@
 #include "ui/style/MenuModel.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
+#include <QShortcutEvent>
 
 #include "ui/style/SymbolIcons.h"
 
 namespace quellor {
 
-void execMenu(const MenuModel& model, QWidget* over, QPoint globalPos) {
+MenuOpening menuOpening(const QContextMenuEvent& event) {
+    return event.reason() == QContextMenuEvent::Keyboard ? MenuOpening::Keyboard : MenuOpening::Pointer;
+}
+
+void execMenu(const MenuModel& model, QWidget* over, QPoint globalPos, MenuOpening opening) {
     QMenu menu(over);
     populateMenu(menu, model);
+    if (opening == MenuOpening::Keyboard) {
+        // Posted before the menu opens, so it is the first thing its loop does once the menu is up
+        // and has taken the keys. Down chooses the first item that can be chosen (no section title,
+        // no disabled item) without opening a submenu, and gives the menu the focus.
+        QMetaObject::invokeMethod(
+            &menu,
+            [&menu] {
+                if (!menu.isVisible() || menu.activeAction()) return;
+                QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+                QCoreApplication::sendEvent(&menu, &down);
+            },
+            Qt::QueuedConnection);
+    }
     menu.exec(globalPos);
 }
 
 namespace {
+
+// Watches a menu bar's shortcuts and its menus' keys: after a shortcut with Alt (a menu's letter),
+// the menus pass over presses of Alt until Alt is released.
+class AltChordFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Shortcut:
+            if (qobject_cast<QMenuBar*>(watched)) {
+                const QKeySequence keys = static_cast<QShortcutEvent*>(event)->key();
+                altHeld_ = !keys.isEmpty() && keys[0].keyboardModifiers().testFlag(Qt::AltModifier);
+            }
+            break;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() != Qt::Key_Alt || !qobject_cast<QMenu*>(watched)) break;
+            if (event->type() == QEvent::KeyRelease) altHeld_ = false;
+            else if (altHeld_) return true;
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    bool altHeld_ = false;
+};
 
 // Qt's own section is a separator that most styles (Fusion and style sheets among them) draw as a
 // bare line without its title. A section here is a line from the items above it, when there are
@@ -72,6 +127,13 @@ void bindMenu(QMenu& menu, std::function<MenuModel()> build) {
     // triggering action is deleted by the rebuild) so that the next shortcut sees the new state.
     QObject::connect(&menu, &QMenu::triggered, &menu, [&menu, rebuild] { QMetaObject::invokeMethod(&menu, rebuild, Qt::QueuedConnection); });
     rebuild();
+}
+
+void keepMenusOpenThroughTheirAlt(QMenuBar& bar) {
+    auto* filter = new AltChordFilter(&bar);
+    bar.installEventFilter(filter);
+    for (QAction* action : bar.actions())
+        if (QMenu* menu = action->menu()) menu->installEventFilter(filter);
 }
 
 const MenuItem* findMenuItem(const MenuModel& model, const QString& title) {

@@ -6,7 +6,9 @@
 #include <functional>
 #include <vector>
 
+class QContextMenuEvent;
 class QMenu;
+class QMenuBar;
 class QPoint;
 class QWidget;
 
@@ -61,8 +63,23 @@ inline constexpr char kMenuSectionProperty[] = "menuSection";
 // their item's closure, so the model may go away after the call.
 void populateMenu(QMenu& menu, const MenuModel& model);
 
-// Opens the model as a menu over `over` at `globalPos` and returns once it has closed.
-void execMenu(const MenuModel& model, QWidget* over, QPoint globalPos);
+// How a menu was opened: by the pointer, or from the keyboard (Space, the menu key, a screen
+// reader's action).
+enum class MenuOpening { Pointer, Keyboard };
+MenuOpening menuOpening(const QContextMenuEvent& event);
+
+// Opens the model as a menu over `over` at `globalPos` and returns once it has closed. Opened from
+// the keyboard, the menu has its first enabled item chosen at once, as Down would choose it: a
+// screen reader announces the item, and Return acts on it.
+void execMenu(const MenuModel& model, QWidget* over, QPoint globalPos, MenuOpening opening = MenuOpening::Pointer);
+
+// Keeps the menus of `bar` open through the Alt that opened them. With a screen reader listening,
+// Qt passes every key over the accessibility bus first and delivers it once the bus has answered,
+// while a shortcut (Alt and a menu's letter) acts at once: the press of that Alt can reach the menu
+// after it opened, and a press of Alt closes an open menu. An Alt pressed with the letter and not
+// released since is passed over; a later press of Alt closes the menu as before. The bar's menus
+// are those it holds now.
+void keepMenusOpenThroughTheirAlt(QMenuBar& bar);
 
 // A menu whose contents are rebuilt from `build` each time it is about to show. The shortcuts of its
 // items work while it is closed too: the model is also built once at attachment, and again after

@@ -140,18 +140,30 @@ TEST_F(SettingsWidgetsTest, DoneAndEscapeBothAskToClose) {
 }
 
 // Ctrl+Tab and Ctrl+Shift+Tab switch pages from wherever the focus is in the window, round the
-// end, as in Qt's tab widgets, and the focus goes to the new page's tab.
+// end, as in Qt's tab widgets, and the focus moves once, to the new page's tab: from a combo box
+// (which takes Ctrl+Tab for itself) and a field as from a tab.
 TEST_F(SettingsWidgetsTest, CtrlTabAndCtrlShiftTabSwitchPagesRoundTheEnd) {
     SettingsWindowView window(themes);
-    auto* port = new QLineEdit;
-    window.setPage(SettingsTab::General, port);
+    auto* general = new QWidget;
+    auto* picker = new QComboBox(general);
+    picker->addItems({"256", "512"});
+    auto* port = new QLineEdit(general);
+    port->move(0, 40);
+    window.setPage(SettingsTab::General, general);
     window.present();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    port->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(port, Qt::Key_Tab, Qt::ControlModifier);
-    EXPECT_EQ(window.currentTab(), SettingsTab::Devices);
-    EXPECT_EQ(QApplication::focusWidget(), window.tabButton(SettingsTab::Devices));
+    std::vector<QWidget*> focused;
+    QObject::connect(qApp, &QApplication::focusChanged, &window, [&](QWidget*, QWidget* now) { focused.push_back(now); });
+    for (QWidget* from : {static_cast<QWidget*>(picker), static_cast<QWidget*>(port)}) {
+        SCOPED_TRACE(from->metaObject()->className());
+        window.selectTab(SettingsTab::General);
+        from->setFocus(Qt::TabFocusReason);
+        focused.clear();
+        QTest::keyClick(from, Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(window.currentTab(), SettingsTab::Devices);
+        EXPECT_EQ(focused, std::vector<QWidget*>({window.tabButton(SettingsTab::Devices)}));
+    }
     // X11 gives Ctrl+Shift+Tab as Backtab with both modifiers.
     struct Step {
         Qt::Key key;
@@ -162,9 +174,10 @@ TEST_F(SettingsWidgetsTest, CtrlTabAndCtrlShiftTabSwitchPagesRoundTheEnd) {
                              Step{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, SettingsTab::IPhone},
                              Step{Qt::Key_Tab, Qt::ControlModifier, SettingsTab::General},
                              Step{Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, SettingsTab::IPhone}}) {
+        focused.clear();
         QTest::keyClick(QApplication::focusWidget(), step.key, step.modifiers);
         EXPECT_EQ(window.currentTab(), step.then) << tabLabel(step.then).toStdString();
-        EXPECT_EQ(QApplication::focusWidget(), window.tabButton(step.then));
+        EXPECT_EQ(focused, std::vector<QWidget*>({window.tabButton(step.then)})) << tabLabel(step.then).toStdString();
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(window.currentTab(), SettingsTab::IPhone) << "Tab alone moves the focus, not the page";

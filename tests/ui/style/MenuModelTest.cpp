@@ -4,7 +4,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <set>
 
@@ -56,6 +58,77 @@ TEST(MenuModel, ABoundMenuIsBuiltAgainWhenItOpens) {
     emit menu.aboutToShow();
     ASSERT_EQ(menu.actions().size(), 1);
     EXPECT_TRUE(menu.actions().value(0)->isEnabled());
+}
+
+// A menu opened from the keyboard opens with its first item that can be chosen chosen (not a section
+// title, not a disabled item, and without opening a submenu), as Down would choose it; one opened by
+// the pointer with none.
+TEST(MenuModel, AMenuOpenedFromTheKeyboardHasItsFirstItemChosen) {
+    MenuItem gone = MenuItem::command("Gone", {});
+    gone.enabled = false;
+    const MenuModel routes{MenuItem::section("Output"), gone, MenuItem::command("Speakers", {}), MenuItem::command("Phones", {})};
+    const MenuModel colours{MenuItem::submenu("Colour", {MenuItem::command("Red", {})}), MenuItem::command("Rename…", {})};
+    struct Case {
+        const MenuModel* model;
+        MenuOpening opening;
+        QString chosen;  // empty: none
+    };
+    for (const Case& c : {Case{&routes, MenuOpening::Keyboard, "Speakers"}, Case{&routes, MenuOpening::Pointer, ""},
+                          Case{&colours, MenuOpening::Keyboard, "Colour"}}) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        QWidget window;
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QString chosen = "not seen";
+        bool submenuOpen = true, focused = false;
+        // Seen once the menu has had its first turn: posted before it opens, this posts the look.
+        QMetaObject::invokeMethod(
+            &window,
+            [&] {
+                QMetaObject::invokeMethod(
+                    &window,
+                    [&] {
+                        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                        if (!menu) return;
+                        chosen = menu->activeAction() ? menu->activeAction()->text() : QString();
+                        submenuOpen = menu->activeAction() && menu->activeAction()->menu() &&
+                                      menu->activeAction()->menu()->isVisible();
+                        focused = menu->hasFocus();
+                        menu->close();
+                    },
+                    Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+        execMenu(*c.model, &window, window.mapToGlobal(QPoint(10, 10)), c.opening);
+        EXPECT_EQ(chosen, c.chosen);
+        EXPECT_FALSE(submenuOpen);
+        EXPECT_EQ(focused, c.opening == MenuOpening::Keyboard) << "a menu opened from the keyboard takes the keys";
+    }
+}
+
+// Alt and a menu's letter open that menu and keep it open, also when the press of Alt reaches the
+// menu after it opened (a screen reader's bus hands keys on late; shortcuts act at once). A press of
+// Alt after Alt was let go closes the menu as before.
+TEST(MenuModel, AMenuBarsMenuStaysOpenThroughTheAltThatOpenedIt) {
+    QMainWindow window;
+    QMenu* file = window.menuBar()->addMenu("&File");
+    file->addAction("Open Setup…");
+    window.setCentralWidget(new QWidget);
+    keepMenusOpenThroughTheirAlt(*window.menuBar());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // Alt+F as the shortcut sees it, before any key event of Alt.
+    QTest::sendKeyEvent(QTest::Press, window.centralWidget(), Qt::Key_F, QStringLiteral("f"), Qt::AltModifier);
+    ASSERT_EQ(QApplication::activePopupWidget(), file);
+    QTest::sendKeyEvent(QTest::Press, file, Qt::Key_Alt, QString(), Qt::AltModifier);
+    EXPECT_TRUE(file->isVisible()) << "the late press of the Alt that opened it";
+    QTest::sendKeyEvent(QTest::Release, file, Qt::Key_F, QStringLiteral("f"), Qt::AltModifier);
+    QTest::sendKeyEvent(QTest::Release, file, Qt::Key_Alt, QString(), Qt::NoModifier);
+    EXPECT_TRUE(file->isVisible());
+    QTest::sendKeyEvent(QTest::Press, file, Qt::Key_Alt, QString(), Qt::AltModifier);
+    EXPECT_FALSE(file->isVisible()) << "a new press of Alt";
 }
 
 // Pixels of `image` inside `rect` that differ from `ground` by more than 60 in some channel.
