@@ -154,6 +154,11 @@ bool PipeWireAppSinks::stays(const std::string& name) const {
            std::any_of(retired_.begin(), retired_.end(), [&](const RetiredSink& r) { return r.name == name; });
 }
 
+std::string PipeWireAppSinks::identityOf(const std::string& name) const {
+    auto it = sinks_.find(name);
+    return it == sinks_.end() ? std::string() : it->second.identity;
+}
+
 // --- Deciding ---
 
 PipeWireAppSinks::Outcome PipeWireAppSinks::reconcileInto(const MixView& mixes, std::uint64_t now, bool final,

@@ -484,6 +484,8 @@ bool PipeWireMixes::adopt(AudioObjectID object, Aggregate& a, const std::vector<
         }
         for (const auto& [ends, proxy] : a.links)
             if (auto w = linkWatches_.find(proxy); w != linkWatches_.end()) w->second->aggregate = object;
+        // It plays its own procedures from now on; the lead it followed stays alive.
+        a.render->lead.store(nullptr, std::memory_order_release);
         askLatency(m);
         return true;
     }
@@ -500,6 +502,7 @@ void PipeWireMixes::destroyAggregate(Aggregate& a) {
     if (!m) return;
     std::unique_ptr<Render> render = std::move(a.render);
     publish(*m);  // from here on no cycle runs the render freed below
+    unlead(render.get());
     for (std::uint32_t n : a.inputs) m->inUsed[n - 1] = false;
     a.inputs.clear();
     if (--m->users > 0) {
@@ -507,6 +510,37 @@ void PipeWireMixes::destroyAggregate(Aggregate& a) {
         return;
     }
     dropIfUnused(*m);
+}
+
+// No render follows `lead` any more: returns once no cycle reads it.
+void PipeWireMixes::unlead(const Render* lead) {
+    if (!lead) return;
+    for (auto& [object, a] : aggregates_)
+        if (a.render && a.mix && a.render->lead.load(std::memory_order_relaxed) == lead) {
+            a.render->lead.store(nullptr, std::memory_order_release);
+            a.mix->render->cycles.drain();
+        }
+}
+
+// A procedure renders the tap's frames at one rate into whatever buffers it is handed (a device of
+// another shape than its own gets them as an aggregate of several sub-devices would): the follower
+// hands it its own, of the same rate and the same tap.
+void PipeWireMixes::follow(const std::function<std::string(const std::string& sink)>& applicationOf) {
+    auto shape = [](const Aggregate& a) { return std::pair(a.mix->rate, a.render->tapChannels); };
+    for (auto& [object, k] : aggregates_) {
+        if (k.live || !k.render || !k.mix) continue;
+        Render* lead = nullptr;
+        const std::string application = k.dead ? std::string() : applicationOf(k.sink);
+        for (auto& [other, l] : aggregates_)
+            if (!application.empty() && l.live && !l.dead && l.render && l.mix && l.sink != k.sink &&
+                applicationOf(l.sink) == application && shape(l) == shape(k))
+                lead = l.render.get();
+        k.render->lead.store(lead, std::memory_order_release);
+    }
+}
+
+void PipeWireMixes::drainCycles() const {
+    for (const auto& [number, m] : mixes_) m->render->cycles.drain();
 }
 
 // Removes a mix no aggregate reads through.
@@ -538,6 +572,7 @@ void PipeWireMixes::letGo(AudioObjectID object, bool sinkStays) {
     // As the program quits, its sink plays on at unity from the cycle its procedures stop.
     if (letGoAtUnity_) a.render->passThrough.store(true, std::memory_order_relaxed);
     stopSlots(*a.mix->render, *a.render, nullptr);
+    drainCycles();  // a kept strip that followed it may have been running its procedures
     a.live = false;
     askLatency(*a.mix);
 }

@@ -126,6 +126,14 @@ public:
     // Takes every mix off the server; none is left in use once every aggregate has gone.
     void destroyAll();
 
+    // Which live aggregate each lingering one of the same application (`applicationOf` a sink, empty
+    // for none), rate and tap follows: a kept strip's render runs the procedures of the live one
+    // while its sink carries sound (Render::lead).
+    void follow(const std::function<std::string(const std::string& sink)>& applicationOf);
+    // Returns once no cycle of any mix runs what was stopped before the call: a stopped procedure
+    // may have been run by the cycles of a render that follows its aggregate's.
+    void drainCycles() const;
+
     // Turns the pass-through of the lingering aggregates that read `sink` on or off; whether one
     // reads it.
     bool passThrough(const std::string& sink, bool on);
@@ -211,6 +219,7 @@ private:
                const std::vector<std::uint32_t>& outChannels, double rate, std::uint32_t tapChannels,
                std::size_t sinkChannels);
     void destroyAggregate(Aggregate& a);
+    void unlead(const Render* lead);
     void dropIfUnused(Mix& m);
 
     const PipeWireSession& session_;

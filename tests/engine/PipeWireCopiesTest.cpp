@@ -254,6 +254,45 @@ TEST_F(PipeWireCopiesTest, AStripItsApplicationLeftForAnotherDeviceIsKeptReadFor
         << pipewire_->nodesNamed("quellor.mix.").join(", ").toStdString();
 }
 
+// A tap rebuilt on another device while a stream of its application is still in the strip it left
+// (here one that chose the old device, held there while the strip may follow it) plays that stream
+// where it is, at the fader's level, rather than leaving it silent: the kept strip plays the new
+// tap's procedure while its sink carries sound, whatever the devices' shapes.
+TEST_F(PipeWireCopiesTest, AStreamStillInTheStripItsTapLeftIsHeardThereAtTheFadersLevel) {
+    SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
+    QProcess& player = play(PrivatePipeWire::kStereoSink);
+    const AudioObjectID process = processOf(player.processId());
+    ASSERT_NE(process, 0u);
+    auto tapOn = [&](const ProcessTap::Output& device) {
+        auto tap = std::make_unique<ProcessTap>(kHalfGainFader, 1.0f, std::vector<AudioObjectID>{process}, false);
+        tap->setKeepsChosenDevices(true);
+        tap->start({device});
+        return tap;
+    };
+    auto tap = tapOn(output(PrivatePipeWire::kStereoSink));
+    ASSERT_TRUE(eventually([&] { return near(stereo.peak(0), 0.25f); })) << stereo.peak(0);
+
+    // Rebuilt in one turn of the main loop, the old tap first, as the engine restarts a tap.
+    const ProcessTap::Output quad = output(PrivatePipeWire::kQuadSink);
+    tap.reset();
+    tap = tapOn(quad);
+    stereo.poll();
+    const std::size_t mark = stereo.frames();
+    // From half a second on, well inside the hold (PipeWireAppSinks::kLongestHold), for a second and
+    // a half: at the fader's level, never louder. A loaded machine drops a cycle now and then as the
+    // strip plays (a quarter of the time at the most, as much as a strip of a tap that stays drops);
+    // left silent, it would be all of it.
+    ASSERT_TRUE(eventually([&] { return stereo.frames() >= mark + 96000; }));
+    int heard = 0, loud = 0;
+    const std::vector<float> peaks = stereo.blockPeaks(0, mark + 24000, 48);
+    for (std::size_t b = 0; b < peaks.size() && b < 1500; ++b) {
+        heard += peaks[b] > 0.1f;
+        loud += peaks[b] > 0.35f;
+    }
+    EXPECT_GE(heard, 1125) << "milliseconds heard of 1500";
+    EXPECT_EQ(loud, 0) << "milliseconds above the fader's level";
+}
+
 // The links from the monitor ports of the node `from` to the mix filters, as (registry id, object
 // serial) by the port's name ("monitor_FL"): a removed link made again is one of a new serial.
 std::map<QString, std::pair<int, qint64>> linksToMixes(PrivatePipeWire& pipewire, const QString& from) {
