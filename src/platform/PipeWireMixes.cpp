@@ -484,8 +484,8 @@ bool PipeWireMixes::adopt(AudioObjectID object, Aggregate& a, const std::vector<
         }
         for (const auto& [ends, proxy] : a.links)
             if (auto w = linkWatches_.find(proxy); w != linkWatches_.end()) w->second->aggregate = object;
-        // It plays its own procedures from now on; the lead it followed stays alive.
-        a.render->lead.store(nullptr, std::memory_order_release);
+        // It plays its own procedures from now on.
+        setLead(a, nullptr);
         askLatency(m);
         return true;
     }
@@ -516,10 +516,14 @@ void PipeWireMixes::destroyAggregate(Aggregate& a) {
 void PipeWireMixes::unlead(const Render* lead) {
     if (!lead) return;
     for (auto& [object, a] : aggregates_)
-        if (a.render && a.mix && a.render->lead.load(std::memory_order_relaxed) == lead) {
-            a.render->lead.store(nullptr, std::memory_order_release);
-            a.mix->render->cycles.drain();
-        }
+        if (a.render && a.render->lead.load(std::memory_order_relaxed) == lead) setLead(a, nullptr);
+}
+
+// Once it returns, no cycle of the follower's mix reads the lead it had before: that one may be freed
+// with no follower left pointing at it.
+void PipeWireMixes::setLead(Aggregate& follower, Render* lead) {
+    Render* before = follower.render->lead.exchange(lead, std::memory_order_acq_rel);
+    if (before && before != lead && follower.mix) follower.mix->render->cycles.drain();
 }
 
 // A procedure renders the tap's frames at one rate into whatever buffers it is handed (a device of
@@ -535,7 +539,7 @@ void PipeWireMixes::follow(const std::function<std::string(const std::string& si
             if (!application.empty() && l.live && !l.dead && l.render && l.mix && l.sink != k.sink &&
                 applicationOf(l.sink) == application && shape(l) == shape(k))
                 lead = l.render.get();
-        k.render->lead.store(lead, std::memory_order_release);
+        setLead(k, lead);
     }
 }
 

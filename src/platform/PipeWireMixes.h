@@ -220,6 +220,7 @@ private:
                std::size_t sinkChannels);
     void destroyAggregate(Aggregate& a);
     void unlead(const Render* lead);
+    void setLead(Aggregate& follower, Render* lead);
     void dropIfUnused(Mix& m);
 
     const PipeWireSession& session_;
