@@ -84,6 +84,9 @@ FADED = 0.25 * FADER ** 3  # a copy's tone through its strip (0.031); at full le
 FULL = 2 * FADED  # a block above this played at full level, not at the fader's
 HEARD = 0.01  # a copy's tone is heard on a device above this
 QUIET = 0.002  # a block whose every sample is below this carries no sound at all
+# A block whose tone, summed over the devices, is above its own level times this (3 dB) was heard
+# louder than it plays: at full level, or through two paths at once.
+ABOVE = math.sqrt(2)
 MARGIN = 1.0  # seconds a stream may be heard on no device as it moves or as the program ends
 SETTLE = 1.5  # seconds after a move from which the stream plays where it was moved to
 
@@ -947,14 +950,20 @@ MOVES_A_ROUND = 5  # odd: a round ends with the streams on the device they did n
 
 def judge_move(probes, start, end, dest, players, faded):
     """One move of both streams to `dest`, from the frames `start` to `end` of each device: the
-    notes of each fault (silent, at full level, not followed) and its longest burst in blocks."""
-    v = {"silent": [], "full": [], "not followed": [], "burst": 0, "gap": 0, "gaps": []}
+    notes of each fault (silent, at full level, not followed), its longest burst in blocks, the
+    longest time a stream was heard on no device, and the time a stream was heard above its own
+    level (summed over the devices: at full level, or on two paths at once) and on both devices."""
+    v = {"silent": [], "full": [], "not followed": [], "burst": 0, "gap": 0, "gaps": [], "above": 0, "both": 0}
     settled = int(SETTLE * RATE) // SHORT
+    # Its own level: the fader's through the strip, its full level without the program.
+    own = FADED if faded else 0.25
     for p in players:
         lv = {d: probes[d].short_levels(start[d], end[d], p.freq) for d in probes}
         n = min(len(x) for x in lv.values())
         gap, at = longest_run([all(lv[d][b] <= HEARD for d in lv) for b in range(n)])
         v["gap"] = max(v["gap"], block_ms(gap))
+        v["above"] = max(v["above"], block_ms(sum(sum(lv[d][b] for d in lv) > ABOVE * own for b in range(n))))
+        v["both"] = max(v["both"], block_ms(sum(all(lv[d][b] > HEARD for d in lv) for b in range(n))))
         if 100 < block_ms(gap) <= MARGIN * 1000:
             v["gaps"].append(f"{p.label} heard on no device for {block_ms(gap)} ms from {block_ms(at)} ms after the move")
         if block_ms(gap) > MARGIN * 1000:
@@ -990,7 +999,7 @@ def moves(program, device, other, work, count, servers, control, how="pulse"):
     metadata = MetadataLog(os.path.join(work, f"{tag}-metadata.log"))
     players_log = os.path.join(work, f"{tag}-players.log")
     r = {"rounds": 0, "moves": 0, "silent": 0, "full": 0, "not followed": 0, "not landed": 0, "burst": 0, "gaps": [],
-         "quit gaps": [], "quit home ms": [],
+         "above": [], "both": [], "quit gaps": [], "quit home ms": [],
          "bursts": 0, "quit streams": 0, "quit chosen": 0, "not at level": 0, "start failed": 0, "crashed": 0,
          "hung": 0, "read failed": 0, "notes": []}
     since = os.path.getsize(program.log) if os.path.exists(program.log) else 0
@@ -1075,6 +1084,8 @@ def moves(program, device, other, work, count, servers, control, how="pulse"):
                 r["bursts"] += v["burst"] > 0
                 r["burst"] = max(r["burst"], v["burst"])
                 r["gaps"].append(v["gap"])
+                r["above"].append(v["above"])
+                r["both"].append(v["both"])
             # After the quit each stream plays on the device chosen last, from 3 s on at the latest.
             if history:
                 chosen = history[-1][2]
@@ -2444,6 +2455,11 @@ def state_file(path):
     return len(text.encode()), len(lines), sum("quellor." in line for line in lines)
 
 
+def spread(values, over):
+    """Milliseconds of each move: median, max, and the moves above `over` ms."""
+    return f"{statistics.median(values):.0f}, {max(values)}, {sum(x > over for x in values)}"
+
+
 def figures(values):
     if not values:
         return "-"
@@ -2643,7 +2659,7 @@ def main():
         """A table of a phase and its control side by side: rows of (label, a function of one side's
         figures that gives a cell or None for "-")."""
         sides = paired.get(phase) or {}
-        lines.append(f"{title:<54}" + "".join(f"{side:>11}" for side in sides))
+        lines.append(f"{title:<54}" + "".join(f"{side:>13}" for side in sides))
         for label, f in rows:
             cells = []
             for side, r in sides.items():
@@ -2651,7 +2667,7 @@ def main():
                     v = f(r, side == "control")
                 except (KeyError, ValueError, ZeroDivisionError):
                     v = None
-                cells.append(f"{'-' if v is None else v:>11}")
+                cells.append(f"{'-' if v is None else v:>13}")
             lines.append(f"  {label:<52}" + "".join(cells))
         with open(os.path.join(a.work, f"{phase}-notes.log"), "w") as f:
             f.writelines(f"{side}: {note}\n" for side, r in sides.items() for note in r["notes"])
@@ -2661,14 +2677,29 @@ def main():
             if len(r["notes"]) > 40:
                 lines.append(f"    {side}: {len(r['notes']) - 40} more")
 
+    def move_rows(phase):
+        """Each move's time on no device and above the stream's own level, beside the control's."""
+        control = (paired.get(phase) or {}).get("control") or {}
+        # What the program may add to a move: 20 ms over the longest the control had.
+        bound = max(control.get("gaps") or [0]) + 20
+        return [
+            ("on no device in a move (ms): median, max, over 100",
+             lambda r, c: spread(r["gaps"], 100)),
+            ("  moves on no device over control's longest+20 ms",
+             lambda r, c: sum(x > bound for x in r["gaps"])),
+            (f"above its level x{ABOVE:.2f} in a move (ms): median, max, moves",
+             lambda r, c: spread(r["above"], 0)),
+            ("on both devices in a move (ms): median, max, moves",
+             lambda r, c: spread(r["both"], 0)),
+        ]
+
     if "moves" in paired:
         pair("moves", f"Moves ({a.moves}, rounds of {MOVES_A_ROUND}, each ending in a quit)", [
             ("seconds", lambda r, c: f"{r['seconds']:.0f}"),
             ("moved by (kept: one pulse connection kept all along)", lambda r, c: r["mover"]),
             ("rounds", lambda r, c: r["rounds"]),
             ("moves (both streams, one right after the other)", lambda r, c: r["moves"]),
-            ("longest time on no device in a move (ms), median, max",
-             lambda r, c: f"{statistics.median(r['gaps']):.0f}, {max(r['gaps'])}"),
+            *move_rows("moves"),
             (f"silent (a stream on no device for over {MARGIN:.0f} s)", lambda r, c: r["silent"]),
             (f"at full level (a 4 ms block above {FULL:.3f})", lambda r, c: None if c else r["full"]),
             (f"not followed ({SETTLE} s on: old device, or not the new)", lambda r, c: r["not followed"]),
@@ -2690,8 +2721,7 @@ def main():
             pair(phase, f"{title} ({a.moves}, rounds of {MOVES_A_ROUND})", [
                 ("seconds", lambda r, c: f"{r['seconds']:.0f}"),
                 ("moves", lambda r, c: r["moves"]),
-                ("longest time on no device in a move (ms), median, max",
-                 lambda r, c: f"{statistics.median(r['gaps']):.0f}, {max(r['gaps'])}"),
+                *move_rows(phase),
                 (f"silent (a stream on no device for over {MARGIN:.0f} s)", lambda r, c: r["silent"]),
                 (f"at full level (a 4 ms block above {FULL:.3f})", lambda r, c: None if c else r["full"]),
                 (f"not followed ({SETTLE} s on: old device, or not the new)", lambda r, c: r["not followed"]),

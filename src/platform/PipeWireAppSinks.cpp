@@ -154,6 +154,11 @@ bool PipeWireAppSinks::stays(const std::string& name) const {
            std::any_of(retired_.begin(), retired_.end(), [&](const RetiredSink& r) { return r.name == name; });
 }
 
+std::string PipeWireAppSinks::identityOf(const std::string& name) const {
+    auto it = sinks_.find(name);
+    return it == sinks_.end() ? std::string() : it->second.identity;
+}
+
 // --- Deciding ---
 
 PipeWireAppSinks::Outcome PipeWireAppSinks::reconcileInto(const MixView& mixes, std::uint64_t now, bool final,
@@ -342,25 +347,31 @@ void PipeWireAppSinks::examineNewStreams() {
 }
 
 // The sinks no tap has read for a whole turn of the main loop. One whose application has a newer
-// sink in use (its tap rebuilt on another device) keeps the streams it has until they are placed
-// elsewhere, then goes. Otherwise letting it go would move its streams, and a stream moved as it
-// starts or drains can hang or crash its player: while the aggregate that read it last still
-// does, it is parked: its streams stay and are heard through it at unity, as they would be on
-// their device, new streams of its application join them, and it goes only once nothing of it has
-// played for a while, or nothing reads it. A tap of the application made meanwhile takes it back
-// as it stands.
+// sink in use (its tap rebuilt on another device: a move) is kept, read by the aggregate that read
+// it last, for as long as that one reads it (its device is there) and the application has a tap:
+// its streams are placed in the newer sink, and a move back finds it in its device's graph, so that
+// the move only relinks the streams and builds nothing. Otherwise letting it go would move its
+// streams, and a stream moved as it starts or drains can hang or crash its player: while the
+// aggregate that read it last still does, it is parked: its streams stay and are heard through it
+// at unity, as they would be on their device, new streams of its application join them, and it goes
+// only once nothing of it has played for a while, or nothing reads it. A tap of the application made
+// meanwhile takes either back as it stands.
 void PipeWireAppSinks::decideUnused(const MixView& mixes, std::uint64_t now) {
     std::vector<std::string> retiring;
     for (auto& [name, s] : sinks_) {
         if (s.users > 0 || !s.releaseReady) continue;
+        // Its application has a tap on another of its sinks, or had one in this turn of the main
+        // loop: a tap rebuilt on another device is destroyed and made again in one turn.
         const bool superseded = std::any_of(sinks_.begin(), sinks_.end(), [&](const auto& o) {
-            return o.first != name && o.second.identity == s.identity && o.second.users > 0;
+            return o.first != name && o.second.identity == s.identity && (o.second.users > 0 || !o.second.releaseReady);
         });
         const bool claims = !s.pids.empty() || !s.identities.empty();
-        const bool lingers = mixes.lingeringRead.count(name) != 0;
+        const bool lingers = mixes.lingering.count(name) != 0;
         if (superseded) {
             s.parked = false;
-            if (!holds(name)) retiring.push_back(name);
+            // Streams go into it again once a tap of its application reads it (a move back).
+            s.read = false;
+            if (!holds(name) && (!lingers || !session_.connected())) retiring.push_back(name);
             continue;
         }
         if (!s.parked) {

@@ -8,10 +8,15 @@
 // mix reads it, held in the sink of ours that has it while the strip is not read yet or may still
 // follow the stream to another device, or back where it played before us. A stream somebody else
 // sends elsewhere (the user with the desktop's sound settings, pactl) keeps that choice as the place
-// it goes back to, and is heard through the strip of the device it was sent to. A sink no tap reads
-// any more is parked: its streams stay, heard at unity through the aggregate that read it last,
-// until it has rested with nothing playing; then it is retired: the targets its streams had are put
-// back, and the sink is removed once the session manager has linked each of them elsewhere.
+// it goes back to, and is heard through the strip of the device it was sent to. A sink its
+// application left for another device (its tap rebuilt there) is kept, read by the aggregate that
+// read it last, while the application has a tap and the device is there: it plays the application's
+// tap while its sink carries sound (streams on their way out), and a move back (a user's, a
+// metadata write, a switch of the default device) sends the streams straight into it, read
+// already. A sink no tap of its application reads any more is parked: its streams stay, heard at
+// unity through the aggregate that read it last, until it has rested with nothing playing; then it
+// is retired: the targets its streams had are put back, and the sink is removed once the session
+// manager has linked each of them elsewhere.
 //
 // Nothing here reacts to an event: the glue records what the server reports in the graph
 // (PipeWireGraph.h) and calls reconcile() once per turn of the loop, with what the mixes found.
@@ -48,7 +53,7 @@ public:
     // What the mixes found this turn (PipeWireMixes::Findings), as the sinks need it.
     struct MixView {
         std::set<std::string> read;           // sinks a live aggregate reads, every link carrying audio
-        std::set<std::string> lingeringRead;  // sinks a lingering aggregate reads so
+        std::set<std::string> lingering;      // sinks a lingering aggregate still reads (its links made again)
         std::set<std::string> refused;        // sinks a link of whose reader the server refused
         std::set<std::string> asking;         // sinks whose reader asks the graph for a quantum
         bool quantumMoving = false;           // a graph's quantum is changing: no stream is put back now
@@ -96,6 +101,9 @@ public:
     std::optional<Place> place(const std::string& name) const;
     // Whether `name` is a sink of ours, live or on its way out.
     bool stays(const std::string& name) const;
+    // The application of a sink of ours that stays (not on its way out), as the rest of the program
+    // names it; empty for any other.
+    std::string identityOf(const std::string& name) const;
 
     // --- What the glue records from the connection ---
     // A stream the registry shows, or whose properties or process changed: it may be another copy

@@ -92,7 +92,17 @@ float* filterPortBuffers(void* port, std::uint32_t& frames, bool output) {
     return samples;
 }
 
-// Reads an aggregate's tap ports, every cycle, so that their buffers go back.
+// Whether any of the frames a render's ports delivered this cycle is not silence.
+bool carriesSound(const Render& r, std::size_t channels) {
+    for (std::size_t c = 0; c < channels; ++c)
+        if (r.in[c])
+            for (std::uint32_t f = 0; f < r.delivered[c]; ++f)
+                if (r.in[c][f] != 0.0f) return true;
+    return false;
+}
+
+// Reads an aggregate's tap ports, every cycle, so that their buffers go back; whether its own
+// procedures run, or those of its lead while its sink carries sound.
 void readTap(Render& r, PortBuffers buffers) {
     const std::size_t read = std::min<std::size_t>(r.inPorts.size(), kMaxSinkChannels);
     r.fed = false;
@@ -102,8 +112,12 @@ void readTap(Render& r, PortBuffers buffers) {
         if (r.delivered[c] == 0) r.in[c] = nullptr;  // a peer that delivered nothing this cycle
         r.fed = r.fed || r.in[c];
     }
-    r.live = std::any_of(r.procs.begin(), r.procs.end(),
-                         [](const Render::Slot& s) { return s.running.load(std::memory_order_acquire); });
+    auto runs = [](const Render::Slot& s) { return s.running.load(std::memory_order_acquire); };
+    r.live = std::any_of(r.procs.begin(), r.procs.end(), runs);
+    r.follows = nullptr;
+    Render* lead = r.live ? nullptr : r.lead.load(std::memory_order_acquire);
+    if (lead && lead != &r && std::any_of(lead->procs.begin(), lead->procs.end(), runs) && carriesSound(r, read))
+        r.follows = lead;
 }
 
 // One aggregate's part of a cycle: runs its started IO procedures (or its pass-through) into its
@@ -124,7 +138,7 @@ void renderTap(Render& r, const std::vector<std::uint32_t>& outChannels, bool su
         cycle->output = heard->output;
     }
     r.frames = cycle->frames;
-    const bool procsRun = r.live && !superseded;
+    const bool procsRun = (r.live || r.follows) && !superseded;
     if (superseded || (!procsRun && !r.passThrough.load(std::memory_order_relaxed))) return;
     const std::uint32_t frames = cycle->frames;
 
@@ -161,7 +175,7 @@ void renderTap(Render& r, const std::vector<std::uint32_t>& outChannels, bool su
     }
     tap.byteSize = frames * tapChannels * 4;
     const IOBufferList inputs = r.input.list(), outputs = r.output.list();
-    for (auto& slot : r.procs)
+    for (auto& slot : r.follows ? r.follows->procs : r.procs)
         if (slot.running.load(std::memory_order_acquire)) slot.block(cycle->now, inputs, cycle->now, outputs, cycle->output);
     r.rendered = true;
 }

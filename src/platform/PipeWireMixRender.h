@@ -78,12 +78,21 @@ struct Render {
     // neither stops nor doubles at the handover.
     std::string sink;
     std::uint64_t generation = 0;
+    // A kept strip's render (one whose application left it for a strip on another device, or whose
+    // tap was rebuilt on another device) runs the procedures of the render that reads the
+    // application's strip now (its lead, of the same rate and tap) in every cycle its own sink carries
+    // sound: streams on their way between the two strips are heard at the fader's level wherever they
+    // are, also while the tap is rebuilt around them. Set with the loop's lock held; a lead is freed
+    // only once no cycle of a render that it leads can still read it (PipeWireMixes), and its
+    // procedures are stopped only once none of those cycles runs them (PipeWireMixes::drainCycles()).
+    std::atomic<Render*> lead{nullptr};
     PipeWireCycle clock;  // data thread only
     // Data thread only: this cycle's input samples and the frames each port delivered, whether its
     // procedures run, the frames of this cycle, and whether its procedures wrote them.
     std::array<const float*, pwformat::kMaxChannels> in{};
     std::array<std::uint32_t, pwformat::kMaxChannels> delivered{};
     bool fed = false, live = false;
+    Render* follows = nullptr;  // the lead whose procedures it runs this cycle
     std::uint32_t frames = 0;
     bool rendered = false;
 };

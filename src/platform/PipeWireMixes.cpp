@@ -75,14 +75,10 @@ void PipeWireMixes::dropRemovedLinks() {
         if (!w.aggregate) {
             forget(w.mix->links, w.mix->active);
             if (byAnother) log_.notice("A link of %s was removed by another program; it is made again", w.mix->nodeName.c_str());
-        } else {
-            for (auto* all : {&aggregates_, &lingering_})
-                if (auto it = all->find(w.aggregate); it != all->end()) {
-                    forget(it->second.links, it->second.active);
-                    if (byAnother)
-                        log_.notice("A link of %s's tap was removed by another program; it is made again",
-                                it->second.sink.c_str());
-                }
+        } else if (auto it = aggregates_.find(w.aggregate); it != aggregates_.end()) {
+            forget(it->second.links, it->second.active);
+            if (byAnother)
+                log_.notice("A link of %s's tap was removed by another program; it is made again", it->second.sink.c_str());
         }
         dropLink(proxy);
     }
@@ -168,10 +164,11 @@ PipeWireMixes::Findings PipeWireMixes::reconcile(const SinkPlaces& sinks) {
             m->dead = true;
     }
     for (auto& [object, a] : aggregates_) {
-        if (a.refused && !a.dead) found.refused.insert(a.sink);
-        const auto sink = sinks(a.sink);
-        if (a.refused || !sink || (a.mix && a.mix->dead) || !session_.connected()) a.dead = true;
-        if (a.dead && !a.reported) {
+        if (a.live && a.refused && !a.dead) found.refused.insert(a.sink);
+        // One let go keeps reading a sink on its way out until the sink goes (apply()).
+        const bool sinkGone = a.live && !sinks(a.sink);
+        if (a.refused || sinkGone || (a.mix && a.mix->dead) || !session_.connected()) a.dead = true;
+        if (a.live && a.dead && !a.reported) {
             a.reported = true;
             found.died.push_back(object);
         }
@@ -187,24 +184,27 @@ PipeWireMixes::Findings PipeWireMixes::reconcile(const SinkPlaces& sinks) {
         for (const auto& ends : plan.links) link(0, m.get(), m->links, ends);
         m->complete = plan.complete;
     }
+    // Every aggregate, live or lingering, by one rule: streams move into a sink only once it is in
+    // its device's graph (every link carries audio): moved into a sink that still drives itself,
+    // they would change driver twice.
     for (auto& [object, a] : aggregates_) {
-        if (a.dead || !a.render || !a.mix || a.mix->dead) continue;
-        auto filter = graph_.nodeNamed(a.mix->nodeName);
-        const auto sink = sinks(a.sink);
-        if (!filter || !sink || !*sink) continue;
-        std::vector<std::string> inputs;
-        for (std::uint32_t n : a.inputs) inputs.push_back(inputName(n));
-        const routing::LinkPlan plan = routing::planLinks(graph_.ports, *sink, filter, inputs, {}, {});
-        for (const auto& ends : plan.links) link(object, nullptr, a.links, ends);
-        refold(a, **sink);
-        // Streams move in only once the sink is in its device's graph (every link carries
-        // audio): moved into a sink that still drives itself, they would change driver twice.
-        if (plan.complete && a.reading()) found.read.insert(a.sink);
+        if (!a.render || !a.mix) continue;
+        routing::Reader reader;
+        reader.dead = a.dead || a.mix->dead;
+        reader.filter = graph_.nodeNamed(a.mix->nodeName);
+        if (const auto sink = sinks(a.sink)) reader.sink = *sink;
+        for (std::uint32_t n : a.inputs) reader.inputs.push_back(inputName(n));
+        reader.mixReads = a.mix->reading();
+        for (const auto& [ends, proxy] : a.links) reader.made.insert(ends);
+        reader.active = a.active;
+        const routing::ReaderPlan plan = routing::planReader(graph_.ports, reader);
+        for (const auto& ends : plan.make) link(object, nullptr, a.links, ends);
+        if (reader.sink && !reader.dead) refold(a, *reader.sink);
+        if (a.live && plan.reads) found.read.insert(a.sink);
+        if (!a.live && !reader.dead && reader.sink) found.lingering.insert(a.sink);
     }
-    for (const auto& [object, a] : lingering_)
-        if (a.reading()) found.lingeringRead.insert(a.sink);
     for (const auto& [object, a] : aggregates_)
-        if (a.latencyAsked && !a.latencyTakenBack) found.asking.insert(a.sink);
+        if (a.live && a.latencyAsked && !a.latencyTakenBack) found.asking.insert(a.sink);
     found.quantumMoving = latencyTakenBack_ != 0 && monotonicNanoseconds() - latencyTakenBack_ < kQuantumSettles;
     return found;
 }
@@ -213,7 +213,7 @@ bool PipeWireMixes::apply(const std::set<std::string>& parked, const std::set<st
                           const std::set<std::string>& takeBack, const std::set<std::string>& readByLive,
                           std::uint64_t quietFor) {
     for (auto& [object, a] : aggregates_)
-        if (takeBack.count(a.sink) && a.mix && a.latencyAsked && !a.latencyTakenBack) {
+        if (a.live && takeBack.count(a.sink) && a.mix && a.latencyAsked && !a.latencyTakenBack) {
             a.latencyTakenBack = true;
             askLatency(*a.mix);
         }
@@ -226,7 +226,7 @@ bool PipeWireMixes::apply(const std::set<std::string>& parked, const std::set<st
     // the small quantum.
     bool waiting = false;
     for (auto& [object, a] : aggregates_) {
-        if (a.dead || !a.mix || !a.frames || a.latencyAsked || a.latencyTakenBack) continue;
+        if (!a.live || a.dead || !a.mix || !a.frames || a.latencyAsked || a.latencyTakenBack) continue;
         if (!readByLive.count(a.sink) || quietFor < kQuietBeforeShrink) {
             waiting = true;
             continue;
@@ -234,8 +234,8 @@ bool PipeWireMixes::apply(const std::set<std::string>& parked, const std::set<st
         a.latencyAsked = true;
         askLatency(*a.mix);
     }
-    for (auto& [object, a] : lingering_)
-        if (a.render)
+    for (auto& [object, a] : aggregates_)
+        if (!a.live && a.render)
             a.render->passThrough.store((letGoAtUnity_ || parked.count(a.sink) != 0) && a.reading(),
                                         std::memory_order_relaxed);
     for (const std::string& sink : removed) dropLingering(sink);
@@ -270,9 +270,8 @@ const pw_filter_events& PipeWireMixes::filterEvents() {
 // Calls `f` for every aggregate that reads through `m`, lingering ones too.
 template <class F>
 void PipeWireMixes::forEachReader(const Mix& m, F f) {
-    for (auto* all : {&aggregates_, &lingering_})
-        for (auto& [object, a] : *all)
-            if (a.mix == &m) f(a);
+    for (auto& [object, a] : aggregates_)
+        if (a.mix == &m) f(a);
 }
 
 // The filter asks the graph for the smallest quantum any live aggregate reading through it asks
@@ -284,7 +283,7 @@ void PipeWireMixes::forEachReader(const Mix& m, F f) {
 void PipeWireMixes::askLatency(Mix& m) {
     std::uint32_t frames = 0;
     for (const auto& [object, a] : aggregates_)
-        if (a.mix == &m && a.frames && a.latencyAsked && !a.latencyTakenBack) frames = frames ? std::min(frames, a.frames) : a.frames;
+        if (a.live && a.mix == &m && a.frames && a.latencyAsked && !a.latencyTakenBack) frames = frames ? std::min(frames, a.frames) : a.frames;
     if (frames) m.render->quantum.store(frames, std::memory_order_relaxed);
     if (!m.filter) return;
     const bool takingBack = !frames;
@@ -467,9 +466,9 @@ void PipeWireMixes::destroyAll() {
 bool PipeWireMixes::adopt(AudioObjectID object, Aggregate& a, const std::vector<std::string>& subDevices,
                           const std::vector<std::uint32_t>& outChannels, double rate, std::uint32_t tapChannels,
                           std::size_t sinkChannels) {
-    for (auto it = lingering_.begin(); it != lingering_.end(); ++it) {
+    for (auto it = aggregates_.begin(); it != aggregates_.end(); ++it) {
         Aggregate& old = it->second;
-        if (old.dead || !old.render || !old.mix || old.mix->dead || old.mix->subDevices != subDevices ||
+        if (old.live || old.dead || !old.render || !old.mix || old.mix->dead || old.mix->subDevices != subDevices ||
             old.mix->render->outChannels != outChannels || old.mix->rate != rate || old.sink != a.sink ||
             old.inputs.size() != sinkChannels || old.render->tapChannels != tapChannels)
             continue;
@@ -480,7 +479,7 @@ bool PipeWireMixes::adopt(AudioObjectID object, Aggregate& a, const std::vector<
         a.render = std::move(old.render);
         a.links = std::move(old.links);
         a.active = std::move(old.active);
-        lingering_.erase(it);  // its use of the mix passes to `a`
+        aggregates_.erase(it);  // its use of the mix passes to `a`
         // Its procedures were stopped as it was let go; the new tap's start afresh.
         for (auto& slot : a.render->procs) {
             slot.block = nullptr;
@@ -488,6 +487,8 @@ bool PipeWireMixes::adopt(AudioObjectID object, Aggregate& a, const std::vector<
         }
         for (const auto& [ends, proxy] : a.links)
             if (auto w = linkWatches_.find(proxy); w != linkWatches_.end()) w->second->aggregate = object;
+        // It plays its own procedures from now on.
+        setLead(a, nullptr);
         askLatency(m);
         return true;
     }
@@ -504,6 +505,7 @@ void PipeWireMixes::destroyAggregate(Aggregate& a) {
     if (!m) return;
     std::unique_ptr<Render> render = std::move(a.render);
     publish(*m);  // from here on no cycle runs the render freed below
+    unlead(render.get());
     for (std::uint32_t n : a.inputs) m->inUsed[n - 1] = false;
     a.inputs.clear();
     if (--m->users > 0) {
@@ -511,6 +513,41 @@ void PipeWireMixes::destroyAggregate(Aggregate& a) {
         return;
     }
     dropIfUnused(*m);
+}
+
+// No render follows `lead` any more: returns once no cycle reads it.
+void PipeWireMixes::unlead(const Render* lead) {
+    if (!lead) return;
+    for (auto& [object, a] : aggregates_)
+        if (a.render && a.render->lead.load(std::memory_order_relaxed) == lead) setLead(a, nullptr);
+}
+
+// Once it returns, no cycle of the follower's mix reads the lead it had before: that one may be freed
+// with no follower left pointing at it.
+void PipeWireMixes::setLead(Aggregate& follower, Render* lead) {
+    Render* before = follower.render->lead.exchange(lead, std::memory_order_acq_rel);
+    if (before && before != lead && follower.mix) follower.mix->render->cycles.drain();
+}
+
+// A procedure renders the tap's frames at one rate into whatever buffers it is handed (a device of
+// another shape than its own gets them as an aggregate of several sub-devices would): the follower
+// hands it its own, of the same rate and the same tap.
+void PipeWireMixes::follow(const std::function<std::string(const std::string& sink)>& applicationOf) {
+    auto shape = [](const Aggregate& a) { return std::pair(a.mix->rate, a.render->tapChannels); };
+    for (auto& [object, k] : aggregates_) {
+        if (k.live || !k.render || !k.mix) continue;
+        Render* lead = nullptr;
+        const std::string application = k.dead ? std::string() : applicationOf(k.sink);
+        for (auto& [other, l] : aggregates_)
+            if (!application.empty() && l.live && !l.dead && l.render && l.mix && l.sink != k.sink &&
+                applicationOf(l.sink) == application && shape(l) == shape(k))
+                lead = l.render.get();
+        setLead(k, lead);
+    }
+}
+
+void PipeWireMixes::drainCycles() const {
+    for (const auto& [number, m] : mixes_) m->render->cycles.drain();
 }
 
 // Removes a mix no aggregate reads through.
@@ -526,13 +563,13 @@ void PipeWireMixes::dropIfUnused(Mix& m) {
 
 bool PipeWireMixes::othersRead(const std::string& sink, AudioObjectID except) const {
     return std::any_of(aggregates_.begin(), aggregates_.end(), [&](const auto& o) {
-        return o.first != except && o.second.sink == sink && o.second.reading();
+        return o.first != except && o.second.live && o.second.sink == sink && o.second.reading();
     });
 }
 
 void PipeWireMixes::letGo(AudioObjectID object, bool sinkStays) {
     auto it = aggregates_.find(object);
-    if (it == aggregates_.end()) return;
+    if (it == aggregates_.end() || !it->second.live) return;
     Aggregate& a = it->second;
     if (!session_.connected() || !sinkStays || othersRead(a.sink, object) || !a.reading() || !a.render) {
         destroyAggregate(a);  // takes its render off the mix's cycles first
@@ -542,23 +579,23 @@ void PipeWireMixes::letGo(AudioObjectID object, bool sinkStays) {
     // As the program quits, its sink plays on at unity from the cycle its procedures stop.
     if (letGoAtUnity_) a.render->passThrough.store(true, std::memory_order_relaxed);
     stopSlots(*a.mix->render, *a.render, nullptr);
-    Mix* m = a.mix;
-    lingering_.insert(aggregates_.extract(it));
-    askLatency(*m);
+    drainCycles();  // a kept strip that followed it may have been running its procedures
+    a.live = false;
+    askLatency(*a.mix);
 }
 
 void PipeWireMixes::letGoAll(const std::function<bool(const std::string&)>& sinkStays) {
-    while (!aggregates_.empty()) {
-        const auto it = aggregates_.begin();
-        letGo(it->first, sinkStays(it->second.sink));
-    }
+    std::vector<std::pair<AudioObjectID, std::string>> live;
+    for (const auto& [object, a] : aggregates_)
+        if (a.live) live.emplace_back(object, a.sink);
+    for (const auto& [object, sink] : live) letGo(object, sinkStays(sink));
 }
 
 void PipeWireMixes::dropLingering(const std::optional<std::string>& sink) {
-    for (auto it = lingering_.begin(); it != lingering_.end();)
-        if (!sink || it->second.sink == *sink) {
+    for (auto it = aggregates_.begin(); it != aggregates_.end();)
+        if (!it->second.live && (!sink || it->second.sink == *sink)) {
             Aggregate gone = std::move(it->second);
-            it = lingering_.erase(it);
+            it = aggregates_.erase(it);
             destroyAggregate(gone);
         } else {
             ++it;
@@ -568,7 +605,7 @@ void PipeWireMixes::dropLingering(const std::optional<std::string>& sink) {
 std::vector<AudioObjectID> PipeWireMixes::connectionLost() {
     std::vector<AudioObjectID> died;
     for (auto& [object, a] : aggregates_) {
-        if (!a.dead) died.push_back(object);
+        if (a.live && !a.dead) died.push_back(object);
         a.dead = a.reported = true;
     }
     for (auto& [number, m] : mixes_) m->dead = true;
@@ -577,8 +614,8 @@ std::vector<AudioObjectID> PipeWireMixes::connectionLost() {
 
 bool PipeWireMixes::passThrough(const std::string& sink, bool on) {
     bool reads = false;
-    for (auto& [object, a] : lingering_)
-        if (a.sink == sink && a.render && a.reading()) {
+    for (auto& [object, a] : aggregates_)
+        if (!a.live && a.sink == sink && a.render && a.reading()) {
             a.render->passThrough.store(on, std::memory_order_relaxed);
             reads = true;
         }

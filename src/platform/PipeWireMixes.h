@@ -9,10 +9,11 @@
 // ("out_<s>_<c>") are linked to the playback ports of each sub-device. Its cycles are
 // PipeWireMixRender's. A mix goes with the last aggregate, lingering or not, that reads through it.
 //
-// An aggregate destroyed while its sink holds streams lingers, silent, with its ports and links,
-// until another reader of that sink carries audio (a tap rebuilt in the same shape takes the
-// lingering one over whole) or the sink goes: on this server a player whose graph changes driver
-// under it can stall for good or crash.
+// An aggregate destroyed while its sink stays lingers, silent, with its ports and links, until
+// another reader of that sink carries audio (a tap rebuilt in the same shape takes the lingering
+// one over whole) or the sink goes: on this server a player whose graph changes driver under it can
+// stall for good or crash, and a strip kept read is one a move back into it only relinks. Live and
+// lingering aggregates are one set, linked by one rule (routing::planReader).
 //
 // Link and filter events only record what they tell; reconcile() decides from it once a turn and
 // returns what concerns the rest of the taps (an aggregate dead, a link refused, a sink read at
@@ -46,7 +47,8 @@ public:
     // What the mixes found this turn, for the sinks and the glue.
     struct Findings {
         std::set<std::string> read;           // sinks a live aggregate reads, its links and its mix's carrying audio
-        std::set<std::string> lingeringRead;  // sinks a lingering aggregate reads so
+        // Sinks a lingering aggregate still reads: alive, its links made again whenever taken away.
+        std::set<std::string> lingering;
         std::set<std::string> refused;        // sinks a link of whose live reader the server refused
         std::vector<AudioObjectID> died;      // aggregates not alive any more (kDeviceIsAlive 0)
         std::set<std::string> asking;         // sinks whose reader asks the graph for a quantum
@@ -93,6 +95,9 @@ public:
         bool reading() const {
             return !dead && mix && mix->reading() && !links.empty() && active.size() == links.size();
         }
+        // The program's; false once it let the aggregate go while its sink stayed: it lingers, its
+        // procedures stopped, playing silence or (a parked sink's) its sink at unity.
+        bool live = true;
         bool dead = false;
         bool reported = false;  // its death went into the findings
         bool refused = false;   // the server refused one of its links
@@ -120,6 +125,14 @@ public:
     void dropLingering(const std::optional<std::string>& sink);
     // Takes every mix off the server; none is left in use once every aggregate has gone.
     void destroyAll();
+
+    // Which live aggregate each lingering one of the same application (`applicationOf` a sink, empty
+    // for none), rate and tap follows: a kept strip's render runs the procedures of the live one
+    // while its sink carries sound (Render::lead).
+    void follow(const std::function<std::string(const std::string& sink)>& applicationOf);
+    // Returns once no cycle of any mix runs what was stopped before the call: a stopped procedure
+    // may have been run by the cycles of a render that follows its aggregate's.
+    void drainCycles() const;
 
     // Turns the pass-through of the lingering aggregates that read `sink` on or off; whether one
     // reads it.
@@ -156,9 +169,10 @@ public:
     // The quantum `object` asks the graph for; false when there is no such aggregate.
     bool setFrames(AudioObjectID object, std::uint32_t frames);
 
+    // The live aggregate `object`; none for one let go.
     Aggregate* aggregate(AudioObjectID object) {
         auto it = aggregates_.find(object);
-        return it == aggregates_.end() ? nullptr : &it->second;
+        return it == aggregates_.end() || !it->second.live ? nullptr : &it->second;
     }
     // Whether any aggregate other than `except` reads `sink` with every link carrying audio.
     bool othersRead(const std::string& sink, AudioObjectID except) const;
@@ -205,6 +219,8 @@ private:
                const std::vector<std::uint32_t>& outChannels, double rate, std::uint32_t tapChannels,
                std::size_t sinkChannels);
     void destroyAggregate(Aggregate& a);
+    void unlead(const Render* lead);
+    void setLead(Aggregate& follower, Render* lead);
     void dropIfUnused(Mix& m);
 
     const PipeWireSession& session_;
@@ -213,16 +229,15 @@ private:
     Logger log_{QStringLiteral("PipeWireTaps")};
     std::uint64_t nextName_ = 1;
     std::uint64_t nextRender_ = 1;  // the generation of the next render made
+    // Every aggregate, by its id (never handed out twice): the live ones, and those destroyed
+    // while their sink stays (`live` false): their IO procedures stopped, they play silence (or a
+    // parked sink at unity) and keep the sink in its device's graph until another aggregate reads
+    // it (a rebuilt tap of the same shape takes one over whole) or the sink goes. Each time a sink
+    // loses its last reader its streams change driver, and on this server a player whose graph is
+    // rearranged under it can stall for good (linked and running, never asked for data again) or
+    // crash, and a sink left to drive itself runs its streams flat out to catch its clock up.
     std::map<AudioObjectID, Aggregate> aggregates_;
     std::map<std::uint64_t, std::unique_ptr<Mix>> mixes_;  // by the number in their name
-    // Aggregates destroyed while their sink still holds streams, by the ids they had: their IO
-    // procedures stopped, they play silence and keep the sink in its device's graph until another
-    // aggregate reads it (a rebuilt tap of the same shape takes one over whole) or the sink goes.
-    // Each time a sink loses its last reader its streams change driver, and on this server a player
-    // whose graph is rearranged under it can stall for good (linked and running, never asked for
-    // data again) or crash, and a sink left to drive itself runs its streams flat out to catch its
-    // clock up.
-    std::map<AudioObjectID, Aggregate> lingering_;
     // A link counts once it carries audio (linkInfo); one the server refuses kills the aggregate and
     // lets its streams go back where they played; an output link of a mix refused kills every
     // aggregate that reads through it.

@@ -62,6 +62,17 @@ LinkPlan planLinks(const std::map<std::uint32_t, Port>& ports, std::optional<std
     return plan;
 }
 
+ReaderPlan planReader(const std::map<std::uint32_t, Port>& ports, const Reader& r) {
+    ReaderPlan plan;
+    if (r.dead || !r.sink || !r.filter) return plan;
+    const LinkPlan wanted = planLinks(ports, r.sink, r.filter, r.inputs, {}, {});
+    for (const auto& ends : wanted.links)
+        if (!r.made.count(ends)) plan.make.push_back(ends);
+    plan.reads = wanted.complete && r.mixReads && !wanted.links.empty() &&
+                 std::all_of(wanted.links.begin(), wanted.links.end(), [&](const auto& ends) { return r.active.count(ends) != 0; });
+    return plan;
+}
+
 namespace {
 
 constexpr float kHalfPower = 0.70710678f;    // -3 dB

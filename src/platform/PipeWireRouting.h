@@ -221,6 +221,28 @@ LinkPlan planLinks(const std::map<std::uint32_t, Port>& ports, std::optional<std
                    std::optional<std::uint32_t> filter, const std::vector<std::string>& inputs,
                    const std::vector<std::optional<std::uint32_t>>& devices, const std::vector<std::uint32_t>& deviceChannels);
 
+// A reader of a tap sink through a mix filter, as its links see the graph this turn: an aggregate
+// the program reads the sink with, or one the program let go while the sink stayed, which lingers
+// with its ports and links (a parked strip's, or that of a strip its application left for another
+// device). Both are linked by the same rule: whatever takes a link of either away (a patchbay, a
+// port that went and came back), the next turn makes it again while the reader and its sink stay.
+struct Reader {
+    bool dead = false;                    // it died, or its mix did: it is linked no more
+    std::optional<std::uint32_t> sink;    // its sink's node, while the sink is one of ours that stays
+    std::optional<std::uint32_t> filter;  // its mix filter's node
+    std::vector<std::string> inputs;      // its input ports on the filter, one per channel of the sink
+    bool mixReads = false;                // every output link of its mix is made and carries audio
+    std::set<std::pair<std::uint32_t, std::uint32_t>> made, active;  // its links made, those carrying audio
+};
+// What a reader needs this turn: the links to make, and whether it reads its sink (every link from
+// the sink to its devices made and carrying audio).
+struct ReaderPlan {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> make;
+    bool reads = false;
+    friend bool operator==(const ReaderPlan&, const ReaderPlan&) = default;
+};
+ReaderPlan planReader(const std::map<std::uint32_t, Port>& ports, const Reader& reader);
+
 // What one channel of a tap sink adds to each side of the tap's stereo mixdown.
 struct Fold {
     float left = 0, right = 0;

@@ -118,7 +118,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         });
         for (AudioObjectID object : found.died) reportDead(object);
         const PipeWireAppSinks::Outcome out = sinks.reconcile(
-            {found.read, found.lingeringRead, found.refused, found.asking, found.quantumMoving}, monotonicNanoseconds(), final, closing,
+            {found.read, found.lingering, found.refused, found.asking, found.quantumMoving}, monotonicNanoseconds(), final, closing,
             [this](std::uint32_t stream) {
                 if (session.connection) session.connection->reportStream(stream);
             });
@@ -127,6 +127,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         for (auto& [object, t] : taps)
             if (out.retired.count(t.sink) || out.removed.count(t.sink)) t.sink.clear();
         const bool latencyWaits = mixes.apply(out.parked, out.removed, out.takeBack, found.read, out.quietFor);
+        mixes.follow([this](const std::string& sink) { return sinks.identityOf(sink); });
         if (awaitingRetired && sinks.retiredGone()) pw_thread_loop_signal(session.pw->loop, false);
         if (tick) {
             timespec period{0, 100 * 1000 * 1000};
@@ -355,8 +356,9 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
 
     // Stops the IO procedure `proc` of `device`: returns once no cycle calls it.
     OSStatus stopSlot(AudioObjectID device, IOProcID proc) {
-        return withSlot(device, proc, [](PipeWireMixes::Aggregate& a, Render::Slot& s) {
+        return withSlot(device, proc, [this](PipeWireMixes::Aggregate& a, Render::Slot& s) {
             stopSlots(*a.mix->render, *a.render, &s);
+            mixes.drainCycles();  // a kept strip that follows this aggregate ran it too
             return kStatusOK;
         });
     }
@@ -562,8 +564,12 @@ OSStatus PipeWireTaps::createAggregateDevice(const QVariantMap& description, Aud
         return kStatusUnspecified;
     }
     // The aggregate it took over (if any) plays its sink at unity until its procedure starts; any
-    // other that still reads the sink falls silent, since this one plays it from now on.
+    // other that still reads the sink falls silent, since this one plays it from now on. The strips
+    // its application left on other devices play its procedures while their sinks still carry sound:
+    // a stream still on its way from one of them is heard at the fader's level there until it is in
+    // this one.
     d.mixes.passThrough(sinkName, false);
+    d.mixes.follow([&d](const std::string& sink) { return d.sinks.identityOf(sink); });
     d.changed();  // its links, and the streams that started while no tap used the sink
     device = id;
     return kStatusOK;

@@ -79,8 +79,9 @@
 //
 // A stream somebody else sends elsewhere (the user with pactl move-sink-input or the desktop's sound
 // settings) is taken back into the sink it was in at once, and the device it was sent to becomes the
-// one it chose: its strip follows it there (the engine rebuilds the tap on that device) and it goes
-// into the new strip once that is read, at the fader's level from its first sound there; where the
+// one it chose: its strip follows it there (the engine rebuilds the tap on that device, and the strip
+// it left, kept, plays the new tap while the stream is still in it) and it goes into the new strip
+// once that is read, at the fader's level from its first sound there; where the
 // mix routes its application it stays in its strip. One that the strip does not follow within
 // PipeWireAppSinks::kLongestHold (an application whose streams play on two devices) is let go to
 // that device. At quit every stream plays where it was last sent.

@@ -493,8 +493,9 @@ int sinkInputOf(PrivatePipeWire& pipewire, qint64 pid) {
 // them left in the old strip; their first sound there is never at full level but for the moment the
 // session manager itself takes to link them there before it reads where the strip takes them back
 // (a quantum or so; the fault was the time a new strip took to be built, 140 ms and more). One of
-// them moved alone takes the other along, since the strip is the application's. Once the program
-// quits both play on the device they were last sent to.
+// them moved alone takes the other along, since the strip is the application's. A strip and a mix
+// once made stay while the application and the device are there: a move back finds them read, and
+// only relinks the streams. Once the program quits both play on the device they were last sent to.
 TEST(WholeProgramOnPipeWire, AUsersMovesOfAnApplicationsStreamsAreFollowedAtItsFadersLevelAndStayAfterTheQuit) {
     if (auto missing = PrivatePipeWire::missingProgram())
         FAIL() << "cannot run: needs " << missing->toStdString() << " (bash scripts/deps.sh installs it)";
@@ -567,6 +568,7 @@ TEST(WholeProgramOnPipeWire, AUsersMovesOfAnApplicationsStreamsAreFollowedAtItsF
         return text + "\n" + app.output().right(4000).toStdString();
     };
     ASSERT_TRUE(app.waitUntil([&] { return inStripOn(fallback); }, 30)) << where();
+    QStringList strips = pipewire.nodesNamed("quellor.strip.mover."), mixes = pipewire.nodesNamed("quellor.mix.");
     for (Player& p : players) {
         p.input = sinkInputOf(pipewire, p.pid);
         ASSERT_GE(p.input, 0) << p.program << pipewire.run("pactl", {"list", "sink-inputs"}).toStdString();
@@ -592,6 +594,8 @@ TEST(WholeProgramOnPipeWire, AUsersMovesOfAnApplicationsStreamsAreFollowedAtItsF
             followed = app.waitUntil([&] { return inStripOn(to); }, 8);
         }
         ASSERT_TRUE(followed) << "move " << move << " to " << to.toStdString() << where();
+        strips += pipewire.nodesNamed("quellor.strip.mover.");
+        mixes += pipewire.nodesNamed("quellor.mix.");
         for (const Player& p : players) {
             int loud = 0;
             for (auto& [sink, probe] : probes)
@@ -601,6 +605,11 @@ TEST(WholeProgramOnPipeWire, AUsersMovesOfAnApplicationsStreamsAreFollowedAtItsF
         }
         at = to;
     }
+    // One strip and one mix for each device, all through.
+    strips.removeDuplicates();
+    mixes.removeDuplicates();
+    EXPECT_EQ(strips.size(), 2) << strips.join(", ").toStdString();
+    EXPECT_EQ(mixes.size(), 2) << mixes.join(", ").toStdString();
 
     // Once the program quits, both play at their own level where they were last sent.
     ::kill(pid_t(app.pid()), SIGTERM);

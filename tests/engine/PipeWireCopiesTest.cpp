@@ -1,8 +1,12 @@
 // Copies of one application and floods of short sounds on a real PipeWire server of the test's own:
 // a tap takes every copy from its first sample, and short players end on time while tapped.
 #include <QElapsedTimer>
-#include <algorithm>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <map>
 
 #include "PipeWireTapFixture.h"
 
@@ -37,6 +41,14 @@ protected:
         timer.start();
         const bool ended = eventually([&] { return player.state() == QProcess::NotRunning || player.waitForFinished(20); }, 30.0);
         return ended ? double(timer.elapsed()) / 1000.0 : -1.0;
+    }
+
+    // A player of the tone on the stereo sink (`player`), tapped at half gain and heard so on the
+    // stereo sink (`stereo`); nothing when it never is.
+    std::unique_ptr<ProcessTap> tappedAtHalf(SinkProbe& stereo, QProcess*& player) {
+        auto tap = tappedPlayer(false, player);
+        if (!tap || !eventually([&] { return near(stereo.peak(0), 0.25f); })) return nullptr;
+        return tap;
     }
 
     // The sink the application of the test's players (pw-play runs pw-cat) gets for the stereo sink.
@@ -175,9 +187,8 @@ TEST_F(PipeWireCopiesTest, AnApplicationBackAtItsDefaultsKeepsItsSinkAndItsStrea
     const QString sinkName = playersSinkOnStereo();
     SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
     QProcess* first = nullptr;
-    auto tap = tappedPlayer(false, first);
-    ASSERT_TRUE(tap);
-    ASSERT_TRUE(eventually([&] { return near(stereo.peak(0), 0.25f); })) << stereo.peak(0);
+    auto tap = tappedAtHalf(stereo, first);
+    ASSERT_TRUE(tap) << stereo.peak(0);
     const QStringList links = pipewire_->linksFrom(first->processId());
     ASSERT_EQ(links.size(), 2) << links.join(", ").toStdString();
     ASSERT_TRUE(links.front().endsWith(sinkName)) << links.join(", ").toStdString();
@@ -210,6 +221,125 @@ TEST_F(PipeWireCopiesTest, AnApplicationBackAtItsDefaultsKeepsItsSinkAndItsStrea
     EXPECT_FALSE(pipewire_->run("pw-metadata", {"-n", "default"}).contains("quellor."));
 }
 
+// A tap rebuilt on another device (as the engine rebuilds it when its application is moved there,
+// the old tap first) leaves the strip it had read, with its mix, for as long as the application has
+// a tap: moved back, the application finds them as they were, and its stream only relinks into them.
+TEST_F(PipeWireCopiesTest, AStripItsApplicationLeftForAnotherDeviceIsKeptReadForAMoveBack) {
+    SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
+    QProcess* player = nullptr;
+    auto tap = tappedAtHalf(stereo, player);
+    ASSERT_TRUE(tap) << stereo.peak(0);
+    const QStringList strip = pipewire_->nodesNamed(playersSinkOnStereo()), mixes = pipewire_->nodesNamed("quellor.mix.");
+    ASSERT_EQ(strip.size(), 1);
+    ASSERT_EQ(mixes.size(), 1);
+    const AudioObjectID process = processOf(player->processId());
+    // In one turn of the main loop, routed in the mix (the tap keeps no chosen device): every
+    // stream of it goes into its strip.
+    auto moveTo = [&](const char* device) {
+        const ProcessTap::Output to = output(device);
+        tap.reset();
+        tap = std::make_unique<ProcessTap>(kHalfGainFader, 1.0f, std::vector<AudioObjectID>{process}, false);
+        tap->start({to});
+        const QString sink = QStringLiteral("quellor.strip.pw-cat.") + device;
+        return eventually([&] {
+            const QStringList links = pipewire_->linksFrom(player->processId());
+            return !links.isEmpty() && std::all_of(links.begin(), links.end(), [&](const QString& l) { return l.endsWith(sink); });
+        });
+    };
+    ASSERT_TRUE(moveTo(PrivatePipeWire::kQuadSink)) << pipewire_->linksFrom(player->processId()).join(", ").toStdString();
+    ASSERT_TRUE(moveTo(PrivatePipeWire::kStereoSink)) << pipewire_->linksFrom(player->processId()).join(", ").toStdString();
+    EXPECT_TRUE(eventually([&] { return near(stereo.peak(0), 0.25f); })) << stereo.peak(0);
+    EXPECT_EQ(pipewire_->nodesNamed(playersSinkOnStereo()).join(", ").toStdString(), strip.join(", ").toStdString());
+    EXPECT_TRUE(pipewire_->nodesNamed("quellor.mix.").contains(mixes.front()))
+        << pipewire_->nodesNamed("quellor.mix.").join(", ").toStdString();
+}
+
+// A tap rebuilt on another device while a stream of its application is still in the strip it left
+// (here one that chose the old device, held there while the strip may follow it) plays that stream
+// where it is, at the fader's level, rather than leaving it silent: the kept strip plays the new
+// tap's procedure while its sink carries sound, whatever the devices' shapes.
+TEST_F(PipeWireCopiesTest, AStreamStillInTheStripItsTapLeftIsHeardThereAtTheFadersLevel) {
+    SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
+    QProcess& player = play(PrivatePipeWire::kStereoSink);
+    const AudioObjectID process = processOf(player.processId());
+    ASSERT_NE(process, 0u);
+    auto tapOn = [&](const ProcessTap::Output& device) {
+        auto tap = std::make_unique<ProcessTap>(kHalfGainFader, 1.0f, std::vector<AudioObjectID>{process}, false);
+        tap->setKeepsChosenDevices(true);
+        tap->start({device});
+        return tap;
+    };
+    auto tap = tapOn(output(PrivatePipeWire::kStereoSink));
+    ASSERT_TRUE(eventually([&] { return near(stereo.peak(0), 0.25f); })) << stereo.peak(0);
+
+    // Rebuilt in one turn of the main loop, the old tap first, as the engine restarts a tap.
+    const ProcessTap::Output quad = output(PrivatePipeWire::kQuadSink);
+    tap.reset();
+    tap = tapOn(quad);
+    stereo.poll();
+    const std::size_t mark = stereo.frames();
+    // From half a second on, well inside the hold (PipeWireAppSinks::kLongestHold), for a second and
+    // a half: at the fader's level, never louder. A loaded machine drops a cycle now and then as the
+    // strip plays (a quarter of the time at the most, as much as a strip of a tap that stays drops);
+    // left silent, it would be all of it.
+    ASSERT_TRUE(eventually([&] { return stereo.frames() >= mark + 96000; }));
+    int heard = 0, loud = 0;
+    const std::vector<float> peaks = stereo.blockPeaks(0, mark + 24000, 48);
+    for (std::size_t b = 0; b < peaks.size() && b < 1500; ++b) {
+        heard += peaks[b] > 0.1f;
+        loud += peaks[b] > 0.35f;
+    }
+    EXPECT_GE(heard, 1125) << "milliseconds heard of 1500";
+    EXPECT_EQ(loud, 0) << "milliseconds above the fader's level";
+}
+
+// The links from the monitor ports of the node `from` to the mix filters, as (registry id, object
+// serial) by the port's name ("monitor_FL"): a removed link made again is one of a new serial.
+std::map<QString, std::pair<int, qint64>> linksToMixes(PrivatePipeWire& pipewire, const QString& from) {
+    const QJsonArray objects = QJsonDocument::fromJson(pipewire.run("pw-dump", {}).toUtf8()).array();
+    std::map<int, QString> nodes, ports;
+    for (const QJsonValue& o : objects) {
+        const QJsonObject props = o["info"]["props"].toObject();
+        if (o["type"].toString().endsWith(":Node")) nodes[o["id"].toInt()] = props["node.name"].toString();
+        if (o["type"].toString().endsWith(":Port")) ports[o["id"].toInt()] = props["port.name"].toString();
+    }
+    std::map<QString, std::pair<int, qint64>> links;
+    for (const QJsonValue& o : objects) {
+        const QJsonObject info = o["info"].toObject();
+        if (o["type"].toString().endsWith(":Link") && nodes[info["output-node-id"].toInt()] == from &&
+            nodes[info["input-node-id"].toInt()].startsWith("quellor.mix."))
+            links[ports[info["output-port-id"].toInt()]] = {o["id"].toInt(), info["props"]["object.serial"].toVariant().toLongLong()};
+    }
+    return links;
+}
+
+// An application back at its defaults plays through its parked strip at unity while it plays: a
+// link of that strip that a patchbay removes (pw-link -d) is made again as a live strip's is, so
+// that its channel is not left silent until the strip has rested.
+TEST_F(PipeWireCopiesTest, ALinkOfAParkedStripThatAPatchbayRemovesIsMadeAgain) {
+    const QString sinkName = playersSinkOnStereo();
+    SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
+    QProcess* player = nullptr;
+    auto tap = tappedAtHalf(stereo, player);
+    ASSERT_TRUE(tap) << stereo.peak(0);
+    tap.reset();
+    ASSERT_TRUE(eventually([&] { return near(stereo.peak(0), 0.5f) && near(stereo.peak(1), 0.5f); }))
+        << stereo.peak(0) << " " << stereo.peak(1);
+
+    const auto before = linksToMixes(*pipewire_, sinkName);
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_TRUE(before.count("monitor_FL"));
+    pipewire_->run("pw-link", {"-d", QString::number(before.at("monitor_FL").first)});
+    EXPECT_TRUE(eventually([&] {
+        const auto now = linksToMixes(*pipewire_, sinkName);
+        return now.size() == 2 && now.count("monitor_FL") && now.at("monitor_FL").second != before.at("monitor_FL").second;
+    })) << "the left link was not made again:\n" << pipewire_->run("pw-link", {"-l", "-I"}).toStdString();
+    const std::size_t mark = stereo.frames();
+    EXPECT_TRUE(eventually([&] {
+        return stereo.frames() > mark + 9600 && near(stereo.peak(0), 0.5f) && near(stereo.peak(1), 0.5f);
+    })) << stereo.peak(0) << " " << stereo.peak(1);
+}
+
 // A parked sink falls due once nothing of it has played for a few seconds; a copy of its application
 // that shows just then (a notification's sound) is decided about with the sink in one turn: it either
 // joins the sink before it is let go or plays on its device, and it ends on time either way (the
@@ -217,9 +347,8 @@ TEST_F(PipeWireCopiesTest, AnApplicationBackAtItsDefaultsKeepsItsSinkAndItsStrea
 TEST_F(PipeWireCopiesTest, CopiesThatShowAsTheParkedSinkFallsDueEndOnTimeAndAreHeard) {
     SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
     QProcess* first = nullptr;
-    auto tap = tappedPlayer(false, first);
-    ASSERT_TRUE(tap);
-    ASSERT_TRUE(eventually([&] { return near(stereo.peak(0), 0.25f); })) << stereo.peak(0);
+    auto tap = tappedAtHalf(stereo, first);
+    ASSERT_TRUE(tap) << stereo.peak(0);
     tap.reset();  // back at its defaults: the sink is parked while the copy plays on
     first->kill();
     first->waitForFinished();

@@ -185,6 +185,57 @@ TEST(PipeWireRoutingTest, LinksJoinTheSinkMonitorTheFilterAndEachDeviceChannelBy
     EXPECT_TRUE(outputs.complete);
 }
 
+// Every reader of a tap sink is linked by one rule, whether the program reads the sink through it
+// or let it go and it lingers (a parked strip, or one its application left for another device): a
+// link taken away is made again while the reader and its sink stay, and a sink counts as read only
+// once every link from it to its devices carries audio.
+TEST(PipeWireRoutingTest, EveryReaderLiveOrLingeringHasItsLinksMadeAgainAndReadsOnceTheyAllCarry) {
+    // A stereo sink 10 (monitor ports 11, 12) read on the inputs 21, 22 of filter 20.
+    std::map<std::uint32_t, Port> ports{{11, {11, 10, true, true, 0, "monitor_FL"}},
+                                        {12, {12, 10, true, true, 1, "monitor_FR"}},
+                                        {21, {21, 20, false, false, 0, "in_1"}},
+                                        {22, {22, 20, false, false, 1, "in_2"}}};
+    using Ends = std::pair<std::uint32_t, std::uint32_t>;
+    const Ends left{11, 21}, right{12, 22};
+    auto reader = [&](std::set<Ends> made, std::set<Ends> active, bool mixReads = true) {
+        Reader r;
+        r.sink = 10;
+        r.filter = 20;
+        r.inputs = {"in_1", "in_2"};
+        r.mixReads = mixReads;
+        r.made = std::move(made);
+        r.active = std::move(active);
+        return r;
+    };
+    Reader dead = reader({left, right}, {left, right}), sinkGone = reader({right}, {right}), filterGone = reader({}, {});
+    dead.dead = true;
+    sinkGone.sink.reset();
+    filterGone.filter.reset();
+    struct Case {
+        const char* what;
+        Reader reader;
+        ReaderPlan expected;
+    };
+    const Case cases[] = {
+        {"new: every link made", reader({}, {}), {{left, right}, false}},
+        {"every link carries audio: reads", reader({left, right}, {left, right}), {{}, true}},
+        {"a link not carrying audio yet: not read", reader({left, right}, {left}), {{}, false}},
+        {"its mix's links not carrying audio: not read", reader({left, right}, {left, right}, false), {{}, false}},
+        // Live, parked at unity or kept for a move back: a link a patchbay removed is made again.
+        {"its left link removed: made again", reader({right}, {right}), {{left}, false}},
+        {"dead: nothing", dead, {{}, false}},
+        {"its sink on its way out: nothing made again", sinkGone, {{}, false}},
+        {"its mix gone: nothing", filterGone, {{}, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(planReader(ports, c.reader), c.expected);
+    }
+    // A port of the sink not shown yet: what can be linked is, and it does not read.
+    ports.erase(12);
+    EXPECT_EQ(planReader(ports, reader({left}, {left})), (ReaderPlan{{}, false}));
+}
+
 // What PipeWire 0.3.65 puts into each channel of a sink from each channel of a stream
 // (`carries[sinkChannel][streamChannel]`), as measured on a private server with pw-cat and paplay
 // (both alike) of a tone per channel, read on the sink's monitor.

@@ -223,6 +223,17 @@ int PrivatePipeWire::nodeID(const QString& nodeName) {
     return 0;
 }
 
+QStringList PrivatePipeWire::nodesNamed(const QString& prefix) {
+    QStringList found;
+    for (const QJsonValue& o : QJsonDocument::fromJson(run("pw-dump", {}).toUtf8()).array()) {
+        const QJsonObject props = o["info"]["props"].toObject();
+        if (o["type"].toString().endsWith(":Node") && props["node.name"].toString().startsWith(prefix))
+            found << props["node.name"].toString() + " " + props["object.serial"].toVariant().toString();
+    }
+    found.sort();
+    return found;
+}
+
 // The clients of the process `pid` among `objects` (pw-dump's).
 static QList<qint64> clientsOf(const QJsonArray& objects, qint64 pid) {
     QList<qint64> clients;

@@ -67,6 +67,9 @@ public:
     QString folder() const { return folder_.path(); }
     // The registry id of the node with this node.name; 0 when there is none.
     int nodeID(const QString& nodeName);
+    // The nodes whose node.name starts with `prefix`, each as "<node.name> <object.serial>": a node
+    // made again under the same name is another one.
+    QStringList nodesNamed(const QString& prefix);
     // The links from the nodes of the process `pid` (its client's application.process.id), each as
     // "<link id> <input node name>": a stream moved gets new links.
     QStringList linksFrom(qint64 pid);
