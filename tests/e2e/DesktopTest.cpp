@@ -53,6 +53,16 @@ protected:
         defaults["companionPairingPIN"] = kPin;
         if (!defaults.contains("oscControlPassword")) defaults["oscControlPassword"] = "104729";
         app.seedDefaults(defaults);
+        // Settings holding the codes are an earlier run's, which left its setups beside them: without
+        // them the start would rightly tell of setups lost, above the recent setups.
+        const QString setups = app.dataPath() + "/Quellor/sessions.json";
+        if (!QFile::exists(setups)) {
+            MixSession first;
+            first.name = "Setup 1";
+            first.createdAt = first.modifiedAt = QDateTime::currentDateTimeUtc();
+            QDir().mkpath(app.dataPath() + "/Quellor");
+            EXPECT_TRUE(MixSessionStore(setups).save(MixSessionFile{first.id, {first}}));
+        }
         app.useDisplay(display.name());
         app.start();
         auto screen = display.waitForWindow(app.pid(), "Quellor", isStartupScreen);
