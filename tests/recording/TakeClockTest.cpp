@@ -15,8 +15,8 @@
 namespace quellor {
 namespace {
 
-constexpr double kRate = 48000;
-constexpr std::uint64_t kMs = 1'000'000;
+constexpr double kDeviceRate = 48000;
+constexpr std::uint64_t kMilliNanos = 1'000'000;
 
 // Three hours of cycles of one mix, the data thread woken when the wall clock says: every frame of
 // the device is in the take once, each cycle right after the one before, whether the device's clock
@@ -28,7 +28,7 @@ constexpr std::uint64_t kMs = 1'000'000;
 class TakeClockTest : public test::QuellorTest {
 protected:
     struct Mix {
-        PipeWireCycle clock{kRate};
+        PipeWireCycle clock{kDeviceRate};
         std::uint32_t quantum;
         float value;
     };
@@ -41,7 +41,7 @@ protected:
         lane.addFramesAt(at, frames.data(), int(t->frames));
         if (++cycles % 16 == 0) lane.drainNow(false);
     }
-    static std::uint64_t period(std::uint32_t quantum) { return std::uint64_t(std::llround(quantum * 1e9 / kRate)); }
+    static std::uint64_t period(std::uint32_t quantum) { return std::uint64_t(std::llround(quantum * 1e9 / kDeviceRate)); }
 
     RecordingLane lane{"MAIN", true};
     int cycles = 0;
@@ -58,26 +58,26 @@ TEST_F(TakeClockTest, ThreeHoursOfADeviceAreInTheTakeFrameForFrameWhateverTheWal
     const Case cases[] = {
         {"a device 200 ppm fast", 200, 0, 0},
         {"a device 200 ppm slow", -200, 0, 0},
-        {"an xrun of 21 ms every second", 0, 21 * kMs, 0},
-        {"all of it, and wakes 15 ms late", 200, 21 * kMs, 15 * kMs},
-        {"all of it, and cycles that feed nothing", -200, 21 * kMs, 15 * kMs, true},
+        {"an xrun of 21 ms every second", 0, 21 * kMilliNanos, 0},
+        {"all of it, and wakes 15 ms late", 200, 21 * kMilliNanos, 15 * kMilliNanos},
+        {"all of it, and cycles that feed nothing", -200, 21 * kMilliNanos, 15 * kMilliNanos, true},
     };
     constexpr std::uint32_t kQuantum = 1024;
-    const auto cycles = std::uint64_t(3 * 3600 * kRate / kQuantum);
+    const auto cycles = std::uint64_t(3 * 3600 * kDeviceRate / kQuantum);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::uint64_t start = 1'000 * kMs;
-        lane.start(start, kRate);
-        PipeWireCycle clock(kRate);
-        const double framesWall = 1e9 / kRate / (1.0 + c.ppm * 1e-6);  // ns of wall time a frame plays
+        const std::uint64_t start = 1'000 * kMilliNanos;
+        lane.start(start, kDeviceRate);
+        PipeWireCycle clock(kDeviceRate);
+        const double framesWall = 1e9 / kDeviceRate / (1.0 + c.ppm * 1e-6);  // ns of wall time a frame plays
         qint64 expected = 0, misplaced = 0, firstMisplaced = -1;
-        std::uint64_t lost = 0, nextXrun = start + 1'000 * kMs;
+        std::uint64_t lost = 0, nextXrun = start + 1'000 * kMilliNanos;
         for (std::uint64_t k = 0; k < cycles; ++k) {
-            std::uint64_t wall = start + 5 * kMs + std::uint64_t(double(k * kQuantum) * framesWall) + lost;
+            std::uint64_t wall = start + 5 * kMilliNanos + std::uint64_t(double(k * kQuantum) * framesWall) + lost;
             if (c.xrun && wall >= nextXrun) {
                 lost += c.xrun;
                 wall += c.xrun;
-                nextXrun += 1'000 * kMs;
+                nextXrun += 1'000 * kMilliNanos;
             }
             if (k % 7 == 3) wall += c.late;
             const auto t = clock.next(&kQuantum, 1, wall);
@@ -114,29 +114,29 @@ std::vector<ValueRun> runsOf(const test::WavContent& take) {
 TEST_F(TakeClockTest, MixesMeetInTheSameFramesANewDeviceCarriesOnAndAStopIsHeardAsSilence) {
     QTemporaryDir dir;
     const QString path = dir.filePath("Quellor take.wav");
-    const std::uint64_t start = 1'000 * kMs;
-    lane.start(start, kRate);
+    const std::uint64_t start = 1'000 * kMilliNanos;
+    lane.start(start, kDeviceRate);
     ASSERT_TRUE(lane.openTake(path, false));
 
     Mix a{.quantum = 1024, .value = 0.25f}, b{.quantum = 1024, .value = 0.5f}, c{.quantum = 512, .value = 0.125f};
     const std::uint64_t t = period(1024), u = period(512);
     // The first cycle comes 300 ms after the take began: the take begins with it all the same.
-    std::uint64_t wall = start + 300 * kMs;
+    std::uint64_t wall = start + 300 * kMilliNanos;
     for (int k = 0; k < 50; ++k, wall += t) cycle(a, wall);
     // A second mix of the device joins, run before the first in its first wake, then after it; one
     // wake comes 15 ms late for both.
     for (int k = 0; k < 50; ++k, wall += t) {
-        const std::uint64_t woken = wall + (k == 25 ? 15 * kMs : 0);
+        const std::uint64_t woken = wall + (k == 25 ? 15 * kMilliNanos : 0);
         Mix& first = k == 0 ? b : a;
         cycle(first, woken);
         cycle(&first == &a ? b : a, woken + 20'000);
     }
     for (int k = 0; k < 50; ++k, wall += t) cycle(b, wall);  // the first mix went
     // The MAIN device changes: the next device's mix, at another quantum, plays from 3 ms on.
-    wall += 3 * kMs;
+    wall += 3 * kMilliNanos;
     for (int k = 0; k < 100; ++k, wall += u) cycle(c, wall);
     // Its graph stops for two seconds, then plays on.
-    const std::uint64_t stopped = 2'000 * kMs;
+    const std::uint64_t stopped = 2'000 * kMilliNanos;
     wall += stopped;
     for (int k = 0; k < 100; ++k, wall += u) cycle(c, wall);
     lane.close(0, true);
@@ -153,7 +153,7 @@ TEST_F(TakeClockTest, MixesMeetInTheSameFramesANewDeviceCarriesOnAndAStopIsHeard
         }
     }
     // The stop's silence, within a cycle of the device's.
-    EXPECT_NEAR(double(runs[4].frames), double(stopped) * 1e-9 * kRate, 512.0);
+    EXPECT_NEAR(double(runs[4].frames), double(stopped) * 1e-9 * kDeviceRate, 512.0);
 }
 
 }  // namespace
