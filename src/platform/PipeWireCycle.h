@@ -45,6 +45,8 @@ public:
     // The next cycle, from the frames each of `count` input ports delivered and the monotonic
     // clock's `wallNanos`; nothing when there is nothing to render.
     std::optional<Timing> next(const std::uint32_t* delivered, std::size_t count, std::uint64_t wallNanos);
+    // The length of the last cycle counted; 0 before the first.
+    std::uint32_t lastFrames() const { return lastFrames_; }
 
 private:
     double nanosPerFrame_;

@@ -110,6 +110,8 @@ void readTap(Render& r, PortBuffers buffers) {
         r.in[c] = buffers(r.inPorts[c], r.delivered[c], false);
         if (!r.in[c]) r.delivered[c] = 0;
         if (r.delivered[c] == 0) r.in[c] = nullptr;  // a peer that delivered nothing this cycle
+        r.fresh[c] = r.delivered[c] != 0 && !r.carried[c];
+        r.carried[c] = r.delivered[c] != 0;
         r.fed = r.fed || r.in[c];
     }
     auto runs = [](const Render::Slot& s) { return s.running.load(std::memory_order_acquire); };
@@ -201,16 +203,29 @@ void runMixCycle(MixRender& m, PortBuffers buffers) {
                 (!r->fed || r->delivered != q->delivered)) {
                 r->in = q->in;
                 r->delivered = q->delivered;
+                r->fresh = q->fresh;
                 r->fed = true;
                 break;
             }
     }
-    // The cycle's length for the mix's clock: the fewest frames any port delivered.
-    std::uint32_t fewest = 0;
+    // The cycle's length for the mix's clock: the fewest frames any port delivered, a link's first
+    // buffer aside. Where only first buffers came, the clock keeps the length it counted last, and
+    // the mix's very first cycle counts no more than its quantum: counted whole, a first buffer would
+    // move the mix's frames up to 8192 ahead of the device's.
+    std::uint32_t fewest = 0, fewestFresh = 0;
     for (const Render* r : renders)
-        for (std::size_t c = 0; c < std::min<std::size_t>(r->inPorts.size(), kMaxSinkChannels); ++c)
-            if (r->delivered[c] != 0 && (fewest == 0 || r->delivered[c] < fewest)) fewest = r->delivered[c];
+        for (std::size_t c = 0; c < std::min<std::size_t>(r->inPorts.size(), kMaxSinkChannels); ++c) {
+            std::uint32_t& least = r->fresh[c] ? fewestFresh : fewest;
+            if (r->delivered[c] != 0 && (least == 0 || r->delivered[c] < least)) least = r->delivered[c];
+        }
+    if (fewest == 0 && fewestFresh != 0 && m.clock.lastFrames() == 0)
+        fewest = std::min(fewestFresh, std::max(m.quantum.load(std::memory_order_relaxed), 1u));
     const auto heard = m.clock.next(&fewest, 1, monotonicNanoseconds());
+    // No render has more frames than the mix's cycle: the rest of a first buffer is silence that the
+    // device never plays, and a take fed it would run that far past the device's sound.
+    if (heard)
+        for (Render* r : renders)
+            for (std::uint32_t& d : r->delivered) d = std::min(d, heard->frames);
     for (Render* r : renders) {
         const bool superseded = std::any_of(renders.begin(), renders.end(), [r](const Render* newer) {
             return newer->generation > r->generation && newer->live && newer->fed && newer->sink == r->sink;

@@ -91,6 +91,10 @@ struct Render {
     // procedures run, the frames of this cycle, and whether its procedures wrote them.
     std::array<const float*, pwformat::kMaxChannels> in{};
     std::array<std::uint32_t, pwformat::kMaxChannels> delivered{};
+    // Whether each port delivered in the cycle before, and whether what it delivered this cycle is
+    // the first buffer of its link (after a cycle of nothing): that one comes whole, the most frames
+    // a buffer holds, and silent, so its length is not the graph's quantum.
+    std::array<bool, pwformat::kMaxChannels> carried{}, fresh{};
     bool fed = false, live = false;
     Render* follows = nullptr;  // the lead whose procedures it runs this cycle
     std::uint32_t frames = 0;

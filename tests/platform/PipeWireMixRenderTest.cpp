@@ -195,5 +195,97 @@ TEST(PipeWireMixRenderTest, AWriterWithoutTheLoopsLockStopsTheProgram) {
     mix.publish({});
 }
 
+// A port whose buffer holds, each cycle, the frames the test chose (none: no buffer); an output
+// notes the frames it was asked for.
+struct ScriptedPort {
+    std::uint32_t frames = 0;
+    std::vector<float> samples = std::vector<float>(PipeWireCycle::kMaxFrames, 0.0f);
+};
+
+float* scriptedPortBuffers(void* port, std::uint32_t& frames, bool output) {
+    auto& p = *static_cast<ScriptedPort*>(port);
+    if (output) p.frames = frames = std::min(frames, PipeWireCycle::kMaxFrames);
+    else frames = p.frames;
+    return frames ? p.samples.data() : nullptr;
+}
+
+// A link's first buffer comes whole (8192 frames) and silent, in the quantum's place. Neither the
+// mix's clock nor a procedure counts it whole: every procedure is handed the quantum, at sample times
+// that follow on frame for frame, and the device gets the quantum; a take fed those frames would
+// otherwise run past the device's sound by the rest of the buffer. A quantum that really grows is
+// followed.
+TEST(PipeWireMixRenderTest, ALinksFirstBufferWholeAndSilentCountsAsTheQuantumAlone) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::uint32_t>> delivered;  // per render, per cycle (0: nothing)
+        std::vector<std::uint32_t> quantum;                 // the frames of each cycle
+    };
+    const std::vector<Case> cases = {
+        {"a strip's links made beside a playing one",
+         {{1024, 1024, 1024, 1024, 1024, 1024}, {0, 0, 8192, 1024, 1024, 1024}},
+         {1024, 1024, 1024, 1024, 1024, 1024}},
+        {"a link removed and made again", {{1024, 1024, 0, 0, 8192, 1024}}, {1024, 1024, 1024, 1024, 1024, 1024}},
+        {"the mix's first cycle", {{8192, 1024, 1024}}, {1024, 1024, 1024}},
+        {"a quantum that grows", {{1024, 1024, 2048, 2048}}, {1024, 1024, 2048, 2048}},
+    };
+    const WritersLock writers;
+    ASSERT_TRUE(writers.made());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MixRender mix;
+        mix.quantum.store(1024);
+        mix.outChannels = {2};
+        std::vector<ScriptedPort> outputs(2), inputs(2 * c.delivered.size());
+        for (ScriptedPort& p : outputs) mix.outPorts.push_back(&p);
+        struct Call {
+            std::size_t frames;
+            double sampleTime;
+        };
+        std::vector<std::vector<Call>> calls(c.delivered.size());
+        std::vector<std::unique_ptr<Render>> renders;
+        std::vector<Render*> list;
+        for (std::size_t n = 0; n < c.delivered.size(); ++n) {
+            auto r = std::make_unique<Render>(48000.0);
+            r->sink = "sink-" + std::to_string(n);
+            r->generation = n + 1;
+            r->inPorts = {&inputs[2 * n], &inputs[2 * n + 1]};
+            r->input.reshape({{2, PipeWireCycle::kMaxFrames}});
+            r->output.reshape({{2, PipeWireCycle::kMaxFrames}});
+            r->procs[0].id = 1;
+            r->procs[0].block = [&calls, n](const AudioTimeStamp& now, const IOBufferList& in, const AudioTimeStamp&,
+                                            const IOBufferList&, const AudioTimeStamp&) {
+                calls[n].push_back({in.last()->sampleCount() / 2, now.sampleTime});
+            };
+            r->procs[0].running.store(true);
+            list.push_back(r.get());
+            renders.push_back(std::move(r));
+        }
+        {
+            const WritersLock::Held held(writers);
+            mix.publish(list);
+        }
+        double sampleTime = 0;
+        for (std::size_t cycle = 0; cycle < c.quantum.size(); ++cycle) {
+            SCOPED_TRACE(cycle);
+            for (std::size_t n = 0; n < c.delivered.size(); ++n)
+                inputs[2 * n].frames = inputs[2 * n + 1].frames = c.delivered[n][cycle];
+            runMixCycle(mix, &scriptedPortBuffers);
+            EXPECT_EQ(outputs[0].frames, c.quantum[cycle]) << "frames the device was handed";
+            for (std::size_t n = 0; n < c.delivered.size(); ++n) {
+                // A render is called from the first cycle its ports deliver.
+                const auto first = std::find_if(c.delivered[n].begin(), c.delivered[n].end(), [](auto f) { return f != 0; });
+                const std::size_t since = std::size_t(first - c.delivered[n].begin());
+                ASSERT_EQ(calls[n].size(), cycle < since ? 0 : cycle + 1 - since);
+                if (cycle < since) continue;
+                EXPECT_EQ(calls[n].back().frames, c.quantum[cycle]) << "frames render " << n << " was handed";
+                EXPECT_EQ(calls[n].back().sampleTime, sampleTime) << "sample time of render " << n;
+            }
+            sampleTime += c.quantum[cycle];
+        }
+        const WritersLock::Held held(writers);
+        mix.publish({});
+    }
+}
+
 }  // namespace
 }  // namespace quellor
