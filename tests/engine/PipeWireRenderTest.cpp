@@ -618,12 +618,15 @@ struct HeldProcedure {
 };
 
 // Every hand-over to the mix's cycles, from both threads at once: the main thread makes, starts,
-// re-buffers, stops and destroys IO procedures of a strip's reader while the loop thread takes the
-// strip's older reader off the cycles (a reader of the other shape, lingering, goes as soon as the
-// new one reads). Thousands of hand-overs; the sanitized build stops at the first cycle that reads
-// what was freed. Each procedure does a tap's work and notes a call that comes once its stop has
-// returned; once a round, a procedure is stopped while a cycle is calling it, so that a stop that
-// does not wait for that cycle is seen there at the latest.
+// stops and destroys IO procedures of a strip's reader while the loop thread takes the strip's
+// older reader off the cycles (a reader of the other shape, lingering, goes as soon as the new one
+// reads). Thousands of hand-overs; the sanitized build stops at the first cycle that reads what was
+// freed. Each procedure does a tap's work and notes a call that comes once its stop has returned;
+// once a round, a procedure is stopped while a cycle is calling it, so that a stop that does not
+// wait for that cycle is seen there at the latest. No buffer size is written: each round's reader
+// would ask the graph for it again a moment after its player was moved back into the strip, and a
+// PipeWire 0.3.65 player whose quantum shrinks then can end on the spot (its stream gone, nothing
+// left to call a procedure).
 TEST_F(PipeWireRenderTest, IOProceduresStartAndStopWhileTheLoopThreadTakesRendersOffTheCycles) {
     QProcess& player = play(PrivatePipeWire::kStereoSink);
     const AudioObjectID process = processOf(player.processId());
@@ -672,20 +675,21 @@ TEST_F(PipeWireRenderTest, IOProceduresStartAndStopWhileTheLoopThreadTakesRender
                   hal::kStatusOK);
         std::atomic<int> calls{0};
         // Until the new reader's procedure has run (its links carry: the loop thread lets the older
-        // reader go about now) and some turns after. Until it runs, each turn leaves the loop's lock
-        // free a moment: taken again at once, turn after turn, it would starve the loop thread that
-        // makes the reader's links, however long the test waited.
+        // reader go about now) and some turns after. Until it runs, each procedure runs a while
+        // with the loop's lock free: stopped at once it would hardly ever be running as a cycle
+        // comes, and the lock, taken again at once turn after turn, would starve the loop thread
+        // that makes the reader's links, however long the test waited.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (int after = 0; after < 30;) {
+        bool held = false;  // whether this round stopped a procedure that a cycle was calling
+        for (int after = 0; after < 30 || !held;) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the reader's procedure never ran";
-            if (calls.load() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
             HeldProcedure& p = procedures.emplace_back();
-            p.hold.store(calls.load() > 0 && after == 0);
+            p.hold.store(calls.load() > 0 && !held);
+            held = held || p.hold.load();
             IOProcID proc = 0;
             ASSERT_EQ(hw.createIOProc(aggregate, procedure(p, calls), proc), hal::kStatusOK);
             ASSERT_EQ(hw.startDevice(aggregate, proc), hal::kStatusOK);
-            const std::uint32_t frames = handOvers % 4 ? 256 : 512;
-            ASSERT_EQ(hw.setPropertyData(aggregate, {hal::kBufferFrameSize}, 4, &frames), hal::kStatusOK);
+            if (calls.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (p.hold.load()) {
                 ASSERT_TRUE(eventually([&] { return p.inside.load(); })) << "the started procedure is not called";
             }
