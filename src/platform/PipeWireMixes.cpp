@@ -296,6 +296,12 @@ void PipeWireMixes::askLatency(Mix& m) {
     }
     const auto latency = pwformat::latencyText(frames, m.rate);
     if (!latency) return;
+    // The same quantum again changes nothing: sent, each one has the server work out its graphs anew.
+    if (*latency == m.latencySent) {
+        m.latencyAsked = !takingBack;
+        return;
+    }
+    m.latencySent = *latency;
     log_.info(takingBack ? "%s gives the graph back its quantum of %s" : "%s asks the graph for a quantum of %s",
               m.nodeName.c_str(), latency->c_str());
     spa_dict_item item = SPA_DICT_ITEM_INIT(PW_KEY_NODE_LATENCY, latency->c_str());

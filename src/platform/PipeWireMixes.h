@@ -75,6 +75,7 @@ public:
         bool seen = false;      // the registry has shown its node
         int users = 0;          // aggregates that read through it, lingering ones too
         bool latencyAsked = false;  // its filter carries a node.latency
+        std::string latencySent;    // the node.latency its filter carries ("" before the first)
         std::uint32_t ranBefore = 0;  // the quantum its graph ran at before it first asked one (0: unknown)
         bool reading() const { return !dead && complete && !links.empty() && active.size() == links.size(); }
     };
