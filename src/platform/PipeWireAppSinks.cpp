@@ -488,6 +488,9 @@ void PipeWireAppSinks::placeStreams(std::uint64_t now, const MixView& mixes, boo
     PipeWireConnection* connection = session_.connection;
     if (!connection) return;
     const std::string defaultSink = connection->defaultSinkName();
+    std::set<std::string> ours = ownTargets_, ourIds;
+    ourSinkKeys(ours, ourIds);
+    const std::map<std::uint32_t, routing::Targets> current = projected();
     std::vector<std::pair<std::uint32_t, std::int32_t>> streams;
     for (const auto& [id, n] : graph_.nodes)
         if (n.playback && !isSettling(id)) streams.emplace_back(id, pidOf(id));
@@ -502,16 +505,35 @@ void PipeWireAppSinks::placeStreams(std::uint64_t now, const MixView& mixes, boo
         state.holdIsOver = state.held && h->second.strandedSince != 0 && now - h->second.strandedSince >= kLongestHold;
         const AppSink* strip = stripOf(pid != 0 || !state.held ? pid : h->second.pid);
         std::optional<routing::Strip> facts;
-        std::string stripName;
+        std::string stripName, keptName;
         if (strip) {
             facts = routing::Strip{strip->device, strip->keepsChosen, strip->read, strip->parked};
             for (const auto& [name, s] : sinks_)
                 if (&s == strip) stripName = name;
         }
+        if (state.held) {
+            // Somebody else sent it elsewhere and it plays there: its target names no sink of ours.
+            const auto t = current.find(id);
+            const bool aimedAtOurs = t != current.end() && t->second.object && ours.count(t->second.object->value);
+            state.elsewhere = h->second.chosen && !aimedAtOurs;
+        }
+        if (strip && state.home) {
+            // Its application's strip kept on the device it chose, read by the reader that read it last.
+            const std::string device = state.home->empty() ? defaultSink : *state.home;
+            for (const auto& [name, s] : sinks_)
+                if (name != stripName && s.identity == strip->identity && s.device == device && !s.parked &&
+                    mixes.keptRead.count(name))
+                    keptName = name;
+            state.keptOnHome = !keptName.empty();
+        }
         switch (routing::place(state, facts, defaultSink)) {
         case routing::Placement::Aim:
             aim(id, stripName, now);
             if (auto again = held_.find(id); again != held_.end()) again->second.strandedSince = 0;
+            break;
+        case routing::Placement::AimHome:
+            aim(id, keptName, now);
+            if (h->second.strandedSince == 0) h->second.strandedSince = now;
             break;
         case routing::Placement::Hold:
             aim(id, h->second.sink, now);
@@ -531,7 +553,8 @@ void PipeWireAppSinks::placeStreams(std::uint64_t now, const MixView& mixes, boo
             release(id);
             break;
         case routing::Placement::Leave:
-            if (h != held_.end()) h->second.strandedSince = 0;
+            // One sent elsewhere waits there for its strip to follow, no longer than the hold.
+            if (h != held_.end()) h->second.strandedSince = state.elsewhere ? (h->second.strandedSince ? h->second.strandedSince : now) : 0;
             break;
         }
     }

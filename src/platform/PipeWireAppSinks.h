@@ -54,6 +54,7 @@ public:
     struct MixView {
         std::set<std::string> read;           // sinks a live aggregate reads, every link carrying audio
         std::set<std::string> lingering;      // sinks a lingering aggregate still reads (its links made again)
+        std::set<std::string> keptRead;       // of those, the ones it reads with every link carrying audio
         std::set<std::string> refused;        // sinks a link of whose reader the server refused
         std::set<std::string> asking;         // sinks whose reader asks the graph for a quantum
         bool quantumMoving = false;           // a graph's quantum is changing: no stream is put back now

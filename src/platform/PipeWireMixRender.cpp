@@ -36,18 +36,29 @@ void CycleGate::drain() const {
         std::this_thread::sleep_for(tries < 20 ? 50us : 1ms);
 }
 
-namespace {
-
 // What the cycles read is changed by the holder of the loop's lock alone: two writers at once
 // would each free what the other's hand-over still lets a cycle read. A writer without it is a
 // fault of the program, stopped here before it frees anything.
 void requireWritersLock(const char* writer) {
     if (PipeWireLoop::lockHeldHere()) return;
-    Logger(QStringLiteral("PipeWireTaps")).error("%s without the loop's lock: what the mix's cycles read would be changed under them", writer);
+    Logger(QStringLiteral("PipeWireTaps")).error("%s without the loop's lock: what the mixes' cycles read would be changed under them", writer);
     std::abort();
 }
 
-}  // namespace
+void CycleGates::add(const CycleGate& gate) {
+    requireWritersLock("A filter's cycles counted");
+    gates_.push_back(&gate);
+}
+
+void CycleGates::remove(const CycleGate& gate) {
+    requireWritersLock("A filter's cycles let go");
+    gates_.erase(std::remove(gates_.begin(), gates_.end(), &gate), gates_.end());
+}
+
+void CycleGates::drainAll() const {
+    requireWritersLock("The cycles drained");
+    for (const CycleGate* g : gates_) g->drain();
+}
 
 void MixRender::publish(std::vector<Render*> renders) {
     requireWritersLock("A list of renders published");
@@ -57,11 +68,17 @@ void MixRender::publish(std::vector<Render*> renders) {
     cycles.drain();
 }
 
-void stopSlots(MixRender& m, Render& r, Render::Slot* only) {
+void stopSlots(const CycleGates& gates, Render& r, Render::Slot* only) {
     requireWritersLock("IO procedures stopped");
     for (auto& s : r.procs)
         if (!only || &s == only) s.running.store(false, std::memory_order_relaxed);
-    m.cycles.drain();
+    gates.drainAll();
+}
+
+void setLead(MixRender& followerMix, Render& follower, Render* lead) {
+    requireWritersLock("A lead set");
+    Render* before = follower.lead.exchange(lead, std::memory_order_acq_rel);
+    if (before && before != lead) followerMix.cycles.drain();
 }
 
 namespace {
@@ -92,57 +109,60 @@ float* filterPortBuffers(void* port, std::uint32_t& frames, bool output) {
     return samples;
 }
 
-// Whether any of the frames a render's ports delivered this cycle is not silence.
-bool carriesSound(const Render& r, std::size_t channels) {
+// Whether any of the frames the mix's ports delivered this cycle is not silence.
+bool carriesSound(const MixRender& m, std::size_t channels) {
     for (std::size_t c = 0; c < channels; ++c)
-        if (r.in[c])
-            for (std::uint32_t f = 0; f < r.delivered[c]; ++f)
-                if (r.in[c][f] != 0.0f) return true;
+        if (m.in[c])
+            for (std::uint32_t f = 0; f < m.delivered[c]; ++f)
+                if (m.in[c][f] != 0.0f) return true;
     return false;
 }
 
-// Reads an aggregate's tap ports, every cycle, so that their buffers go back; whether its own
-// procedures run, or those of its lead while its sink carries sound.
-void readTap(Render& r, PortBuffers buffers) {
-    const std::size_t read = std::min<std::size_t>(r.inPorts.size(), kMaxSinkChannels);
-    r.fed = false;
-    for (std::size_t c = 0; c < read; ++c) {
-        r.in[c] = buffers(r.inPorts[c], r.delivered[c], false);
-        if (!r.in[c]) r.delivered[c] = 0;
-        if (r.delivered[c] == 0) r.in[c] = nullptr;  // a peer that delivered nothing this cycle
-        r.fresh[c] = r.delivered[c] != 0 && !r.carried[c];
-        r.carried[c] = r.delivered[c] != 0;
-        r.fed = r.fed || r.in[c];
-    }
+// Whether a render's own procedures run, or those of its lead while its sink carries sound.
+void readProcedures(Render& r, bool sound) {
     auto runs = [](const Render::Slot& s) { return s.running.load(std::memory_order_acquire); };
     r.live = std::any_of(r.procs.begin(), r.procs.end(), runs);
     r.follows = nullptr;
     Render* lead = r.live ? nullptr : r.lead.load(std::memory_order_acquire);
-    if (lead && lead != &r && std::any_of(lead->procs.begin(), lead->procs.end(), runs) && carriesSound(r, read))
-        r.follows = lead;
+    if (lead && lead != &r && sound && std::any_of(lead->procs.begin(), lead->procs.end(), runs)) r.follows = lead;
 }
 
-// One aggregate's part of a cycle: runs its started IO procedures (or its pass-through) into its
-// own buffers, unless a newer render of its sink took over. Its length comes from the tap's buffers
-// alone (PipeWireCycle), its times from the mix's clock (`heard`) once that has one; the position
-// the filter is handed is never read.
-void renderTap(Render& r, const std::vector<std::uint32_t>& outChannels, bool superseded,
-               const std::optional<PipeWireCycle::Timing>& heard) {
-    const std::uint32_t tapChannels = r.tapChannels;
-    const std::size_t read = std::min<std::size_t>(r.inPorts.size(), kMaxSinkChannels);
-    const auto& in = r.in;
-    r.rendered = false;
-    r.frames = 0;
-    auto cycle = r.clock.next(r.delivered.data(), read, monotonicNanoseconds());
-    if (!cycle) return;
-    if (heard) {
-        cycle->now = heard->now;
-        cycle->output = heard->output;
+// Whether a render plays its sink in cycle `cycle` (SinkTurn): the newest one whose own procedures
+// run takes the sink over in the first cycle it has the sink's frames of a link that carried before
+// (`takesOver`), unless another render of the sink played that cycle already: then from the next.
+bool takesTurn(Render& r, std::uint64_t cycle, bool takesOver) {
+    SinkTurn& t = *r.turn;
+    if (t.newest != 0 && t.seen + 1 < cycle) t.newest = 0;  // its mix runs it no more
+    if (t.newest == r.generation) {
+        t.seen = cycle;
+        if (cycle < t.from) return false;
+        t.playedAt = cycle;
+        return true;
     }
-    r.frames = cycle->frames;
-    const bool procsRun = (r.live || r.follows) && !superseded;
-    if (superseded || (!procsRun && !r.passThrough.load(std::memory_order_relaxed))) return;
-    const std::uint32_t frames = cycle->frames;
+    if (r.live && takesOver && r.generation > t.newest) {
+        t.newest = r.generation;
+        t.seen = cycle;
+        t.from = t.playedAt == cycle ? cycle + 1 : cycle;
+        if (t.from != cycle) return false;
+        t.playedAt = cycle;
+        return true;
+    }
+    if (t.newest != 0 && cycle >= t.from) return false;
+    t.playedAt = cycle;
+    return true;
+}
+
+// One aggregate's part of a cycle: runs its started IO procedures (or its lead's, or its
+// pass-through) into its own buffers, if it plays its sink this cycle. Its times are its graph's.
+void renderTap(Render& r, const MixRender& m, std::size_t read, const PipeWireCycle::Timing& heard,
+               std::uint64_t cycle, bool takesOver) {
+    r.rendered = false;
+    r.frames = heard.frames;
+    const bool procsRun = r.live || r.follows;
+    if (!procsRun && !r.passThrough.load(std::memory_order_relaxed)) return;
+    if (!takesTurn(r, cycle, takesOver)) return;
+    const std::uint32_t frames = heard.frames;
+    const auto& outChannels = m.outChannels;
 
     for (std::size_t s = 0; s < r.output.size(); ++s) {
         IOBuffer& b = r.output.buffer(s);
@@ -155,88 +175,93 @@ void renderTap(Render& r, const std::vector<std::uint32_t>& outChannels, bool su
         const std::uint32_t channels = std::min<std::uint32_t>(std::uint32_t(read), outChannels[0]);
         float* out = r.output.samples(0);
         for (std::uint32_t c = 0; c < channels; ++c)
-            if (in[c])
-                for (std::uint32_t f = 0; f < frames; ++f) out[f * outChannels[0] + c] = in[c][f];
+            if (m.in[c])
+                for (std::uint32_t f = 0; f < std::min(frames, m.delivered[c]); ++f) out[f * outChannels[0] + c] = m.in[c][f];
         r.rendered = true;
         return;
     }
 
     // The tap's frames, interleaved, as the last input buffer: every channel of the sink folded in
-    // with the gains of its fold as this cycle reads them; a port with fewer frames than the cycle
-    // cannot be: the cycle is the fewest any port delivered.
+    // with the gains of its fold as this cycle reads them.
+    const std::uint32_t tapChannels = r.tapChannels;
     IOBuffer& tap = r.input.buffer(0);
     float* tapSamples = r.input.samples(0);
     std::fill(tapSamples, tapSamples + std::size_t(frames) * tapChannels, 0.0f);
     for (std::size_t c = 0; c < read; ++c) {
-        if (!in[c]) continue;
+        if (!m.in[c]) continue;
+        const std::uint32_t n = std::min(frames, m.delivered[c]);
         for (std::uint32_t t = 0; t < tapChannels; ++t) {
             const float gain = r.fold[c * tapChannels + t].load(std::memory_order_relaxed);
             if (gain == 0.0f) continue;
-            for (std::uint32_t f = 0; f < frames; ++f) tapSamples[f * tapChannels + t] += gain * in[c][f];
+            for (std::uint32_t f = 0; f < n; ++f) tapSamples[f * tapChannels + t] += gain * m.in[c][f];
         }
     }
     tap.byteSize = frames * tapChannels * 4;
     const IOBufferList inputs = r.input.list(), outputs = r.output.list();
     for (auto& slot : r.follows ? r.follows->procs : r.procs)
-        if (slot.running.load(std::memory_order_acquire)) slot.block(cycle->now, inputs, cycle->now, outputs, cycle->output);
+        if (slot.running.load(std::memory_order_acquire)) slot.block(heard.now, inputs, heard.now, outputs, heard.output);
     r.rendered = true;
 }
 
 }  // namespace
 
-// What several aggregates wrote for a device is summed, as a device sums what several clients play.
-// Every output port gets a buffer every cycle: on one where no render delivered frames, a zeroed one
-// of the graph's quantum, or the device would play the last buffer again.
 void mixCycle(void* data, spa_io_position*) { runMixCycle(*static_cast<MixRender*>(data), &filterPortBuffers); }
 
+void clockCycle(void* data, spa_io_position*) { runClockCycle(*static_cast<ClockRender*>(data), &filterPortBuffers); }
+
+void runClockCycle(ClockRender& c, PortBuffers buffers) {
+    c.cycle.begin(monotonicNanoseconds());
+    if (!c.syncPort) return;
+    std::uint32_t n = std::min(std::max(c.quantum.load(std::memory_order_relaxed), 1u), PipeWireCycle::kMaxFrames);
+    if (float* dst = buffers(c.syncPort, n, true)) std::fill(dst, dst + n, 0.0f);
+}
+
+// What the renders wrote for a device is summed, as a device sums what several clients play.
+// Every output port gets a buffer every cycle: on one where nothing was rendered, a zeroed one of
+// the cycle's length, or the device would play the last buffer again.
 void runMixCycle(MixRender& m, PortBuffers buffers) {
     m.cycles.enter();
     const std::vector<Render*>& renders = m.renders();
-    std::uint32_t frames = 0;
-    for (Render* r : renders) readTap(*r, buffers);
-    // A render whose own links do not carry yet (a tap just made to replace one of its sink) reads
-    // what an older render of its sink was handed: the same monitor's frames. A link's first buffer
-    // is not to be trusted either: it comes whole (the most frames a buffer holds) and silent.
-    for (Render* r : renders) {
-        for (const Render* q : renders)
-            if (q->generation < r->generation && q->fed && q->sink == r->sink && q->inPorts.size() == r->inPorts.size() &&
-                (!r->fed || r->delivered != q->delivered)) {
-                r->in = q->in;
-                r->delivered = q->delivered;
-                r->fresh = q->fresh;
-                r->fed = true;
-                break;
-            }
+    // The sink's frames, once for every render. The cycle's length: the fewest frames any port
+    // delivered, a link's first buffer aside (it comes whole, the most frames a buffer holds, and
+    // silent).
+    const std::size_t read = std::min<std::size_t>(m.inPorts.size(), kMaxSinkChannels);
+    std::uint32_t trusted = 0, fresh = 0;
+    for (std::size_t c = 0; c < read; ++c) {
+        m.in[c] = buffers(m.inPorts[c], m.delivered[c], false);
+        if (!m.in[c]) m.delivered[c] = 0;
+        if (m.delivered[c] == 0) m.in[c] = nullptr;  // a peer that delivered nothing this cycle
+        m.fresh[c] = m.delivered[c] != 0 && !m.carried[c];
+        m.carried[c] = m.delivered[c] != 0;
+        std::uint32_t& least = m.fresh[c] ? fresh : trusted;
+        if (m.delivered[c] != 0 && (least == 0 || m.delivered[c] < least)) least = m.delivered[c];
     }
-    // The cycle's length for the mix's clock: the fewest frames any port delivered, a link's first
-    // buffer aside. Where only first buffers came, the clock keeps the length it counted last, and
-    // the mix's very first cycle counts no more than its quantum: counted whole, a first buffer would
-    // move the mix's frames up to 8192 ahead of the device's.
-    std::uint32_t fewest = 0, fewestFresh = 0;
-    for (const Render* r : renders)
-        for (std::size_t c = 0; c < std::min<std::size_t>(r->inPorts.size(), kMaxSinkChannels); ++c) {
-            std::uint32_t& least = r->fresh[c] ? fewestFresh : fewest;
-            if (r->delivered[c] != 0 && (least == 0 || r->delivered[c] < least)) least = r->delivered[c];
-        }
-    if (fewest == 0 && fewestFresh != 0 && m.clock.lastFrames() == 0)
-        fewest = std::min(fewestFresh, std::max(m.quantum.load(std::memory_order_relaxed), 1u));
-    const auto heard = m.clock.next(&fewest, 1, monotonicNanoseconds());
-    // No render has more frames than the mix's cycle: the rest of a first buffer is silence that the
-    // device never plays, and a take fed it would run that far past the device's sound.
+    if (m.syncPort) {
+        std::uint32_t ignored = 0;
+        buffers(m.syncPort, ignored, false);  // its buffer goes back; what it holds is nothing
+    }
+    // A mix that runs again before its graph's clock counted a cycle is not linked to the clock
+    // yet: its cycle is not one the other mixes of the graph know. It plays nothing.
+    const std::uint64_t cycle = m.clock ? m.clock->ordinal() : 0;
+    const bool counted = cycle != 0 && cycle != m.lastCycle;
+    m.lastCycle = cycle;
+    const std::uint32_t quantum = m.quantum.load(std::memory_order_relaxed);
+    const std::optional<PipeWireCycle::Timing> heard = counted ? m.clock->timing(trusted, fresh, quantum) : std::nullopt;
+    // No render has more frames than the graph's cycle: the rest of a first buffer is silence that
+    // the device never plays, and a take fed it would run that far past the device's sound.
     if (heard)
-        for (Render* r : renders)
-            for (std::uint32_t& d : r->delivered) d = std::min(d, heard->frames);
+        for (std::size_t c = 0; c < read; ++c) m.delivered[c] = std::min(m.delivered[c], heard->frames);
+    // A mix whose sink delivered nothing (its links not carrying yet, or taken away) renders
+    // nothing: its renders take no turn at the sink.
+    const bool fed = trusted != 0 || fresh != 0;
+    const bool sound = carriesSound(m, read);
+    for (Render* r : renders) readProcedures(*r, sound);
     for (Render* r : renders) {
-        const bool superseded = std::any_of(renders.begin(), renders.end(), [r](const Render* newer) {
-            return newer->generation > r->generation && newer->live && newer->fed && newer->sink == r->sink;
-        });
-        renderTap(*r, m.outChannels, superseded, heard);
-        frames = std::max(frames, r->frames);
+        r->rendered = false;
+        if (heard && fed) renderTap(*r, m, read, *heard, cycle, trusted != 0);
     }
-    if (frames == 0)
-        frames = std::min(m.quantum.load(std::memory_order_relaxed), PipeWireCycle::kMaxFrames);
-    else
-        m.ran.store(frames, std::memory_order_relaxed);
+    std::uint32_t frames = heard ? heard->frames : trusted ? trusted : std::min(std::max(quantum, 1u), PipeWireCycle::kMaxFrames);
+    if (heard && trusted != 0) m.ran.store(frames, std::memory_order_relaxed);
     std::size_t port = 0;
     for (std::size_t s = 0; s < m.outChannels.size(); ++s) {
         const std::uint32_t channels = m.outChannels[s];
@@ -246,7 +271,7 @@ void runMixCycle(MixRender& m, PortBuffers buffers) {
             if (!dst) continue;
             std::fill(dst, dst + n, 0.0f);
             for (const Render* r : renders) {
-                if (!r->rendered) continue;
+                if (!r->rendered || s >= r->output.size()) continue;
                 const float* written = r->output.samples(s);
                 const std::uint32_t k = std::min(n, r->frames);
                 for (std::uint32_t f = 0; f < k; ++f) dst[f] += written[f * channels + c];

@@ -31,9 +31,10 @@ std::vector<Write> releaseWrites(const TapRoute& tap, const std::map<std::uint32
 
 LinkPlan planLinks(const std::map<std::uint32_t, Port>& ports, std::optional<std::uint32_t> sink,
                    std::optional<std::uint32_t> filter, const std::vector<std::string>& inputs,
-                   const std::vector<std::optional<std::uint32_t>>& devices, const std::vector<std::uint32_t>& deviceChannels) {
+                   const std::vector<std::optional<std::uint32_t>>& devices, const std::vector<std::uint32_t>& deviceChannels,
+                   std::optional<std::uint32_t> clock) {
     LinkPlan plan;
-    std::size_t wanted = inputs.size();
+    std::size_t wanted = inputs.size() + (clock ? 1 : 0);
     // The port of index `n` of `node` in one direction, monitor ports or not.
     auto portAt = [&](std::optional<std::uint32_t> node, bool output, bool monitor, std::size_t n) -> std::optional<std::uint32_t> {
         if (!node) return std::nullopt;
@@ -50,6 +51,7 @@ LinkPlan planLinks(const std::map<std::uint32_t, Port>& ports, std::optional<std
     auto add = [&](std::optional<std::uint32_t> from, std::optional<std::uint32_t> to) {
         if (from && to) plan.links.emplace_back(*from, *to);
     };
+    if (clock) add(portNamed(clock, "sync"), portNamed(filter, "sync"));
     // The sink has the device's channels: every one of them reaches an input of its own.
     for (std::size_t c = 0; c < inputs.size(); ++c) add(portAt(sink, true, true, c), portNamed(filter, inputs[c]));
     for (std::size_t s = 0; s < devices.size() && s < deviceChannels.size(); ++s) {
@@ -64,13 +66,43 @@ LinkPlan planLinks(const std::map<std::uint32_t, Port>& ports, std::optional<std
 
 ReaderPlan planReader(const std::map<std::uint32_t, Port>& ports, const Reader& r) {
     ReaderPlan plan;
-    if (r.dead || !r.sink || !r.filter) return plan;
-    const LinkPlan wanted = planLinks(ports, r.sink, r.filter, r.inputs, {}, {});
+    if (r.dead || !r.sink || !r.filter || !r.clock) return plan;
+    const LinkPlan wanted = planLinks(ports, r.sink, r.filter, r.inputs, r.devices, r.deviceChannels, r.clock);
     for (const auto& ends : wanted.links)
         if (!r.made.count(ends)) plan.make.push_back(ends);
-    plan.reads = wanted.complete && r.mixReads && !wanted.links.empty() &&
+    plan.reads = wanted.complete && !wanted.links.empty() &&
                  std::all_of(wanted.links.begin(), wanted.links.end(), [&](const auto& ends) { return r.active.count(ends) != 0; });
     return plan;
+}
+
+StripState stripState(const StripFacts& f) {
+    if (f.held && !f.dead) return StripState::Live;
+    if (f.dead || (!f.sinkLive && !f.sinkRetired) || f.readByLive) return StripState::Leaving;
+    if (f.quitting) return StripState::Parked;
+    if (f.sinkRetired) return StripState::Leaving;
+    return f.sinkParked ? StripState::Parked : StripState::Kept;
+}
+
+StripConduct conductOf(StripState state, const StripFacts& f) {
+    StripConduct c;
+    switch (state) {
+    case StripState::Live:
+        c.linked = c.ownProcedures = true;
+        break;
+    case StripState::Kept:
+        c.linked = c.followsLead = true;
+        break;
+    case StripState::Parked:
+        c.linked = c.passThrough = true;
+        break;
+    case StripState::Leaving:
+        // Its sink's streams leave a graph that does not change under them: its links stay until
+        // the sink goes. One the program still holds goes when the program lets it go.
+        c.linked = f.sinkRetired && !f.dead && !f.readByLive;
+        c.goes = !f.held && !c.linked;
+        break;
+    }
+    return c;
 }
 
 namespace {
@@ -259,7 +291,13 @@ Placement place(const StreamState& s, const std::optional<Strip>& strip, const s
         return belongs && !s.linked ? Placement::Aim : Placement::Leave;
     }
     if (belongs && strip->read) return Placement::Aim;
-    if (s.held && s.heldByLive) return belongs || !known || !s.holdIsOver ? Placement::Hold : Placement::Release;
+    if (s.held && s.heldByLive) {
+        if (belongs || !known) return Placement::Hold;
+        if (s.holdIsOver) return Placement::Release;
+        if (s.keptOnHome) return Placement::AimHome;
+        // Sent to another device by somebody else: it plays there until its strip there reads it.
+        return s.elsewhere ? Placement::Leave : Placement::Hold;
+    }
     // Held by a sink that went: where the session manager sent it, until the strip reads.
     if (s.held) return belongs ? Placement::Leave : Placement::Release;
     return Placement::Leave;

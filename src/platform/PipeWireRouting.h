@@ -154,14 +154,19 @@ bool goesToSink(bool keepsChosen, const std::string& chosen, const std::string& 
 
 // Where one stream of a tapped application goes this turn, decided from what the graph holds now:
 // - Aim: into the application's strip (its sink read by a mix at the fader's level);
-// - Hold: into (or kept in) the sink of ours that holds it now: the strip is not read yet, or the
-//   stream's own device is another one than the strip's and the strip may still follow it there
-//   (a user moving an application's streams one by one, the strip rebuilt on the new device);
+// - AimHome: into the application's strip kept on the device the stream was sent to (read, and
+//   playing the application's procedures): a move there is one relink, straight from where the
+//   session manager put the stream;
+// - Hold: kept in the sink of ours that holds it now: the strip is not read yet, or the stream's own
+//   device is another one than the strip's and the strip may still follow it there (a user moving
+//   an application's streams one by one, the strip rebuilt on the new device);
 // - Release: back where it played before us (or where the user sent it since);
-// - Leave: nothing to do (not ours, not yet known, or it plays where it belongs).
-// A stream is never left playing on its device at full level while its strip may still take it,
-// and never left in a sink of ours that no mix reads for longer than the hold.
-enum class Placement { Leave, Aim, Hold, Release };
+// - Leave: nothing to do (not ours, not yet known, it plays where it belongs, or where somebody
+//   else sent it until its strip there reads it).
+// A stream somebody else sent elsewhere is never moved back into the strip it left: it goes from
+// where it was sent straight into its strip there, once one reads it. It is never left in a sink of
+// ours that no mix reads for longer than the hold.
+enum class Placement { Leave, Aim, AimHome, Hold, Release };
 
 // What the placement reads of one stream.
 struct StreamState {
@@ -175,6 +180,10 @@ struct StreamState {
     bool held = false;          // aimed at a sink of ours
     bool heldByLive = false;    // that sink is still there and ours
     bool holdIsOver = false;    // it has been held away from its strip for the longest hold
+    // Somebody else sent it elsewhere and it plays there now (its target names no sink of ours).
+    bool elsewhere = false;
+    // A strip of its application on the device it chose is kept and read: it goes straight there.
+    bool keptOnHome = false;
 };
 
 // The application's strip the stream's process belongs to: the sink its tap reads.
@@ -207,41 +216,79 @@ struct Port {
     std::string name;
 };
 
-// The links that join every monitor port of a tap sink, channel by channel, to the filter's input
-// ports named in `inputs` (one per sink channel: the mix folds them to the tap's pair), and the
-// filter's outputs "out_<s>_<c>" to the playback ports of each sub-device, as (output port, input
-// port), for every pair whose two ports exist; `complete` tells whether that is all of them. One
-// filter reads every tap sink that feeds the same devices: each tap has input ports of its own on
-// it, the outputs are shared.
+// The links of a strip's mix, as (output port, input port), for every pair whose two ports exist:
+// every monitor port of its tap sink, channel by channel, to the mix's input ports named in
+// `inputs` (one per sink channel: the mix folds them to the tap's pair); the mix's outputs
+// "out_<s>_<c>" to the playback ports of each sub-device; and, with a `clock`, its graph's clock
+// node's "sync" output to the mix's "sync" input, so that the mix runs after the clock counted the
+// cycle. `complete` tells whether that is all of them.
 struct LinkPlan {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> links;
     bool complete = false;
 };
 LinkPlan planLinks(const std::map<std::uint32_t, Port>& ports, std::optional<std::uint32_t> sink,
                    std::optional<std::uint32_t> filter, const std::vector<std::string>& inputs,
-                   const std::vector<std::optional<std::uint32_t>>& devices, const std::vector<std::uint32_t>& deviceChannels);
+                   const std::vector<std::optional<std::uint32_t>>& devices, const std::vector<std::uint32_t>& deviceChannels,
+                   std::optional<std::uint32_t> clock = std::nullopt);
 
-// A reader of a tap sink through a mix filter, as its links see the graph this turn: an aggregate
-// the program reads the sink with, or one the program let go while the sink stayed, which lingers
-// with its ports and links (a parked strip's, or that of a strip its application left for another
-// device). Both are linked by the same rule: whatever takes a link of either away (a patchbay, a
-// port that went and came back), the next turn makes it again while the reader and its sink stay.
+// A strip's mix, as its links see the graph this turn. Every mix is linked by the same rule, whatever
+// its readers' state (live, kept, parked, or leaving while its sink empties): whatever takes a link
+// away (a patchbay, a port that went and came back), the next turn makes it again while the mix and
+// its sink stay.
 struct Reader {
-    bool dead = false;                    // it died, or its mix did: it is linked no more
+    bool dead = false;                    // the mix died: it is linked no more
     std::optional<std::uint32_t> sink;    // its sink's node, while the sink is one of ours that stays
-    std::optional<std::uint32_t> filter;  // its mix filter's node
-    std::vector<std::string> inputs;      // its input ports on the filter, one per channel of the sink
-    bool mixReads = false;                // every output link of its mix is made and carries audio
+    std::optional<std::uint32_t> filter;  // the mix's node
+    std::optional<std::uint32_t> clock;   // its graph's clock node
+    std::vector<std::string> inputs;      // its input ports, one per channel of the sink
+    std::vector<std::optional<std::uint32_t>> devices;  // its sub-devices' nodes
+    std::vector<std::uint32_t> deviceChannels;
     std::set<std::pair<std::uint32_t, std::uint32_t>> made, active;  // its links made, those carrying audio
 };
-// What a reader needs this turn: the links to make, and whether it reads its sink (every link from
-// the sink to its devices made and carrying audio).
+// What a mix needs this turn: the links to make, and whether it reads its sink (every link from the
+// sink and the clock to its devices made and carrying audio).
 struct ReaderPlan {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> make;
     bool reads = false;
     friend bool operator==(const ReaderPlan&, const ReaderPlan&) = default;
 };
 ReaderPlan planReader(const std::map<std::uint32_t, Port>& ports, const Reader& reader);
+
+// The life of one reader of a strip (an aggregate: a tap's, or one the program let go while its sink
+// stayed), decided here alone; what each state does follows from it (StripConduct).
+// - Live: the program reads the strip through it; its own IO procedures run.
+// - Kept: its application left it for a strip on another device (its tap rebuilt there); it stays in
+//   its device's graph, so that a move back only relinks the streams, and plays the application's
+//   live procedures while a stream on its way is still in its sink.
+// - Parked: its application is back at its defaults (or the program quits); it plays its sink at
+//   unity, as the device would, until the sink has rested.
+// - Leaving: it, its mix or a device died, its sink is on its way out (its streams put back), or a
+//   live reader of its sink took over: silent, and gone once nothing can play through it.
+enum class StripState { Live, Kept, Parked, Leaving };
+
+struct StripFacts {
+    bool held = false;        // the program's: not let go
+    bool dead = false;        // it, its mix, a device of its mix or its sink's node went
+    bool sinkLive = false;    // its sink is one of ours that stays (not retired)
+    bool sinkRetired = false; // its sink was let go: its streams are put back, then it goes
+    bool sinkParked = false;  // no tap reads its sink any more: it rests before it goes
+    bool readByLive = false;  // another reader of its sink, the program's, reads it with every link carrying
+    bool quitting = false;    // the program quits: whatever it let go plays its sink at unity
+};
+StripState stripState(const StripFacts& facts);
+
+// What a reader does in each state. Every reader's links are passive, whatever its state: they never
+// keep a device awake; only a stream playing into its sink does, as it would play into the device
+// itself, so a strip with nothing in it lets its device suspend and wakes with the stream, unbuilt.
+struct StripConduct {
+    bool linked = false;         // its links are made again when taken away
+    bool ownProcedures = false;  // its own IO procedures run
+    bool followsLead = false;    // it runs its application's live procedures while its sink carries sound
+    bool passThrough = false;    // it plays its sink at unity
+    bool goes = false;           // it is taken off the server now
+    friend bool operator==(const StripConduct&, const StripConduct&) = default;
+};
+StripConduct conductOf(StripState state, const StripFacts& facts);
 
 // What one channel of a tap sink adds to each side of the tap's stereo mixdown.
 struct Fold {
@@ -278,6 +325,7 @@ std::vector<float> monoFold(const std::vector<std::string>& positions, const std
 // A link of the graph, by the nodes it joins.
 struct Link {
     std::uint32_t output = 0, input = 0;
+    std::uint64_t since = 0;  // when the registry showed it (monotonic ns; 0: unknown)
 };
 
 // Target writes, one move in flight per stream. A stream sent elsewhere while the session manager is

@@ -118,7 +118,8 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         });
         for (AudioObjectID object : found.died) reportDead(object);
         const PipeWireAppSinks::Outcome out = sinks.reconcile(
-            {found.read, found.lingering, found.refused, found.asking, found.quantumMoving}, monotonicNanoseconds(), final, closing,
+            {found.read, found.lingering, found.keptRead, found.refused, found.asking, found.quantumMoving},
+            monotonicNanoseconds(), final, closing,
             [this](std::uint32_t stream) {
                 if (session.connection) session.connection->reportStream(stream);
             });
@@ -126,7 +127,12 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         // counts as its user: a tap made next of that name makes it anew.
         for (auto& [object, t] : taps)
             if (out.retired.count(t.sink) || out.removed.count(t.sink)) t.sink.clear();
-        const bool latencyWaits = mixes.apply(out.parked, out.removed, out.takeBack, found.read, out.quietFor);
+        PipeWireMixes::SinkFates fates{out.parked, out.retired, out.removed, out.takeBack, found.read,
+                                       [this](const std::string& sink) { return sinks.place(sink).has_value(); }};
+        const std::uint64_t now = monotonicNanoseconds();
+        const bool latencyWaits = mixes.apply(fates, [&](const std::string& sink) {
+            return std::min(out.quietFor, now - std::min(now, lastStreamLink(sink)));
+        });
         mixes.follow([this](const std::string& sink) { return sinks.identityOf(sink); });
         if (awaitingRetired && sinks.retiredGone()) pw_thread_loop_signal(session.pw->loop, false);
         if (tick) {
@@ -134,6 +140,20 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
             const bool waiting = out.waiting || latencyWaits;
             pw_loop_update_timer(loop(), tick, waiting ? &period : nullptr, waiting ? &period : nullptr, false);
         }
+    }
+
+    // When a stream was last linked to any node of the graph `sink` plays in (monotonic ns; 0 for
+    // never): a stream linked a moment ago, by anyone, is still settling.
+    std::uint64_t lastStreamLink(const std::string& sink) const {
+        const std::set<std::string> names = mixes.graphOf(sink);
+        std::uint64_t last = 0;
+        for (const auto& [id, l] : graph.links) {
+            const auto output = graph.nodes.find(l.output), input = graph.nodes.find(l.input);
+            if (output != graph.nodes.end() && output->second.playback && input != graph.nodes.end() &&
+                names.count(input->second.name))
+                last = std::max(last, l.since);
+        }
+        return last;
     }
 
     void reportDead(AudioObjectID object) {
@@ -231,7 +251,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
             if (graph.nodes[id].playback) sinks.streamSeen(id);
         } else if (std::strcmp(type, PW_TYPE_INTERFACE_Link) == 0) {
             graph.links[id] = {std::uint32_t(dictNumber(props, PW_KEY_LINK_OUTPUT_NODE)),
-                               std::uint32_t(dictNumber(props, PW_KEY_LINK_INPUT_NODE))};
+                               std::uint32_t(dictNumber(props, PW_KEY_LINK_INPUT_NODE)), monotonicNanoseconds()};
         } else if (std::strcmp(type, PW_TYPE_INTERFACE_Port) == 0) {
             routing::Port p;
             p.id = id;
@@ -357,8 +377,7 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
     // Stops the IO procedure `proc` of `device`: returns once no cycle calls it.
     OSStatus stopSlot(AudioObjectID device, IOProcID proc) {
         return withSlot(device, proc, [this](PipeWireMixes::Aggregate& a, Render::Slot& s) {
-            stopSlots(*a.mix->render, *a.render, &s);
-            mixes.drainCycles();  // a kept strip that follows this aggregate ran it too
+            mixes.stopProcedures(a, &s);
             return kStatusOK;
         });
     }
@@ -564,11 +583,10 @@ OSStatus PipeWireTaps::createAggregateDevice(const QVariantMap& description, Aud
         return kStatusUnspecified;
     }
     // The aggregate it took over (if any) plays its sink at unity until its procedure starts; any
-    // other that still reads the sink falls silent, since this one plays it from now on. The strips
-    // its application left on other devices play its procedures while their sinks still carry sound:
-    // a stream still on its way from one of them is heard at the fader's level there until it is in
-    // this one.
-    d.mixes.passThrough(sinkName, false);
+    // other that still reads the sink plays it until this one has its frames, and falls silent in
+    // that cycle (SinkTurn). The strips its application left on other devices play its procedures
+    // while their sinks still carry sound: a stream still on its way from one of them is heard at
+    // the fader's level there until it is in this one.
     d.mixes.follow([&d](const std::string& sink) { return d.sinks.identityOf(sink); });
     d.changed();  // its links, and the streams that started while no tap used the sink
     device = id;

@@ -246,7 +246,7 @@ TEST_F(PipeWireCopiesTest, AStripItsApplicationLeftForAnotherDeviceIsKeptReadFor
             return !links.isEmpty() && std::all_of(links.begin(), links.end(), [&](const QString& l) { return l.endsWith(sink); });
         });
     };
-    ASSERT_TRUE(moveTo(PrivatePipeWire::kQuadSink)) << pipewire_->linksFrom(player->processId()).join(", ").toStdString();
+    ASSERT_TRUE(moveTo(PrivatePipeWire::kQuadSink)) << pipewire_->linksFrom(player->processId()).join(", ").toStdString() << pipewire_->run("pw-link", {"-l"}).toStdString() << pipewire_->run("pw-dump", {}).size();
     ASSERT_TRUE(moveTo(PrivatePipeWire::kStereoSink)) << pipewire_->linksFrom(player->processId()).join(", ").toStdString();
     EXPECT_TRUE(eventually([&] { return near(stereo.peak(0), 0.25f); })) << stereo.peak(0);
     EXPECT_EQ(pipewire_->nodesNamed(playersSinkOnStereo()).join(", ").toStdString(), strip.join(", ").toStdString());

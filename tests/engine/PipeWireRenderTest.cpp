@@ -11,6 +11,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
@@ -119,10 +120,10 @@ TEST_F(PipeWireRenderTest, ATapReplacedByAnotherOfItsApplicationHandsOverWithout
     EXPECT_LE(gaps.size(), 1u) << "longest milliseconds without the tone: " << testing::PrintToString(gaps);
 }
 
-// Two applications tapped onto one device read through one mix node, and each keeps its own
-// strip: one fader, one mute, and one application let go (heard at unity) while the other stays
-// tapped.
-TEST_F(PipeWireRenderTest, ApplicationsOnOneDeviceShareOneMixAndEachKeepsItsOwnStrip) {
+// Two applications tapped onto one device each keep their own strip, read through a mix of its own
+// after the device's one clock: one fader, one mute, and one application let go (heard at unity)
+// while the other stays tapped.
+TEST_F(PipeWireRenderTest, ApplicationsOnOneDeviceEachKeepTheirOwnStripAndMix) {
     SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
     const QString other = pipewire_->folder() + "/other-player";
     ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable("pw-cat"), other));
@@ -139,7 +140,8 @@ TEST_F(PipeWireRenderTest, ApplicationsOnOneDeviceShareOneMixAndEachKeepsItsOwnS
     secondTap->start({output(PrivatePipeWire::kStereoSink)});
     EXPECT_TRUE(eventually([&] { return near(stereo.peak(0), 0.25f) && near(stereo.peak(1), 0.25f); })) << stereo.peak(0);
     const QString nodes = pipewire_->run("pw-cli", {"ls", "Node"});
-    EXPECT_EQ(nodes.count("quellor.mix."), 1) << nodes.toStdString();
+    EXPECT_EQ(nodes.count("quellor.mix."), 2) << nodes.toStdString();
+    EXPECT_EQ(nodes.count("quellor.clock."), 1) << nodes.toStdString();
     EXPECT_EQ(nodes.count("quellor.strip."), 2) << nodes.toStdString();
 
     firstTap->setMuted(true);
@@ -152,11 +154,11 @@ TEST_F(PipeWireRenderTest, ApplicationsOnOneDeviceShareOneMixAndEachKeepsItsOwnS
     EXPECT_TRUE(eventually([&] { return stereo.peak(0) < 0.001f; })) << stereo.peak(0);
     firstTap.reset();
     EXPECT_TRUE(eventually([&] { return near(stereo.peak(0, 480), 0.5f); })) << stereo.peak(0);
-    EXPECT_EQ(pipewire_->run("pw-cli", {"ls", "Node"}).count("quellor.mix."), 1);
-    // The sinks of applications back at their defaults keep the mix while they play; it goes with
-    // them once they have rested.
+    EXPECT_EQ(pipewire_->run("pw-cli", {"ls", "Node"}).count("quellor.mix."), 2);
+    // The sinks of applications back at their defaults keep their mixes while they play; they go
+    // with them once they have rested.
     secondTap.reset();
-    EXPECT_EQ(pipewire_->run("pw-cli", {"ls", "Node"}).count("quellor.mix."), 1);
+    EXPECT_EQ(pipewire_->run("pw-cli", {"ls", "Node"}).count("quellor.mix."), 2);
     for (QProcess* player : {&first, &second}) {
         player->kill();
         player->waitForFinished();
@@ -448,54 +450,78 @@ TEST_F(PipeWireRenderTest, EveryLayoutPlaysOnEveryDeviceAtItsFadersLevelOnMainAn
     }
 }
 
-// The input ports of each mix filter, as pw-dump lists them.
-std::vector<int> mixInputs(PrivatePipeWire& pipewire) {
-    const QJsonArray objects = QJsonDocument::fromJson(pipewire.run("pw-dump", {}).toUtf8()).array();
-    std::map<qint64, int> inputs;
-    for (const QJsonValue& o : objects)
-        if (o["type"].toString().endsWith(":Node") && o["info"]["props"]["node.name"].toString().startsWith("quellor.mix."))
-            inputs[o["id"].toInteger()] = 0;
-    for (const QJsonValue& o : objects) {
-        const QJsonObject props = o["info"]["props"].toObject();
-        auto mix = inputs.find(props["node.id"].toInteger());
-        if (o["type"].toString().endsWith(":Port") && mix != inputs.end() && props["port.direction"].toString() == "in")
-            ++mix->second;
-    }
-    std::vector<int> counts;
-    for (const auto& [id, n] : inputs) counts.push_back(n);
-    return counts;
+// A sine tone of `frequency` at half scale, 60 s of 48 kHz stereo, in the private server's folder.
+QString halfScaleToneAt(PrivatePipeWire& pipewire, int frequency) {
+    const QString file = pipewire.folder() + "/half-" + QString::number(frequency) + ".wav";
+    if (!QFile::exists(file))
+        pipewire.run("sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", file, "synth", "60", "sine", QString::number(frequency),
+                             "vol", "0.5"});
+    return file;
 }
 
-// Past the ports a mix filter is made with (six 5.1 applications take 36), the next tap of the same
-// device reads through a filter of its own beside it: a running filter never gets a port, and both
-// filters play on the device.
-TEST_F(PipeWireRenderTest, TapsPastTheMixPortsReadThroughAnotherMixAndNoRunningMixGetsAPort) {
-    ASSERT_TRUE(pipewire_->addSink(PrivatePipeWire::kSurroundSink, PrivatePipeWire::kSurroundPositions));
-    SinkProbe& surround = probe(PrivatePipeWire::kSurroundSink, 6);
-    std::vector<std::unique_ptr<ProcessTap>> taps;
-    for (int i = 1; i <= 6; ++i) {
-        const QString copy = pipewire_->folder() + "/surround-app-" + QString::number(i);
-        ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable("pw-cat"), copy));
+// A copy of pw-cat under a name of its own: another application.
+QString applicationNamed(PrivatePipeWire& pipewire, const QString& name) {
+    const QString copy = pipewire.folder() + "/" + name;
+    if (!QFile::exists(copy)) {
+        QFile::copy(QStandardPaths::findExecutable("pw-cat"), copy);
         QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeUser);
-        const AudioObjectID process = processOf(playSurround(*pipewire_, copy).processId());
-        ASSERT_NE(process, 0u) << i;
-        // Only the last is heard: the players' tones would beat against one another.
-        taps.push_back(std::make_unique<ProcessTap>(kHalfGainFader, 1.0f, std::vector<AudioObjectID>{process}, i < 6));
-        taps.back()->start({output(PrivatePipeWire::kSurroundSink)});
     }
-    auto front = [&] { return surround.frames() < 4800 ? 0.0f : surround.toneLevel(0, surround.frames() - 4800, 4800, 300); };
-    EXPECT_TRUE(eventually([&] { return near(front(), 0.25f); })) << front();
-    // Polled: a dump of the graph on a loaded machine may come back empty now and then.
-    const std::vector<int> twoMixes{32, 32};
-    std::vector<int> inputs;
-    EXPECT_TRUE(eventually([&] { return (inputs = mixInputs(*pipewire_)) == twoMixes; }))
-        << testing::PrintToString(inputs);
+    return copy;
+}
 
-    taps.back()->setMuted(true);
-    taps.front()->setMuted(false);
-    EXPECT_TRUE(eventually([&] { return near(front(), 0.25f) && surround.peak(0, 480) > 0.1f; })) << front();
-    EXPECT_TRUE(eventually([&] { return (inputs = mixInputs(*pipewire_)) == twoMixes; }))
-        << testing::PrintToString(inputs);
+// An application stopped while it plays (a terminal player paused with Ctrl+Z, a program under a
+// debugger, a hung audio thread: SIGSTOP) holds up its own strip alone. The other application tapped
+// on the same device plays on at its fader's level all through the stop, as an untapped one does,
+// and the stopped one is heard again through its strip once it goes on.
+TEST_F(PipeWireRenderTest, AStoppedApplicationLeavesEveryOtherApplicationOnItsDevicePlaying) {
+    SinkProbe& stereo = probe(PrivatePipeWire::kStereoSink, 2);
+    QProcess& stopped = pipewire_->launch(applicationNamed(*pipewire_, "stopping-app"),
+                                          {"--playback", "--target", PrivatePipeWire::kStereoSink, halfScaleToneAt(*pipewire_, 300)});
+    QProcess& playing = pipewire_->launch(applicationNamed(*pipewire_, "playing-app"),
+                                          {"--playback", "--target", PrivatePipeWire::kStereoSink, halfScaleToneAt(*pipewire_, 1000)});
+    pipewire_->launch("pw-play", {"--target", PrivatePipeWire::kStereoSink, halfScaleToneAt(*pipewire_, 2000)});
+    const AudioObjectID stoppedProcess = processOf(stopped.processId()), playingProcess = processOf(playing.processId());
+    ASSERT_NE(stoppedProcess, 0u);
+    ASSERT_NE(playingProcess, 0u);
+    std::vector<std::unique_ptr<ProcessTap>> taps;
+    for (AudioObjectID process : {stoppedProcess, playingProcess}) {
+        taps.push_back(std::make_unique<ProcessTap>(kHalfGainFader, 1.0f, std::vector<AudioObjectID>{process}, false));
+        taps.back()->start({output(PrivatePipeWire::kStereoSink)});
+    }
+    // Each tone's level over the last tenth of a second.
+    auto level = [&](double frequency) {
+        return stereo.frames() < 4800 ? 0.0f : stereo.toneLevel(0, stereo.frames() - 4800, 4800, frequency);
+    };
+    ASSERT_TRUE(eventually([&] { return near(level(300), 0.25f) && near(level(1000), 0.25f) && near(level(2000), 0.5f); }))
+        << level(300) << " " << level(1000) << " " << level(2000);
+    // Each strip reads through a mix of its own, after the device's one clock.
+    const QString nodes = pipewire_->run("pw-cli", {"ls", "Node"});
+    EXPECT_EQ(nodes.count("quellor.mix."), 2) << nodes.toStdString();
+    EXPECT_EQ(nodes.count("quellor.clock."), 1) << nodes.toStdString();
+
+    for (int stop = 0; stop < 2; ++stop) {
+        SCOPED_TRACE(stop);
+        stereo.poll();
+        const std::size_t from = stereo.frames();
+        ::kill(pid_t(stopped.processId()), SIGSTOP);
+        ASSERT_TRUE(eventually([&] { return stereo.frames() >= from + 96000; }));  // two seconds stopped
+        ::kill(pid_t(stopped.processId()), SIGCONT);
+        // Every tenth of a second of the stop (the first aside: the stop lands within it). One
+        // strip's stop used to hold up every strip of its device: the other application was heard
+        // in hardly any of them. A busy machine's late cycles take a moment of a stream now and
+        // then, the untapped one's too, so a few tenths may come short.
+        int heard = 0, blocks = 0;
+        std::string levels;
+        for (std::size_t at = from + 4800; at + 4800 <= from + 96000; at += 4800, ++blocks) {
+            const float other = stereo.toneLevel(0, at, 4800, 1000);
+            heard += other > 0.05f;
+            levels += std::to_string(other).substr(0, 5) + "/" + std::to_string(stereo.toneLevel(0, at, 4800, 2000)).substr(0, 5) + " ";
+        }
+        EXPECT_GE(heard * 4, blocks * 3) << "tenths of a second of the stop in which the other tapped application was heard, "
+                                         << "of " << blocks << " (its level/the untapped one's): " << levels;
+        EXPECT_TRUE(eventually([&] { return near(level(300), 0.25f) && near(level(1000), 0.25f); }))
+            << "the stopped application is heard again through its strip: " << level(300) << " " << level(1000);
+    }
 }
 
 // Holds a tap on the quad sink (or the sink named in QUELLOR_TEST_TAP_SINK) for each process named

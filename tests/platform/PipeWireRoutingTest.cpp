@@ -28,6 +28,14 @@ TEST(PipeWireRoutingTest, AStreamGoesIntoItsStripOnceReadIsHeldWhileItsStripMayF
         s.linked = linked;
         return s;
     };
+    // Held, then sent to the headset by the user: it plays there now; or gone along with another
+    // stream of its application the user sent there, still in the strip it was in.
+    auto sentToHeadset = [&](bool plays, bool kept, bool over = false) {
+        StreamState s = stream(headset, true, true, over);
+        s.elsewhere = plays;
+        s.keptOnHome = kept;
+        return s;
+    };
     struct Case {
         const char* what;
         StreamState stream;
@@ -44,8 +52,16 @@ TEST(PipeWireRoutingTest, AStreamGoesIntoItsStripOnceReadIsHeldWhileItsStripMayF
         {"strip not read yet: left where it plays", stream(""), notReadYet, P::Leave},
         {"strip not read yet, held by the old strip: stays there", stream("", true), notReadYet, P::Hold},
         {"chose another device, never held: keeps it", stream(headset), onSpeakers, P::Leave},
-        {"sent elsewhere by the user while held: held while the strip may follow", stream(headset, true), onSpeakers, P::Hold},
-        {"... and let go to the user's device once the hold is over", stream(headset, true, true, true), onSpeakers, P::Release},
+        // A move is one relink: never back into the strip it left.
+        {"sent elsewhere by the user while held: plays there while the strip may follow", sentToHeadset(true, false),
+         onSpeakers, P::Leave},
+        {"sent where its application's strip is kept: straight into it", sentToHeadset(true, true), onSpeakers, P::AimHome},
+        {"gone along with the user's move: stays in the strip while it may follow", sentToHeadset(false, false),
+         onSpeakers, P::Hold},
+        {"gone along, its application's strip kept there: straight into it", sentToHeadset(false, true), onSpeakers,
+         P::AimHome},
+        {"... and let go to the user's device once the hold is over", sentToHeadset(true, true, true), onSpeakers, P::Release},
+        {"the strip followed it there: in", sentToHeadset(true, false), Strip{headset, true, true, false}, P::Aim},
         {"held by a sink that went, away from the strip's device: back where it played", stream(headset, true, false), onSpeakers, P::Release},
         {"held by a sink that went, strip not read: left where the session manager put it", stream("", true, false), notReadYet, P::Leave},
         {"routed in the mix: every stream, as it shows, even one that chose elsewhere", stream(std::nullopt), routed, P::Aim},
@@ -174,58 +190,70 @@ TEST(PipeWireRoutingTest, LinksJoinTheSinkMonitorTheFilterAndEachDeviceChannelBy
     EXPECT_EQ(early.links, (Links{{52, 21}, {51, 28}, {53, 29}}));
     EXPECT_FALSE(early.complete);
 
-    // One filter reads several sinks: a second tap's ports of its own on it, and the shared
-    // outputs planned apart, with no input.
-    add(26, 20, false, false, 5, "in_3");
-    add(27, 20, false, false, 6, "in_4");
-    EXPECT_EQ(planLinks(ports, 10, 20, {"in_3", "in_4"}, {}, {}).links, (Links{{11, 26}, {12, 27}}));
-    EXPECT_FALSE(planLinks(ports, 10, 20, {"in_3", "in_7"}, {}, {}).complete);
-    const LinkPlan outputs = planLinks(ports, std::nullopt, 20, {}, {30, 40}, {2, 1});
-    EXPECT_EQ(outputs.links, (Links{{23, 31}, {24, 32}, {25, 41}}));
-    EXPECT_TRUE(outputs.complete);
+    // The mix runs after its graph's clock: the clock node 70's "sync" output to the mix's "sync"
+    // input, and nothing counts as complete without it.
+    add(71, 70, true, false, 0, "sync");
+    add(81, 20, false, false, 9, "sync");
+    const LinkPlan clocked = planLinks(ports, 60, 20, {"in_1"}, {40}, {1}, 70);
+    EXPECT_EQ(clocked.links, (Links{{71, 81}, {61, 21}, {23, 41}}));
+    EXPECT_TRUE(clocked.complete);
+    ports.erase(71);
+    EXPECT_FALSE(planLinks(ports, 60, 20, {"in_1"}, {40}, {1}, 70).complete);
 }
 
-// Every reader of a tap sink is linked by one rule, whether the program reads the sink through it
-// or let it go and it lingers (a parked strip, or one its application left for another device): a
-// link taken away is made again while the reader and its sink stay, and a sink counts as read only
-// once every link from it to its devices carries audio.
-TEST(PipeWireRoutingTest, EveryReaderLiveOrLingeringHasItsLinksMadeAgainAndReadsOnceTheyAllCarry) {
-    // A stereo sink 10 (monitor ports 11, 12) read on the inputs 21, 22 of filter 20.
+// Every mix of a strip is linked by one rule, whatever the state of its readers (live, kept for a
+// move back, parked at unity, or leaving while its sink empties): a link taken away is made again
+// while the mix and its sink stay, and a sink counts as read only once every link from it and the
+// clock to its devices carries audio.
+TEST(PipeWireRoutingTest, EveryMixHasItsLinksMadeAgainAndReadsOnceTheyAllCarry) {
+    // A stereo sink 10 (monitor ports 11, 12) read on the inputs 21, 22 of mix 20, after clock 70,
+    // onto the mono device 40.
     std::map<std::uint32_t, Port> ports{{11, {11, 10, true, true, 0, "monitor_FL"}},
                                         {12, {12, 10, true, true, 1, "monitor_FR"}},
                                         {21, {21, 20, false, false, 0, "in_1"}},
-                                        {22, {22, 20, false, false, 1, "in_2"}}};
+                                        {22, {22, 20, false, false, 1, "in_2"}},
+                                        {29, {29, 20, false, false, 2, "sync"}},
+                                        {23, {23, 20, true, false, 0, "out_1_1"}},
+                                        {41, {41, 40, false, false, 0, "playback_MONO"}},
+                                        {71, {71, 70, true, false, 0, "sync"}}};
     using Ends = std::pair<std::uint32_t, std::uint32_t>;
-    const Ends left{11, 21}, right{12, 22};
-    auto reader = [&](std::set<Ends> made, std::set<Ends> active, bool mixReads = true) {
+    const Ends clock{71, 29}, left{11, 21}, right{12, 22}, out{23, 41};
+    const std::set<Ends> all{clock, left, right, out};
+    auto reader = [&](std::set<Ends> made, std::set<Ends> active) {
         Reader r;
         r.sink = 10;
         r.filter = 20;
+        r.clock = 70;
         r.inputs = {"in_1", "in_2"};
-        r.mixReads = mixReads;
+        r.devices = {40};
+        r.deviceChannels = {1};
         r.made = std::move(made);
         r.active = std::move(active);
         return r;
     };
-    Reader dead = reader({left, right}, {left, right}), sinkGone = reader({right}, {right}), filterGone = reader({}, {});
+    Reader dead = reader(all, all), sinkGone = reader({right}, {right}), filterGone = reader({}, {}),
+           clockGone = reader(all, all);
     dead.dead = true;
     sinkGone.sink.reset();
     filterGone.filter.reset();
+    clockGone.clock.reset();
     struct Case {
         const char* what;
         Reader reader;
         ReaderPlan expected;
     };
     const Case cases[] = {
-        {"new: every link made", reader({}, {}), {{left, right}, false}},
-        {"every link carries audio: reads", reader({left, right}, {left, right}), {{}, true}},
-        {"a link not carrying audio yet: not read", reader({left, right}, {left}), {{}, false}},
-        {"its mix's links not carrying audio: not read", reader({left, right}, {left, right}, false), {{}, false}},
-        // Live, parked at unity or kept for a move back: a link a patchbay removed is made again.
-        {"its left link removed: made again", reader({right}, {right}), {{left}, false}},
+        {"new: every link made", reader({}, {}), {{clock, left, right, out}, false}},
+        {"every link carries audio: reads", reader(all, all), {{}, true}},
+        {"a link not carrying audio yet: not read", reader(all, {clock, left, out}), {{}, false}},
+        {"its output not carrying audio: not read", reader(all, {clock, left, right}), {{}, false}},
+        {"its clock's link not carrying: not read", reader(all, {left, right, out}), {{}, false}},
+        // A link a patchbay removed is made again, whoever reads through the mix.
+        {"its left link removed: made again", reader({clock, right, out}, {clock, right, out}), {{left}, false}},
         {"dead: nothing", dead, {{}, false}},
         {"its sink on its way out: nothing made again", sinkGone, {{}, false}},
-        {"its mix gone: nothing", filterGone, {{}, false}},
+        {"the mix gone: nothing", filterGone, {{}, false}},
+        {"its clock gone: nothing", clockGone, {{}, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -233,7 +261,58 @@ TEST(PipeWireRoutingTest, EveryReaderLiveOrLingeringHasItsLinksMadeAgainAndReads
     }
     // A port of the sink not shown yet: what can be linked is, and it does not read.
     ports.erase(12);
-    EXPECT_EQ(planReader(ports, reader({left}, {left})), (ReaderPlan{{}, false}));
+    EXPECT_EQ(planReader(ports, reader({clock, left, out}, {clock, left, out})), (ReaderPlan{{}, false}));
+}
+
+// Each reader of a strip is in one state, and what it does follows from that state alone.
+TEST(PipeWireRoutingTest, AReadersStateFollowsFromItsFactsAndItsConductFromItsState) {
+    using S = StripState;
+    struct Case {
+        const char* what;
+        StripFacts facts;
+        StripState state;
+        StripConduct conduct;  // linked, own procedures, follows its lead, pass-through, goes
+    };
+    StripFacts held{true, false, true, false, false, false, false};
+    StripFacts letGo = held;
+    letGo.held = false;
+    auto with = [](StripFacts f, auto change) {
+        change(f);
+        return f;
+    };
+    const Case cases[] = {
+        {"the program's, its sink there", held, S::Live, {true, true, false, false, false}},
+        {"the program's, its application back at its defaults meanwhile", with(held, [](auto& f) { f.sinkParked = true; }),
+         S::Live, {true, true, false, false, false}},
+        {"the program's, dead: the program lets it go", with(held, [](auto& f) { f.dead = true; }), S::Leaving,
+         {false, false, false, false, false}},
+        {"let go for a strip on another device", letGo, S::Kept, {true, false, true, false, false}},
+        {"let go, its application back at its defaults", with(letGo, [](auto& f) { f.sinkParked = true; }), S::Parked,
+         {true, false, false, true, false}},
+        {"let go as the program quits", with(letGo, [](auto& f) { f.quitting = true; }), S::Parked,
+         {true, false, false, true, false}},
+        {"let go, its sink retired: silent while its streams leave", with(letGo, [](auto& f) {
+             f.sinkLive = false;
+             f.sinkRetired = true;
+         }),
+         S::Leaving, {true, false, false, false, false}},
+        {"let go, its sink retired as the program quits", with(letGo, [](auto& f) {
+             f.sinkLive = false;
+             f.sinkRetired = true;
+             f.quitting = true;
+         }),
+         S::Parked, {true, false, false, true, false}},
+        {"let go, its sink gone", with(letGo, [](auto& f) { f.sinkLive = false; }), S::Leaving,
+         {false, false, false, false, true}},
+        {"let go, a live reader of its sink took over", with(letGo, [](auto& f) { f.readByLive = true; }), S::Leaving,
+         {false, false, false, false, true}},
+        {"let go, dead", with(letGo, [](auto& f) { f.dead = true; }), S::Leaving, {false, false, false, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(stripState(c.facts), c.state);
+        EXPECT_EQ(conductOf(c.state, c.facts), c.conduct);
+    }
 }
 
 // What PipeWire 0.3.65 puts into each channel of a sink from each channel of a stream
