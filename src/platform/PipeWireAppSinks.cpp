@@ -106,6 +106,7 @@ bool PipeWireAppSinks::use(const std::string& name, const Claim& claim, double r
     AppSink& s = it->second;
     ownTargets_.insert(name);
     ++s.users;
+    s.aheadSince = 0;
     s.parked = false;
     s.releaseReady = false;
     s.keepsChosen = claim.keepsChosen;
@@ -179,7 +180,9 @@ PipeWireAppSinks::Outcome PipeWireAppSinks::reconcileInto(const MixView& mixes, 
         if (auto it = sinks_.find(name); it != sinks_.end()) it->second.read = true;
     examineNewStreams();
     decideUnused(mixes, now);
-    followMoves(changed);
+    followMoves(changed, now);
+    // A sink made ahead for a move is on the server by the time its reader is linked.
+    if (session_.known && session_.connected() && !closing) makeNodes();
     // After a lost connection nothing is written: the server removed our objects, and the session
     // manager sends their streams to their devices.
     if (session_.known && session_.connected()) placeStreams(now, mixes, final, out);
@@ -190,6 +193,7 @@ PipeWireAppSinks::Outcome PipeWireAppSinks::reconcileInto(const MixView& mixes, 
     removeRetired(now, final, out);
     for (const auto& [name, s] : sinks_) {
         if (s.parked) out.parked.insert(name);
+        if (s.aheadSince) out.ahead[name] = s.device;
         if (s.users <= 0 && !s.releaseReady) out.waiting = true;
     }
     for (const RetiredSink& r : retired_) out.retired.insert(r.name);
@@ -360,6 +364,8 @@ void PipeWireAppSinks::decideUnused(const MixView& mixes, std::uint64_t now) {
     std::vector<std::string> retiring;
     for (auto& [name, s] : sinks_) {
         if (s.users > 0 || !s.releaseReady) continue;
+        // One made ahead of its tap waits for its reader, no longer than a stream is held.
+        if (s.aheadSince && !mixes.lingering.count(name) && now - s.aheadSince < kLongestHold) continue;
         // Its application has a tap on another of its sinks, or had one in this turn of the main
         // loop: a tap rebuilt on another device is destroyed and made again in one turn.
         const bool superseded = std::any_of(sinks_.begin(), sinks_.end(), [&](const auto& o) {
@@ -393,7 +399,7 @@ void PipeWireAppSinks::decideUnused(const MixView& mixes, std::uint64_t now) {
 // desktop's sound settings or pactl, another program) keeps that choice as where it goes back to
 // and where it chose to play: the strip follows it there, or takes it back where the mix routes
 // its application (routing::place).
-void PipeWireAppSinks::followMoves(std::vector<std::uint32_t>& changed) {
+void PipeWireAppSinks::followMoves(std::vector<std::uint32_t>& changed, std::uint64_t now) {
     PipeWireConnection* connection = session_.connection;
     // The streams somebody else sent elsewhere this turn, with the device each played on before.
     std::vector<std::pair<std::uint32_t, std::string>> moved;
@@ -434,6 +440,13 @@ void PipeWireAppSinks::followMoves(std::vector<std::uint32_t>& changed) {
         const Held& leader = held_.at(stream);
         const AppSink* strip = stripOf(leader.pid);
         if (!strip || !strip->keepsChosen) continue;
+        // Sent to a device where its application has no strip yet: one is made there now, ahead of
+        // the tap that follows it, so that the stream goes from where it was sent straight into it,
+        // at the fader's level from its first moment there.
+        if (const auto sentTo = connection ? connection->chosenSinkOfStream(stream) : std::nullopt) {
+            const std::string device = sentTo->empty() ? connection->defaultSinkName() : *sentTo;
+            if (!device.empty() && device != strip->device) makeAhead(*strip, device, now);
+        }
         for (auto& [other, h] : held_) {
             if (other == stream || stripOf(h.pid) != strip || h.before == leader.before ||
                 std::any_of(moved.begin(), moved.end(), [other = other](const auto& m) { return m.first == other; }))
@@ -446,6 +459,34 @@ void PipeWireAppSinks::followMoves(std::vector<std::uint32_t>& changed) {
             changed.push_back(other);
         }
     }
+}
+
+// A strip of the application of `strip` on `device`, in the device's shape, with no tap yet: its
+// reader is kept by the mixes, playing the application's live procedures, and the engine's tap that
+// follows the stream there takes it over as it stands. Nothing where the application has one there
+// already, or one on its way out.
+void PipeWireAppSinks::makeAhead(const AppSink& strip, const std::string& device, std::uint64_t now) {
+    const std::string name = sinkName(strip.identity, device);
+    if (sinks_.count(name) || strip.format.rate == 0 ||
+        std::any_of(retired_.begin(), retired_.end(), [&](const RetiredSink& r) { return r.name == name; }))
+        return;
+    const auto node = graph_.nodeNamed(device);
+    if (!node || !session_.connection) return;
+    std::uint32_t channels = 0;
+    for (const auto& [id, p] : graph_.ports) channels += p.node == *node && !p.output && !p.monitor;
+    const auto format = pwformat::sinkFormat(strip.format.rate, channels, session_.connection->audioPosition(device));
+    if (!format) return;
+    AppSink s;
+    s.format = *format;
+    s.positions = pwformat::positionNames(format->position);
+    s.identity = strip.identity;
+    s.device = device;
+    s.keepsChosen = true;
+    s.releaseReady = true;
+    s.aheadSince = now;
+    sinks_.emplace(name, std::move(s));
+    ownTargets_.insert(name);
+    log_.info("The strip %s is made ahead of its tap for a stream sent there", name.c_str());
 }
 
 // What a stream's targets say worth putting back (routing::worthRestoring): nothing that names a

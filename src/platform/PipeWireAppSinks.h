@@ -65,6 +65,9 @@ public:
         std::set<std::string> retired;  // no tap reads them any more
         std::set<std::string> removed;  // gone from the server
         std::set<std::string> takeBack; // their streams wait to be put back until their readers ask no quantum
+        // Sinks made ahead of the tap for a device its application's streams were sent to, with no
+        // reader yet: the mixes keep one for each, playing the application's live procedures.
+        std::map<std::string, std::string> ahead;  // by sink, its device
         bool waiting = false;           // something waits for time to pass: reconcile again soon
         // How long no target write of ours has been sent or on its way (ns): streams started again
         // by a move of ours, on any sink.
@@ -174,6 +177,9 @@ private:
         bool parked = false;
         std::uint64_t restingSince = 0;
         bool bound = false;  // the registry has shown its node
+        // Made ahead of its tap, when (monotonic ns; 0 once a tap uses it, or never made so): a stream
+        // of its application was sent to its device, and goes straight into it once it is read.
+        std::uint64_t aheadSince = 0;
     };
     // A stream aimed at a sink of ours: its process, the targets it had before (the user's choice
     // once they send it elsewhere), where we aimed it, and since when it is held away from its strip.
@@ -210,7 +216,8 @@ private:
     void forgetGoneSinks(Outcome& out);
     void examineNewStreams();
     void decideUnused(const MixView& mixes, std::uint64_t now);
-    void followMoves(std::vector<std::uint32_t>& changed);
+    void followMoves(std::vector<std::uint32_t>& changed, std::uint64_t now);
+    void makeAhead(const AppSink& strip, const std::string& device, std::uint64_t now);
     void placeStreams(std::uint64_t now, const MixView& mixes, bool final, Outcome& out);
     void aim(std::uint32_t stream, const std::string& sink, std::uint64_t now);
     void release(std::uint32_t stream);

@@ -1,6 +1,6 @@
 #pragma once
 // The numbers we hand the server for the nodes we make: a tap sink's rate, channels and channel
-// positions, and the quantum a mix filter asks for. Every one of them is checked here before it is
+// positions, and the quantum a mix asks for. Every one of them is checked here before it is
 // sent. The server trusts what a client puts in a node: a null sink whose clock has a rate of 0
 // divides by it on the server's data thread, which kills the server and every sound on the machine
 // with it. So a value out of range is never "fixed up" to something the server might still choke

@@ -571,6 +571,42 @@ void PipeWireMixes::unlead(const Render* lead) {
         if (a.render && a.mix && a.render->lead.load(std::memory_order_relaxed) == lead) setLead(*a.mix->render, *a.render, nullptr);
 }
 
+void PipeWireMixes::keepAhead(const std::string& sink, const std::string& device, const std::vector<std::string>& positions,
+                              const std::function<std::string(const std::string& sink)>& applicationOf) {
+    if (positions.empty() || std::any_of(aggregates_.begin(), aggregates_.end(), [&](const auto& a) { return a.second.sink == sink; }))
+        return;
+    const std::string application = applicationOf(sink);
+    const Aggregate* lead = nullptr;
+    for (const auto& [object, l] : aggregates_)
+        if (!application.empty() && l.held && !l.dead && l.render && l.mix && applicationOf(l.sink) == application) lead = &l;
+    if (!lead) return;
+    std::vector<std::string> subDevices{device};
+    std::vector<std::uint32_t> outChannels{std::uint32_t(positions.size())};
+    for (std::size_t s = 1; s < lead->mix->subDevices.size(); ++s)
+        if (lead->mix->subDevices[s] != device) {
+            subDevices.push_back(lead->mix->subDevices[s]);
+            outChannels.push_back(lead->mix->render->outChannels[s]);
+        }
+    const double rate = lead->mix->rate;
+    const std::uint32_t tapChannels = lead->render->tapChannels;
+    Aggregate a;
+    a.sink = sink;
+    a.graphFrames = lead->graphFrames;
+    const AudioObjectID id = nextAhead_++;
+    Aggregate& stored = aggregates_[id] = std::move(a);
+    stored.held = false;
+    stored.state = routing::StripState::Kept;
+    std::string why;
+    Mix* mix = mixFor(sink, subDevices, outChannels, rate, positions, why);
+    if (!mix) {
+        log_.error("The strip %s made ahead has no mix: %s", sink.c_str(), why.c_str());
+        aggregates_.erase(id);
+        dropUnused();
+        return;
+    }
+    join(stored, *mix, tapChannels);
+}
+
 // A procedure renders the tap's frames at one rate into whatever buffers it is handed (a device of
 // another shape than its own gets them as an aggregate of several sub-devices would): the follower
 // hands it its own, of the same rate and the same tap.

@@ -145,6 +145,13 @@ public:
     // Takes every mix and clock off the server; none is left in use once every aggregate has gone.
     void destroyAll();
 
+    // A reader of `sink`, a strip made ahead of its tap on `device` (its channels at `positions`),
+    // that the program does not hold: kept, playing the procedures of its application's live
+    // aggregate (`applicationOf` names a sink's application) while a stream is in it, in that one's
+    // shape with `device` for its first; a tap of that sink and shape made later takes it over.
+    // Nothing where an aggregate reads `sink` already, or none of its application is live.
+    void keepAhead(const std::string& sink, const std::string& device, const std::vector<std::string>& positions,
+                   const std::function<std::string(const std::string& sink)>& applicationOf);
     // Which live aggregate each kept one of the same application (`applicationOf` a sink, empty for
     // none), rate and tap follows: a kept strip's render runs the procedures of the live one while
     // its sink carries sound (Render::lead).
@@ -246,6 +253,9 @@ private:
     std::function<void()> changed_;
     Logger log_{QStringLiteral("PipeWireTaps")};
     std::uint64_t nextName_ = 1, nextClock_ = 1;
+    // The ids of the readers made ahead of a tap: no object of the hardware's, and far from them.
+    static constexpr AudioObjectID kFirstAhead = 0xF0000000u;
+    AudioObjectID nextAhead_ = kFirstAhead;
     std::uint64_t nextRender_ = 1;  // the generation of the next render made
     // Every aggregate, by its id (never handed out twice): those the program holds, and those it let
     // go while their sink stays, each in the state apply() decided.

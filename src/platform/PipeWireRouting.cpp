@@ -75,6 +75,14 @@ ReaderPlan planReader(const std::map<std::uint32_t, Port>& ports, const Reader& 
     return plan;
 }
 
+std::uint64_t lastStreamLink(const std::map<std::uint32_t, Link>& links, const std::set<std::uint32_t>& streams,
+                             const std::set<std::uint32_t>& graph) {
+    std::uint64_t last = 0;
+    for (const auto& [id, l] : links)
+        if (streams.count(l.output) && graph.count(l.input)) last = std::max(last, l.since);
+    return last;
+}
+
 StripState stripState(const StripFacts& f) {
     if (f.held && !f.dead) return StripState::Live;
     if (f.dead || (!f.sinkLive && !f.sinkRetired) || f.readByLive) return StripState::Leaving;

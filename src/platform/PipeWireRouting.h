@@ -1,7 +1,7 @@
 #pragma once
 // Where the streams of tapped processes play, decided without a server: which streams a tap sink
 // takes, which "default" metadata writes put them back when the tap goes, and which links join a
-// tap sink, a mix filter and its devices. The PipeWire taps feed these functions what their
+// tap sink, its mix, its graph's clock and its devices. The PipeWire taps feed these functions what their
 // registry and metadata hold and carry out what they return.
 //
 // A stream's place is what the session manager reads from the metadata: "target.object" (an
@@ -327,6 +327,13 @@ struct Link {
     std::uint32_t output = 0, input = 0;
     std::uint64_t since = 0;  // when the registry showed it (monotonic ns; 0: unknown)
 };
+
+// When a stream was last linked into the graph whose nodes are `graph` (registry ids: a device, the
+// sinks of ours that play on it): the latest `since` of the links from a node of `streams` into one
+// of them; 0 for none. A stream linked a moment ago, by anyone (the user's move, the session manager
+// placing a new stream, our own aim), is still settling in its graph's quantum.
+std::uint64_t lastStreamLink(const std::map<std::uint32_t, Link>& links, const std::set<std::uint32_t>& streams,
+                             const std::set<std::uint32_t>& graph);
 
 // Target writes, one move in flight per stream. A stream sent elsewhere while the session manager is
 // still linking it where the last write said can be lost on the way (WirePlumber 0.4 gives up after

@@ -127,6 +127,11 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
         // counts as its user: a tap made next of that name makes it anew.
         for (auto& [object, t] : taps)
             if (out.retired.count(t.sink) || out.removed.count(t.sink)) t.sink.clear();
+        // The strips made ahead for a move get their reader now, playing the application's live
+        // procedures: the stream goes straight into it once it is read.
+        for (const auto& [name, device] : out.ahead)
+            if (const auto place = sinks.place(name))
+                mixes.keepAhead(name, device, place->positions, [this](const std::string& sink) { return sinks.identityOf(sink); });
         PipeWireMixes::SinkFates fates{out.parked, out.retired, out.removed, out.takeBack, found.read,
                                        [this](const std::string& sink) { return sinks.place(sink).has_value(); }};
         const std::uint64_t now = monotonicNanoseconds();
@@ -143,17 +148,15 @@ struct PipeWireTaps::Impl : PipeWireConnection::Guest {
     }
 
     // When a stream was last linked to any node of the graph `sink` plays in (monotonic ns; 0 for
-    // never): a stream linked a moment ago, by anyone, is still settling.
+    // never).
     std::uint64_t lastStreamLink(const std::string& sink) const {
         const std::set<std::string> names = mixes.graphOf(sink);
-        std::uint64_t last = 0;
-        for (const auto& [id, l] : graph.links) {
-            const auto output = graph.nodes.find(l.output), input = graph.nodes.find(l.input);
-            if (output != graph.nodes.end() && output->second.playback && input != graph.nodes.end() &&
-                names.count(input->second.name))
-                last = std::max(last, l.since);
+        std::set<std::uint32_t> streams, nodes;
+        for (const auto& [id, n] : graph.nodes) {
+            if (n.playback) streams.insert(id);
+            if (names.count(n.name)) nodes.insert(id);
         }
-        return last;
+        return routing::lastStreamLink(graph.links, streams, nodes);
     }
 
     void reportDead(AudioObjectID object) {

@@ -46,48 +46,59 @@
 // hardware attaches them to each connection it makes and detaches them before it closes one. They
 // learn the process of a stream from the connection and see the same registry it reports from.
 //
-// The aggregates read through mix filters: one filter node (node.name "quellor.mix.<n>") for every
-// set of sub-devices and rate, whatever the number of taps, so that the graph wakes the program
-// once a cycle rather than once per application. Each aggregate has input ports of its own on it
-// ("in_<n>", taken from those free), one per channel of its tap sink, linked from the sink's
-// monitor; the filter's output ports ("out_<s>_<c>") are linked to the playback ports of each
-// sub-device. Its process callback runs on PipeWire's data thread and, for each aggregate, calls
-// the started IO procedures with the tap's frames (last input buffer, interleaved, the sink's
-// channels folded) and one zeroed interleaved buffer per sub-device, then hands the sum of what
-// they wrote to the output ports. Everything the callback uses is allocated
-// up front, and the list of aggregates it runs changes only between two of its cycles.
-// The streams of a sink only ever play where its device drives: they move in once every link of the
-// aggregate that reads the sink, and of its mix, carries audio, and an aggregate destroyed while its
-// sink holds streams lingers, silent, with its ports and links, until another reader of that sink
-// carries audio (a tap rebuilt in the same shape takes the lingering one over whole) or the sink
-// goes, since on this server a player whose graph changes driver under it can stall for good or
-// crash. A mix goes with the last aggregate, lingering or not, that reads through it.
-// A sub-device that goes away, or a mix filter that fails, marks the aggregates that read through
-// it not alive (kDeviceIsAlive 0). An aggregate runs at the quantum of its device's graph until its
+// The aggregates read through mixes: one filter node (node.name "quellor.mix.<n>") for each
+// application's sink and shape of devices, reading every channel of the sink's monitor on an input
+// port of its own ("in_<c>") and playing on the playback ports of each sub-device ("out_<s>_<c>").
+// Nothing of one application's sound waits for another application's client: a mix runs once its
+// own sink has its streams' frames, and the device plays what every mix made when its cycle ends,
+// as it plays what any client made, so a player stopped or late holds up its own strip alone. The
+// mixes of one device's graph share its clock node (node.name "quellor.clock.<n>"), linked to each
+// of them ("sync"): it runs first in every cycle and counts it, so that they all hand their
+// procedures the same times and a take gets one frame for each frame the device played. That costs
+// a node for each strip and one for each device (each wakes the program once a cycle), and no
+// latency. A mix's process callback runs on PipeWire's data thread and, for each aggregate reading
+// through it, calls the started IO procedures with the tap's frames (last input buffer, interleaved,
+// the sink's channels folded) and one zeroed interleaved buffer per sub-device, then hands the sum of
+// what they wrote to the output ports. Everything the callback uses is allocated up front, and the
+// list of aggregates it runs changes only between two of its cycles. Every link of ours is passive:
+// a strip with nothing playing into it lets its device idle, and the session manager suspends the
+// device as it would without the program; a stream coming back wakes the graph as it stands.
+// The streams of a sink only ever play where its device drives: they move in once every link of its
+// mix is ready, and an aggregate destroyed while its sink holds streams stays, with its mix, until
+// another reader of that sink reads it (a tap rebuilt in the same shape takes it over whole) or the
+// sink goes, since on this server a player whose graph changes driver under it can stall for good or
+// crash. Each such reader is in one state (live, kept, parked or leaving: routing::stripState), from
+// which its procedures, its pass-through, its links and its going follow. A mix goes with the last
+// aggregate that reads through it, a clock with the last mix of its graph.
+// A sub-device that goes away, or a filter that fails, marks the aggregates that read through it not
+// alive (kDeviceIsAlive 0). An aggregate runs at the quantum of its device's graph until its
 // kBufferFrameSize is written, which asks the graph for that one (its mix's node.latency is the
 // smallest its aggregates ask for): on 0.3.65 a quantum that shrinks under a stream that has just
 // started again can crash its player, so none is asked unless chosen, and a chosen one only once the
-// strip plays and no move of ours has been on its way for 300 ms (PipeWireMixes::apply()). For the
-// same reason a strip is made only once the stream targets the session held as we connected are
-// known, after the targets a killed run left naming our strips are gone: the session manager would
-// pull their streams into the new strip before it joins its device's graph. The filter runs on the
-// context's realtime data thread (PipeWireLoop.h); each aggregate's cycle takes its length from its
-// own buffers and its times from its mix's clock (PipeWireCycle). Nothing is handed to the data
-// thread to run: it picks up what changed as its next cycle begins, and stopping an IO procedure
-// (stopProcedure(), destroyIOProc(), an aggregate let go) returns, with the loop's lock held, once
-// no cycle that may still call it runs (PipeWireMixRender.h); the data thread never takes the lock.
+// strip plays and no stream of its graph has been linked for 300 ms, by us or anyone else
+// (PipeWireMixes::apply()). For the same reason a strip is made only once the stream targets the
+// session held as we connected are known, after the targets a killed run left naming our strips are
+// gone: the session manager would pull their streams into the new strip before it joins its device's
+// graph. The filters run on the context's realtime data thread (PipeWireLoop.h); each cycle takes
+// its length from its mix's buffers and its times from its graph's clock (PipeWireCycle). Nothing is
+// handed to the data thread to run: it picks up what changed as its next cycle begins, and stopping
+// an IO procedure (stopProcedure(), destroyIOProc(), an aggregate let go) returns, with the loop's
+// lock held, once no cycle of any mix that may still call it runs (PipeWireMixRender.h); the data
+// thread never takes the lock.
 //
 // A stream somebody else sends elsewhere (the user with pactl move-sink-input or the desktop's sound
-// settings) is taken back into the sink it was in at once, and the device it was sent to becomes the
-// one it chose: its strip follows it there (the engine rebuilds the tap on that device, and the strip
-// it left, kept, plays the new tap while the stream is still in it) and it goes into the new strip
-// once that is read, at the fader's level from its first sound there; where the
-// mix routes its application it stays in its strip. One that the strip does not follow within
-// PipeWireAppSinks::kLongestHold (an application whose streams play on two devices) is let go to
-// that device. At quit every stream plays where it was last sent.
+// settings) plays where it was sent, and the device it was sent to becomes the one it chose: its
+// strip follows it there (the engine rebuilds the tap on that device, and the strip it left is kept
+// in its device's graph) and it goes from where it was sent straight into the new strip once that is
+// read: a move is one relink. Where the application's strip on that device is kept already (a move
+// back), it goes straight in at once, heard at the fader's level (the kept strip plays the
+// application's procedures while a stream is in it). Where the mix routes its application it goes
+// back into its strip. One that the strip does not follow within PipeWireAppSinks::kLongestHold (an
+// application whose streams play on two devices) is let go to that device. At quit every stream
+// plays where it was last sent.
 //
 // The parts (src/platform/README.md draws them): PipeWireAppSinks holds the application sinks and
-// where their streams play, PipeWireMixes the mix filters and the aggregates, PipeWireMixRender
+// where their streams play, PipeWireMixes the mixes, clocks and aggregates, PipeWireMixRender
 // what their cycles run on the data thread, PipeWireRouting the pure decisions; this class is the
 // glue that owns the connection's state, records its events in the graph and reconciles the parts
 // once a turn of the loop.

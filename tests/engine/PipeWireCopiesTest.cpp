@@ -246,12 +246,62 @@ TEST_F(PipeWireCopiesTest, AStripItsApplicationLeftForAnotherDeviceIsKeptReadFor
             return !links.isEmpty() && std::all_of(links.begin(), links.end(), [&](const QString& l) { return l.endsWith(sink); });
         });
     };
-    ASSERT_TRUE(moveTo(PrivatePipeWire::kQuadSink)) << pipewire_->linksFrom(player->processId()).join(", ").toStdString() << pipewire_->run("pw-link", {"-l"}).toStdString() << pipewire_->run("pw-dump", {}).size();
+    ASSERT_TRUE(moveTo(PrivatePipeWire::kQuadSink)) << pipewire_->linksFrom(player->processId()).join(", ").toStdString();
     ASSERT_TRUE(moveTo(PrivatePipeWire::kStereoSink)) << pipewire_->linksFrom(player->processId()).join(", ").toStdString();
     EXPECT_TRUE(eventually([&] { return near(stereo.peak(0), 0.25f); })) << stereo.peak(0);
     EXPECT_EQ(pipewire_->nodesNamed(playersSinkOnStereo()).join(", ").toStdString(), strip.join(", ").toStdString());
     EXPECT_TRUE(pipewire_->nodesNamed("quellor.mix.").contains(mixes.front()))
         << pipewire_->nodesNamed("quellor.mix.").join(", ").toStdString();
+}
+
+// The state of the node of this node.name ("suspended", "idle", "running"), as pw-dump lists it;
+// empty when there is none or the dump came back empty.
+QString nodeState(PrivatePipeWire& pipewire, const QString& name) {
+    for (const QJsonValue& o : QJsonDocument::fromJson(pipewire.run("pw-dump", {}).toUtf8()).array())
+        if (o["type"].toString().endsWith(":Node") && o["info"]["props"]["node.name"].toString() == name)
+            return o["info"]["state"].toString();
+    return {};
+}
+
+// A strip its application left for another device is kept, with its mix, in its device's graph, and
+// sleeps: nothing plays into it, so the device idles and the session manager suspends it as it would
+// without the program. A move back wakes it as it stands: the stream goes straight into the kept
+// strip, nothing is rebuilt, and the device runs again.
+TEST_F(PipeWireCopiesTest, AKeptStripLetsItsDeviceSuspendAndWakesWithTheStreamUnbuilt) {
+    // No probe on the stereo sink: a recorder of its monitor would keep it awake by itself.
+    QProcess& player = play(PrivatePipeWire::kStereoSink);
+    const AudioObjectID process = processOf(player.processId());
+    ASSERT_NE(process, 0u);
+    std::unique_ptr<ProcessTap> tap;
+    auto inStripOn = [&](const char* device) {
+        const QString sink = QStringLiteral("quellor.strip.pw-cat.") + device;
+        return eventually([&] {
+            const QStringList links = pipewire_->linksFrom(player.processId());
+            return !links.isEmpty() && std::all_of(links.begin(), links.end(), [&](const QString& l) { return l.endsWith(sink); });
+        });
+    };
+    auto tapOn = [&](const char* device) {
+        const ProcessTap::Output to = output(device);
+        tap.reset();
+        tap = std::make_unique<ProcessTap>(kHalfGainFader, 1.0f, std::vector<AudioObjectID>{process}, false);
+        tap->start({to});
+        return inStripOn(device);
+    };
+    ASSERT_TRUE(tapOn(PrivatePipeWire::kStereoSink)) << pipewire_->linksFrom(player.processId()).join(", ").toStdString();
+    const QStringList kept = pipewire_->nodesNamed(playersSinkOnStereo()) + pipewire_->nodesNamed("quellor.mix.");
+    ASSERT_EQ(kept.size(), 2);
+    ASSERT_TRUE(tapOn(PrivatePipeWire::kQuadSink)) << pipewire_->linksFrom(player.processId()).join(", ").toStdString();
+
+    QString state;
+    EXPECT_TRUE(eventually([&] { return (state = nodeState(*pipewire_, PrivatePipeWire::kStereoSink)) == "suspended"; }, 30.0))
+        << "the stereo sink, with the strip kept on it, stays " << state.toStdString();
+    for (const QString& node : kept) EXPECT_TRUE(pipewire_->nodesNamed(node.section(' ', 0, 0)).contains(node)) << node.toStdString();
+
+    ASSERT_TRUE(tapOn(PrivatePipeWire::kStereoSink)) << pipewire_->linksFrom(player.processId()).join(", ").toStdString();
+    EXPECT_TRUE(eventually([&] { return (state = nodeState(*pipewire_, PrivatePipeWire::kStereoSink)) == "running"; }))
+        << state.toStdString();
+    for (const QString& node : kept)
+        EXPECT_TRUE(pipewire_->nodesNamed(node.section(' ', 0, 0)).contains(node)) << node.toStdString() << " was rebuilt";
 }
 
 // A tap rebuilt on another device while a stream of its application is still in the strip it left

@@ -494,6 +494,26 @@ TEST(PipeWireRoutingTest, AStreamsWritesWaitWhileItsMoveToASinkIsInFlight) {
     EXPECT_EQ(gate.submit(backObject, std::nullopt, 6), std::vector<Write>{backObject});
 }
 
+// A buffer size is asked of a graph only once no stream has been linked into it for a while, by
+// anyone: the latest link of a stream into one of the graph's nodes tells since when it is quiet.
+TEST(PipeWireRoutingTest, AGraphIsQuietSinceTheLastStreamLinkedIntoAnyOfItsNodes) {
+    // Streams 5 and 6; device 30 and our sink 11 in the graph; device 40 and our mix 20 not.
+    const std::set<std::uint32_t> streams{5, 6}, graph{30, 11};
+    struct Case {
+        const char* what;
+        std::map<std::uint32_t, Link> links;
+        std::uint64_t last;
+    };
+    const Case cases[] = {
+        {"nothing linked", {}, 0},
+        {"a stream linked to the device by the session manager", {{70, {5, 30, 100}}}, 100},
+        {"a stream moved into our sink later", {{70, {5, 30, 100}}, {71, {6, 11, 250}}}, 250},
+        {"a stream linked to another device's graph does not count", {{70, {5, 30, 100}}, {72, {6, 40, 900}}}, 100},
+        {"our own links (sink to mix, mix to device) do not count", {{73, {11, 20, 800}}, {74, {20, 30, 900}}}, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lastStreamLink(c.links, streams, graph), c.last) << c.what;
+}
+
 TEST(PipeWireRoutingTest, ARetiredSinkGoesOnlyOnceItsStreamsAreLinkedElsewhereOrItsTimeIsUp) {
     // Sink 11, its monitor read by 40; stream 5 was put back (device 30), stream 6 sent to the sink.
     const std::map<std::uint32_t, Link> feeding{{70, {5, 11}}, {71, {11, 40}}};

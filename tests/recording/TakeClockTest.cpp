@@ -1,4 +1,4 @@
-// Where the MAIN device's cycles go in a take: the cycle clocks of PipeWire's mixes (PipeWireCycle)
+// Where the MAIN device's cycles go in a take: the cycle clocks of PipeWire's graphs (PipeWireCycle)
 // feed the recording lane as the data thread would, woken at the wall-clock times each case gives.
 #include <gtest/gtest.h>
 
@@ -34,7 +34,8 @@ protected:
     };
     // One cycle of `mix` run by the data thread at `wall`, its frames added where the lane places them.
     void cycle(Mix& mix, std::uint64_t wall) {
-        const auto t = mix.clock.next(&mix.quantum, 1, wall);
+        mix.clock.begin(wall);
+        const auto t = mix.clock.timing(mix.quantum, 0, mix.quantum);
         ASSERT_TRUE(t.has_value());
         const CapturePosition at = lane.place(t->output, int(t->frames));
         const std::vector<float> frames(2 * t->frames, mix.value);
@@ -80,7 +81,8 @@ TEST_F(TakeClockTest, ThreeHoursOfADeviceAreInTheTakeFrameForFrameWhateverTheWal
                 nextXrun += 1'000 * kMilliNanos;
             }
             if (k % 7 == 3) wall += c.late;
-            const auto t = clock.next(&kQuantum, 1, wall);
+            clock.begin(wall);
+            const auto t = clock.timing(kQuantum, 0, kQuantum);
             ASSERT_TRUE(t.has_value());
             if (!c.gaps || k % 13 != 5) {
                 const CapturePosition at = lane.place(t->output, int(t->frames));
