@@ -740,8 +740,8 @@ class LongPlayer:
         with open(self.log, "a") as log:
             log.write(f"[soak] {clock()} {self.label}: {' '.join(self.command())}\n")
             log.flush()
-            self.process = subprocess.Popen(self.command(), stdin=self.source.stdout if self.source else subprocess.DEVNULL,
-                                            stdout=log, stderr=subprocess.STDOUT)
+            self.process = subprocess.Popen(self.command(), stdout=log, stderr=subprocess.STDOUT,
+                                            stdin=self.source.stdout if self.source else subprocess.DEVNULL)
         if self.source:
             self.source.stdout.close()
         self.pid = self.process.pid
@@ -1234,7 +1234,8 @@ def moves(program, device, other, work, count, servers, control, how="pulse"):
                     into = watch.linked_into(n["id"], moment, history[i + 1][4] if i + 1 < len(history) else ended)
                     r["relinks"].append(len(into))
                     back = back or any(device_of(x, devices) == left for x in into)
-                    relinks_log.write(f"{said}: {p.label} (node {n['id']}) linked into {', '.join(into) or 'nothing'}\n")
+                    relinks_log.write(f"{said}: {p.label} (node {n['id']}) linked into "
+                                      f"{', '.join(into) or 'nothing'}\n")
                 r["linked back"] += back
                 for key in ("silent", "full", "not followed"):
                     r[key] += bool(v[key])
@@ -2186,14 +2187,6 @@ def read_take(path):
     return None
 
 
-def write_wav(path, samples):
-    """A mono 32-bit float WAV of `samples`, as read_take reads one."""
-    data = array.array("f", samples).tobytes()
-    with open(path, "wb") as f:
-        f.write(b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " +
-                struct.pack("<IHHIIHH", 16, 3, 1, RATE, 4 * RATE, 4, 32) + b"data" + struct.pack("<I", len(data)) + data)
-
-
 def differences(window, region):
     """The sum of squared differences between `window` and `region` at every lag of it."""
     import numpy as np
@@ -3006,7 +2999,8 @@ def suspend(program, device, other, work, rounds, servers, control):
                 for key, found in (("kept", kept), ("rebuilt", rebuilt), ("new", new), ("gone", gone)):
                     r[key] += len(found)
                 if rebuilt or new or gone:
-                    r["notes"].append(f"{said}: a stream came back to {', '.join(sorted(places([players[0].pid], devices)[players[0].pid])) or 'nothing'}: "
+                    back = places([players[0].pid], devices)[players[0].pid]
+                    r["notes"].append(f"{said}: a stream came back to {', '.join(sorted(back)) or 'nothing'}: "
                                       f"rebuilt {', '.join(rebuilt) or 'none'}; new {', '.join(new) or 'none'}; "
                                       f"gone {', '.join(gone) or 'none'}")
                 stop_players(players, r, r["notes"], f"{said} (the comeback)")
@@ -3063,7 +3057,8 @@ def takeloss(program, device, work, rounds, servers, session, control):
          "fallback found": 0, "third": 0, "third found": 0, "no take": 0, "unplayable": 0, "start failed": 0,
          "crashed": 0, "failed": 0, "notes": []}
     seconds = LOSS_BEFORE + LOSS_AFTER + 60
-    files = {TONE_APP: (TAKE_STEADY, podcast_files(work, seconds)[0]), APP: (LOSS_TONE, tone_file(work, LOSS_TONE, seconds))}
+    files = {TONE_APP: (TAKE_STEADY, podcast_files(work, seconds)[0]),
+             APP: (LOSS_TONE, tone_file(work, LOSS_TONE, seconds))}
     takes_folder = os.path.join(program.home, "Music", "Quellor")
     level = FADED if not control else 0.25
     players, recorders, probe = [], [], None
@@ -3261,7 +3256,8 @@ def main():
     ap.add_argument("--cycles", type=int, default=20, help="starts and kills in phase kills (and in its control)")
     ap.add_argument("--rounds", type=int, default=60, help="rounds of each buffer size in phase buffer (and in its control)")
     ap.add_argument("--sizes", default=",".join(map(str, BUFFER_SIZES)), help="the buffer sizes of phase buffer, by turns")
-    ap.add_argument("--buffer-moves", type=int, default=10, help="moves of each buffer size in phase buffer (and in its control)")
+    ap.add_argument("--buffer-moves", type=int, default=10,
+                    help="moves of each buffer size in phase buffer (and in its control)")
     ap.add_argument("--stops", type=int, default=2, help="rounds of phase stops (and of its control)")
     ap.add_argument("--suspends", type=int, default=2, help="rounds of phase suspend (and of its control)")
     ap.add_argument("--losses", type=int, default=3, help="rounds of phase takeloss (and of its control)")
@@ -3577,7 +3573,8 @@ def main():
                 (f"{size} frames: short players failed", lambda r, c, size=size: r[size]["players"].failed),
                 (f"{size} frames: program starts that failed",
                  lambda r, c, size=size: None if c else r[size]["start failed"]),
-                (f"{size} frames: negative requests (rounds with any)", lambda r, c, size=size: r[size]["spans requests"]),
+                (f"{size} frames: negative requests (rounds with any)",
+                 lambda r, c, size=size: r[size]["spans requests"]),
             ]
         if a.buffer_moves:
             for size in sizes:
@@ -3591,11 +3588,12 @@ def main():
                     ("  negative requests (rounds of 5 moves with any)",
                      lambda r, c, size=size: r[size]["move spans requests"]),
                     ("  server deaths (rounds and moves)", lambda r, c, size=size: r[size]["deaths"]),
-                    ("  program starts that failed", lambda r, c, size=size: None if c else r[size]["move start failed"]),
+                    ("  program starts that failed",
+                     lambda r, c, size=size: None if c else r[size]["move start failed"]),
                 ]
         for side in (paired.get("buffer") or {}).values():
-            side["notes"] = side["notes"] + [f"{size} frames: {note}" for size in sizes
-                                             for note in side[size]["players"].notes + side[size]["move players"].notes] + [
+            side["notes"] = side["notes"] + [f"{size} frames: {note}" for size in sizes for note in
+                                             side[size]["players"].notes + side[size]["move players"].notes] + [
                 f"kernel: {line}" for line in side["traps"]]
         pair("buffer", f"Buffer size ({a.rounds} rounds and {a.buffer_moves} moves a size; control: pw-cat)", rows)
     if "levels" in paired:
