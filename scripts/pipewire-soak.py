@@ -44,7 +44,7 @@ BURST_PHASES = ("control", "between", "mid", "flap", "own")
 # The fewest frames the program asks PipeWire for, whatever buffer size the user chose.
 SMALLEST_ASKED_FRAMES = 256
 PHASES = BURST_PHASES + ("quits", "moves", "kills", "buffer", "levels", "takes", "metamoves", "defaults", "unlinks",
-                         "devices")
+                         "devices", "stops", "suspend", "takeloss")
 FLAP_SECONDS = 0.04
 
 
@@ -194,6 +194,12 @@ def alive(pid):
         return False
 
 
+def volumes_setting(volumes):
+    """The settings entry of the applications' mix records (by application name), as the program
+    stores it."""
+    return {"appVolumes": {"$data": base64.b64encode(json.dumps(volumes).encode()).decode()}}
+
+
 def osc_message(address, value):
     def padded(b):
         return b + b"\0" * (4 - len(b) % 4)
@@ -227,7 +233,6 @@ class Program:
         """Starts the program with the faded application at `volume` (0 unless told; or with the whole
         `record` of its mix) and the settings `more` beside it; false when it never says it started
         (true at once without `wait`)."""
-        volumes = base64.b64encode(json.dumps({APP: record or {"volume": volume}}).encode()).decode()
         # Settings written anew for every start, as a user would hand them over: without the backup
         # the last run left, which holds pairing codes this file does not, the program would rightly
         # take this one for an emptied file and read the backup instead.
@@ -236,7 +241,7 @@ class Program:
             os.remove(settings + ".bak")
         with open(settings, "w") as f:
             json.dump({"companionPairingPIN": PIN, "oscEnabled": True, "oscPort": self.port,
-                       "appVolumes": {"$data": volumes}, **(more or {})}, f)
+                       **volumes_setting({APP: record or {"volume": volume}}), **(more or {})}, f)
         env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
                    XDG_DATA_HOME=os.path.join(self.home, "data"),
                    XDG_RUNTIME_DIR=os.path.join(self.home, "runtime"), QT_QPA_PLATFORM="offscreen",
@@ -295,6 +300,18 @@ class Program:
             if self.wait_for_log("OSC connection via", 0.5):
                 return True
         return False
+
+    def forget(self):
+        """Makes its next start as its first: without the setups the runs before saved, whose
+        applications it would restore (with a strip each, playing or not)."""
+        shutil.rmtree(os.path.join(self.home, "data"), ignore_errors=True)
+        os.makedirs(os.path.join(self.home, "data"))
+
+    def end(self):
+        """Kills it if it still runs (a start that failed, a phase's end)."""
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
 
     def stop(self, sig, seconds):
         """Sends `sig`; the seconds until it exited and its return code, or None when it did not exit."""
@@ -574,9 +591,7 @@ def quits(a, program, device, other, work, count, deadline, servers):
                 for c in copies:
                     c.kill()
                     c.wait()
-                if program.process.poll() is None:
-                    program.process.kill()
-                    program.process.wait()
+                program.end()
                 continue
             if not copies:
                 start_copies()
@@ -644,9 +659,7 @@ def quits(a, program, device, other, work, count, deadline, servers):
     finally:
         for p in probes.values():
             p.close()
-        if program.process and program.process.poll() is None:
-            program.process.kill()
-            program.process.wait()
+        program.end()
     return report
 
 
@@ -660,9 +673,7 @@ def started(program, control, r):
     if control or program.start(volume=FADER):
         return True
     r["start failed"] += 1
-    if program.process.poll() is None:
-        program.process.kill()
-        program.process.wait()
+    program.end()
     return False
 
 
@@ -676,22 +687,47 @@ def until(seconds, check):
     return True
 
 
-class LongPlayer:
-    """A player of a long tone of its own frequency (an hour of it, made by sox as it plays): a copy
-    of pw-cat or of paplay under the faded application's name, or plain pw-play, with extra options
-    (a latency). Its error output goes to `log`."""
+def app_copy(work, app, tool):
+    """A copy of `tool` (pw-cat or paplay) under the name of the application `app`, made once: the
+    faded application's in the folders bin and pa, any other in a folder of its own."""
+    if app == APP:
+        return os.path.join(work, "bin" if tool == "pw-cat" else "pa", APP)
+    path = os.path.join(work, app if tool == "pw-cat" else app + "-pa", app)
+    if not os.path.exists(path):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        shutil.copy(shutil.which(tool), path)
+    return path
 
-    def __init__(self, work, kind, freq, log, extra=()):
+
+def tone_file(work, freq, seconds):
+    """A WAV of a tone at 0.25 (a long player's level), made once."""
+    path = os.path.join(work, f"long-{freq}-{seconds}.wav")
+    if not os.path.exists(path):
+        sound(path, seconds, freq, 0.25)
+    return path
+
+
+class LongPlayer:
+    """A player of a long tone of its own frequency (an hour of it, made by sox as it plays; or the
+    file `path`, which no busy machine starves as it can starve a pipe): a copy of pw-cat or of
+    paplay under an application's name (its kind "<name> (pw-cat)", "<name> (paplay)"), or plain
+    pw-play, with extra options (a latency). Its error output goes to `log`."""
+
+    def __init__(self, work, kind, freq, log, extra=(), path=None):
         self.work, self.kind, self.freq, self.log, self.extra = work, kind, freq, log, list(extra)
         self.label = f"{kind} at {freq} Hz"
+        self.path = path
         self.start()
 
     def command(self):
-        if self.kind == f"{APP} (paplay)":
-            return [os.path.join(self.work, "pa", APP), "--raw", f"--rate={RATE}", "--channels=2", "--format=s16le",
-                    *self.extra]
-        tool = os.path.join(self.work, "bin", APP) if self.kind == f"{APP} (pw-cat)" else "pw-play"
-        return [tool, "--playback", "--rate", str(RATE), "--channels", "2", "--format", "s16", *self.extra, "-"]
+        app, _, tool = self.kind.partition(" (")
+        if tool == "paplay)":
+            source = ["--playback", "--file-format=wav", self.path] if self.path else [
+                "--raw", f"--rate={RATE}", "--channels=2", "--format=s16le"]
+            return [app_copy(self.work, app, "paplay"), *source, *self.extra]
+        tool = app_copy(self.work, app, "pw-cat") if tool == "pw-cat)" else "pw-play"
+        source = [self.path] if self.path else ["--rate", str(RATE), "--channels", "2", "--format", "s16", "-"]
+        return [tool, "--playback", *self.extra, *source]
 
     def synth(self):
         """The command that makes its sound."""
@@ -699,17 +735,20 @@ class LongPlayer:
                 str(self.freq), "vol", "0.25"]
 
     def start(self):
-        self.source = subprocess.Popen(self.synth(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                       stdin=subprocess.DEVNULL)
+        self.source = None if self.path else subprocess.Popen(self.synth(), stdout=subprocess.PIPE,
+                                                              stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
         with open(self.log, "a") as log:
             log.write(f"[soak] {clock()} {self.label}: {' '.join(self.command())}\n")
             log.flush()
-            self.process = subprocess.Popen(self.command(), stdin=self.source.stdout, stdout=log,
-                                            stderr=subprocess.STDOUT)
-        self.source.stdout.close()
+            self.process = subprocess.Popen(self.command(), stdout=log, stderr=subprocess.STDOUT,
+                                            stdin=self.source.stdout if self.source else subprocess.DEVNULL)
+        if self.source:
+            self.source.stdout.close()
         self.pid = self.process.pid
 
     def _reap_source(self):
+        if self.source is None:
+            return
         try:
             self.source.wait(2)
         except subprocess.TimeoutExpired:
@@ -740,6 +779,31 @@ class LongPlayer:
             return "crashed" if code < 0 and code != -signal.SIGTERM else "ended"
         self._reap_source()
         return "crashed" if code < 0 else "failed" if code > 0 else "ended"
+
+
+def ended_players(players, counts, notes, said):
+    """The long players that ended while they should play: counted in `counts` ("crashed" by a signal,
+    else "failed") and noted; the others."""
+    playing = []
+    for p in players:
+        code = p.ended()
+        if code is None:
+            playing.append(p)
+        else:
+            counts["crashed" if code < 0 else "failed"] += 1
+            notes.append(f"{said}: {p.label} {exit_text(code)}")
+    return playing
+
+
+def stop_players(players, counts, notes, said, crashed="crashed", hung="hung"):
+    """Ends long players by SIGTERM: those that crashed and those that hung counted in `counts` (under
+    the keys `crashed` and `hung`), each that did not end well noted."""
+    for p in players:
+        end = p.stop()
+        counts[crashed] += end == "crashed"
+        counts[hung] += end == "hung"
+        if end != "ended":
+            notes.append(f"{said}: {p.label} {end} at its end")
 
 
 def exit_text(code):
@@ -807,6 +871,89 @@ class MetadataLog:
 
     def close(self):
         self.out.close()
+
+
+class LinkWatch:
+    """Every link made and removed in the graph, with its output and input nodes and the time the
+    registry told it, and the nodes' names: where a stream was linked, one link at a time, after a
+    move. From `pw-cli -m`, which prints each global with its properties as the registry announces
+    it (pw-mon and pw-dump tell an object only once they have bound it: a link that lives a few
+    milliseconds is gone before that)."""
+
+    HEAD = re.compile(r"remote \d+ (added|removed) global:\s*id (\d+), type (\S+)")
+    KEYS = {"link.output.node": "out", "link.input.node": "in", "node.name": "name"}
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.events = []  # (time, made, link id, output node id, input node id)
+        self.names = {}  # node id: node.name
+        # Its standard input stays open: at the end of it pw-cli ends.
+        self.process = subprocess.Popen(["stdbuf", "-oL", "pw-cli", "-m"], stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, stdin=subprocess.PIPE, text=True,
+                                        errors="replace")
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        # What is there already, which pw-cli does not tell: from pw-dump, once pw-cli listens.
+        time.sleep(0.5)
+        links, block = {}, None
+        for o in pw_dump():
+            info = o.get("info") or {}
+            if o.get("type", "").endswith(":Node"):
+                self.names.setdefault(o["id"], props(o).get("node.name", ""))
+            elif o.get("type", "").endswith(":Link") and "output-node-id" in info and "input-node-id" in info:
+                links[o["id"]] = (info["output-node-id"], info["input-node-id"])
+                with self.lock:
+                    self.events.append((0.0, True, o["id"], *links[o["id"]]))
+        for line in self.process.stdout:
+            head = self.HEAD.search(line)
+            if head or not line[:1].isspace():
+                self._close(block, links)
+                block = head and {"kind": head[1], "id": int(head[2]), "type": head[3], "time": time.monotonic()}
+                continue
+            key, _, value = line.strip().partition(" = ")
+            if block and key in self.KEYS:
+                block[self.KEYS[key]] = value.strip('"')
+        self._close(block, links)
+
+    def _close(self, block, links):
+        """Records what a global told: a link made or removed, a node's name."""
+        if not block:
+            return
+        link = block["id"]
+        with self.lock:
+            if "Link" in block["type"] and block["kind"] == "added" and block.get("out", "").isdigit() \
+                    and block.get("in", "").isdigit():
+                links[link] = (int(block["out"]), int(block["in"]))
+                self.events.append((block["time"], True, link, *links[link]))
+            elif block["kind"] == "removed" and link in links:
+                self.events.append((block["time"], False, link, *links.pop(link)))
+            if "Node" in block["type"] and "name" in block:
+                self.names[link] = block["name"]
+
+    def linked_into(self, node, start, end):
+        """The names of the nodes that the node `node` was linked into from `start` to `end`
+        (monotonic times), each one it was not linked into a moment before, in order."""
+        with self.lock:
+            events, names = list(self.events), dict(self.names)
+        linked, into = {}, []
+        for t, made, link, out, peer in events:
+            if t >= end:
+                break
+            if out != node:
+                continue
+            if made:
+                if t >= start and peer not in linked.values():
+                    into.append(names.get(peer, f"node {peer}"))
+                linked[link] = peer
+            else:
+                linked.pop(link, None)
+        return into
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+        self.process.stdin.close()
 
 
 def recent_levels(probes, freq, seconds=0.5):
@@ -1001,9 +1148,12 @@ def moves(program, device, other, work, count, servers, control, how="pulse"):
     r = {"rounds": 0, "moves": 0, "silent": 0, "full": 0, "not followed": 0, "not landed": 0, "burst": 0, "gaps": [],
          "above": [], "both": [], "quit gaps": [], "quit home ms": [],
          "bursts": 0, "quit streams": 0, "quit chosen": 0, "not at level": 0, "start failed": 0, "crashed": 0,
-         "hung": 0, "read failed": 0, "notes": []}
+         "hung": 0, "read failed": 0, "relinks": [], "linked back": 0, "notes": []}
     since = os.path.getsize(program.log) if os.path.exists(program.log) else 0
     faded = not control
+    # Where each stream is linked after each move, link by link (in the log {tag}-relinks.log).
+    watch = LinkWatch()
+    relinks_log = open(os.path.join(work, f"{tag}-relinks.log"), "a")
     players = []
     mover = None if os.environ.get("SOAK_MOVER") == "pactl" or how != "pulse" else PulseMover()
     r["mover"] = {"metadata": "metadata", "default": "default"}.get(how) or (
@@ -1062,19 +1212,31 @@ def moves(program, device, other, work, count, servers, control, how="pulse"):
                 missed = [f"{p.label} linked to {', '.join(sorted(where[p.pid])) or 'nothing'}" for p in players
                           if where[p.pid] != {dest}]
                 wait_until(moment + random.uniform(2, 3))
-                history.append((said, marks, dest, missed))
+                history.append((said, marks, dest, missed, moment))
                 r["moves"] += 1
                 dest = other if dest == device else device
             ends = {d: p.frames() for d, p in probes.items()}
+            ended = time.monotonic()
             if not control:
                 program.note(f"round {rnd} SIGTERM at {clock()}")
                 program.stop(signal.SIGTERM, 10)
             for p in probes.values():
                 p.wait_for(ends[p.sink] + 5 * RATE, 20)
             # The moves, each from its marks to the next move's.
-            for i, (said, marks, dest, missed) in enumerate(history):
+            for i, (said, marks, dest, missed, moment) in enumerate(history):
                 v = judge_move(probes, marks, history[i + 1][1] if i + 1 < len(history) else ends, dest, players,
                                faded)
+                # The nodes each stream was linked into after the move, to the next move: the device
+                # the session manager links it to, and any that the program links it to after that.
+                left = other if dest == device else device
+                back = False
+                for p, n in nodes.items():
+                    into = watch.linked_into(n["id"], moment, history[i + 1][4] if i + 1 < len(history) else ended)
+                    r["relinks"].append(len(into))
+                    back = back or any(device_of(x, devices) == left for x in into)
+                    relinks_log.write(f"{said}: {p.label} (node {n['id']}) linked into "
+                                      f"{', '.join(into) or 'nothing'}\n")
+                r["linked back"] += back
                 for key in ("silent", "full", "not followed"):
                     r[key] += bool(v[key])
                     r["notes"] += [f"{said}: {key}: {x}" for x in v[key]]
@@ -1106,12 +1268,7 @@ def moves(program, device, other, work, count, servers, control, how="pulse"):
                     else:
                         r["notes"].append(f"round {rnd} after the quit, chosen {chosen}: {p.label} 3-5 s after: " +
                                           ", ".join(f"{on[d]:.3f} on {d}" for d in devices) + f"; {whereabouts(p.pid)}")
-            for p in players:
-                end = p.stop()
-                r["crashed"] += end == "crashed"
-                r["hung"] += end == "hung"
-                if end != "ended":
-                    r["notes"].append(f"round {rnd} {clock()}: {p.label} {end} at its end")
+            stop_players(players, r, r["notes"], f"round {rnd} {clock()}")
             players = []
     finally:
         if mover:
@@ -1119,11 +1276,11 @@ def moves(program, device, other, work, count, servers, control, how="pulse"):
         for p in players:
             p.stop()
         metadata.close()
+        watch.close()
+        relinks_log.close()
         for p in probes.values():
             p.close()
-        if program.process and program.process.poll() is None:
-            program.process.kill()
-            program.process.wait()
+        program.end()
     r["read failed"] = 0 if control else program.count("Default device read failed", since)
     return r
 
@@ -1155,6 +1312,14 @@ def make_third():
     switch_default(THIRD)
     until(10, lambda: THIRD in quiet_run(["wpctl", "inspect", "@DEFAULT_AUDIO_SINK@"], text=True))
     return node_id(THIRD)
+
+
+def remove_third(device):
+    """Destroys the third device if it is there, and makes `device` the default again."""
+    third = node_id(THIRD)
+    if third:
+        subprocess.run(["pw-cli", "destroy", third], capture_output=True, timeout=20, check=False)
+    switch_default(device)
 
 
 def patchbay(program, device, other, work, count, servers, control, kind):
@@ -1278,25 +1443,15 @@ def patchbay(program, device, other, work, count, servers, control, kind):
                     r["quit home"] += 1
                 else:
                     r["notes"].append(f"round {rnd} after the quit: {p.label} not on its device: {whereabouts(p.pid)}")
-            for p in players:
-                end = p.stop()
-                r["crashed"] += end == "crashed"
-                r["hung"] += end == "hung"
-                if end != "ended":
-                    r["notes"].append(f"round {rnd} {clock()}: {p.label} {end} at its end")
+            stop_players(players, r, r["notes"], f"round {rnd} {clock()}")
             players = []
     finally:
         for p in players:
             p.stop()
         for p in list(probes.values()) + ([third_probe] if third_probe else []):
             p.close()
-        if program.process and program.process.poll() is None:
-            program.process.kill()
-            program.process.wait()
-        third = node_id(THIRD)
-        if third:
-            subprocess.run(["pw-cli", "destroy", third], capture_output=True, timeout=20, check=False)
-        switch_default(device)
+        program.end()
+        remove_third(device)
     return r
 
 
@@ -1352,11 +1507,8 @@ def kills(program, device, other, work, count, servers, session, control):
                 r["server deaths"] += 1
                 r["notes"].append(f"before cycle {c + 1} {clock()}: the session's servers "
                                   + ", ".join(f"{n} {'alive' if alive(p) else 'GONE'}" for n, p in servers.items()))
+                ended_players(players, r, r["notes"], f"before cycle {c + 1} {clock()}")
                 for p in players:
-                    code = p.ended()
-                    if code is not None:
-                        r["crashed" if code < 0 else "failed"] += 1
-                        r["notes"].append(f"before cycle {c + 1} {clock()}: {p.label} {exit_text(code)}")
                     p.stop()
                 for p in probes.values():
                     p.close()
@@ -1476,9 +1628,7 @@ def kills(program, device, other, work, count, servers, session, control):
         if stand_in and stand_in.poll() is None:
             stand_in.kill()
             stand_in.wait()
-        if program.process and program.process.poll() is None:
-            program.process.kill()
-            program.process.wait()
+        program.end()
         for p in players:
             end = p.stop()
             r[end] = r.get(end, 0) + 1
@@ -1586,20 +1736,56 @@ def trap_lines(pids=None):
     return lines
 
 
-def buffer(program, device, other, work, count, sizes, servers, session, control):
+def terminated(process, seconds=10):
+    """Ends a process by SIGTERM: whether it went within `seconds` (else it is killed)."""
+    process.terminate()
+    try:
+        process.wait(seconds)
+        return True
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        return False
+
+
+def negative_requests():
+    """The times (monotonic seconds) of the negative requests handed to players so far: the lines
+    scripts/pipewire-requests.c writes to the file REQUESTS_LOG names."""
+    try:
+        with open(os.environ["REQUESTS_LOG"]) as f:
+            lines = f.read().splitlines()
+    except (OSError, KeyError):
+        return []
+    found = []
+    for line in lines:
+        try:
+            found.append(float(line.split()[0]))
+        except (ValueError, IndexError):
+            pass
+    return found
+
+
+def buffer(program, device, other, work, count, moves, sizes, servers, session, control):
     """A chosen buffer size: players that asked long latencies play all through (a pw-cat and a
     paplay of the faded application, a bystander pw-play); in each round the program joins with
     its buffer size chosen (without it, a plain pw-cat asking that latency) at the fader 0.5 while
     short copies of the application start in bursts, then it ends by SIGTERM; the `sizes` by turns,
-    `count` rounds of each. After every round the servers must run (a dead one is counted and the
-    session started again)."""
+    `count` rounds of each. Then `moves` moves of each size: in rounds of MOVES_A_ROUND, by turns of
+    size, the program runs with that size and the fader 0.5 while a new pw-cat and paplay of the
+    application (the long latencies again) are moved between the devices every 2-3 s, a burst of
+    short copies starting right after each move; without the program, a plain pw-cat asking what
+    the program asks starts on the destination at each move. After every round the servers must run
+    (a dead one is counted and the session started again); the negative requests handed to players
+    are counted in the rounds of each size."""
     tag = "buffer-control" if control else "buffer"
     players_log = os.path.join(work, f"{tag}-players.log")
     quiet = os.path.join(work, "quiet.wav")
     if not os.path.exists(quiet):
         sound(quiet, 30, 2000, 0.01)
-    r = {size: {"rounds": 0, "deaths": 0, "players": Players(work if os.environ.get("SOAK_GDB") == "1" else None),
-                "long crashed": 0, "start failed": 0} for size in sizes}
+    stacks = work if os.environ.get("SOAK_GDB") == "1" else None
+    r = {size: {"rounds": 0, "deaths": 0, "players": Players(stacks), "long crashed": 0, "start failed": 0,
+                "spans": [], "moves": 0, "move rounds": 0, "move players": Players(stacks), "moved crashed": 0,
+                "moved hung": 0, "move start failed": 0, "move spans": []} for size in sizes}
     r["notes"], r["traps"], r["restarts"] = [], [], 0
     before = set(trap_lines())
     mine = set()  # the pids of every process of the phase, whose kernel trap lines it keeps
@@ -1607,7 +1793,7 @@ def buffer(program, device, other, work, count, sizes, servers, session, control
     copies = [k for k in kinds if k != "pw-play"]
     durations = [0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5]
     players = [LongPlayer(work, kind, freq, players_log, extra) for kind, freq, extra in BUFFER_KINDS]
-    joiner = None
+    joiner, mover, moved, stand_in = None, None, [], None
 
     def burst(size):
         started = []
@@ -1620,6 +1806,35 @@ def buffer(program, device, other, work, count, sizes, servers, session, control
             mine.add(started[-1][0].pid)
             time.sleep(random.uniform(0, 0.2))
         return started
+
+    def watched(*processes):
+        mine.update(p.pid for p in [*processes, *players])
+        mine.update(int(pid) for pid in servers.values())
+        mine.update(threads([*(p.pid for p in processes), *servers.values(), *(p.pid for p in players)]))
+
+    def after_death(said, s, crashed_key):
+        """A server that died in a round: counted, its kernel lines kept, the session started again
+        with new long players; false when it did not start again."""
+        dead = session.dead()
+        if not dead:
+            return True
+        s["deaths"] += 1
+        r["notes"].append(f"{said}: {', '.join(dead)} gone, seen at {clock()}")
+        new = [line for line in trap_lines(mine) if line not in before]
+        before.update(new)
+        r["traps"] += new
+        for p in players:
+            code = p.ended()
+            if code is not None and code < 0:
+                s[crashed_key] += 1
+                r["notes"].append(f"{said}: {p.label} {exit_text(code)}")
+        if not session.restart():
+            r["notes"].append(f"{said}: the session did not start again")
+            return False
+        for j, p in enumerate(players):
+            p.stop()
+            players[j] = LongPlayer(work, p.kind, p.freq, players_log, p.extra)
+        return True
 
     try:
         for i in range(len(sizes) * count):
@@ -1638,6 +1853,7 @@ def buffer(program, device, other, work, count, sizes, servers, session, control
             # asks what the program asks, so that a round of 64 or 128 frames compares like with like.
             asked = max(size, SMALLEST_ASKED_FRAMES)
             said = f"round {i + 1} ({size} frames chosen, {asked} asked) at {clock()}"
+            began = time.monotonic()
             if control:
                 joiner = subprocess.Popen(["pw-cat", "--playback", "--latency", str(asked), quiet],
                                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -1645,53 +1861,115 @@ def buffer(program, device, other, work, count, sizes, servers, session, control
                 program.start(volume=FADER, more={"ioBufferFrames": size}, wait=False)
                 program.note(said)
                 joiner = program.process
-            mine.add(joiner.pid)
-            mine.update(p.pid for p in players)
-            mine.update(int(pid) for pid in servers.values())
-            mine.update(threads([joiner.pid, *servers.values(), *(p.pid for p in players)]))
+            watched(joiner)
             shorts = burst(size)
             if not control and not program.wait_for_log("Quellor started", 60):
                 s["start failed"] += 1
             shorts += burst(size)
             time.sleep(random.uniform(1, 2.5))
-            joiner.terminate()
-            try:
-                joiner.wait(10)
-            except subprocess.TimeoutExpired:
+            if not terminated(joiner):
                 r["notes"].append(f"{said}: {'pw-cat' if control else 'the program'} not gone 10 s after SIGTERM")
-                joiner.kill()
-                joiner.wait()
             s["players"].run(shorts, time.monotonic() + 30)
             s["rounds"] += 1
             time.sleep(0.5)
-            dead = session.dead()
-            if dead:
-                s["deaths"] += 1
-                r["notes"].append(f"{said}: {', '.join(dead)} gone, seen at {clock()}")
-                new = [line for line in trap_lines(mine) if line not in before]
-                before.update(new)
-                r["traps"] += new
-                for p in players:
-                    code = p.ended()
-                    if code is not None and code < 0:
-                        s["long crashed"] += 1
-                        r["notes"].append(f"{said}: {p.label} {exit_text(code)}")
-                if not session.restart():
-                    r["notes"].append(f"{said}: the session did not start again")
-                    break
-                for j, p in enumerate(players):
-                    p.stop()
-                    players[j] = LongPlayer(work, p.kind, p.freq, players_log, p.extra)
+            s["spans"].append((began, time.monotonic()))
+            if not after_death(said, s, "long crashed"):
+                break
+
+        # The moves: the long copies of the application that played through the rounds leave (an
+        # application whose streams stayed on two devices would be heard through its strip on one
+        # only); the bystander plays on.
+        for j in range(len(players) - 1, -1, -1):
+            if players[j].kind != "pw-play" and moves:
+                end = players.pop(j).stop()
+                if end != "ended":
+                    r["notes"].append(f"before the moves {clock()}: {BUFFER_KINDS[j][0]} {end}")
+        mover = PulseMover() if moves else None
+        restarts = session.restarts
+        done = {size: 0 for size in sizes}
+        turn, failed = 0, 0
+        while mover and any(done[z] < moves for z in sizes) and failed < 5:
+            size = sizes[turn % len(sizes)]
+            turn += 1
+            if done[size] >= moves:
+                continue
+            s = r[size]
+            if session.dead() and not after_death(f"before move round {turn}", s, "moved crashed"):
+                break
+            if session.restarts != restarts:  # a new pulse server: a new connection to it
+                restarts = session.restarts
+                mover.close()
+                mover = PulseMover()
+            asked = max(size, SMALLEST_ASKED_FRAMES)
+            said = f"move round {s['move rounds'] + 1} of {size} frames ({asked} asked) at {clock()}"
+            began = time.monotonic()
+            if not control:
+                if not program.start(volume=FADER, more={"ioBufferFrames": size}):
+                    s["move start failed"] += 1
+                    failed += 1
+                    r["notes"].append(f"{said}: the program did not start")
+                    program.end()
+                    continue
+                program.note(said)
+            moved = [LongPlayer(work, kind, freq, players_log, extra) for kind, freq, extra in BUFFER_KINDS
+                     if kind != "pw-play"]
+            watched(*(p.process for p in moved), *([program.process] if not control else []))
+            nodes = {}
+            if not until(20, lambda: nodes.update(running_nodes(moved) or {}) or len(nodes) == len(moved)):
+                r["notes"].append(f"{said}: the moved players' streams never ran; "
+                                  + "; ".join(f"{p.label}: {whereabouts(p.pid)}" for p in moved))
+            serials = [str(props(n).get("object.serial")) for n in nodes.values()]
+            first = places([moved[0].pid], (device, other)).get(moved[0].pid, set())
+            dest = other if device in first else device
+            mover.pump(1.5)  # the streams in their strip
+            shorts = []
+            for m in range(min(MOVES_A_ROUND, moves - done[size])):
+                moment = time.monotonic()
+                if control:
+                    stand_in = subprocess.Popen(["pw-cat", "--playback", "--latency", str(asked), "--target", dest,
+                                                 quiet], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                                stderr=subprocess.DEVNULL)
+                    mine.add(stand_in.pid)
+                else:
+                    program.note(f"{said}: move {m + 1} to {dest}")
+                r["notes"] += [f"{said}: move {m + 1}: {x}" for x in move_streams(mover, serials, dest)]
+                shorts += burst(size)
+                mover.pump(moment + random.uniform(2, 3) - time.monotonic())
+                if stand_in and not terminated(stand_in):
+                    r["notes"].append(f"{said}: move {m + 1}: the plain pw-cat not gone 10 s after SIGTERM")
+                stand_in = None
+                s["moves"] += 1
+                done[size] += 1
+                dest = other if dest == device else device
+            if not control and program.stop(signal.SIGTERM, 10)[0] is None:
+                r["notes"].append(f"{said}: the program not gone 10 s after SIGTERM")
+            s["move players"].run(shorts, time.monotonic() + 30)
+            stop_players(moved, s, r["notes"], said, "moved crashed", "moved hung")
+            moved = []
+            s["move rounds"] += 1
+            time.sleep(0.5)
+            s["move spans"].append((began, time.monotonic()))
+            if not after_death(said, s, "moved crashed"):
+                break
     finally:
-        if joiner and joiner.poll() is None:
-            joiner.kill()
-            joiner.wait()
-        for p in players:
+        if mover:
+            mover.close()
+        for p in (joiner, stand_in):
+            if p and p.poll() is None:
+                p.kill()
+                p.wait()
+        for p in players + moved:
             end = p.stop()
             if end != "ended":
                 r["notes"].append(f"at the end {clock()}: {p.label} {end}")
     mine.update(p.pid for p in players)
     r["traps"] += [line for line in trap_lines(mine) if line not in before]
+    # The negative requests within the rounds of each size: their count, and the rounds with any.
+    requests = negative_requests()
+    for size in sizes:
+        for key in ("spans", "move spans"):
+            hits = [sum(a <= t <= b for t in requests) for a, b in r[size][key]]
+            r[size][key + " requests"] = f"{sum(hits)} ({sum(1 for h in hits if h)})"
     return r
 
 
@@ -2044,14 +2322,14 @@ def record_device(device, path):
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def steady_on(device, level, seconds=10):
-    """Whether the steady tone plays on the device at `level` (over its last half second) within
-    `seconds`."""
+def steady_on(device, level, seconds=10, tone=TAKE_STEADY):
+    """Whether the steady tone (`tone`) plays on the device at `level` (over its last half second)
+    within `seconds`."""
     probe = Probe(device, keep=5)
     try:
         def steady():
             now = probe.frames()
-            levels = probe.short_levels(now - RATE // 2, now, TAKE_STEADY)
+            levels = probe.short_levels(now - RATE // 2, now, tone)
             return bool(levels) and abs(statistics.median(levels) - level) < level / 4
 
         return until(seconds, steady)
@@ -2090,10 +2368,7 @@ def takes(program, device, other, work, count, minutes, servers, session, contro
          "unaligned": 0, "no take": 0, "start failed": 0, "notes": [], "server deaths": 0, "players": Players(),
          "seconds": 0}
     takes_folder = os.path.join(program.home, "Music", "Quellor")
-    os.makedirs(os.path.join(work, "tone"), exist_ok=True)
-    tone_bin = os.path.join(work, "tone", TONE_APP)
-    if not os.path.exists(tone_bin):
-        shutil.copy(shutil.which("pw-cat"), tone_bin)
+    tone_bin = app_copy(work, TONE_APP, "pw-cat")
     steady_path = os.path.join(work, "take-steady.wav")
     if not os.path.exists(steady_path):
         sound(steady_path, TAKE_SECONDS + 60, TAKE_STEADY, 0.25)
@@ -2125,8 +2400,7 @@ def takes(program, device, other, work, count, minutes, servers, session, contro
             faded = None if control else 0.25 * FADER ** 3
             if not control:
                 volumes = {APP: {"volume": copies_at}, TONE_APP: {"volume": FADER}}
-                if not (program.start(more={"appVolumes": {"$data": base64.b64encode(json.dumps(volumes).encode()).decode()}})
-                        and program.connect()):
+                if not (program.start(more=volumes_setting(volumes)) and program.connect()):
                     r["start failed"] += 1
                     r["notes"].append(f"{said}: the program did not start or took no OSC message")
                     continue
@@ -2319,17 +2593,13 @@ def judge_long(take, device, guess):
         places.append((at, lag))
     r["drift"] = lag - first
     # Exact zeros in runs of 5 ms and more, judged against the device where the take was found last.
-    zero = np.concatenate(([0], (take == 0.0).astype(np.int8), [0]))
-    edges = np.flatnonzero(np.diff(zero))
     starts = [p for p, _ in places]
-    for begin, end in zip(edges[0::2], edges[1::2]):
-        if end - begin < LONG_HOLE or not places:
-            continue
+    for begin, length in zero_runs(take, LONG_HOLE) if places else []:
         i = max(bisect.bisect_right(starts, begin) - 1, 0)
-        lo, hi = begin + places[i][1], end + places[i][1]
+        lo, hi = begin + places[i][1], begin + length + places[i][1]
         heard = device[max(lo, 0):max(hi, 0)]
         if len(heard) and float(np.max(np.abs(heard))) > 1e-4:
-            r["holes"].append(int(end - begin))
+            r["holes"].append(length)
     return r
 
 
@@ -2346,13 +2616,7 @@ def long_take(program, device, work, minutes, session, control):
     if seconds <= 0:
         return r
     music, voice = podcast_files(work, seconds + 60)
-    binaries = {}
-    for name in (TONE_APP, VOICE_APP):
-        folder = os.path.join(work, name)
-        os.makedirs(folder, exist_ok=True)
-        binaries[name] = os.path.join(folder, name)
-        if not os.path.exists(binaries[name]):
-            shutil.copy(shutil.which("pw-cat"), binaries[name])
+    binaries = {name: app_copy(work, name, "pw-cat") for name in (TONE_APP, VOICE_APP)}
     kinds, _ = player_kinds(work, None, device)
     copies = [k for k in kinds if k != "pw-play"]
     takes_folder = os.path.join(program.home, "Music", "Quellor")
@@ -2369,8 +2633,7 @@ def long_take(program, device, work, minutes, session, control):
                                                 stdout=log, stderr=subprocess.STDOUT))
         if not control:
             volumes = {APP: {"volume": FADER}, TONE_APP: {"volume": FADER}, VOICE_APP: {"volume": VOICE_FADER}}
-            encoded = base64.b64encode(json.dumps(volumes).encode()).decode()
-            if not (program.start(more={"appVolumes": {"$data": encoded}}) and program.connect()):
+            if not (program.start(more=volumes_setting(volumes)) and program.connect()):
                 r["start failed"] += 1
                 r["notes"].append(f"{clock()}: the program did not start or took no OSC message")
                 return r
@@ -2445,6 +2708,522 @@ def long_take(program, device, work, minutes, session, control):
                 os.remove(p)
 
 
+# The phase of stops: two applications tapped at the fader 0.5 (copies of pw-cat, each under a name
+# of its own) and an untapped pw-play at its defaults, each a tone of its own, on the default device.
+STOP_KINDS = (("soakstop (pw-cat)", 1000), ("soakother (pw-cat)", 1500), ("pw-play", 2000))
+STOP_SECONDS = 3  # each stop, and the time judged after the kill
+STOPS_CONTINUED = 3  # stops ended by SIGCONT; then one never ended, the player killed STOP_SECONDS on
+
+
+def share_at(levels, own):
+    """The share (%) of the blocks whose level is within 3 dB of `own`; None without blocks."""
+    return 100 * sum(own / ABOVE <= x <= own * ABOVE for x in levels) / len(levels) if len(levels) else None
+
+
+def percent(x):
+    return "-" if x is None else f"{x:.1f}" if x < 10 else f"{x:.0f}"
+
+
+def stop_spans(samples, freq, count):
+    """The stops in a recording, found by their sound, in order: the first `count` stretches in which
+    the stopped player's tone `freq` is gone for over a second (blips of under 100 ms bridged), each
+    STOP_SECONDS long at the most; then the STOP_SECONDS after the last one (which runs on past the
+    kill). (start, end) in frames, None for those not found (the stopped tone heard through them).
+    Not by the clock: on a busy machine the graph and its recorders fall behind it by seconds."""
+    flags = block_levels(samples, freq) <= HEARD
+    for length, start in runs(list(~flags)):
+        if length < 25 and 0 < start and start + length < len(flags):
+            flags[start:start + length] = True
+    most = STOP_SECONDS * RATE
+    spans = [(start * SHORT, start * SHORT + min(length * SHORT, most)) for length, start in runs(list(flags))
+             if length * SHORT >= RATE][:count]
+    spans += [None] * (count - len(spans))
+    last = spans[-1]
+    return spans + [None if last is None or last[0] + most >= len(samples) else
+                    (last[0] + most, min(last[0] + 2 * most, len(samples)))]
+
+
+def stops(program, device, work, rounds, servers, session, control):
+    """One tapped application stopped: two applications at the fader 0.5 and an untapped pw-play
+    (STOP_KINDS, each playing a file) play on the default device; the first is stopped (SIGSTOP) for
+    STOP_SECONDS and continued, three times, then stopped for good and killed STOP_SECONDS on. The
+    device's monitor is recorded to a file; per stop (found where the stopped player's tone is gone),
+    the share of 4 ms blocks in which the other application and the untapped one are heard at their
+    level, and in which the stopped one is heard; then the same over the STOP_SECONDS after the kill.
+    `rounds` rounds, and with the program one more with a take running (over OSC) through the stops,
+    in which every application on the device is tapped: per stop, the share of the take's blocks in
+    which the other application is heard at its level, beside the device's. Control: the same
+    players without the program, each at its own (full) level, stopped the same way."""
+    tag = "stops-control" if control else "stops"
+    players_log = os.path.join(work, f"{tag}-players.log")
+    spans_a_round = STOPS_CONTINUED + 2  # the stops, the one never continued, the time after the kill
+    r = {"rounds": 0, "stops": 0, "start failed": 0, "crashed": 0, "hung": 0, "killed": 0, "no take": 0,
+         "not found": 0, "notes": []}
+    for key in ("other", "untapped", "stopped", "take other", "take device other", "take device untapped"):
+        r[key] = [[] for _ in range(spans_a_round)]
+    own = FADED if not control else 0.25
+    takes_folder = os.path.join(program.home, "Music", "Quellor")
+    seconds = 30 + (STOPS_CONTINUED + 2) * (STOP_SECONDS + 2)  # each player's file, longer than a round
+    players, recorder = [], None
+    try:
+        for rnd in range(rounds + (0 if control else 1)):
+            take = not control and rnd == rounds
+            said = f"round {rnd + 1}{' (a take running)' if take else ''} at {clock()}"
+            if session.dead():
+                r["notes"].append(f"{said}: {', '.join(session.dead())} gone")
+                break
+            if not control:
+                shutil.rmtree(takes_folder, ignore_errors=True)
+                volumes = {kind.split(" (")[0]: {"volume": FADER} for kind, _ in STOP_KINDS[:2]}
+                if not (program.start(more=volumes_setting(volumes)) and (not take or program.connect())):
+                    r["start failed"] += 1
+                    r["notes"].append(f"{said}: the program did not start or took no OSC message")
+                    program.end()
+                    continue
+                program.note(said)
+            players = [LongPlayer(work, kind, freq, players_log, path=tone_file(work, freq, seconds))
+                       for kind, freq in STOP_KINDS]
+            stopped, other, untapped = players
+            probe = Probe(device, keep=5)
+            try:
+                if not until(15, lambda: all(heard_on(probe, p.freq, not control and p is not untapped, 0.5)
+                                             for p in players)):
+                    r["notes"].append(f"{said}: not at their level 15 s after the start: " + "; ".join(
+                        f"{p.label} at {recent_levels({device: probe}, p.freq)}: {whereabouts(p.pid)}"
+                        for p in players))
+            finally:
+                probe.close()
+            device_path = os.path.join(work, f"{tag}-{rnd + 1}-device.wav")
+            recorder = record_device(device, device_path)
+            recorded = time.monotonic()
+            time.sleep(1)
+            if take:
+                program.osc.sendto(osc_message(f"/a/{PIN}/record", 1.0), ("127.0.0.1", program.port))
+            moments = []
+            for k in range(STOPS_CONTINUED + 1):
+                time.sleep(2)
+                if stopped.ended() is not None:
+                    r["notes"].append(f"{said}: {stopped.label} {exit_text(stopped.ended())} before stop {k + 1}")
+                    break
+                if not control:
+                    program.note(f"{said}: stop {k + 1}")
+                moments.append(time.monotonic())
+                os.kill(stopped.pid, signal.SIGSTOP)
+                time.sleep(STOP_SECONDS)
+                os.kill(stopped.pid, signal.SIGCONT if k < STOPS_CONTINUED else signal.SIGKILL)
+            if len(moments) == STOPS_CONTINUED + 1:
+                time.sleep(STOP_SECONDS + 0.5)
+                try:
+                    code = stopped.process.wait(5)
+                except subprocess.TimeoutExpired:
+                    code = None
+                stopped.ended()
+                r["killed"] += code == -signal.SIGKILL
+                if code != -signal.SIGKILL:
+                    r["notes"].append(f"{said}: {stopped.label} " + ("not gone 5 s after SIGKILL" if code is None
+                                                                     else exit_text(code)))
+            heard_for = time.monotonic() - recorded
+            recorder.terminate()
+            recorder.wait(10)
+            recorder = None
+            path = None
+            if not control:
+                if program.stop(signal.SIGTERM, 10)[0] is None:
+                    r["notes"].append(f"{said}: the program not gone 10 s after SIGTERM")
+                made = glob.glob(os.path.join(takes_folder, "Quellor *.wav"))
+                path = made[0] if take and len(made) == 1 else None
+            stop_players(players[1:], r, r["notes"], said)
+            stopped.stop()
+            players = []
+            if os.environ.get("SOAK_LOGS"):
+                os.makedirs(os.environ["SOAK_LOGS"], exist_ok=True)
+                shutil.copy(device_path, os.environ["SOAK_LOGS"])
+                if path:
+                    shutil.copy(path, os.path.join(os.environ["SOAK_LOGS"], f"{tag}-{rnd + 1}-take.wav"))
+            read = read_take(device_path)
+            os.remove(device_path)
+            if read is None or len(moments) < STOPS_CONTINUED + 1:
+                r["notes"].append(f"{said}: no recording of the device, or not every stop made")
+                continue
+
+            def found_stops(samples, where):
+                """The stops in a recording, noted; one whose stopped tone was heard through it is not
+                found."""
+                spans = stop_spans(samples, stopped.freq, STOPS_CONTINUED + 1)
+                r["not found"] += None in spans
+                r["notes"].append(f"{said}: the stops in {where}: " + ", ".join(
+                    "not found" if x is None else f"{x[0] / RATE:.2f}-{x[1] / RATE:.2f} s" for x in spans[:-1]))
+                return spans
+
+            heard = read[0]
+            spans = found_stops(heard, f"the device's sound ({len(heard) / RATE:.1f} s of it in {heard_for:.1f} s)")
+            r["rounds"] += not take
+            r["stops"] += 0 if take else STOPS_CONTINUED + 1
+            levels = {p: block_levels(heard, p.freq) for p in (stopped, other, untapped)}
+
+            def share(p, span, level):
+                return None if span is None else share_at(levels[p][span[0] // SHORT:span[1] // SHORT], level)
+
+            for k, span in enumerate(spans):
+                r["take device other" if take else "other"][k].append(share(other, span, own))
+                r["take device untapped" if take else "untapped"][k].append(share(untapped, span, 0.25))
+                if not take and k <= STOPS_CONTINUED and span:
+                    lv = levels[stopped][span[0] // SHORT:span[1] // SHORT]
+                    r["stopped"][k].append(100 * sum(x > HEARD for x in lv) / len(lv) if len(lv) else None)
+            if not take:
+                continue
+            read = read_take(path) if path else None
+            if read is None:
+                r["no take"] += 1
+                r["notes"].append(f"{said}: no take")
+                continue
+            # The stops in the take, found by their sound as on the device: steady tones of multiples of
+            # 250 Hz repeat every 4 ms, so no stretch of them is found in one place of the device's
+            # sound alone.
+            spans = found_stops(read[0], "the take")
+            taken = block_levels(read[0], other.freq)
+            for k, span in enumerate(spans):
+                r["take other"][k].append(None if span is None else
+                                          share_at(taken[span[0] // SHORT:span[1] // SHORT], own))
+    finally:
+        for p in players:
+            if p.ended() is None:
+                os.kill(p.pid, signal.SIGCONT)
+            p.stop()
+        if recorder and recorder.poll() is None:
+            recorder.kill()
+            recorder.wait()
+        program.end()
+    dead = session.dead()
+    r["servers"] = "alive" if not dead else "GONE: " + ", ".join(dead)
+    return r
+
+
+SUSPEND_WAIT = 30  # seconds a device is watched for its suspend
+
+
+def quellor_nodes():
+    """The program's nodes: their serial and state, by name."""
+    return {props(o).get("node.name"): (str(props(o).get("object.serial")), (o.get("info") or {}).get("state"))
+            for o in pw_dump() if o.get("type", "").endswith(":Node")
+            and str(props(o).get("node.name", "")).startswith("quellor.")}
+
+
+def suspended_after(names, since, seconds):
+    """The seconds from `since` until each node of `names` was seen suspended (pw-dump, polled every
+    0.2 s), None for one not seen so by `seconds` after it; by name."""
+    found = {}
+    while len(found) < len(names) and time.monotonic() < since + seconds:
+        objects = pw_dump()
+        now = time.monotonic()
+        for o in objects:
+            name = props(o).get("node.name")
+            if name in names and name not in found and (o.get("info") or {}).get("state") == "suspended":
+                found[name] = now - since
+        time.sleep(0.2)
+    return {name: found.get(name) for name in names}
+
+
+def suspend(program, device, other, work, rounds, servers, control):
+    """What a move leaves awake: an application of two streams (MOVE_KINDS) at the fader 0.5 (away
+    from its defaults) is moved to the other device (`pactl move-sink-input`, by a kept connection);
+    the seconds until the device it left is suspended; then its players end, and the seconds until
+    each device is suspended (each watched SUSPEND_WAIT seconds; nothing else plays, and nothing
+    records a device). With the program a new player of the application comes back then: the
+    program's nodes ("quellor.*") kept (their serials as before), rebuilt (a new serial under the
+    same name), new and gone. Control: the same players moved without the program."""
+    devices = (device, other)
+    tag = "suspend-control" if control else "suspend"
+    players_log = os.path.join(work, f"{tag}-players.log")
+    r = {"rounds": 0, "left": [], "left awake": 0, "after end": [], "awake after end": 0, "not landed": 0,
+         "kept": 0, "rebuilt": 0, "new": 0, "gone": 0, "crashed": 0, "hung": 0, "start failed": 0, "notes": []}
+    mover = PulseMover()
+    players = []
+    try:
+        while r["rounds"] < rounds and all(alive(p) for p in servers.values()) and r["start failed"] < 5:
+            if not started(program, control, r):
+                continue
+            r["rounds"] += 1
+            said = f"round {r['rounds']} at {clock()}"
+            players = [LongPlayer(work, kind, freq, players_log) for kind, freq in MOVE_KINDS]
+            nodes = {}
+            if not until(20, lambda: nodes.update(running_nodes(players) or {}) or len(nodes) == len(players)):
+                r["notes"].append(f"{said}: the players' streams never ran; "
+                                  + "; ".join(f"{p.label}: {whereabouts(p.pid)}" for p in players))
+            mover.pump(2)
+            first = places([players[0].pid], devices).get(players[0].pid, set())
+            left = device if device in first else other
+            dest = other if left == device else device
+            if not control:
+                program.note(f"{said}: both streams to {dest}")
+            moment = time.monotonic()
+            r["notes"] += [f"{said}: {x}" for x in move_streams(mover, [str(props(n).get("object.serial"))
+                                                                           for n in nodes.values()], dest)]
+            mover.pump(SETTLE)
+            where = places([p.pid for p in players], devices)
+            missed = [f"{p.label} linked to {', '.join(sorted(where[p.pid])) or 'nothing'}" for p in players
+                      if where[p.pid] != {dest}]
+            r["not landed"] += bool(missed)
+            r["notes"] += [f"{said}: not landed: {x}" for x in missed]
+            seconds = suspended_after([left], moment, SUSPEND_WAIT)[left]
+            if seconds is None:
+                r["left awake"] += 1
+                r["notes"].append(f"{said}: {left}, left, not suspended {SUSPEND_WAIT} s after the move: "
+                                  + node_states([], devices) + "; " + ", ".join(
+                                      f"{n} {state}" for n, (_, state) in sorted(quellor_nodes().items())))
+            else:
+                r["left"].append(seconds)
+            stop_players(players, r, r["notes"], said)
+            players = []
+            ended = time.monotonic()
+            after = suspended_after(list(devices), ended, SUSPEND_WAIT)
+            if all(x is not None for x in after.values()):
+                r["after end"].append(max(after.values()))
+            else:
+                r["awake after end"] += 1
+                r["notes"].append(f"{said}: not suspended {SUSPEND_WAIT} s after the players ended: "
+                                  + ", ".join(d for d, x in after.items() if x is None) + "; "
+                                  + node_states([], devices) + "; " + ", ".join(
+                                      f"{n} {state}" for n, (_, state) in sorted(quellor_nodes().items())))
+            if not control:
+                # A stream of the application comes back: the program's nodes as they were, or made anew.
+                before = quellor_nodes()
+                players = [LongPlayer(work, *MOVE_KINDS[0], players_log)]
+                if not until(20, lambda: running_nodes(players) is not None):
+                    r["notes"].append(f"{said}: the player that came back never ran: {whereabouts(players[0].pid)}")
+                time.sleep(1)
+                now = quellor_nodes()
+                kept = [n for n in before if n in now and now[n][0] == before[n][0]]
+                rebuilt = [n for n in before if n in now and now[n][0] != before[n][0]]
+                new, gone = [n for n in now if n not in before], [n for n in before if n not in now]
+                for key, found in (("kept", kept), ("rebuilt", rebuilt), ("new", new), ("gone", gone)):
+                    r[key] += len(found)
+                if rebuilt or new or gone:
+                    back = places([players[0].pid], devices)[players[0].pid]
+                    r["notes"].append(f"{said}: a stream came back to {', '.join(sorted(back)) or 'nothing'}: "
+                                      f"rebuilt {', '.join(rebuilt) or 'none'}; new {', '.join(new) or 'none'}; "
+                                      f"gone {', '.join(gone) or 'none'}")
+                stop_players(players, r, r["notes"], f"{said} (the comeback)")
+                players = []
+                program.note(f"{said}: SIGTERM")
+                if program.stop(signal.SIGTERM, 10)[0] is None:
+                    r["notes"].append(f"{said}: the program not gone 10 s after SIGTERM")
+    finally:
+        mover.close()
+        for p in players:
+            p.stop()
+        program.end()
+    return r
+
+
+LOSS_BEFORE = 5  # seconds the take records on the third device before it goes
+LOSS_AFTER = 6  # seconds it records after, on the device MAIN fell back to, until the program quits
+LOSS_TONE = 1250  # the faded application's steady tone, beside TONE_APP's music (the long take's)
+
+
+def zero_runs(x, shortest):
+    """The runs of exact zeros in `x` of `shortest` samples and more: (start, length)."""
+    import numpy as np
+    zero = np.concatenate(([0], (x == 0.0).astype(np.int8), [0]))
+    edges = np.flatnonzero(np.diff(zero))
+    return [(int(a), int(b - a)) for a, b in zip(edges[0::2], edges[1::2]) if b - a >= shortest]
+
+
+def quit_block(loud):
+    """The block from which a tone stays at full level, mostly (blocks lost aside), to the end of a
+    recording (`loud` flags each block at full level): where the program quit; None if nowhere."""
+    import numpy as np
+    after = np.cumsum(loud[::-1])[::-1]  # loud blocks from each block to the end
+    starts = [start for _, start in runs(list(loud)) if after[start] >= 0.8 * (len(loud) - start)]
+    return min(starts, default=None)
+
+
+def takeloss(program, device, work, rounds, servers, session, control):
+    """A take across the loss of MAIN's device: two applications at the fader 0.5 play from files on
+    the third device, the default while it is there: the long take's music (never silent, and no
+    stretch of it like another) and a steady tone of the faded application; a take starts over OSC
+    and LOSS_BEFORE seconds on the third device is destroyed, the program falls back to the default
+    device, and LOSS_AFTER seconds on the program quits by SIGTERM. The time no device heard the
+    tone at its level (a recorder of the default device), the take's exact zeros at the loss, how
+    much longer it is than the time it recorded, and which of the quarter seconds each device played
+    (the lost one's up to the loss, MAIN on the default one from the loss to the quit) are in it
+    sample for sample (recordings of both devices' monitors to files).
+    Control: the players without the program, and in the take's place a recorder of the default
+    device's monitor that follows the default, as a take follows MAIN."""
+    import numpy as np
+    tag = "takeloss-control" if control else "takeloss"
+    players_log = os.path.join(work, f"{tag}-players.log")
+    r = {"rounds": 0, "gaps": [], "zeros": [], "beyond": [], "other zeros": 0, "longer": [], "fallback": 0,
+         "fallback found": 0, "third": 0, "third found": 0, "no take": 0, "unplayable": 0, "start failed": 0,
+         "crashed": 0, "failed": 0, "notes": []}
+    seconds = LOSS_BEFORE + LOSS_AFTER + 60
+    files = {TONE_APP: (TAKE_STEADY, podcast_files(work, seconds)[0]),
+             APP: (LOSS_TONE, tone_file(work, LOSS_TONE, seconds))}
+    takes_folder = os.path.join(program.home, "Music", "Quellor")
+    level = FADED if not control else 0.25
+    players, recorders, probe = [], [], None
+    try:
+        for rnd in range(rounds):
+            said = f"round {rnd + 1} at {clock()}"
+            if session.dead() and not session.restart():
+                r["notes"].append(f"{said}: the session did not start again")
+                break
+            if make_third() is None:
+                r["notes"].append(f"{said}: the third device could not be made")
+                break
+            shutil.rmtree(takes_folder, ignore_errors=True)
+            players = [LongPlayer(work, f"{app} (pw-cat)", freq, players_log, path=path)
+                       for app, (freq, path) in files.items()]
+            if not control:
+                if not (program.start(more=volumes_setting({app: {"volume": FADER} for app in files}))
+                        and program.connect()):
+                    r["start failed"] += 1
+                    r["notes"].append(f"{said}: the program did not start or took no OSC message")
+                    program.end()
+                    for p in players:
+                        p.stop()
+                    players = []
+                    continue
+                program.set_fader(FADER)  # connect() sent 0
+                program.note(said)
+            if not steady_on(THIRD, level, tone=LOSS_TONE):
+                r["notes"].append(f"{said}: the steady tone never played at {level:.3f} on {THIRD}")
+            probe = Probe(device, keep=60)
+            paths = {d: os.path.join(work, f"{tag}-{d}.wav") for d in (THIRD, device)}
+            recorders = [record_device(d, path) for d, path in paths.items()]
+            recorded = time.monotonic()
+            time.sleep(1)
+            take_path = os.path.join(work, f"{tag}-take.wav") if control else None
+            if control:
+                recorders.append(subprocess.Popen(
+                    ["pw-record", "-P", "stream.capture.sink=true", "--rate", str(RATE), "--channels", "2", "--format",
+                     "f32", take_path], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            else:
+                program.osc.sendto(osc_message(f"/a/{PIN}/record", 1.0), ("127.0.0.1", program.port))
+            began = time.monotonic()
+            sleep_until(began + LOSS_BEFORE)
+            if not control:
+                program.note(f"{said}: {THIRD} destroyed")
+            # The third device's recorder ends as it goes: the session manager would move it to the
+            # default device's monitor (node.dont-reconnect or not).
+            recorders[0].terminate()
+            recorders[0].wait(10)
+            moment = time.monotonic()
+            subprocess.run(["pw-cli", "destroy", str(node_id(THIRD))], capture_output=True, timeout=20, check=False)
+            gap = None
+            while time.monotonic() < moment + 5 and gap is None:
+                if heard_on(probe, LOSS_TONE, not control, 0.02):
+                    gap = int((time.monotonic() - moment) * 1000)
+                time.sleep(0.01)
+            if gap is None:
+                r["notes"].append(f"{said}: not heard at its level on {device} within 5 s of the loss: " +
+                                  recent_levels({device: probe}, LOSS_TONE))
+            else:
+                r["gaps"].append(gap)
+            sleep_until(moment + LOSS_AFTER)
+            ended = time.monotonic()
+            if control:
+                recorders[-1].terminate()
+                recorders[-1].wait(10)
+            else:
+                if program.stop(signal.SIGTERM, 10)[0] is None:
+                    r["notes"].append(f"{said}: the program not gone 10 s after SIGTERM")
+                made = glob.glob(os.path.join(takes_folder, "Quellor *.wav"))
+                take_path = made[0] if len(made) == 1 else None
+            time.sleep(0.5)
+            for p in recorders:
+                p.terminate()
+                p.wait(10)
+            recorders = []
+            probe.close()
+            probe = None
+            ended_players(players, r, r["notes"], said)
+            for p in players:
+                p.stop()
+            players = []
+            r["rounds"] += 1
+            read = read_take(take_path) if take_path else None
+            if read is None:
+                r["no take"] += 1
+                r["notes"].append(f"{said}: no take")
+                continue
+            if not read[1] or not quiet_run(["soxi", take_path]):
+                r["unplayable"] += 1
+                r["notes"].append(f"{said}: the take {take_path} is not whole")
+            if os.environ.get("SOAK_LOGS"):
+                os.makedirs(os.environ["SOAK_LOGS"], exist_ok=True)
+                for path, name in ((take_path, "take"), (paths[THIRD], "third"), (paths[device], "default")):
+                    shutil.copy(path, os.path.join(os.environ["SOAK_LOGS"], f"{tag}-{rnd + 1}-{name}.wav"))
+            take = read[0]
+            r["longer"].append(int((len(take) / RATE - (ended - began)) * 1000))
+            # The take's exact zeros between its first sound and its last: the run nearest the loss, and
+            # any other.
+            sounding = np.flatnonzero(take)
+            inner = [(a, n) for a, n in zero_runs(take, LONG_HOLE)
+                     if len(sounding) and sounding[0] < a and a + n <= sounding[-1]]
+            loss_at = (moment - began) * RATE
+            nearest = min(inner, key=lambda x: abs(x[0] - loss_at), default=None)
+            if nearest and abs(nearest[0] - loss_at) < 3 * RATE:
+                r["zeros"].append(nearest[1] * 1000 // RATE)
+                if gap is not None:
+                    r["beyond"].append(nearest[1] * 1000 // RATE - gap)
+                r["other zeros"] += len(inner) - 1
+            else:
+                r["zeros"].append(0)
+                r["other zeros"] += len(inner)
+            r["notes"].append(f"{said}: {len(take) / RATE:.2f} s in the take for {ended - began:.2f} s recorded; "
+                              f"runs of exact zeros (s into the take, ms) "
+                              f"{[(round(a / RATE, 2), n * 1000 // RATE) for a, n in inner][:10]}, the loss at "
+                              f"{loss_at / RATE:.2f} s; {gap} ms on no device")
+            # What each device played while the take ran, looked for in it sample for sample, 50 ms at
+            # a time (a recorder that falls behind on a busy machine loses a buffer now and then): the
+            # third device's from the take's start to the loss (its recorder ended there), the
+            # default one's from the fallback (nothing plays there before) to the take's end. The take
+            # ended half a second before the devices' recorders did (by the clock at the end, not from
+            # the start: a busy machine's graph falls behind the clock by seconds), and, with the
+            # program, where its quit left the tone at full level on the device.
+            for d, key in ((THIRD, "third"), (device, "fallback")):
+                read_d = read_take(paths[d])
+                if read_d is None:
+                    r["notes"].append(f"{said}: no recording of {d}")
+                    continue
+                played = read_d[0]
+                lo = int((began - recorded) * RATE) + RATE // 2 if d == THIRD else 0
+                hi = len(played) if d == THIRD else len(played) - RATE
+                if d == device and not control:
+                    quit_at = quit_block(block_levels(played, LOSS_TONE) > FULL)
+                    hi = hi if quit_at is None else min(hi, quit_at * SHORT - RATE // 10)
+                # The first piece looked for all through the take, the next near the one before, else
+                # as far as the take may have put zeros in (seconds of them at a loss).
+                lag, first = -int((began - recorded) * RATE), True
+                for at in range(lo, hi - BLOCK + 1, BLOCK):
+                    if float(np.max(np.abs(played[at:at + BLOCK]))) < 1e-4:
+                        continue
+                    r[key] += 1
+                    found = None if first else exact_lag(played, take, at, BLOCK, lag, TAKE_REACH)
+                    if found is None:
+                        found = exact_lag(played, take, at, BLOCK, lag, len(take) if first else 10 * RATE)
+                    if found is not None:
+                        r[key + " found"] += 1
+                        lag, first = found, False
+            for path in paths.values():
+                os.remove(path)
+            if control:
+                os.remove(take_path)
+    finally:
+        for p in players:
+            p.stop()
+        for p in recorders:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        if probe:
+            probe.close()
+        program.end()
+        remove_third(device)
+    return r
+
+
 def state_file(path):
     try:
         with open(path) as f:
@@ -2477,6 +3256,11 @@ def main():
     ap.add_argument("--cycles", type=int, default=20, help="starts and kills in phase kills (and in its control)")
     ap.add_argument("--rounds", type=int, default=60, help="rounds of each buffer size in phase buffer (and in its control)")
     ap.add_argument("--sizes", default=",".join(map(str, BUFFER_SIZES)), help="the buffer sizes of phase buffer, by turns")
+    ap.add_argument("--buffer-moves", type=int, default=10,
+                    help="moves of each buffer size in phase buffer (and in its control)")
+    ap.add_argument("--stops", type=int, default=2, help="rounds of phase stops (and of its control)")
+    ap.add_argument("--suspends", type=int, default=2, help="rounds of phase suspend (and of its control)")
+    ap.add_argument("--losses", type=int, default=3, help="rounds of phase takeloss (and of its control)")
     ap.add_argument("--events", type=int, default=15, help="links removed or devices destroyed in phases unlinks and devices")
     ap.add_argument("--takes", type=int, default=3, help="rounds of phase takes (and of its control)")
     ap.add_argument("--take-minutes", type=float, default=10, help="the long take of phase takes (0: none)")
@@ -2521,9 +3305,7 @@ def main():
         if phase != "control":
             if not (program.start() and program.connect()):
                 print(f"The program did not start or never took an OSC message before phase {phase}: see {program.log}")
-                if program.process.poll() is None:
-                    program.process.kill()
-                    program.process.wait()
+                program.end()
                 continue
             offset = program.offset
         r = bursts(phase, program, a.device, a.other, a.work, a.players, time.monotonic() + 60 + 1.5 * a.players,
@@ -2552,8 +3334,8 @@ def main():
     for phase, run in (("moves", lambda control: moves(program, a.device, a.other, a.work, a.moves, servers, control)),
                        ("kills", lambda control: kills(program, a.device, a.other, a.work, a.cycles, servers, session,
                                                        control)),
-                       ("buffer", lambda control: buffer(program, a.device, a.other, a.work, a.rounds, sizes, servers,
-                                                         session, control)),
+                       ("buffer", lambda control: buffer(program, a.device, a.other, a.work, a.rounds, a.buffer_moves,
+                                                         sizes, servers, session, control)),
                        ("levels", lambda control: levels(program, a.device, shapes, a.work, servers, control, reference)),
                        ("metamoves", lambda control: moves(program, a.device, a.other, a.work, a.moves, servers, control,
                                                            "metadata")),
@@ -2564,7 +3346,12 @@ def main():
                        ("devices", lambda control: patchbay(program, a.device, a.other, a.work, a.events, servers,
                                                             control, "devices")),
                        ("takes", lambda control: takes(program, a.device, a.other, a.work, a.takes, a.take_minutes,
-                                                       servers, session, control))):
+                                                       servers, session, control)),
+                       ("stops", lambda control: stops(program, a.device, a.work, a.stops, servers, session, control)),
+                       ("suspend", lambda control: suspend(program, a.device, a.other, a.work, a.suspends, servers,
+                                                           control)),
+                       ("takeloss", lambda control: takeloss(program, a.device, a.work, a.losses, servers, session,
+                                                             control))):
         if phase not in chosen:
             continue
         paired[phase] = {}
@@ -2573,11 +3360,16 @@ def main():
         for control in (True, False):
             watch(f"the phase before {phase}{' (control)' if control else ''}")
             server_died = bool(session.dead())
-            # The default switches and the patchbay's acts need streams that chose no device: a
-            # session without the targets the session manager stored for the application before.
-            forget = phase in ("defaults", "unlinks", "devices")
+            # The default switches, the patchbay's acts and the phases that judge the default device
+            # need streams that chose no device: a session without the targets the session manager
+            # stored for the applications before.
+            forget = phase in ("defaults", "unlinks", "devices", "stops", "suspend", "takeloss")
             if (server_died or not control or forget) and not session.restart(counted=server_died, forget=forget):
                 break
+            # The phases that judge a device's sound or sleep by one application's: without the
+            # applications of the phases before, which the program would restore from its setup.
+            if phase in ("stops", "suspend", "takeloss"):
+                program.forget()
             started = time.monotonic()
             paired[phase]["control" if control else "program"] = run(control)
             paired[phase]["control" if control else "program"]["seconds"] = time.monotonic() - started
@@ -2691,6 +3483,9 @@ def main():
              lambda r, c: spread(r["above"], 0)),
             ("on both devices in a move (ms): median, max, moves",
              lambda r, c: spread(r["both"], 0)),
+            ("nodes a stream links into in a move: median, max, >1",
+             lambda r, c: spread(r["relinks"], 1)),
+            ("  moves in which one went back to the device left", lambda r, c: r["linked back"]),
         ]
 
     if "moves" in paired:
@@ -2778,12 +3573,29 @@ def main():
                 (f"{size} frames: short players failed", lambda r, c, size=size: r[size]["players"].failed),
                 (f"{size} frames: program starts that failed",
                  lambda r, c, size=size: None if c else r[size]["start failed"]),
+                (f"{size} frames: negative requests (rounds with any)",
+                 lambda r, c, size=size: r[size]["spans requests"]),
             ]
+        if a.buffer_moves:
+            for size in sizes:
+                rows += [
+                    (f"{size} frames: moves", lambda r, c, size=size: r[size]["moves"]),
+                    ("  players crashed (short, moved)",
+                     lambda r, c, size=size: f"{r[size]['move players'].crashed}, {r[size]['moved crashed']}"),
+                    ("  players hung (short, moved)",
+                     lambda r, c, size=size: f"{r[size]['move players'].hung}, {r[size]['moved hung']}"),
+                    ("  short players failed", lambda r, c, size=size: r[size]["move players"].failed),
+                    ("  negative requests (rounds of 5 moves with any)",
+                     lambda r, c, size=size: r[size]["move spans requests"]),
+                    ("  server deaths (rounds and moves)", lambda r, c, size=size: r[size]["deaths"]),
+                    ("  program starts that failed",
+                     lambda r, c, size=size: None if c else r[size]["move start failed"]),
+                ]
         for side in (paired.get("buffer") or {}).values():
-            side["notes"] = side["notes"] + [f"{size} frames: {note}" for size in sizes
-                                             for note in side[size]["players"].notes] + [
+            side["notes"] = side["notes"] + [f"{size} frames: {note}" for size in sizes for note in
+                                             side[size]["players"].notes + side[size]["move players"].notes] + [
                 f"kernel: {line}" for line in side["traps"]]
-        pair("buffer", f"Buffer size ({a.rounds} rounds a size; control: pw-cat)", rows)
+        pair("buffer", f"Buffer size ({a.rounds} rounds and {a.buffer_moves} moves a size; control: pw-cat)", rows)
     if "levels" in paired:
         sides = paired["levels"]
         ctl, prog = sides.get("control") or {}, sides.get("program") or {}
@@ -2886,6 +3698,69 @@ def main():
                 ("players crashed, hung", lambda r, c: f"{r['players'].crashed}, {r['players'].hung}"),
                 ("program starts that failed", lambda r, c: None if c else r["start failed"]),
             ])
+    if "stops" in paired:
+        def shares(key, k):
+            return lambda r, c: "/".join(percent(x) for x in r[key][k]) or None
+
+        rows = [("seconds", lambda r, c: f"{r['seconds']:.0f}"),
+                ("rounds (stops)", lambda r, c: f"{r['rounds']} ({r['stops']})")]
+        for k in range(STOPS_CONTINUED + 2):
+            said = (f"stop {k + 1}" if k < STOPS_CONTINUED else f"stop {k + 1}, not continued" if k == STOPS_CONTINUED
+                    else "after the kill")
+            rows += [(f"{said}: other tapped at its level (%)", shares("other", k)),
+                     ("  untapped at its level (%)", shares("untapped", k))]
+            if k <= STOPS_CONTINUED:
+                rows.append(("  the stopped one heard (%)", shares("stopped", k)))
+        for k in range(STOPS_CONTINUED + 2):
+            said = f"stop {k + 1}" if k <= STOPS_CONTINUED else "after the kill"
+            rows += [(f"take, {said}: other at its level in it (%)",
+                      lambda r, c, k=k: None if c else shares("take other", k)(r, c)),
+                     ("  other, untapped on the device (%)",
+                      lambda r, c, k=k: None if c else f"{shares('take device other', k)(r, c)}, "
+                                                       f"{shares('take device untapped', k)(r, c)}")]
+        rows += [("recordings whose stops were not all found; no take",
+                  lambda r, c: f"{r['not found']}" if c else f"{r['not found']}; {r['no take']}"),
+                 ("stopped player killed by SIGKILL (rounds)", lambda r, c: r["killed"]),
+                 ("other players crashed, hung", lambda r, c: f"{r['crashed']}, {r['hung']}"),
+                 ("servers at its end", lambda r, c: r["servers"]),
+                 ("program starts that failed", lambda r, c: None if c else r["start failed"])]
+        pair("stops", f"A tapped player stopped {STOP_SECONDS} s ({a.stops} rounds; % by round)", rows)
+    if "suspend" in paired:
+        pair("suspend", f"Suspend after a move ({a.suspends} rounds, watched {SUSPEND_WAIT} s)", [
+            ("seconds", lambda r, c: f"{r['seconds']:.0f}"),
+            ("rounds", lambda r, c: r["rounds"]),
+            ("device left suspended after a move (s): median, max",
+             lambda r, c: f"{statistics.median(r['left']):.1f}, {max(r['left']):.1f}"),
+            ("  not suspended (rounds)", lambda r, c: r["left awake"]),
+            ("both suspended once players ended (s): median, max",
+             lambda r, c: f"{statistics.median(r['after end']):.1f}, {max(r['after end']):.1f}"),
+            ("  not both suspended (rounds)", lambda r, c: r["awake after end"]),
+            ("moves not landed", lambda r, c: r["not landed"]),
+            ("program's nodes as a stream came back: kept", lambda r, c: None if c else r["kept"]),
+            ("  rebuilt (a new serial), new, gone",
+             lambda r, c: None if c else f"{r['rebuilt']}, {r['new']}, {r['gone']}"),
+            ("players crashed, hung", lambda r, c: f"{r['crashed']}, {r['hung']}"),
+            ("program starts that failed", lambda r, c: None if c else r["start failed"]),
+        ])
+    if "takeloss" in paired:
+        def median_max(key):
+            return lambda r, c: f"{statistics.median(r[key]):.0f}, {max(r[key])}"
+
+        pair("takeloss", f"A take across its device's loss ({a.losses}; control: a recorder)", [
+            ("seconds", lambda r, c: f"{r['seconds']:.0f}"),
+            ("rounds", lambda r, c: r["rounds"]),
+            ("takes missing, not whole", lambda r, c: f"{r['no take']}, {r['unplayable']}"),
+            ("on no device at the loss (ms): median, max", median_max("gaps")),
+            ("exact zeros in the take at the loss (ms): med, max", median_max("zeros")),
+            ("  beyond the time on no device (ms): median, max", median_max("beyond")),
+            ("other runs of 5 ms+ of exact zeros in the take", lambda r, c: r["other zeros"]),
+            ("take longer than the time recorded (ms): median, max", median_max("longer")),
+            ("50 ms of the lost device in the take (%)", lambda r, c: percent(100 * r["third found"] / r["third"])),
+            ("50 ms of the fallback device (MAIN) in the take (%)",
+             lambda r, c: percent(100 * r["fallback found"] / r["fallback"])),
+            ("players crashed, ended by themselves", lambda r, c: f"{r['crashed']}, {r['failed']}"),
+            ("program starts that failed", lambda r, c: None if c else r["start failed"]),
+        ])
     lines.append("Session")
     for name, pid in servers.items():
         row(f"{name} (pid {pid})", f"DIED {died[name]}" if name in died else "alive")
@@ -2904,6 +3779,11 @@ def main():
                          for size in sizes)
     short = short or any(r["rounds"] < a.takes or (a.take_minutes > 0 and not r["long"]["done"])
                          for r in (paired.get("takes") or {}).values())
+    short = short or any(r[size]["moves"] < a.buffer_moves for r in (paired.get("buffer") or {}).values()
+                         for size in sizes)
+    short = short or any(r["rounds"] < want for phase, want in (("stops", a.stops), ("suspend", a.suspends),
+                                                                ("takeloss", a.losses))
+                         for r in (paired.get(phase) or {}).values())
     if short or ("quits" in chosen and report is None):
         lines.append("Stopped before the counts were reached (time limit, a server died, or the program did not start).")
     print("\n".join(lines))

@@ -25,8 +25,12 @@
 #   silent (a stream on no device for over 1 s), at full level (a block above twice the fader's
 #   level), not followed (1.5 s after the move still heard on the old device, or not on the new),
 #   not landed (the stream's node linked elsewhere 1.5 s after: a move that the servers or the
-#   program did not apply, never tried again), the longest burst; after each quit, whether each
-#   stream plays on the device chosen last. Control: the same moves without the program. The moves
+#   program did not apply, never tried again), the longest burst, and the nodes each stream is
+#   linked into after it, link by link as the registry tells them (without the program one, the
+#   session manager's link; with it, that and those the program makes after it; in
+#   <phase>-relinks.log), with the moves in which one went back to the device it left; after each
+#   quit, whether each stream plays on the device chosen last. Control: the same moves without the
+#   program. The moves
 #   are the request `pactl move-sink-input` sends, from one connection kept all through as a
 #   user's mixer tool keeps it: pipewire-pulse 0.3.65 drops about half the moves of a pactl that
 #   disconnects at once (the target never reaches the metadata); SOAK_MOVER=pactl moves with pactl
@@ -46,7 +50,14 @@
 #   round, a server gone (counted, its kernel trap lines kept, the session started again) and
 #   players crashed. Control: a plain pw-cat --latency of the size the program asks PipeWire for,
 #   in the program's place. Rounds (60 of each size unless given with --rounds N) take about 8 s a
-#   size with the control.
+#   size with the control. Then moves of each size (10 unless given with --buffer-moves N), in
+#   rounds of 5 by turns of size: the program runs with that size and the fader 0.5 while a new
+#   pw-cat and paplay of that application (the latencies above) are moved between the devices
+#   every 2-3 s, a burst of short copies starting at each move, then it ends by SIGTERM; per size,
+#   players crashed and hung (short, moved) and the negative requests handed to players in its
+#   rounds (scripts/pipewire-requests.c). Control: the same moves without the program, a plain
+#   pw-cat --latency of what the program asks starting on the destination at each move. About 5 s
+#   a move with the control.
 # - levels: mono, stereo and 5.1 players (a tone of its own on each channel; copies of pw-cat and of
 #   paplay of that application, one at a time) on devices of 2, 4 and 6 channels, each made the
 #   default in turn, with the application's fader at 0.5 and its cue at a gain of 0.5: per player and
@@ -90,6 +101,38 @@
 #   than the device (zeros put in, frames twice) and shorter (frames of the device not in it), and
 #   how far it parted from the device from its start to its end. About twice its length with the
 #   control.
+# Three more, chosen by name only, each beside its control without the program, from a session
+# without what the session manager stored:
+# - stops: two applications tapped at the fader 0.5 (copies of pw-cat, each under a name of its own
+#   and a tone of its own) and an untapped pw-play at its defaults, each playing a file, on the
+#   default device; the first is stopped (SIGSTOP) for 3 s and continued, three times, then stopped
+#   for good and killed 3 s on. From a recording of the device's monitor, per stop (found by its
+#   sound: where the stopped tone is gone; on a busy machine the graph falls seconds behind the
+#   clock): the share of 4 ms blocks in which the other tapped application and the untapped one
+#   are heard at their level (within 3 dB) and in which the stopped one is heard, and the same over
+#   the 3 s after the kill. With the program, one more round with a take running (over OSC), in
+#   which every application on the device is tapped: the share of the take's blocks, per stop, in
+#   which the other application is heard at its level, beside the device's. Players crashed and
+#   hung, and the servers at the end. Rounds (2 unless given with --stops N) take about 30 s each.
+# - suspend: an application of a pw-cat and a paplay at the fader 0.5 (away from its defaults) is
+#   moved to the other device; the seconds until the device it left is suspended (pw-dump's node
+#   state), and once its players end, until both are; each device watched 30 s, with nothing
+#   recording them. The private session's WirePlumber (Debian's configuration, its monitors of
+#   cards off) suspends an audio node 5 s after it goes idle (suspend-node.lua; the null sinks set
+#   no session.suspend-timeout-seconds). With the program a player of the application comes back
+#   then: the program's nodes ("quellor.*") kept (the same object.serial), rebuilt (a new serial
+#   under the same name), new and gone. Rounds (2 unless given with --suspends N) take about 20 s
+#   each without the program, up to 80 s with it.
+# - takeloss: a take across the loss of MAIN's device: the long take's music and a steady tone of
+#   that application, both at the fader 0.5 and playing from files, play on a third device (the
+#   default while it is there); a take starts over OSC, the third device is destroyed 5 s on and the
+#   program falls back to the default device, and 6 s later it quits by SIGTERM. From recordings of
+#   both devices' monitors to files: the time no device heard the tone at its level, the take's
+#   exact zeros at the loss and how far beyond that time they go, other runs of exact zeros, how
+#   much longer the take is than the time it recorded, and the share of 50 ms pieces each device
+#   played (the lost one's to the loss, the fallback's, MAIN, to the quit) that are in the take
+#   sample for sample. Control: a recorder of the default device's monitor that follows the default,
+#   as a take follows MAIN. Rounds (3 unless given with --losses N) take about 20 s each.
 # It prints, phase beside phase, players hung (alive 5 s after their sound should have ended, with
 # where their streams were) and crashed (killed by a signal), the milliseconds the default device
 # heard of copies that chose the other sink, and for the quits the copies silent after quit and the
@@ -98,8 +141,9 @@
 # whether the servers still run (with the pids they started with), and the growth of WirePlumber's
 # restore-stream state file. A soak to run by hand, not a test:
 #   bash scripts/pipewire-soak.sh [--busy N] [--phases control,between,mid,flap,own,quits,moves,kills,buffer,levels,
-#     metamoves,defaults,unlinks,devices,takes] [--moves N] [--cycles N] [--rounds N] [--sizes 64,128,256]
-#     [--events N] [--takes N] [--take-minutes N] [players] [quits]
+#     metamoves,defaults,unlinks,devices,takes,stops,suspend,takeloss] [--moves N] [--cycles N] [--rounds N]
+#     [--sizes 64,128,256] [--buffer-moves N] [--events N] [--takes N] [--take-minutes N] [--stops N]
+#     [--suspends N] [--losses N] [players] [quits]
 # --busy N runs N busy loops for the whole run (a loaded machine); --phases runs only those (a
 # short run). QUELLOR=<binary> measures that program instead of building this one (another version,
 # say); SOAK_LOGS=<folder> keeps the program's and the servers' logs and the restore-stream file there; SOAK_SEED=<n> repeats a
@@ -110,7 +154,8 @@
 # (hung-<pid>.log). Logs of the new phases, kept with SOAK_LOGS: the program's log with a line of the
 # soak's at every move, start, kill and round (its own lines have no times), <phase>-players.log
 # (the long players' commands and errors), moves-metadata.log (every change of the "default"
-# metadata, timed), kills-stall-<cycle>.log.
+# metadata, timed), <phase>-relinks.log, kills-stall-<cycle>.log, and the recordings of phases stops
+# (stops-<round>-device.wav, stops-<round>-take.wav) and takeloss.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 busy=0
@@ -119,6 +164,10 @@ moves=30
 cycles=20
 rounds=60
 sizes=64,128,256
+buffer_moves=10
+stops=2
+suspends=2
+losses=3
 events=15
 takes=3
 take_minutes=10
@@ -130,6 +179,10 @@ while [ $# -gt 0 ]; do
     --cycles) cycles=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --sizes) sizes=$2; shift 2 ;;
+    --buffer-moves) buffer_moves=$2; shift 2 ;;
+    --stops) stops=$2; shift 2 ;;
+    --suspends) suspends=$2; shift 2 ;;
+    --losses) losses=$2; shift 2 ;;
     --events) events=$2; shift 2 ;;
     --takes) takes=$2; shift 2 ;;
     --take-minutes) take_minutes=$2; shift 2 ;;
@@ -142,7 +195,7 @@ quits="${2:-50}"
 source scripts/private-pipewire.sh
 # The takes are compared with the device's sound by numpy, Debian's (the measuring side runs on
 # Debian's Python for it).
-if tr ',' '\n' <<< "$phases" | grep -qx takes; then bash scripts/deps.sh python3-numpy; fi
+if tr ',' '\n' <<< "$phases" | grep -qx -E 'takes|stops|takeloss'; then bash scripts/deps.sh python3-numpy; fi
 quellor=$(program_to_measure)
 measure=$(realpath scripts/pipewire-soak.py)
 
@@ -273,7 +326,8 @@ fi
 cc -shared -fPIC -O2 -o "$work/requests.so" scripts/pipewire-requests.c $(pkg-config --cflags libpipewire-0.3) -ldl
 export LD_PRELOAD="$work/requests.so" REQUESTS_LOG="$work/requests.log"
 
-echo "Soak of $quellor: $players players a phase, $quits quits, $moves moves, $cycles kills, $rounds rounds a buffer size ($sizes), $takes takes and one of $take_minutes min," \
+echo "Soak of $quellor: $players players a phase, $quits quits, $moves moves, $cycles kills, $rounds rounds and $buffer_moves moves a buffer size ($sizes)," \
+  "$takes takes and one of $take_minutes min, $stops rounds of stops, $suspends of suspends, $losses losses," \
   "phases $phases, $busy busy loops" \
   "(load average $(cut -d' ' -f1-3 /proc/loadavg))"
 bursts=$(tr ',' '\n' <<< "$phases" | grep -c -x -E 'control|between|mid|flap|own' || true)
@@ -282,14 +336,18 @@ budget=$((120 + bursts * (90 + players * 3 / 2)))
 if has quits; then budget=$((budget + quits * 30)); fi
 if has moves; then budget=$((budget + 120 + moves * 30)); fi
 if has kills; then budget=$((budget + 120 + cycles * 80)); fi
-if has buffer; then budget=$((budget + 120 + rounds * 2 * $(tr ',' '\n' <<< "$sizes" | grep -c .) * 60)); fi
+if has buffer; then budget=$((budget + 120 + (rounds * 60 + buffer_moves * 40) * 2 * $(tr ',' '\n' <<< "$sizes" | grep -c .))); fi
+if has stops; then budget=$((budget + 120 + (stops + 1) * 2 * 120)); fi
+if has suspend; then budget=$((budget + 120 + suspends * 2 * 150)); fi
+if has takeloss; then budget=$((budget + 120 + losses * 2 * 90)); fi
 for phase in metamoves defaults; do if has $phase; then budget=$((budget + 120 + moves * 30)); fi; done
 for phase in unlinks devices; do if has $phase; then budget=$((budget + 120 + events * 40)); fi; done
 if has takes; then budget=$((budget + 120 + takes * 2 * 90 + 2 * $(awk "BEGIN { print int($take_minutes * 60 + 240) }"))); fi
 if has levels; then budget=$((budget + 900)); fi
 # The measuring side keeps its own limits; the time limit here is for a hang of its own.
 setsid timeout -s INT "$budget" /usr/bin/python3 "$measure" --work "$work" --quellor "$quellor" --players "$players" --quits "$quits" \
-  --moves "$moves" --cycles "$cycles" --rounds "$rounds" --sizes "$sizes" --events "$events" --takes "$takes" --take-minutes "$take_minutes" \
+  --moves "$moves" --cycles "$cycles" --rounds "$rounds" --sizes "$sizes" --buffer-moves "$buffer_moves" --events "$events" \
+  --takes "$takes" --take-minutes "$take_minutes" --stops "$stops" --suspends "$suspends" --losses "$losses" \
   --phases "$phases" --device quellor-soak-default --other quellor-soak-other ${shapes:+--shapes "$shapes"} \
   ${SOAK_SEED:+--seed "$SOAK_SEED"} \
   --server "pipewire=$server" --server "wireplumber=$session_manager" --server "pipewire-pulse=$pulse" &
