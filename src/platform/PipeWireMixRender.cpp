@@ -253,7 +253,7 @@ void runMixCycle(MixRender& m, PortBuffers buffers) {
         for (std::size_t c = 0; c < read; ++c) m.delivered[c] = std::min(m.delivered[c], heard->frames);
     // A mix whose sink delivered nothing (its links not carrying yet, or taken away) renders
     // nothing: its renders take no turn at the sink.
-    const bool fed = trusted != 0 || fresh != 0;
+    const bool fed = (trusted != 0 || fresh != 0) && !m.dead.load(std::memory_order_relaxed);
     const bool sound = carriesSound(m, read);
     for (Render* r : renders) readProcedures(*r, sound);
     for (Render* r : renders) {

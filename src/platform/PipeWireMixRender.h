@@ -144,6 +144,9 @@ struct MixRender {
     std::atomic<std::uint32_t> quantum{1024};
     // The frames of the last cycle in which its sink delivered: the quantum the graph runs at.
     std::atomic<std::uint32_t> ran{0};
+    // Its device or its clock went: its sink, driving itself now, is heard nowhere, so nothing of it
+    // is rendered (a take would hold frames no device played).
+    std::atomic<bool> dead{false};
     CycleGate cycles;
     // Data thread only: this cycle's input samples, the frames each port delivered, whether each
     // delivered the cycle before, and whether what it delivered this cycle is the first buffer of

@@ -147,6 +147,7 @@ PipeWireMixes::Findings PipeWireMixes::reconcile(const SinkPlaces& sinks) {
         if ((m->seen && !present(m->nodeName)) || !session_.connected() || m->clock->dead ||
             std::any_of(m->subDevices.begin(), m->subDevices.end(), [&](const std::string& d) { return !present(d); }))
             m->dead = true;
+        if (m->dead) m->render->dead.store(true, std::memory_order_relaxed);
     }
     for (auto& [object, a] : aggregates_) {
         if (a.held && a.mix && a.mix->refused && !a.dead) found.refused.insert(a.sink);
