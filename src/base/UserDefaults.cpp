@@ -379,6 +379,14 @@ QString UserDefaults::kindOf(const QString& key) const {
     }
 }
 
+QString UserDefaults::shownValue(const QString& key, qsizetype longest) const {
+    if (!values_.contains(key)) return {};
+    // A value alone is no JSON document: it is written as the one element of a list.
+    QString text = QString::fromUtf8(QJsonDocument(QJsonArray{toJson(values_.value(key))}).toJson(QJsonDocument::Compact));
+    text = text.mid(1, text.size() - 2);
+    return text.size() > longest ? text.left(longest - 3) + QStringLiteral("...") : text;
+}
+
 void UserDefaults::setStringArray(const QString& key, const QStringList& v) {
     QVariantList l;
     for (auto& s : v) l.push_back(s);

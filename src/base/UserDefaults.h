@@ -144,6 +144,9 @@ public:
     // "a list", "a dictionary", "null" (a file's null is kept as a value of no type); "nothing" when
     // absent.
     QString kindOf(const QString& key) const;
+    // The stored value as the file spells it (JSON text: "-1", "\"yes\"", "[20]", "null"), cut to
+    // `longest` characters, for a log line that says what was read; empty when absent.
+    QString shownValue(const QString& key, qsizetype longest = 80) const;
 
     // Readers with a default, the common case. A stored value of another type reads as absent, and
     // is logged once with its key (until the key is set again), so that a hand-edited
