@@ -12,7 +12,8 @@ namespace quellor {
 
 void UserNotices::follow(SessionManager& sessions) {
     setupsAtStart({sessions.setAsideAtStart(), sessions.emptiedAtStart(), sessions.readFromBackup(),
-                   sessions.store().path(), sessions.danglingLinkAtStart()},
+                   sessions.store().path(), sessions.danglingLinkAtStart(), sessions.linkLoopAtStart(),
+                   sessions.foldersAtStart().contains(sessions.store().path())},
                   sessions.startedAfresh(), sessions.heldNoSetupsAtStart());
     setupsSaveFailing(sessions.saveFailing(), sessions.saveError());
     connect(&sessions, &SessionManager::saveFailingChanged, this,
@@ -22,16 +23,19 @@ void UserNotices::follow(SessionManager& sessions) {
                 setupsDamagedWhileRunning(moved, saved, emptied);
             });
     setupsOpenToOthers(sessions.openToOthersAtStart());
-    setupsBackupFailing(sessions.backupFailing(), sessions.backupError());
-    connect(&sessions, &SessionManager::backupFailingChanged, this,
-            [this, &sessions] { setupsBackupFailing(sessions.backupFailing(), sessions.backupError()); });
+    auto backupFailing = [this, &sessions] {
+        setupsBackupFailing(sessions.backupFailing(), sessions.backupError(), isFolderAt(sessions.store().backupPath()));
+    };
+    backupFailing();
+    connect(&sessions, &SessionManager::backupFailingChanged, this, backupFailing);
 }
 
 void UserNotices::follow(UserDefaults& settings) { follow(settings, SettingsFindings{}); }
 
 void UserNotices::follow(UserDefaults& settings, SettingsFindings findings) {
     settingsAtStart({settings.setAsideAtStart(), settings.emptiedAtStart(), settings.readFromBackup(),
-                     settings.filePath(), settings.danglingLinkAtStart()},
+                     settings.filePath(), settings.danglingLinkAtStart(), settings.linkLoopAtStart(),
+                     settings.foldersAtStart().contains(settings.filePath())},
                     settings.storedValuesLost(), settings.foundIncomplete(), findings);
     settingsSaveFailing(settings.saveFailing(), settings.saveError());
     connect(&settings, &UserDefaults::saveFailingChanged, this,
@@ -41,9 +45,11 @@ void UserNotices::follow(UserDefaults& settings, SettingsFindings findings) {
                 settingsDamagedWhileRunning(moved, saved, emptied);
             });
     settingsOpenToOthers(settings.openToOthersAtStart());
-    settingsBackupFailing(settings.backupFailing(), settings.backupError());
-    connect(&settings, &UserDefaults::backupFailingChanged, this,
-            [this, &settings] { settingsBackupFailing(settings.backupFailing(), settings.backupError()); });
+    auto backupFailing = [this, &settings] {
+        settingsBackupFailing(settings.backupFailing(), settings.backupError(), isFolderAt(settings.backupFilePath()));
+    };
+    backupFailing();
+    connect(&settings, &UserDefaults::backupFailingChanged, this, backupFailing);
 }
 
 void UserNotices::follow(MixRecorder& recorder) {
@@ -85,11 +91,16 @@ QStringList whereFilesWent(const UserNotices::FilesAtStart& found) {
     return sentences;
 }
 
-// "<file> is a link to <target>, which does not exist.", when it is.
+// "<file> is a link to <target>, which does not exist.", when it is; or that the link goes round in
+// a loop, or that the file's name is a folder's.
 QStringList danglingLink(const UserNotices::FilesAtStart& found) {
+    const QString file = QDir::toNativeSeparators(found.path);
+    if (found.fileIsFolder) return {UserNotices::tr("%1 is a folder, not a file: Quellor left it as it is.").arg(file)};
     if (!found.danglingLink) return {};
-    return {UserNotices::tr("%1 is a link to %2, which does not exist.")
-                .arg(QDir::toNativeSeparators(found.path), QDir::toNativeSeparators(*found.danglingLink))};
+    const QString target = QDir::toNativeSeparators(*found.danglingLink);
+    return {found.linkLoop ? UserNotices::tr("%1 is a link to %2, which links round in a loop and leads to no file.")
+                                 .arg(file, target)
+                           : UserNotices::tr("%1 is a link to %2, which does not exist.").arg(file, target)};
 }
 
 // Every file set aside at start read but had been emptied.
@@ -162,7 +173,9 @@ QString newCodes(bool pin, bool password) {
 }
 
 // The file was missing: it was neither set aside nor a link to nothing.
-bool missing(const UserNotices::FilesAtStart& found) { return found.setAside.empty() && !found.danglingLink; }
+bool missing(const UserNotices::FilesAtStart& found) {
+    return found.setAside.empty() && !found.danglingLink && !found.fileIsFolder;
+}
 
 }  // namespace
 
@@ -243,8 +256,7 @@ std::optional<UserNotices::Told> UserNotices::settingsTold(const SettingsStart& 
 
 std::optional<UserNotices::Told> UserNotices::setupsTold(const SetupsStart& start, bool combined) const {
     const FilesAtStart& found = start.files;
-    if (found.setAside.empty() && !found.readFromBackup && !found.danglingLink && !start.heldNoSetups)
-        return std::nullopt;
+    if (missing(found) && !found.readFromBackup && !start.heldNoSetups) return std::nullopt;
     Told told;
     // A file that read but held no setups was emptied as much as one kept aside for it.
     told.title = onlyEmptied(found) || (start.heldNoSetups && found.setAside.empty()) ? tr("Your setups file was emptied")
@@ -454,19 +466,24 @@ void UserNotices::tellOpenToOthers() {
     show({Kind::OpenToOthers, title, said.join(QLatin1Char(' '))});
 }
 
-void UserNotices::settingsBackupFailing(bool failing, const QString& error) {
+void UserNotices::settingsBackupFailing(bool failing, const QString& error, bool folder) {
+    // A folder with the backup's name holds no older version: it is the user's, and stays.
     backupFailingNotice(settingsBackupFailing_, failing,
                         {Kind::SettingsBackupNotSaved, tr("The backup copy of your settings cannot be saved"),
-                         tr("%1. Your settings are saved; their backup copy keeps an older version until Quellor can "
-                            "write it.")
+                         (folder ? tr("%1. Your settings are saved; Quellor keeps no backup copy of them while a "
+                                      "folder has its name, and leaves the folder as it is.")
+                                 : tr("%1. Your settings are saved; their backup copy keeps an older version until "
+                                      "Quellor can write it."))
                              .arg(error)});
 }
 
-void UserNotices::setupsBackupFailing(bool failing, const QString& error) {
+void UserNotices::setupsBackupFailing(bool failing, const QString& error, bool folder) {
     backupFailingNotice(setupsBackupFailing_, failing,
                         {Kind::SetupsBackupNotSaved, tr("The backup copy of your setups cannot be saved"),
-                         tr("%1. Your setups are saved; their backup copy keeps an older version until Quellor can "
-                            "write it.")
+                         (folder ? tr("%1. Your setups are saved; Quellor keeps no backup copy of them while a "
+                                      "folder has its name, and leaves the folder as it is.")
+                                 : tr("%1. Your setups are saved; their backup copy keeps an older version until "
+                                      "Quellor can write it."))
                              .arg(error)});
 }
 

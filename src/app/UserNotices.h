@@ -73,6 +73,8 @@ public:
         bool readFromBackup = false;
         QString path;                       // the file itself
         std::optional<QString> danglingLink;
+        bool linkLoop = false;              // the link leads round in a loop rather than to a missing file
+        bool fileIsFolder = false;          // a folder has the file's name: left as it is
     };
 
     // The parts of the mix that the settings lacked and that were taken from the current setup:
@@ -151,9 +153,10 @@ public:
     // for both.
     void settingsOpenToOthers(const std::vector<StillOpen>& found);
     void setupsOpenToOthers(const std::vector<StillOpen>& found);
-    // A save whose backup copy could not be written: told once, taken down when one is written.
-    void settingsBackupFailing(bool failing, const QString& error);
-    void setupsBackupFailing(bool failing, const QString& error);
+    // A save whose backup copy could not be written (or a folder found with the backup's name at
+    // start, `folder`): told once, taken down when one is written.
+    void settingsBackupFailing(bool failing, const QString& error, bool folder = false);
+    void setupsBackupFailing(bool failing, const QString& error, bool folder = false);
 
 signals:
     void changed();

@@ -72,14 +72,14 @@ protected:
         return std::make_unique<QuellorApp>(std::move(services));
     }
     // The setups file holding `setup` alone as the current one, and the settings file and its backup
-    // as given: "/" a folder in the file's place, null none.
+    // as given: "/" a file that cannot be read, null none.
     void seedStart(const MixSession& setup, const QString& settingsPath, const QByteArray& file, const QByteArray& backup) {
         const QString setupsPath = dir.filePath("sessions.json");
         QFile::remove(setupsPath);
         QFile::remove(setupsPath + ".bak");
         ASSERT_TRUE(MixSessionStore(setupsPath).save(MixSessionFile{setup.id, {setup}}));
         if (file == "/") {
-            ASSERT_TRUE(QDir().mkdir(settingsPath));
+            ASSERT_TRUE(test::makeUnreadableFile(settingsPath));
         } else if (!file.isNull()) {
             ASSERT_TRUE(writeFileAtomically(settingsPath, file));
         }
@@ -215,7 +215,7 @@ TEST_F(QuellorAppTest, WithTheSettingsFileDamagedNoMixButTheUsersReachesTheCurre
 
     struct Case {
         const char* name;
-        QByteArray file;    // null: none; "/": a directory in its place (unreadable even to root)
+        QByteArray file;    // null: none; "/": a file that cannot be read, even by root
         QByteArray backup;  // null: none
         bool lost;
     };

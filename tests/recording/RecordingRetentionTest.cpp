@@ -248,7 +248,7 @@ TEST_F(RecordingRetentionTest, ACapThatCannotBeReadOrWasLostWithTheSettingsDelet
         SCOPED_TRACE(start.name);
         QTemporaryDir settingsDir;
         const QString settingsPath = settingsDir.filePath("defaults.json");
-        if (start.file.isEmpty()) ASSERT_TRUE(QDir().mkdir(settingsPath));
+        if (start.file.isEmpty()) ASSERT_TRUE(test::makeUnreadableFile(settingsPath));
         else writeFile(settingsPath, start.file);
         if (!start.backup.isEmpty()) writeFile(settingsPath + ".bak", start.backup);
         UserDefaults settings(settingsPath);
