@@ -6,6 +6,7 @@
 
 #include "base/UserDefaults.h"
 #include "recording/MixRecorder.h"
+#include "remote/OSCInbox.h"
 #include "setups/SessionManager.h"
 
 namespace quellor {
@@ -485,6 +486,34 @@ void UserNotices::setupsBackupFailing(bool failing, const QString& error, bool f
                                  : tr("%1. Your setups are saved; their backup copy keeps an older version until "
                                       "Quellor can write it."))
                              .arg(error)});
+}
+
+void UserNotices::remoteCommandsDropped(long whileStarting, long whileBusy) {
+    // Added to what the notice still up says; a notice dismissed starts again.
+    const bool up = std::any_of(notices_.begin(), notices_.end(),
+                                [](const Notice& n) { return n.kind == Kind::RemoteCommandsDropped; });
+    if (!up) commandsDroppedStarting_ = commandsDroppedBusy_ = 0;
+    commandsDroppedStarting_ += whileStarting;
+    commandsDroppedBusy_ += whileBusy;
+    QStringList said;
+    auto count = [&said](long n, const QString& one, const QString& many) {
+        const QString waiting = QString::number(OSCInbox::kCapacity);
+        if (n == 1) said << one.arg(waiting);
+        else if (n > 1) said << many.arg(QString::number(n), waiting);
+    };
+    count(commandsDroppedStarting_,
+          tr("While Quellor was starting, a command from the companion or a control surface came beyond the %1 that "
+             "can wait for the start to end, and was not carried out."),
+          tr("While Quellor was starting, %1 commands from the companion or a control surface came beyond the %2 that "
+             "can wait for the start to end, and were not carried out."));
+    count(commandsDroppedBusy_,
+          tr("While Quellor was busy, a command from the companion or a control surface came beyond the %1 that can "
+             "wait, and was not carried out."),
+          tr("While Quellor was busy, %1 commands from the companion or a control surface came beyond the %2 that can "
+             "wait, and were not carried out."));
+    if (said.isEmpty()) return;
+    show({Kind::RemoteCommandsDropped, tr("Commands from a remote control were not carried out"),
+          said.join(QLatin1Char(' '))});
 }
 
 void UserNotices::backupFailingNotice(bool& told, bool failing, Notice notice) {

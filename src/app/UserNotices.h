@@ -16,7 +16,9 @@
 // after it was dismissed, until it recovers. A recovered save takes its notice down. A later state of
 // the same recording replaces its notice (found gone, then kept). A backup copy that cannot be
 // written is told the same way. A settings or setups folder that stays open to other users is told
-// with what to do about it.
+// with what to do about it. Commands from the companion or a control surface that were dropped (more
+// arrived while the program started, or while it was busy, than can wait) are told with how many and
+// why, added up while the notice is up.
 //
 // Applications are named as the window names them (their strip's name), through the naming the
 // application sets; a notice that names some says them again when the names change (an application
@@ -55,7 +57,8 @@ public:
         RecordingsKept,
         OpenToOthers,
         SettingsBackupNotSaved,
-        SetupsBackupNotSaved
+        SetupsBackupNotSaved,
+        RemoteCommandsDropped
     };
     struct Notice {
         Kind kind;
@@ -157,6 +160,9 @@ public:
     // start, `folder`): told once, taken down when one is written.
     void settingsBackupFailing(bool failing, const QString& error, bool folder = false);
     void setupsBackupFailing(bool failing, const QString& error, bool folder = false);
+    // Commands from a remote control that found no room to wait and were dropped: while the program
+    // was starting, and while it was busy.
+    void remoteCommandsDropped(long whileStarting, long whileBusy);
 
 signals:
     void changed();
@@ -206,6 +212,8 @@ private:
     std::vector<StillOpen> setupsOpen_;
     bool settingsBackupFailing_ = false;
     bool setupsBackupFailing_ = false;
+    long commandsDroppedStarting_ = 0;  // told in the notice that is up
+    long commandsDroppedBusy_ = 0;
     std::optional<SettingsStart> settingsStart_;
     std::optional<SetupsStart> setupsStart_;
     std::vector<Notice> startTold_;  // as last told

@@ -675,5 +675,28 @@ TEST_F(UserNoticesTest, AFolderWhereAFileBelongsIsLeftAsItIsAndALinkLoopIsToldAs
     }
 }
 
+// Commands a remote control sent that could not wait are told with how many and why, added up while
+// the notice is up.
+TEST_F(UserNoticesTest, DroppedRemoteCommandsAreToldWithHowManyAndWhy) {
+    notices.remoteCommandsDropped(1, 0);
+    ASSERT_EQ(notices.notices().size(), 1u);
+    EXPECT_EQ(notices.notices()[0].kind, Kind::RemoteCommandsDropped);
+    EXPECT_EQ(notices.notices()[0].title, "Commands from a remote control were not carried out");
+    EXPECT_EQ(notices.notices()[0].detail, "While Quellor was starting, a command from the companion or a control "
+                                           "surface came beyond the 256 that can wait for the start to end, and was "
+                                           "not carried out.");
+    notices.remoteCommandsDropped(3, 2);
+    ASSERT_EQ(notices.notices().size(), 1u);
+    EXPECT_EQ(notices.notices()[0].detail,
+              "While Quellor was starting, 4 commands from the companion or a control surface came beyond the 256 "
+              "that can wait for the start to end, and were not carried out. While Quellor was busy, 2 commands from "
+              "the companion or a control surface came beyond the 256 that can wait, and were not carried out.");
+    notices.dismiss(Kind::RemoteCommandsDropped);
+    notices.remoteCommandsDropped(0, 1);
+    ASSERT_EQ(notices.notices().size(), 1u);
+    EXPECT_EQ(notices.notices()[0].detail, "While Quellor was busy, a command from the companion or a control surface "
+                                           "came beyond the 256 that can wait, and was not carried out.");
+}
+
 }  // namespace
 }  // namespace quellor
