@@ -5,9 +5,12 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace quellor::test {
@@ -82,6 +85,19 @@ void SmallDisk::fill() {
 void SmallDisk::free() {
     limit_.reset();
     QFile::remove(filePath(".filler"));
+}
+
+bool makeUnreadableFile(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (std::size_t(native.size()) >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);  // the socket's node stays in the folder
+    return bound && QFileInfo::exists(path) && !QFile(path).open(QIODevice::ReadOnly);
 }
 
 }  // namespace quellor::test

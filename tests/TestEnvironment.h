@@ -2,6 +2,7 @@
 // Test fixtures shared by every test binary.
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -71,5 +72,9 @@ private:
     bool mounted_ = false;
     std::unique_ptr<FileSizeLimit> limit_;
 };
+
+// Puts in `path` a file that nobody can read, root included (the tests run as root, for whom mode 000
+// does not stop a read): a socket, which opening fails on. True when it is there.
+bool makeUnreadableFile(const QString& path);
 
 }  // namespace quellor::test

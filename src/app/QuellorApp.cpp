@@ -36,7 +36,10 @@
 #include "platform/LaunchAtLogin.h"
 #include "platform/LocalFeedUpdater.h"
 #include "remote/MIDIMappingManager.h"
+#include "engine/RouteID.h"
+#include "platform/RunningApplications.h"
 #include "remote/OSCControlPassword.h"
+#include "remote/OSCListener.h"
 #include "remote/PairingPIN.h"
 #include "recording/MixRecorder.h"
 #include "recording/RecordingRetention.h"
@@ -102,12 +105,25 @@ bool QuellorApp::claimSingleInstance() {
     return instance_->acquire();
 }
 
+void QuellorApp::publishKnownRoutes() {
+    RemoteServices* remote = services_.remote;
+    if (!remote) return;
+    QStringList routes{RouteID::kSystemOutput, RouteID::kSystemInput, RouteID::kMainBus, RouteID::kPhonesBus};
+    for (const RunningApplication& app : services_.enginePlatform.runningApplications.runningApplications())
+        if (app.bundleIdentifier) routes << *app.bundleIdentifier;
+    remote->oscListener().setKnownRoutes(routes);
+}
+
 void QuellorApp::build() {
     UserDefaults& defaults = services_.defaults;
+    // Before anything that may keep the start long (the setups file is read below): the companion's
+    // levels for what runs find room while the start lasts.
+    publishKnownRoutes();
     seedStatusItemPositions(defaults);
     notifier_ = std::make_unique<AppNotifier>();
     engine_ = std::make_unique<MixerEngine>(services_.enginePlatform, defaults);
     engine_->setRecorder(&services_.recorder);
+    connect(&engine_->processMonitor(), &AudioProcessMonitor::appsChanged, this, &QuellorApp::publishKnownRoutes);
     updateHost_ = std::make_unique<QtUpdateHost>();
     UpdateBackend* updates = services_.updateBackend;
     if (!updates) {
@@ -205,6 +221,13 @@ void QuellorApp::build() {
                                     ranBefore && remote && remote->controlPasswordMadeAtLoad(), mixAtStart_.lacking});
     userNotices_->follow(*sessions_);
     userNotices_->follow(services_.recorder);
+    // Commands a remote control sent that could not wait (the start held more than can): its
+    // protocol has no reply to say so, the window does.
+    if (remote)
+        remote->oscListener().setCommandsDroppedHandler(
+            [notices = QPointer<UserNotices>(userNotices_.get())](const OSCListener::DroppedCommands& dropped) {
+                if (notices) notices->remoteCommandsDropped(dropped.whileStarting, dropped.whileBusy);
+            });
     // The newest recordings, listed now and again whenever a take ends or the folder changes.
     recordings_ = std::make_unique<LatestRecordingModel>();
     recordings_->follow(*engine_, defaults);

@@ -127,6 +127,9 @@ public:
     void postAfterShowingMainWindow(AppNotification notification);
 
 private:
+    // Tells the OSC listener which routes name controls that exist (the running applications and
+    // the fixed routes), so that a flood of levels for others never pushes theirs out.
+    void publishKnownRoutes();
     void installMenus(QMenuBar& bar);
     // The device page (the mixer view in its devices mode), with the shell's banners.
     QWidget* makeMixerView(MIDIMappingManager& mappings);

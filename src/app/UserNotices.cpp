@@ -6,13 +6,15 @@
 
 #include "base/UserDefaults.h"
 #include "recording/MixRecorder.h"
+#include "remote/OSCInbox.h"
 #include "setups/SessionManager.h"
 
 namespace quellor {
 
 void UserNotices::follow(SessionManager& sessions) {
     setupsAtStart({sessions.setAsideAtStart(), sessions.emptiedAtStart(), sessions.readFromBackup(),
-                   sessions.store().path(), sessions.danglingLinkAtStart()},
+                   sessions.store().path(), sessions.danglingLinkAtStart(), sessions.linkLoopAtStart(),
+                   sessions.foldersAtStart().contains(sessions.store().path())},
                   sessions.startedAfresh(), sessions.heldNoSetupsAtStart());
     setupsSaveFailing(sessions.saveFailing(), sessions.saveError());
     connect(&sessions, &SessionManager::saveFailingChanged, this,
@@ -22,16 +24,19 @@ void UserNotices::follow(SessionManager& sessions) {
                 setupsDamagedWhileRunning(moved, saved, emptied);
             });
     setupsOpenToOthers(sessions.openToOthersAtStart());
-    setupsBackupFailing(sessions.backupFailing(), sessions.backupError());
-    connect(&sessions, &SessionManager::backupFailingChanged, this,
-            [this, &sessions] { setupsBackupFailing(sessions.backupFailing(), sessions.backupError()); });
+    auto backupFailing = [this, &sessions] {
+        setupsBackupFailing(sessions.backupFailing(), sessions.backupError(), isFolderAt(sessions.store().backupPath()));
+    };
+    backupFailing();
+    connect(&sessions, &SessionManager::backupFailingChanged, this, backupFailing);
 }
 
 void UserNotices::follow(UserDefaults& settings) { follow(settings, SettingsFindings{}); }
 
 void UserNotices::follow(UserDefaults& settings, SettingsFindings findings) {
     settingsAtStart({settings.setAsideAtStart(), settings.emptiedAtStart(), settings.readFromBackup(),
-                     settings.filePath(), settings.danglingLinkAtStart()},
+                     settings.filePath(), settings.danglingLinkAtStart(), settings.linkLoopAtStart(),
+                     settings.foldersAtStart().contains(settings.filePath())},
                     settings.storedValuesLost(), settings.foundIncomplete(), findings);
     settingsSaveFailing(settings.saveFailing(), settings.saveError());
     connect(&settings, &UserDefaults::saveFailingChanged, this,
@@ -41,9 +46,11 @@ void UserNotices::follow(UserDefaults& settings, SettingsFindings findings) {
                 settingsDamagedWhileRunning(moved, saved, emptied);
             });
     settingsOpenToOthers(settings.openToOthersAtStart());
-    settingsBackupFailing(settings.backupFailing(), settings.backupError());
-    connect(&settings, &UserDefaults::backupFailingChanged, this,
-            [this, &settings] { settingsBackupFailing(settings.backupFailing(), settings.backupError()); });
+    auto backupFailing = [this, &settings] {
+        settingsBackupFailing(settings.backupFailing(), settings.backupError(), isFolderAt(settings.backupFilePath()));
+    };
+    backupFailing();
+    connect(&settings, &UserDefaults::backupFailingChanged, this, backupFailing);
 }
 
 void UserNotices::follow(MixRecorder& recorder) {
@@ -85,11 +92,16 @@ QStringList whereFilesWent(const UserNotices::FilesAtStart& found) {
     return sentences;
 }
 
-// "<file> is a link to <target>, which does not exist.", when it is.
+// "<file> is a link to <target>, which does not exist.", when it is; or that the link goes round in
+// a loop, or that the file's name is a folder's.
 QStringList danglingLink(const UserNotices::FilesAtStart& found) {
+    const QString file = QDir::toNativeSeparators(found.path);
+    if (found.fileIsFolder) return {UserNotices::tr("%1 is a folder, not a file: Quellor left it as it is.").arg(file)};
     if (!found.danglingLink) return {};
-    return {UserNotices::tr("%1 is a link to %2, which does not exist.")
-                .arg(QDir::toNativeSeparators(found.path), QDir::toNativeSeparators(*found.danglingLink))};
+    const QString target = QDir::toNativeSeparators(*found.danglingLink);
+    return {found.linkLoop ? UserNotices::tr("%1 is a link to %2, which links round in a loop and leads to no file.")
+                                 .arg(file, target)
+                           : UserNotices::tr("%1 is a link to %2, which does not exist.").arg(file, target)};
 }
 
 // Every file set aside at start read but had been emptied.
@@ -162,7 +174,9 @@ QString newCodes(bool pin, bool password) {
 }
 
 // The file was missing: it was neither set aside nor a link to nothing.
-bool missing(const UserNotices::FilesAtStart& found) { return found.setAside.empty() && !found.danglingLink; }
+bool missing(const UserNotices::FilesAtStart& found) {
+    return found.setAside.empty() && !found.danglingLink && !found.fileIsFolder;
+}
 
 }  // namespace
 
@@ -243,8 +257,7 @@ std::optional<UserNotices::Told> UserNotices::settingsTold(const SettingsStart& 
 
 std::optional<UserNotices::Told> UserNotices::setupsTold(const SetupsStart& start, bool combined) const {
     const FilesAtStart& found = start.files;
-    if (found.setAside.empty() && !found.readFromBackup && !found.danglingLink && !start.heldNoSetups)
-        return std::nullopt;
+    if (missing(found) && !found.readFromBackup && !start.heldNoSetups) return std::nullopt;
     Told told;
     // A file that read but held no setups was emptied as much as one kept aside for it.
     told.title = onlyEmptied(found) || (start.heldNoSetups && found.setAside.empty()) ? tr("Your setups file was emptied")
@@ -454,20 +467,53 @@ void UserNotices::tellOpenToOthers() {
     show({Kind::OpenToOthers, title, said.join(QLatin1Char(' '))});
 }
 
-void UserNotices::settingsBackupFailing(bool failing, const QString& error) {
+void UserNotices::settingsBackupFailing(bool failing, const QString& error, bool folder) {
+    // A folder with the backup's name holds no older version: it is the user's, and stays.
     backupFailingNotice(settingsBackupFailing_, failing,
                         {Kind::SettingsBackupNotSaved, tr("The backup copy of your settings cannot be saved"),
-                         tr("%1. Your settings are saved; their backup copy keeps an older version until Quellor can "
-                            "write it.")
+                         (folder ? tr("%1. Your settings are saved; Quellor keeps no backup copy of them while a "
+                                      "folder has its name, and leaves the folder as it is.")
+                                 : tr("%1. Your settings are saved; their backup copy keeps an older version until "
+                                      "Quellor can write it."))
                              .arg(error)});
 }
 
-void UserNotices::setupsBackupFailing(bool failing, const QString& error) {
+void UserNotices::setupsBackupFailing(bool failing, const QString& error, bool folder) {
     backupFailingNotice(setupsBackupFailing_, failing,
                         {Kind::SetupsBackupNotSaved, tr("The backup copy of your setups cannot be saved"),
-                         tr("%1. Your setups are saved; their backup copy keeps an older version until Quellor can "
-                            "write it.")
+                         (folder ? tr("%1. Your setups are saved; Quellor keeps no backup copy of them while a "
+                                      "folder has its name, and leaves the folder as it is.")
+                                 : tr("%1. Your setups are saved; their backup copy keeps an older version until "
+                                      "Quellor can write it."))
                              .arg(error)});
+}
+
+void UserNotices::remoteCommandsDropped(long whileStarting, long whileBusy) {
+    // Added to what the notice still up says; a notice dismissed starts again.
+    const bool up = std::any_of(notices_.begin(), notices_.end(),
+                                [](const Notice& n) { return n.kind == Kind::RemoteCommandsDropped; });
+    if (!up) commandsDroppedStarting_ = commandsDroppedBusy_ = 0;
+    commandsDroppedStarting_ += whileStarting;
+    commandsDroppedBusy_ += whileBusy;
+    QStringList said;
+    auto count = [&said](long n, const QString& one, const QString& many) {
+        const QString waiting = QString::number(OSCInbox::kCapacity);
+        if (n == 1) said << one.arg(waiting);
+        else if (n > 1) said << many.arg(QString::number(n), waiting);
+    };
+    count(commandsDroppedStarting_,
+          tr("While Quellor was starting, a command from the companion or a control surface came beyond the %1 that "
+             "can wait for the start to end, and was not carried out."),
+          tr("While Quellor was starting, %1 commands from the companion or a control surface came beyond the %2 that "
+             "can wait for the start to end, and were not carried out."));
+    count(commandsDroppedBusy_,
+          tr("While Quellor was busy, a command from the companion or a control surface came beyond the %1 that can "
+             "wait, and was not carried out."),
+          tr("While Quellor was busy, %1 commands from the companion or a control surface came beyond the %2 that can "
+             "wait, and were not carried out."));
+    if (said.isEmpty()) return;
+    show({Kind::RemoteCommandsDropped, tr("Commands from a remote control were not carried out"),
+          said.join(QLatin1Char(' '))});
 }
 
 void UserNotices::backupFailingNotice(bool& told, bool failing, Notice notice) {

@@ -16,7 +16,9 @@
 // after it was dismissed, until it recovers. A recovered save takes its notice down. A later state of
 // the same recording replaces its notice (found gone, then kept). A backup copy that cannot be
 // written is told the same way. A settings or setups folder that stays open to other users is told
-// with what to do about it.
+// with what to do about it. Commands from the companion or a control surface that were dropped (more
+// arrived while the program started, or while it was busy, than can wait) are told with how many and
+// why, added up while the notice is up.
 //
 // Applications are named as the window names them (their strip's name), through the naming the
 // application sets; a notice that names some says them again when the names change (an application
@@ -55,7 +57,8 @@ public:
         RecordingsKept,
         OpenToOthers,
         SettingsBackupNotSaved,
-        SetupsBackupNotSaved
+        SetupsBackupNotSaved,
+        RemoteCommandsDropped
     };
     struct Notice {
         Kind kind;
@@ -73,6 +76,8 @@ public:
         bool readFromBackup = false;
         QString path;                       // the file itself
         std::optional<QString> danglingLink;
+        bool linkLoop = false;              // the link leads round in a loop rather than to a missing file
+        bool fileIsFolder = false;          // a folder has the file's name: left as it is
     };
 
     // The parts of the mix that the settings lacked and that were taken from the current setup:
@@ -151,9 +156,13 @@ public:
     // for both.
     void settingsOpenToOthers(const std::vector<StillOpen>& found);
     void setupsOpenToOthers(const std::vector<StillOpen>& found);
-    // A save whose backup copy could not be written: told once, taken down when one is written.
-    void settingsBackupFailing(bool failing, const QString& error);
-    void setupsBackupFailing(bool failing, const QString& error);
+    // A save whose backup copy could not be written (or a folder found with the backup's name at
+    // start, `folder`): told once, taken down when one is written.
+    void settingsBackupFailing(bool failing, const QString& error, bool folder = false);
+    void setupsBackupFailing(bool failing, const QString& error, bool folder = false);
+    // Commands from a remote control that found no room to wait and were dropped: while the program
+    // was starting, and while it was busy.
+    void remoteCommandsDropped(long whileStarting, long whileBusy);
 
 signals:
     void changed();
@@ -203,6 +212,8 @@ private:
     std::vector<StillOpen> setupsOpen_;
     bool settingsBackupFailing_ = false;
     bool setupsBackupFailing_ = false;
+    long commandsDroppedStarting_ = 0;  // told in the notice that is up
+    long commandsDroppedBusy_ = 0;
     std::optional<SettingsStart> settingsStart_;
     std::optional<SetupsStart> setupsStart_;
     std::vector<Notice> startTold_;  // as last told

@@ -143,9 +143,23 @@ std::optional<QString> danglingLinkTarget(const QString& path) {
     return info.symLinkTarget();
 }
 
+bool linkLoops(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) return false;
+    return ::stat(native.constData(), &info) != 0 && errno == ELOOP;
+}
+
+bool isFolderAt(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 std::optional<QString> whyCannotSave(const QString& requested) {
     const QString path = resolvedTarget(requested);
     const QFileInfo target(path);
+    // A folder in the file's place is the user's: the save's rename would fail on it.
+    if (target.isDir()) return path + QStringLiteral(": ") + reason(EISDIR);
     const QString folder = target.absolutePath();
     if (!QFileInfo(folder).isDir()) {
         if (QFileInfo::exists(folder)) return path + QStringLiteral(": ") + reason(ENOTDIR);
@@ -261,6 +275,7 @@ bool readWholeFile(const QString& path, QByteArray& data, QString* error) {
 }
 
 std::optional<QString> keepFileAside(const QString& path, FileAccess access) {
+    if (isFolderAt(path)) return std::nullopt;
     QString target = path + QStringLiteral(".unreadable");
     for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
         target = path + QStringLiteral(".unreadable.") + QString::number(n);
@@ -278,7 +293,7 @@ BackedUpSave saveWithBackup(const QString& path, const QString& backupPath, cons
     BackedUpSave result;
     QByteArray previous;
     bool hadPrevious = false;
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+    if ((QFileInfo::exists(path) || QFileInfo(path).isSymLink()) && !QFileInfo(path).isDir()) {
         const bool read = QFileInfo(path).isFile() && readWholeFile(path, previous);
         const PreviousFile found = read ? check(previous) : PreviousFile::Unreadable;
         hadPrevious = found == PreviousFile::Valid;

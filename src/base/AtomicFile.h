@@ -61,7 +61,8 @@ enum class PreviousFile { Valid, Unreadable, Emptied };
 // keeps its new name). The backup replaces only itself: a new file takes the backup's name
 // (LinkAtPath::Replace), so a backup that is a link leaves what it points to untouched. A backup
 // that cannot be written (its name taken by a folder, a folder that refuses the new file while the
-// file itself is a link elsewhere) leaves the save done and says why.
+// file itself is a link elsewhere) leaves the save done and says why. A folder in the file's own
+// place is no damaged file: it stays as it is, and the save fails.
 struct BackedUpSave {
     bool ok = false;
     QString error;         // why the save failed: "<path>: <reason>"
@@ -89,8 +90,13 @@ int removeStaleTemporaries(const QString& path, LinkAtPath links = LinkAtPath::F
 // it (a dangling link: the save does not make folders elsewhere). Nothing when a save can start.
 // The answer is "<path>: <reason>" as a failed save gives it.
 std::optional<QString> whyCannotSave(const QString& path);
-// The file a link names, when `path` is a link whose file does not exist; nothing otherwise.
+// The file a link names, when `path` is a link whose file does not exist (or that leads round in a
+// loop of links to no file at all: linkLoops); nothing otherwise.
 std::optional<QString> danglingLinkTarget(const QString& path);
+// True when `path` is a link that leads round in a loop of links (the system gives up on it).
+bool linkLoops(const QString& path);
+// True when `path` itself is a folder (not a link to one).
+bool isFolderAt(const QString& path);
 
 // Makes `folder` and every missing folder above it, each one the owner's alone (0700) whatever the
 // umask (a folder that holds the settings or the setups must not let others replace their files);
@@ -130,6 +136,7 @@ bool readWholeFile(const QString& path, QByteArray& data, QString* error = nullp
 // Moves a file that cannot be used out of the way of the next save, keeping its bytes for the user:
 // renames it to "<path>.unreadable" (or ".unreadable.2", ".3" ... when that is taken). Returns the
 // new path, or nothing when the rename failed. A private file kept aside is made the owner's alone.
+// A folder is the user's, whatever its name: it is never renamed (nothing is returned).
 std::optional<QString> keepFileAside(const QString& path, FileAccess access = FileAccess::Keep);
 
 class FailureEpisode {

@@ -10,7 +10,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace quellor {
 namespace {
@@ -203,6 +205,22 @@ void UserDefaults::load() {
     for (const QString& candidate : {filePath_, backupFilePath()}) {
         if (!QFileInfo::exists(candidate)) continue;
         anyExisted = true;
+        if (isFolderAt(candidate)) {
+            // A folder of that name is the user's, not a file the program wrote: it is not read and
+            // never moved. The file itself cannot be saved in its place (whyCannotSave below says
+            // so); its backup cannot be written, which is told from now as a failing backup is.
+            foldersAtStart_ << candidate;
+            if (candidate == filePath_) {
+                log().error("The defaults file %s is a folder; it is left as it is", qPrintable(candidate));
+            } else {
+                log().error("The backup of the defaults file, %s, is a folder; it is left as it is, and no backup "
+                            "copy is kept while it is there",
+                            qPrintable(candidate));
+                backupError_ = candidate + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EISDIR));
+                backupFailures_.failed(backupError_);
+            }
+            continue;
+        }
         QString error;
         if (auto object = readObject(candidate, error)) {
             readable.push_back({candidate, std::move(object)});
@@ -230,8 +248,13 @@ void UserDefaults::load() {
     }
     if (const auto target = danglingLinkTarget(filePath_)) {
         danglingLink_ = target;
-        log().error("The defaults file %s is a link to %s, which does not exist", qPrintable(filePath_),
-                    qPrintable(*target));
+        linkLoop_ = linkLoops(filePath_);
+        if (linkLoop_)
+            log().error("The defaults file %s is a link to %s, which links round in a loop and leads to no file",
+                        qPrintable(filePath_), qPrintable(*target));
+        else
+            log().error("The defaults file %s is a link to %s, which does not exist", qPrintable(filePath_),
+                        qPrintable(*target));
     }
     // Told now rather than at the first save, which would fail and lose the session's settings.
     if (const auto why = whyCannotSave(filePath_)) saveFailed(*why);
@@ -377,6 +400,14 @@ QString UserDefaults::kindOf(const QString& key) const {
     case QMetaType::Nullptr: return QStringLiteral("null");
     default: return QStringLiteral("nothing");
     }
+}
+
+QString UserDefaults::shownValue(const QString& key, qsizetype longest) const {
+    if (!values_.contains(key)) return {};
+    // A value alone is no JSON document: it is written as the one element of a list.
+    QString text = QString::fromUtf8(QJsonDocument(QJsonArray{toJson(values_.value(key))}).toJson(QJsonDocument::Compact));
+    text = text.mid(1, text.size() - 2);
+    return text.size() > longest ? text.left(longest - 3) + QStringLiteral("...") : text;
 }
 
 void UserDefaults::setStringArray(const QString& key, const QStringList& v) {

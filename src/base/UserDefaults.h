@@ -16,7 +16,8 @@
 // setups file makes its backup: once the new file is in place, the bytes it replaced are written
 // (atomically) to the backup. Loading reads the file, else the backup; a file that exists but
 // cannot be read or is not a JSON object is renamed to "<name>.unreadable" and logged, so that no
-// save overwrites it. So is a file that reads but lost a key that a saved file keeps once it holds
+// save overwrites it. A folder of either name is the user's: it is neither read nor moved, and what
+// cannot be saved in its place is told (the file's save fails; the backup fails from the start). So is a file that reads but lost a key that a saved file keeps once it holds
 // it (Safeguards: the companion's codes, the mix, the recording cap) while its backup holds it:
 // emptied by a sync tool or a hand edit, it is not the user's choice, and the backup is read. A file
 // found so while the program runs is kept aside rather than made the backup. When no candidate
@@ -112,8 +113,12 @@ public:
     const std::vector<std::pair<QString, QString>>& setAsideAtStart() const { return setAside_; }
     // Of those, the ones that read but had been emptied (their old paths).
     const QStringList& emptiedAtStart() const { return emptied_; }
-    // The file the settings file links to, when that file does not exist (read at start).
+    // The file the settings file links to, when that file does not exist (read at start), and
+    // whether the link leads round in a loop rather than to a missing file.
     const std::optional<QString>& danglingLinkAtStart() const { return danglingLink_; }
+    bool linkLoopAtStart() const { return linkLoop_; }
+    // The settings file and its backup, of those found to be folders at start: left as they are.
+    const QStringList& foldersAtStart() const { return foldersAtStart_; }
     // The values of the backup as read at start, when the file itself was read beside it (the save
     // before the last); empty otherwise. What the file lacks of them may have been lost with it.
     const QVariantMap& backupValuesAtStart() const { return backupValues_; }
@@ -144,6 +149,9 @@ public:
     // "a list", "a dictionary", "null" (a file's null is kept as a value of no type); "nothing" when
     // absent.
     QString kindOf(const QString& key) const;
+    // The stored value as the file spells it (JSON text: "-1", "\"yes\"", "[20]", "null"), cut to
+    // `longest` characters, for a log line that says what was read; empty when absent.
+    QString shownValue(const QString& key, qsizetype longest = 80) const;
 
     // Readers with a default, the common case. A stored value of another type reads as absent, and
     // is logged once with its key (until the key is set again), so that a hand-edited
@@ -211,6 +219,8 @@ private:
     std::vector<std::pair<QString, QString>> setAside_;
     QStringList emptied_;
     std::optional<QString> danglingLink_;
+    bool linkLoop_ = false;
+    QStringList foldersAtStart_;
     QStringList vitalOnDisk_;  // the vital keys the file held when last read or written
     QString saveError_;
     mutable QSet<QString> reportedOfAnotherType_;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "base/Logger.h"
 #include "base/UserDefaults.h"
@@ -79,7 +80,8 @@ CapReading readCap() {
                 : "Keeping every recording: the settings had lost values the program saved, and may have lost "
                   "the recording cap with them");
         cap.inDoubt = true;
-    } else if (defaults.dictionaryValue(RecordingRetention::kCapInDoubtKey)) {
+    } else if (defaults.contains(RecordingRetention::kCapInDoubtKey)) {
+        // Whatever it holds: one that cannot be read is still a doubt (holdAtStart).
         retentionLog().notice("Keeping every recording: the recording cap has not been set again since the settings "
                               "were found in doubt");
         cap.inDoubt = true;
@@ -94,6 +96,25 @@ qint64 RecordingRetention::capBytes() {
     return cap.inDoubt ? 0 : std::max<qint64>(cap.bytes, 0);
 }
 
+namespace {
+
+// The cap a doubt kept in the settings names, as holdAtStart() writes it: {"cap": <the cap>}, or {}
+// when there was none (an invalid QVariant). Nothing when it is not such a dictionary (edited by
+// hand): the cap it was kept for cannot be known.
+std::optional<QVariant> keptCap(const UserDefaults& settings) {
+    const auto kept = settings.dictionaryValue(RecordingRetention::kCapInDoubtKey);
+    if (!kept || kept->size() > 1 || (kept->size() == 1 && !kept->contains(QStringLiteral("cap")))) return std::nullopt;
+    return kept->value(QStringLiteral("cap"));
+}
+
+// "20 GB", the kind of a cap that is no whole number, or `absent`.
+QString capText(const UserDefaults& settings, const QString& absent) {
+    if (const auto gb = settings.integerValue(RecordingRetention::kCapKey)) return QStringLiteral("%1 GB").arg(*gb);
+    return settings.contains(RecordingRetention::kCapKey) ? settings.kindOf(RecordingRetention::kCapKey) : absent;
+}
+
+}  // namespace
+
 bool RecordingRetention::holdAtStart(UserDefaults& settings) {
     // The cap as it stands, as the settings keep it with the doubt.
     QVariantMap now;
@@ -107,14 +128,25 @@ bool RecordingRetention::holdAtStart(UserDefaults& settings) {
         return true;
     }
     if (!settings.contains(kCapInDoubtKey)) return false;
-    const auto kept = settings.dictionaryValue(kCapInDoubtKey);
-    if (kept && kept->value(QStringLiteral("cap")) == now.value(QStringLiteral("cap"))) return true;
-    // Another cap than the one kept (or the doubt edited by hand): the user set it between two runs.
-    const auto gb = settings.integerValue(kCapKey);
+    const auto kept = keptCap(settings);
+    if (!kept) {
+        // Edited by hand into something else (text, a number, a list, another dictionary): the doubt
+        // holds, since deleting is for good, and is kept again as it is written, with the cap as it
+        // stands, so that a cap set in the file between two runs ends it as it ends any other.
+        const QString held = settings.shownValue(kCapInDoubtKey);
+        retentionLog().notice(
+            "Keeping every recording: \"%s\" in the settings holds %s%s, not the doubt about the recording cap "
+            "that the program keeps; it is kept again with the cap as it stands (%s) until the cap is set again",
+            kCapInDoubtKey, qPrintable(settings.kindOf(kCapInDoubtKey)),
+            qPrintable(held == QLatin1String("null") ? QString() : QStringLiteral(" (%1)").arg(held)),
+            qPrintable(capText(settings, QStringLiteral("the default %1 GB").arg(kDefaultCapGB))));
+        settings.setDictionary(kCapInDoubtKey, now);
+        return true;
+    }
+    if (*kept == now.value(QStringLiteral("cap"))) return true;
+    // Another cap than the one kept: the user set it between two runs.
     retentionLog().notice("The recording cap was set again (%s): old recordings are deleted beyond it again",
-                          qPrintable(gb                          ? QStringLiteral("%1 GB").arg(*gb)
-                                     : settings.contains(kCapKey) ? settings.kindOf(kCapKey)
-                                                                  : QStringLiteral("removed")));
+                          qPrintable(capText(settings, QStringLiteral("removed"))));
     settings.remove(kCapInDoubtKey);
     return false;
 }

@@ -10,7 +10,9 @@
 // next start could not tell their cap from the user's. holdAtStart() keeps it in the settings
 // themselves, under "recordingCapInDoubt" with the cap as it stood then ({"cap": 50}; {} when there
 // was none), and every later start keeps every take until the cap is set again: in this run, or in
-// the file between two runs, where a cap other than the one kept means the user chose it.
+// the file between two runs, where a cap other than the one kept means the user chose it. A doubt
+// edited into anything else (text, a number, a list, another dictionary) names no cap to compare:
+// it stays a doubt, logged with what it held, and is kept again with the cap as it stands.
 //
 // Recordings are the regular, not hidden files directly in the folder whose name begins with
 // "Quellor " and whose extension is "wav" in any case; the hidden waveform caches beside them are
@@ -67,7 +69,7 @@ public:
 
     // Run once at start, after the settings were judged (UserDefaults::valuesInDoubt): keeps the
     // doubt in `settings` when they are in doubt, ends one kept by an earlier start when the cap
-    // was set since, and tells whether the cap is in doubt now.
+    // was set since (one that cannot be read holds), and tells whether the cap is in doubt now.
     static bool holdAtStart(UserDefaults& settings);
     // The user set the cap: whatever doubt was kept ends.
     static void capSetAgain(UserDefaults& settings);

@@ -18,24 +18,35 @@ OSCInbox::Pushed OSCInbox::push(OSCMessage message, const NetworkEndpoint& sende
             entry.message.value = message.value;
             entry.sender = sender;
             outcome = Outcome::Replaced;
-        } else if (settingLength_ + length > kAddressBudget) {
+        } else if (!roomFor_.contains(message.address) && settingLength_ + length > kAddressBudget) {
             // Bounded by the controls there are, not by how often they move: only a flood of
-            // addresses no control has runs into it.
-            return {Outcome::Dropped, false};
+            // addresses no control has runs into it, and the controls that exist keep their room.
+            return {Outcome::Dropped, false, held_};
         } else {
-            settingLength_ += length;
+            if (!roomFor_.contains(message.address)) settingLength_ += length;
             const QString address = message.address;
             settings_.insert(address, entries_.insert(entries_.end(), {std::move(message), sender}));
         }
     } else {
-        if (actions_ >= kCapacity || actionLength_ + length > kAddressBudget) return {Outcome::Dropped, false};
+        if (actions_ >= kCapacity || actionLength_ + length > kAddressBudget) return {Outcome::Dropped, false, held_};
         ++actions_;
         actionLength_ += length;
         entries_.push_back({std::move(message), sender});
     }
     const bool wake = !wakePending_;
     wakePending_ = true;
-    return {outcome, wake};
+    return {outcome, wake, held_};
+}
+
+void OSCInbox::setRoomFor(QSet<QString> addresses) {
+    // Swapped under the lock; the set replaced is freed with the argument, after the lock is let go.
+    std::lock_guard lock(lock_);
+    roomFor_.swap(addresses);
+}
+
+void OSCInbox::setHeld(bool held) {
+    std::lock_guard lock(lock_);
+    held_ = held;
 }
 
 std::vector<OSCInbox::Entry> OSCInbox::take() {

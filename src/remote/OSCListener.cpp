@@ -13,6 +13,7 @@
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "base/UserDefaults.h"
@@ -72,7 +73,9 @@ struct OSCListener::Intake {
     IdleFlowTracker<QString> flows;
     double nextSweep = 0;
     QHash<int, QString> interfaceLabels;  // "lo(loopback)" by interface index
-    WindowedCount dropped;                // admitted messages that found the inbox full
+    // Admitted messages that found no room in the inbox: commands while the program started and
+    // while the main thread was busy, then values likewise.
+    WindowedCount droppedCommandsStarting, droppedCommandsBusy, droppedValuesStarting, droppedValuesBusy;
     WindowedCount ignored;                // datagrams not admitted
     LimitedLine connections;              // "OSC connection via" lines (a sender can open flows at will)
 
@@ -334,7 +337,9 @@ std::optional<double> OSCListener::housekeeping() {
     auto consider = [&due](std::optional<double> at) {
         if (at && (!due || *at < *due)) due = at;
     };
-    consider(in.dropped.due());
+    for (const WindowedCount* dropped :
+         {&in.droppedCommandsStarting, &in.droppedCommandsBusy, &in.droppedValuesStarting, &in.droppedValuesBusy})
+        consider(dropped->due());
     consider(in.ignored.due());
     consider(in.connections.due());
     if (!in.flows.isEmpty()) consider(in.nextSweep);
@@ -343,8 +348,28 @@ std::optional<double> OSCListener::housekeeping() {
 
 void OSCListener::reportCounts(bool all) {
     const double t = all ? std::numeric_limits<double>::infinity() : now();
-    if (auto dropped = intake_->dropped.take(t))
+    Intake& in = *intake_;
+    DroppedCommands commands;
+    if (auto dropped = in.droppedCommandsStarting.take(t)) {
+        log_.notice("OSC: dropped %ld %s while Quellor was starting: %zu were already waiting for the start to end",
+                    *dropped, *dropped == 1 ? "command" : "commands", OSCInbox::kCapacity);
+        commands.whileStarting = *dropped;
+    }
+    if (auto dropped = in.droppedCommandsBusy.take(t)) {
         log_.notice("OSC: dropped %ld messages while the main thread was busy", *dropped);
+        commands.whileBusy = *dropped;
+    }
+    // Only a flood of addresses no control has fills that room.
+    if (auto dropped = in.droppedValuesStarting.take(t))
+        log_.notice("OSC: dropped %ld %s while Quellor was starting: the room kept for addresses of no running "
+                    "application or strip was full",
+                    *dropped, *dropped == 1 ? "value" : "values");
+    if (auto dropped = in.droppedValuesBusy.take(t))
+        log_.notice("OSC: dropped %ld %s while the main thread was busy: the room kept for addresses of no running "
+                    "application or strip was full",
+                    *dropped, *dropped == 1 ? "value" : "values");
+    if (commands.whileStarting || commands.whileBusy)
+        scheduler_->post(liveness_.guard([this, commands] { commandsDropped(commands); }));
     if (auto ignored = intake_->ignored.take(t))
         log_.info("OSC: ignored %ld datagrams without a valid code", *ignored);
     if (auto connections = intake_->connections.take(t))
@@ -373,7 +398,10 @@ void OSCListener::receiveDatagram(const QByteArray& datagram, const NetworkEndpo
     OSCMessage admitted{*address, message->value};
     const OSCInbox::Kind kind = waitingKind(admitted);
     const OSCInbox::Pushed pushed = inbox_.push(std::move(admitted), sender, kind);
-    if (pushed.outcome == OSCInbox::Outcome::Dropped) in.dropped.add(t);
+    if (pushed.outcome == OSCInbox::Outcome::Dropped) {
+        if (kind == OSCInbox::Kind::Action) (pushed.held ? in.droppedCommandsStarting : in.droppedCommandsBusy).add(t);
+        else (pushed.held ? in.droppedValuesStarting : in.droppedValuesBusy).add(t);
+    }
     if (pushed.wake) scheduler_->post(liveness_.guard([this] { deliverWaiting(); }));
 }
 
@@ -385,8 +413,29 @@ void OSCListener::deliverWaiting() {
 void OSCListener::holdDelivery(bool hold) {
     if (deliveryHeld_ == hold) return;
     deliveryHeld_ = hold;
+    inbox_.setHeld(hold);
     // No wake-up is asked while the inbox has not been taken since the last one: one is posted here.
     if (!hold) scheduler_->post(liveness_.guard([this] { deliverWaiting(); }));
+}
+
+void OSCListener::setKnownRoutes(const QStringList& routeIDs) {
+    QSet<QString> addresses;
+    addresses.reserve(routeIDs.size() * 3 + 16);
+    for (const QString& id : routeIDs)
+        for (const char* prefix : {"/volume/", "/cue/", "/cuevolume/"}) addresses.insert(QLatin1String(prefix) + id);
+    for (int strip = 1; strip <= 16; ++strip) addresses.insert(QStringLiteral("/quellor/strip/%1/fader").arg(strip));
+    inbox_.setRoomFor(std::move(addresses));
+}
+
+void OSCListener::setCommandsDroppedHandler(std::function<void(const DroppedCommands&)> handler) {
+    onCommandsDropped_ = std::move(handler);
+    if (untold_.whileStarting || untold_.whileBusy) commandsDropped({});
+}
+
+void OSCListener::commandsDropped(const DroppedCommands& dropped) {
+    untold_.whileStarting += dropped.whileStarting;
+    untold_.whileBusy += dropped.whileBusy;
+    if (onCommandsDropped_) onCommandsDropped_(std::exchange(untold_, {}));
 }
 
 OSCInbox::Kind OSCListener::waitingKind(const OSCMessage& admitted) {

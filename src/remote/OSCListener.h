@@ -4,8 +4,10 @@
 // the pairing PIN, the control password and the lockout policy, and hands the admitted messages to
 // the main thread through a bounded inbox, where each becomes a command or a value address
 // delivered through a callback. A sender faster than the main thread loses the intermediate values
-// of a fader and, beyond the inbox's bound for messages that act once, whole messages: counted, and
-// logged once a second.
+// of a fader and, beyond the inbox's bounds, whole messages: counted, and logged once a second with
+// why (the program was starting, or its main thread was busy; which room was full). Commands dropped
+// so are also told to the owner (the window tells the user): the companion's protocol has no reply
+// that could say so.
 //
 // Threads: construct, start, stop, the setters and the callbacks belong to the main thread; the
 // callbacks are called there. Receiving, decoding and admission run on the listener's own thread;
@@ -15,6 +17,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <atomic>
 #include <functional>
@@ -106,6 +109,19 @@ public:
     // record command behind any number of level moves included. Releasing delivers what waits, on a
     // later turn of the main thread.
     void holdDelivery(bool hold);
+    // The route ids that name controls which exist (the running applications, the fixed routes):
+    // their levels and cues, and the strips' faders, always find room in the inbox, however many
+    // other addresses a sender floods it with. Main thread.
+    void setKnownRoutes(const QStringList& routeIDs);
+    // Commands (messages that act once) dropped because the inbox had no room for them: while the
+    // program was starting (delivery held) and while the main thread was busy.
+    struct DroppedCommands {
+        long whileStarting = 0;
+        long whileBusy = 0;
+    };
+    // Main thread: told of dropped commands once a second at most, as the log counts them; a handler
+    // installed later is told at once of what was dropped before it.
+    void setCommandsDroppedHandler(std::function<void(const DroppedCommands&)> handler);
     // How an admitted message waits: a setting when its latest value stands for every earlier one of
     // its address (volumes, fader positions, numbered controls, a cue turned on or off), so that only
     // the latest need be delivered; an action otherwise (toggles, steps, record, panic, slots, setups).
@@ -137,6 +153,7 @@ private:
     void receiverFailed(quint64 generation);
     void reportCounts(bool all);
     void deliverWaiting();
+    void commandsDropped(const DroppedCommands& dropped);
     double now() const { return scheduler_->now(); }
 
     const Logger log_{QStringLiteral("OSCListener")};
@@ -155,6 +172,8 @@ private:
     PINLockoutPolicy lockout_;
     std::atomic<bool> pinRequired_{true};  // mirrors "oscPinRequired" for the listener thread
     bool deliveryHeld_ = false;            // main thread
+    std::function<void(const DroppedCommands&)> onCommandsDropped_;  // main thread
+    DroppedCommands untold_;                                          // main thread: until there is one
 
     QObject context_;  // receives the defaults' change signal on the main thread
     // The lines an admitted sender can cause on the main thread, each kept to one a second and a

@@ -99,8 +99,12 @@ MixSessionStore::Loaded MixSessionStore::load() const {
     loaded.openToOthers = closeOpenPermissions(path_, log);
     removeStaleTemporaries(path_);
     removeStaleTemporaries(backupPath(), LinkAtPath::Replace);
+    // A folder of either name is found whether or not the backup is read: nothing can be saved in
+    // its place.
+    for (const QString& candidate : {path_, backupPath()})
+        if (isFolderAt(candidate)) loaded.folders.append(candidate);
     for (const QString& candidate : {path_, backupPath()}) {
-        if (!QFileInfo::exists(candidate)) continue;
+        if (!QFileInfo::exists(candidate) || loaded.folders.contains(candidate)) continue;
         // A file another user put in the folder while it was open is none of the user's setups.
         const bool foreign = ownedByAnotherUser(candidate);
         if (foreign) log.error("Setups file %s belongs to another user; it is not read", qPrintable(candidate));

@@ -70,6 +70,7 @@ public:
         QString path;                        // the candidate it came from
         QStringList unreadable;              // candidates that exist but did not read or decode
         QStringList emptied;                 // the file, when it read with no setups and the backup had some
+        QStringList folders;                 // candidates that are folders: the user's, never read or moved
         std::vector<StillOpen> openToOthers; // the folder and files found open to others that stay so
     };
     Loaded load() const;

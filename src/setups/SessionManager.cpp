@@ -1,6 +1,8 @@
 #include "setups/SessionManager.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "base/AtomicFile.h"
 #include "base/Observable.h"
@@ -60,10 +62,30 @@ void SessionManager::loadAtStart() {
     setAside_ = MixSessionStore::keepAside(loaded.unreadable + loaded.emptied);
     emptiedAtStart_ = loaded.emptied;
     for (const auto& moved : setAside_) logSetAside(moved, emptiedAtStart_.contains(moved.first));
+    for (const QString& folder : loaded.folders) {
+        // The user's, whatever its name: neither read nor moved. The file cannot be saved in its
+        // place (told below); its backup cannot be written, which is told from now as a failing
+        // backup is.
+        foldersAtStart_ << folder;
+        if (folder == store_.path()) {
+            log_.error("Setups file %s is a folder; it is left as it is", qPrintable(folder));
+        } else {
+            log_.error("The backup of the setups file, %s, is a folder; it is left as it is, and no backup copy is "
+                       "kept while it is there",
+                       qPrintable(folder));
+            backupError_ = folder + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EISDIR));
+            backupFailures_.failed(backupError_);
+        }
+    }
     if (const auto target = danglingLinkTarget(store_.path())) {
         danglingLinkAtStart_ = target;
-        log_.error("Setups file %s is a link to %s, which does not exist", qPrintable(store_.path()),
-                   qPrintable(*target));
+        linkLoopAtStart_ = linkLoops(store_.path());
+        if (linkLoopAtStart_)
+            log_.error("Setups file %s is a link to %s, which links round in a loop and leads to no file",
+                       qPrintable(store_.path()), qPrintable(*target));
+        else
+            log_.error("Setups file %s is a link to %s, which does not exist", qPrintable(store_.path()),
+                       qPrintable(*target));
     }
     readFromBackup_ = loaded.file && loaded.path != store_.path();
     if (readFromBackup_) log_.notice("Read the setups from the backup %s", qPrintable(loaded.path));

@@ -17,7 +17,9 @@
 // or a newer format), they are first renamed to "<name>.unreadable" and the fact is logged, so
 // that the first save does not overwrite every earlier setup; a file that cannot be read is kept
 // aside the same way when its backup loaded, and so is a file that reads but holds no setups while
-// its backup holds some (emptied by a sync tool or a hand edit). A setups file found damaged or
+// its backup holds some (emptied by a sync tool or a hand edit). A folder of either name is the
+// user's: it is neither read nor moved, and what cannot be saved in its place is told (the file's
+// save fails; the backup fails from the start). A setups file found damaged or
 // emptied by a save while the program runs is kept aside too, never made the backup. Reading the
 // backup is logged. A current id that names no setup
 // is repaired to the first setup (written with the next change). No setup is applied at start.
@@ -129,8 +131,12 @@ public:
     bool heldNoSetupsAtStart() const { return heldNoSetups_; }
     // True when the setups came from the backup (the file missing, unreadable or emptied).
     bool readFromBackup() const { return readFromBackup_; }
-    // The file the setups file links to, when that file does not exist (read at start).
+    // The file the setups file links to, when that file does not exist (read at start), and
+    // whether the link leads round in a loop rather than to a missing file.
     const std::optional<QString>& danglingLinkAtStart() const { return danglingLinkAtStart_; }
+    bool linkLoopAtStart() const { return linkLoopAtStart_; }
+    // The setups file and its backup, of those found to be folders at start: left as they are.
+    const QStringList& foldersAtStart() const { return foldersAtStart_; }
 
     // `base` trimmed of spaces and tabs ("Session" when blank); when some setup already has that
     // exact name, the first of "<base> 2", "<base> 3", ... that none has.
@@ -170,6 +176,8 @@ private:
     std::vector<std::pair<QString, QString>> setAside_;
     QStringList emptiedAtStart_;
     std::optional<QString> danglingLinkAtStart_;
+    bool linkLoopAtStart_ = false;
+    QStringList foldersAtStart_;
     bool startedAfresh_ = false;
     bool heldNoSetups_ = false;
     bool readFromBackup_ = false;

@@ -47,6 +47,7 @@
 #include "app/UserNotices.h"
 #include "base/AtomicFile.h"
 #include "base/JsonCoding.h"
+#include "remote/OSCInbox.h"
 #include "remote/OSCListener.h"
 #include "remote/OSCSender.h"
 #include "remote/OSCMessage.h"
@@ -72,14 +73,14 @@ protected:
         return std::make_unique<QuellorApp>(std::move(services));
     }
     // The setups file holding `setup` alone as the current one, and the settings file and its backup
-    // as given: "/" a folder in the file's place, null none.
+    // as given: "/" a file that cannot be read, null none.
     void seedStart(const MixSession& setup, const QString& settingsPath, const QByteArray& file, const QByteArray& backup) {
         const QString setupsPath = dir.filePath("sessions.json");
         QFile::remove(setupsPath);
         QFile::remove(setupsPath + ".bak");
         ASSERT_TRUE(MixSessionStore(setupsPath).save(MixSessionFile{setup.id, {setup}}));
         if (file == "/") {
-            ASSERT_TRUE(QDir().mkdir(settingsPath));
+            ASSERT_TRUE(test::makeUnreadableFile(settingsPath));
         } else if (!file.isNull()) {
             ASSERT_TRUE(writeFileAtomically(settingsPath, file));
         }
@@ -215,7 +216,7 @@ TEST_F(QuellorAppTest, WithTheSettingsFileDamagedNoMixButTheUsersReachesTheCurre
 
     struct Case {
         const char* name;
-        QByteArray file;    // null: none; "/": a directory in its place (unreadable even to root)
+        QByteArray file;    // null: none; "/": a file that cannot be read, even by root
         QByteArray backup;  // null: none
         bool lost;
     };
@@ -856,6 +857,54 @@ TEST_F(QuellorAppTest, TheRightPINIsAnsweredWhileTheProgramStarts) {
         EXPECT_FALSE(logs.containsText("Bad PIN"));
         app.shutdown();
     }
+}
+
+// While the program starts, a flood of levels for applications that do not run leaves the running
+// player's level its room, and a command beyond those that can wait for the start is told in the
+// window, with why (the companion's protocol has no reply that could say so).
+TEST_F(QuellorAppTest, WhatTheStartCannotHoldIsToldInTheWindowAndTheRunningApplicationsLevelsArrive) {
+    FakeMIDIService midi;
+    MIDIService::install(&midi);
+    const auto uninstall = qScopeGuard([] { MIDIService::install(nullptr); });
+    addOutputDevice("speakers", 2);
+    addApp(101, test::kPlayer);
+    defaults().setString("companionPairingPIN", "482913");
+    defaults().setString("oscControlPassword", "104729");
+    defaults().setBool("oscEnabled", false);  // the test hands the listener its datagrams
+    RemoteServices services(QHostAddress::LocalHost);
+    QuellorApp app(QuellorApp::Services{
+        defaults(), MixerEngine::Platform{running, bluetooth, [](std::function<void()> job) { job(); }, &services},
+        recorder, dir.filePath("sessions.json"), dir.path(), &services, nullptr, dir.filePath("autostart/quellor.desktop")});
+    ASSERT_TRUE(app.claimSingleInstance());
+    app.build();
+    OSCListener& listener = services.oscListener();
+    const NetworkEndpoint companion(QHostAddress::LocalHost, 50000);
+    auto receive = [&](const QString& address, float value) {
+        listener.receiveDatagram(OSCSender::message(address, value), companion);
+    };
+    for (int i = 0; i < 10000; ++i) receive(QStringLiteral("/a/482913/volume/org.example.gone%1").arg(i), 0.5f);
+    receive("/a/482913/volume/" + test::kPlayer, 0.25f);
+    for (std::size_t i = 0; i <= OSCInbox::kCapacity; ++i) receive("/a/104729/quellor/main/up", 1.0f);
+    EXPECT_FALSE(app.engine().isStarted());
+
+    advance(0);
+    settle();
+    ASSERT_TRUE(app.engine().isStarted());
+    ASSERT_TRUE(app.engine().volumes().count(test::kPlayer)) << "the running player's level reached the engine";
+    EXPECT_FLOAT_EQ(app.engine().volumes().at(test::kPlayer).volume, 0.25f);
+    advance(1);
+    listener.housekeeping();
+    advance(0);
+    const auto& shown = app.notices().notices();
+    const auto notice = std::find_if(shown.begin(), shown.end(), [](const UserNotices::Notice& n) {
+        return n.kind == UserNotices::Kind::RemoteCommandsDropped;
+    });
+    ASSERT_NE(notice, shown.end());
+    EXPECT_EQ(notice->detail, "While Quellor was starting, a command from the companion or a control surface came "
+                              "beyond the 256 that can wait for the start to end, and was not carried out.");
+    EXPECT_TRUE(logs.containsText("OSC: dropped 1 command while Quellor was starting"));
+    EXPECT_FALSE(logs.containsText("main thread"));
+    app.shutdown();
 }
 
 TEST_F(QuellorAppTest, ASecondCopyAsksTheFirstToShowItsWindowAndBuildsNothing) {

@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <map>
 
 #include "FakeSessionEngine.h"
@@ -388,12 +390,14 @@ TEST_F(UserNoticesTest, ABackupThatCannotBeWrittenIsToldOnceUntilOneIsWritten) {
     ASSERT_EQ(notices.notices().size(), 2u);
     EXPECT_EQ(notices.notices()[0].kind, Kind::SettingsBackupNotSaved);
     EXPECT_EQ(notices.notices()[0].title, "The backup copy of your settings cannot be saved");
-    EXPECT_EQ(notices.notices()[0].detail, backups[0] + ": Is a directory. Your settings are saved; their backup copy "
-                                                        "keeps an older version until Quellor can write it.");
+    EXPECT_EQ(notices.notices()[0].detail, backups[0] + ": Is a directory. Your settings are saved; Quellor keeps no "
+                                                        "backup copy of them while a folder has its name, and leaves "
+                                                        "the folder as it is.");
     EXPECT_EQ(notices.notices()[1].kind, Kind::SetupsBackupNotSaved);
     EXPECT_EQ(notices.notices()[1].title, "The backup copy of your setups cannot be saved");
-    EXPECT_EQ(notices.notices()[1].detail, backups[1] + ": Is a directory. Your setups are saved; their backup copy "
-                                                        "keeps an older version until Quellor can write it.");
+    EXPECT_EQ(notices.notices()[1].detail, backups[1] + ": Is a directory. Your setups are saved; Quellor keeps no "
+                                                        "backup copy of them while a folder has its name, and leaves "
+                                                        "the folder as it is.");
     EXPECT_EQ(logs.count("Cannot save the backup of the user defaults: " + backups[0] + ": Is a directory"), 1);
     EXPECT_EQ(logs.count("Cannot save the backup of the setups file: " + backups[1] + ": Is a directory"), 1);
     EXPECT_FALSE(settings.saveFailing());
@@ -550,6 +554,148 @@ TEST_F(UserNoticesTest, ASetupsOrSettingsFileDamagedWhileRunningIsToldWhereItWas
               QDir::toNativeSeparators(path()) + " had been emptied; it was kept as " +
                   QDir::toNativeSeparators(path() + ".unreadable.2") +
                   " and Quellor saved your setups in its place. The backup copy was kept.");
+}
+
+// A folder that has the name of a settings or setups file, or of its backup, is the user's: a start
+// neither reads nor moves it, and tells what cannot be kept in its place (the backup from the start,
+// as a backup that fails is told). A file that is a link round in a loop is told as such.
+TEST_F(UserNoticesTest, AFolderWhereAFileBelongsIsLeftAsItIsAndALinkLoopIsToldAsOne) {
+    const QString settingsPath = folder() + "/defaults.json";
+    const QByteArray paired = R"({"companionPairingPIN": "482913", "oscControlPassword": "104729"})";
+    MixSession good;
+    good.name = "Evening";
+    const QByteArray readable = *MixSessionStore::encode(MixSessionFile{good.id, {good}});
+    auto afresh = [&] {
+        ASSERT_TRUE(QDir(folder()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(folder()));
+    };
+    auto native = [](const QString& p) { return QDir::toNativeSeparators(p); };
+    // Something of the user's in a folder of that name.
+    auto makeFolder = [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p + "/the user's")); };
+    auto leftAsItIs = [](const QString& p) {
+        EXPECT_TRUE(QFileInfo::exists(p + "/the user's")) << p.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(p + ".unreadable")) << p.toStdString();
+    };
+
+    // The backups are folders: both files read, and both backups are told at once.
+    afresh();
+    write(settingsPath, paired);
+    write(path(), readable);
+    const QStringList backups = {settingsPath + ".bak", path() + ".bak"};
+    for (const QString& backup : backups) makeFolder(backup);
+    {
+        UserDefaults settings(settingsPath);
+        auto sessions = start();
+        sessions->waitForWrites();
+        UserNotices told;
+        told.follow(settings);
+        told.follow(*sessions);
+        ASSERT_EQ(told.notices().size(), 2u);
+        EXPECT_EQ(told.notices()[0].kind, Kind::SettingsBackupNotSaved);
+        EXPECT_EQ(told.notices()[0].detail, backups[0] + ": Is a directory. Your settings are saved; Quellor keeps no "
+                                                         "backup copy of them while a folder has its name, and leaves "
+                                                         "the folder as it is.");
+        EXPECT_EQ(told.notices()[1].kind, Kind::SetupsBackupNotSaved);
+        EXPECT_EQ(told.notices()[1].detail, backups[1] + ": Is a directory. Your setups are saved; Quellor keeps no "
+                                                         "backup copy of them while a folder has its name, and leaves "
+                                                         "the folder as it is.");
+        // Saves go on beside them.
+        settings.setInteger("oscPort", 9101);
+        EXPECT_TRUE(settings.flush());
+        sessions->captureCurrent();
+        sessions->flush();
+        EXPECT_FALSE(sessions->saveFailing());
+    }
+    for (const QString& backup : backups) leftAsItIs(backup);
+    EXPECT_EQ(logs.count("The backup of the defaults file, " + backups[0] +
+                         ", is a folder; it is left as it is, and no backup copy is kept while it is there"),
+              1);
+    EXPECT_EQ(logs.count("The backup of the setups file, " + backups[1] +
+                         ", is a folder; it is left as it is, and no backup copy is kept while it is there"),
+              1);
+
+    // A file itself is a folder, or a link round in a loop (to a link back to it); its backup reads.
+    struct Case {
+        const char* name;
+        bool settingsFile;  // else the setups file
+        bool loop;          // else a folder
+        Kind kind;
+        QString detail;
+    };
+    const QString settingsLink = settingsPath + ".link", setupsLink = path() + ".link";
+    const QString settingsOpened =
+        "Quellor opened their backup copy and took your mix from the current setup. No old recording is deleted "
+        "until the recording cap is set again.";
+    const Case cases[] = {
+        {"the settings file is a folder", true, false, Kind::SettingsSetAside,
+         native(settingsPath) + " is a folder, not a file: Quellor left it as it is. " + settingsOpened},
+        {"the settings file is a link loop", true, true, Kind::SettingsSetAside,
+         native(settingsPath) + " is a link to " + native(settingsLink) +
+             ", which links round in a loop and leads to no file. " + settingsOpened},
+        {"the setups file is a folder", false, false, Kind::SetupsSetAside,
+         native(path()) + " is a folder, not a file: Quellor left it as it is. Quellor opened their backup copy."},
+        {"the setups file is a link loop", false, true, Kind::SetupsSetAside,
+         native(path()) + " is a link to " + native(setupsLink) +
+             ", which links round in a loop and leads to no file. Quellor opened their backup copy."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        afresh();
+        logs.clear();
+        const QString file = c.settingsFile ? settingsPath : path(), link = c.settingsFile ? settingsLink : setupsLink;
+        write(c.settingsFile ? settingsPath + ".bak" : settingsPath, paired);
+        write(c.settingsFile ? path() : path() + ".bak", readable);
+        if (c.loop) {
+            ASSERT_TRUE(QFile::link(link, file));
+            ASSERT_TRUE(QFile::link(file, link));
+        } else {
+            makeFolder(file);
+        }
+        UserDefaults settings(settingsPath);
+        auto sessions = start();
+        sessions->waitForWrites();
+        UserNotices told;
+        told.follow(settings);
+        told.follow(*sessions);
+        const auto notice = std::find_if(told.notices().begin(), told.notices().end(),
+                                         [&](const UserNotices::Notice& n) { return n.kind == c.kind; });
+        ASSERT_NE(notice, told.notices().end());
+        EXPECT_EQ(notice->detail, c.detail);
+        if (c.loop) {
+            EXPECT_TRUE(logs.containsText(", which links round in a loop and leads to no file"));
+            EXPECT_FALSE(logs.containsText("which does not exist"));
+            continue;
+        }
+        leftAsItIs(file);
+        // Nothing can be saved in its place: told as a save that fails.
+        EXPECT_EQ(c.settingsFile ? settings.saveError() : sessions->saveError(), file + ": Is a directory");
+        EXPECT_TRUE(std::any_of(told.notices().begin(), told.notices().end(), [&](const UserNotices::Notice& n) {
+            return n.kind == (c.settingsFile ? Kind::SettingsNotSaved : Kind::SetupsNotSaved);
+        }));
+    }
+}
+
+// Commands a remote control sent that could not wait are told with how many and why, added up while
+// the notice is up.
+TEST_F(UserNoticesTest, DroppedRemoteCommandsAreToldWithHowManyAndWhy) {
+    notices.remoteCommandsDropped(1, 0);
+    ASSERT_EQ(notices.notices().size(), 1u);
+    EXPECT_EQ(notices.notices()[0].kind, Kind::RemoteCommandsDropped);
+    EXPECT_EQ(notices.notices()[0].title, "Commands from a remote control were not carried out");
+    EXPECT_EQ(notices.notices()[0].detail, "While Quellor was starting, a command from the companion or a control "
+                                           "surface came beyond the 256 that can wait for the start to end, and was "
+                                           "not carried out.");
+    notices.remoteCommandsDropped(3, 2);
+    ASSERT_EQ(notices.notices().size(), 1u);
+    EXPECT_EQ(notices.notices()[0].detail,
+              "While Quellor was starting, 4 commands from the companion or a control surface came beyond the 256 "
+              "that can wait for the start to end, and were not carried out. While Quellor was busy, 2 commands from "
+              "the companion or a control surface came beyond the 256 that can wait, and were not carried out.");
+    notices.dismiss(Kind::RemoteCommandsDropped);
+    notices.remoteCommandsDropped(0, 1);
+    ASSERT_EQ(notices.notices().size(), 1u);
+    EXPECT_EQ(notices.notices()[0].detail, "While Quellor was busy, a command from the companion or a control surface "
+                                           "came beyond the 256 that can wait, and was not carried out.");
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ TEST(AtomicFile, ABackupReplacesOnlyItselfAndSaysWhenItCannotBeWritten) {
     }
 }
 
-TEST(AtomicFile, AFileKeptAsideMovesOutOfTheWayUnderAFreeName) {
+TEST(AtomicFile, AFileKeptAsideMovesOutOfTheWayUnderAFreeNameAndAFolderNever) {
     QTemporaryDir dir;
     const QString path = dir.filePath("sessions.json");
     write(path + ".unreadable", "older");
@@ -130,6 +130,17 @@ TEST(AtomicFile, AFileKeptAsideMovesOutOfTheWayUnderAFreeName) {
     EXPECT_EQ(contents(path + ".unreadable"), "older");
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(keepFileAside(path), std::nullopt);  // nothing there any more
+
+    // A folder is the user's, whatever its name: never moved, and a save in its place fails.
+    ASSERT_TRUE(QDir().mkpath(path + "/x"));
+    EXPECT_EQ(keepFileAside(path), std::nullopt);
+    EXPECT_EQ(whyCannotSave(path), path + ": Is a directory");
+    const BackedUpSave saved = saveWithBackup(path, path + ".bak", "new", [](const QByteArray&) { return PreviousFile::Valid; });
+    EXPECT_FALSE(saved.ok);
+    EXPECT_EQ(saved.error, path + ": Is a directory");
+    EXPECT_TRUE(saved.damaged.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(path + "/x"));
+    EXPECT_FALSE(QFileInfo::exists(path + ".unreadable.3"));
 }
 
 TEST(AtomicFile, AWriteRemovesTheTemporariesThatKilledWritesOfItsFileLeftAndNothingElse) {

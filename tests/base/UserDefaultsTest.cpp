@@ -320,8 +320,7 @@ QByteArray contents(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// A settings file damaged in each of the ways found on real disks. A directory in its place stands
-// for a file that cannot be read: the tests run as root, for whom mode 000 does not stop a read.
+// A settings file damaged in each of the ways found on real disks, or one that cannot be read at all.
 using Damage = std::function<void(const QString& path)>;
 std::vector<std::pair<const char*, Damage>> damages() {
     auto overwrite = [](QByteArray bytes) {
@@ -339,7 +338,7 @@ std::vector<std::pair<const char*, Damage>> damages() {
         {"unreadable",
          [](const QString& path) {
              ASSERT_TRUE(QFile::remove(path));
-             ASSERT_TRUE(QDir().mkdir(path));
+             ASSERT_TRUE(test::makeUnreadableFile(path));
          }},
     };
 }

@@ -248,7 +248,7 @@ TEST_F(RecordingRetentionTest, ACapThatCannotBeReadOrWasLostWithTheSettingsDelet
         SCOPED_TRACE(start.name);
         QTemporaryDir settingsDir;
         const QString settingsPath = settingsDir.filePath("defaults.json");
-        if (start.file.isEmpty()) ASSERT_TRUE(QDir().mkdir(settingsPath));
+        if (start.file.isEmpty()) ASSERT_TRUE(test::makeUnreadableFile(settingsPath));
         else writeFile(settingsPath, start.file);
         if (!start.backup.isEmpty()) writeFile(settingsPath + ".bak", start.backup);
         UserDefaults settings(settingsPath);
@@ -269,8 +269,8 @@ TEST_F(RecordingRetentionTest, ACapThatCannotBeReadOrWasLostWithTheSettingsDelet
 
 // A doubt about the cap kept in the settings by an earlier start holds at every later start while the
 // cap stands as it was kept, and ends when the user has set it (in the file between two runs, or in
-// this run) or edited the doubt away; a start whose settings are in doubt keeps it with the cap as it
-// stands. A prune held by it keeps what the cap would have deleted, and says which.
+// this run); a start whose settings are in doubt keeps it with the cap as it stands. A prune held by
+// it keeps what the cap would have deleted, and says which.
 TEST_F(RecordingRetentionTest, ADoubtKeptInTheSettingsHoldsUntilTheCapIsSetAgain) {
     make(kTakeA, 4 * kGB, 1);
     make(kTakeB, 4 * kGB, 2);
@@ -287,7 +287,6 @@ TEST_F(RecordingRetentionTest, ADoubtKeptInTheSettingsHoldsUntilTheCapIsSetAgain
         {"a cap set where none was", R"({"recordingCapGB": 50, "recordingCapInDoubt": {}})", false, 50},
         {"another cap", R"({"recordingCapGB": 5, "recordingCapInDoubt": {"cap": 20}})", false, 5},
         {"the cap removed", R"({"recordingCapInDoubt": {"cap": 20}})", false, 10},
-        {"the doubt edited", R"({"recordingCapGB": 20, "recordingCapInDoubt": true})", false, 20},
         {"no doubt", R"({"recordingCapGB": 20})", false, 20},
     };
     for (const Case& c : cases) {
@@ -332,6 +331,64 @@ TEST_F(RecordingRetentionTest, ADoubtKeptInTheSettingsHoldsUntilTheCapIsSetAgain
     UserDefaults next(settingsPath);
     EXPECT_EQ(next.dictionaryValue(RecordingRetention::kCapInDoubtKey), (QVariantMap{{"cap", qint64(20)}}));
     EXPECT_TRUE(RecordingRetention::holdAtStart(next));
+}
+
+// A doubt edited by hand into something Quellor does not write names no cap it was kept for: it
+// stays a doubt (the default cap deletes nothing), the log says what it held, and it is kept again
+// as Quellor writes it, with the cap as it stands, so that the next start holds it too.
+TEST_F(RecordingRetentionTest, ADoubtThatCannotBeReadStaysADoubtAndTheLogSaysWhatItHeld) {
+    make(kTakeA, 4 * kGB, 1);
+    make(kTakeB, 4 * kGB, 2);
+    make(kTakeC, 4 * kGB, 3);
+    struct Case {
+        QByteArray doubt;  // as written in the file
+        QString held;      // as the log says it
+    };
+    const Case cases[] = {
+        {R"("yes")", R"(text ("yes"))"},
+        {"-1", "a number (-1)"},
+        {"1e308", "a number (1e+308)"},
+        {"null", "null"},
+        {"[20]", "a list ([20])"},
+        {"false", "a Boolean (false)"},
+        {"true", "a Boolean (true)"},
+        {R"({"capGB": 20})", R"(a dictionary ({"capGB":20}))"},
+        {R"({"cap": 20, "note": "mine"})", R"(a dictionary ({"cap":20,"note":"mine"}))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.doubt.toStdString());
+        QTemporaryDir settingsDir;
+        const QString settingsPath = settingsDir.filePath("defaults.json");
+        writeFile(settingsPath, R"({"recordingCapInDoubt": )" + c.doubt + "}");
+        logs.clear();
+        {
+            UserDefaults settings(settingsPath);
+            UserDefaults::installStandard(&settings);
+            EXPECT_TRUE(RecordingRetention::holdAtStart(settings));
+            EXPECT_EQ(RecordingRetention::capBytes(), 0);
+            // 12 GB of takes: the default cap would have deleted the oldest.
+            const auto pruned = RecordingRetention::prune(dir.path());
+            EXPECT_EQ(pruned.kept, QStringList{kTakeA});
+            EXPECT_EQ(remaining().size(), 3);
+            EXPECT_EQ(settings.dictionaryValue(RecordingRetention::kCapInDoubtKey), QVariantMap{});
+            UserDefaults::installStandard(&defaults());
+        }
+        EXPECT_TRUE(logs.containsText(
+            "Keeping every recording: \"recordingCapInDoubt\" in the settings holds " + c.held +
+            ", not the doubt about the recording cap that the program keeps; it is kept again with the cap as it "
+            "stands (the default 10 GB) until the cap is set again"))
+            << [&] {
+                   QStringList lines;
+                   for (const LogRecord& record : logs.records()) lines << record.text;
+                   return lines.join('\n').toStdString();
+               }();
+        EXPECT_FALSE(logs.containsText("The recording cap was set again"));
+        // The next start holds it as any doubt Quellor kept.
+        logs.clear();
+        UserDefaults next(settingsPath);
+        EXPECT_TRUE(RecordingRetention::holdAtStart(next));
+        EXPECT_FALSE(logs.containsText("in the settings holds"));
+    }
 }
 
 }  // namespace

@@ -322,6 +322,65 @@ TEST_F(OSCListenerTest, ACommandSentWhileTheStartHoldsDeliveryWaitsBehindAnyFloo
     EXPECT_FALSE(logs.containsText("OSC: dropped"));
 }
 
+// While the start holds delivery, the inbox at its bounds drops what finds no room and says why: the
+// 257th command is logged and told to the owner (the window), and a flood of levels for 10,000
+// applications that do not run leaves the running application's levels and the strips' faders
+// their room.
+TEST_F(OSCListenerTest, AtItsBoundsTheStartDropsWithItsReasonAndNeverTheLevelsOfRunningApplications) {
+    Calls calls;
+    OSCListener listener(QHostAddress::LocalHost);
+    listener.setPairingPIN("123456");
+    listener.setControlPassword("654321");
+    calls.install(listener);
+    listener.holdDelivery(true);
+    listener.setKnownRoutes({"com.example.running"});
+    auto receive = [&](const QString& address, float value) {
+        listener.receiveDatagram(OSCSender::message(address, value), companion);
+    };
+    constexpr int kFlood = 10000;
+    for (int i = 0; i < kFlood; ++i) receive(QStringLiteral("/a/123456/volume/org.example.app%1").arg(i), 0.5f);
+    receive("/a/123456/volume/com.example.running", 0.3f);
+    receive("/a/123456/cuevolume/com.example.running", 0.6f);
+    receive("/a/654321/quellor/strip/1/fader", 0.2f);
+    for (std::size_t i = 0; i <= OSCInbox::kCapacity; ++i) receive("/a/654321/quellor/strip/2/mute", 1.0f);
+    const long floodWaiting = long(listener.waitingCount()) - 3 - long(OSCInbox::kCapacity);
+    ASSERT_GT(floodWaiting, 0);
+    ASSERT_LT(floodWaiting, kFlood);
+
+    advance(1);
+    listener.housekeeping();
+    EXPECT_EQ(logs.count("OSC: dropped 1 command while Quellor was starting: 256 were already waiting for the start "
+                         "to end"),
+              1);
+    EXPECT_EQ(logs.count(QStringLiteral("OSC: dropped %1 values while Quellor was starting: the room kept for "
+                                        "addresses of no running application or strip was full")
+                             .arg(kFlood - floodWaiting)),
+              1);
+    EXPECT_FALSE(logs.containsText("main thread"));
+    // The owner that installs its handler once the start is over is told what was dropped before.
+    scheduler().runPending();
+    std::vector<std::pair<long, long>> told;
+    listener.setCommandsDroppedHandler([&](const OSCListener::DroppedCommands& dropped) {
+        told.emplace_back(dropped.whileStarting, dropped.whileBusy);
+    });
+    EXPECT_EQ(told, (std::vector<std::pair<long, long>>{{1, 0}}));
+
+    listener.holdDelivery(false);
+    scheduler().runPending();
+    EXPECT_EQ(std::count(calls.lines.begin(), calls.lines.end(), "volume com.example.running 0.3"), 1);
+    EXPECT_EQ(std::count(calls.lines.begin(), calls.lines.end(), "cuevolume com.example.running 0.6"), 1);
+    EXPECT_EQ(std::count(calls.lines.begin(), calls.lines.end(), "command 0/1 0.2"), 1);
+    EXPECT_EQ(std::count(calls.lines.begin(), calls.lines.end(), "command 1/2 1"), long(OSCInbox::kCapacity));
+
+    // Once started, a command dropped because the main thread is busy is told as that.
+    for (std::size_t i = 0; i <= OSCInbox::kCapacity + 1; ++i) receive("/a/654321/quellor/strip/2/mute", 1.0f);
+    advance(1);
+    listener.housekeeping();
+    scheduler().runPending();
+    EXPECT_EQ(logs.count("OSC: dropped 2 messages while the main thread was busy"), 1);
+    EXPECT_EQ(told, (std::vector<std::pair<long, long>>{{1, 0}, {0, 2}}));
+}
+
 TEST_F(OSCListenerTest, SendersWithoutAValidCodeLeaveOnlyACount) {
     Calls calls;
     OSCListener listener(QHostAddress::LocalHost);

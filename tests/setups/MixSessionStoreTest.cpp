@@ -202,11 +202,13 @@ TEST_F(MixSessionStoreTest, LoadTriesTheFileThenTheBackup) {
         for (const auto& p : loaded.emptied) names << QFileInfo(p).fileName();
         EXPECT_EQ(names.join(","), c.emptied.join(",")) << what;
     }
-    // A folder at the file's place cannot be read.
+    // A folder at the file's place is no file that cannot be read, to be kept aside: it is the user's.
     QFile::remove(path);
     QFile::remove(store.backupPath());
     QDir().mkpath(path);
-    EXPECT_EQ(store.load().unreadable.join(","), path);
+    const auto loaded = store.load();
+    EXPECT_TRUE(loaded.unreadable.isEmpty());
+    EXPECT_EQ(loaded.folders, QStringList{path});
 }
 
 TEST_F(MixSessionStoreTest, LoadRemovesWhatSavesCutShortLeftOfBothFilesAndNothingElse) {
